@@ -1,0 +1,86 @@
+// A draw context that renders what is drawn into an SVG document.
+//
+// The document is laid out for a plan view (OdGiViewParams): world coordinates stay in drawing
+// units inside one group whose transform maps them to pixels with y flipped, so widths written
+// in the document are in drawing units. Zero-width lines are hairlines of one pixel whatever
+// the zoom. Polylines keep their bulges as arcs and their widths (tapered segments become
+// filled shapes); regions with holes (hatches) fill by the even-odd rule; filled circles and
+// polygons follow the traits' fill type; text is set in the font whose metrics the platform
+// measures texts with (OdFont.h), so a text's extents and its rendering agree.
+//
+//   OdGiSvgWriter svg(view);
+//   svg.beginGroup(L"note-2A", L"VQNoteRect");
+//   svg.draw(pNote);
+//   svg.endGroup();
+//   std::string doc = svg.document();
+#pragma once
+
+#include "Gi/GiBaseContext.h"
+#include "OdString.h"
+
+#include <functional>
+#include <sstream>
+#include <string>
+
+class OdGiSvgWriter : public OdGiBaseContext {
+ public:
+  // Resolves a colour index of 256 (by layer) for the layer of a primitive: answers the
+  // layer's colour index (1..255). Without a resolver, or when it answers 0 or 256, colour 7
+  // is used.
+  typedef std::function<OdUInt16(OdDbStub* layer)> LayerColorResolver;
+
+  explicit OdGiSvgWriter(const OdGiViewParams& view = OdGiViewParams());
+  ~OdGiSvgWriter() override;
+
+  void setLayerColorResolver(LayerColorResolver resolver) { m_resolver = std::move(resolver); }
+  // Background colour as 0xRRGGBB (white by default); colour 7 is black on a light background
+  // and white on a dark one.
+  void setBackground(OdUInt32 rgb) { m_background = rgb; }
+  OdUInt32 background() const { return m_background; }
+  // A title for the document (<title>), optional.
+  void setTitle(const OdString& title) { m_title = title; }
+
+  // Opens a group <g id=... class=...> that the following primitives go into; groups nest.
+  // Empty values leave the attribute out. Text is escaped for XML.
+  void beginGroup(const OdString& id, const OdString& cssClass = OdString());
+  void endGroup();
+  int openGroups() const { return m_openGroups; }
+
+  // The whole document; groups still open are closed in it.
+  std::string document() const;
+  // Writes document() to a file (UTF-8); false when the file cannot be written.
+  bool writeFile(const std::string& path) const;
+
+  // 0xRRGGBB of a colour index of the standard palette (1..255); 0 and 256 give 7's colour.
+  static OdUInt32 colorIndexToRgb(OdUInt16 index, OdUInt32 background = 0xFFFFFF);
+  // "#rrggbb".
+  static std::string rgbToHex(OdUInt32 rgb);
+  // Escapes &, <, >, " and ' and drops characters XML does not allow; result in UTF-8.
+  static std::string xmlEscape(const OdString& text);
+
+  void circle(const OdGePoint3d& center, double radius, const OdGeVector3d& normal) override;
+  using OdGiBaseContext::circle;
+  void circularArc(const OdGePoint3d& center, double radius, const OdGeVector3d& normal,
+                   const OdGeVector3d& startVector, double sweepAngle,
+                   OdGiArcType arcType = kOdGiArcSimple) override;
+  using OdGiBaseContext::circularArc;
+  void polyline(OdInt32 nbPoints, const OdGePoint3d* pVertexList, const OdGeVector3d* pNormal = 0,
+                OdGsMarker baseSubEntMarker = -1) override;
+  void polygon(OdInt32 nbPoints, const OdGePoint3d* pVertexList) override;
+  void polyPolygon(OdInt32 numLoops, const OdInt32* pLoopSizes,
+                   const OdGePoint3d* pVertexList) override;
+  void pline(const OdGiPolyline& polyline, OdUInt32 fromIndex = 0, OdUInt32 numSegs = 0) override;
+  void text(const OdGePoint3d& position, const OdGeVector3d& normal, const OdGeVector3d& direction,
+            double height, double width, double oblique, const OdString& msg) override;
+
+ private:
+  std::string currentColor() const;
+  std::string strokeAttrs(double width) const;
+  void indent();
+
+  LayerColorResolver m_resolver;
+  OdUInt32 m_background = 0xFFFFFF;
+  OdString m_title;
+  std::ostringstream m_body;
+  int m_openGroups = 0;
+};

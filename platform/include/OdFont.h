@@ -1,0 +1,45 @@
+// Text metrics of the platform's one text font, shared by text extents and the SVG writer so
+// that a text's extents and its rendering agree.
+//
+// The font is DejaVu Sans (fonts-dejavu-core); characters it has no glyph for are measured in
+// the first fallback font that has one (WenQuanYi Micro Hei from fonts-wqy-microhei, Droid Sans
+// Fallback or Noto Sans CJK, whichever is installed), so CJK text gets its real widths. A
+// character no installed font covers is measured as a full em when it is an East Asian wide or
+// full-width character and as 0.6 em otherwise; the same rule stands in for the whole font when
+// DejaVu Sans itself is missing (ascent 0.928 em, descent 0.236 em, DejaVu's values).
+//
+// A text height is the font size (the em): capital letters stand about 0.73 of it above the
+// baseline. Advances are summed without kerning; the SVG writer switches kerning off to match.
+#pragma once
+
+#include "OdString.h"
+#include "OdaCommon.h"
+
+struct OdTextMetrics {
+  double advance = 0.0;  // width of the string along the baseline, width factor applied
+  double ascent = 0.0;   // the font's ascent above the baseline (same for every string)
+  double descent = 0.0;  // the font's descent below the baseline, positive
+  // Ink box of the glyphs relative to the start of the baseline; hasInk false for strings of
+  // spaces and the empty string.
+  bool hasInk = false;
+  double inkMinX = 0.0, inkMinY = 0.0, inkMaxX = 0.0, inkMaxY = 0.0;
+};
+
+class OdFont {
+ public:
+  // Metrics of msg at the given height and width factor.
+  static OdTextMetrics measure(const OdString& msg, double height, double widthFactor = 1.0);
+  // Advance of one character at height 1.
+  static double charAdvance(OdChar ch);
+  // Ascent and descent at height 1.
+  static double ascentRatio();
+  static double descentRatio();
+  // Whether DejaVu Sans was found (otherwise the fixed fallback metrics apply).
+  static bool primaryFontLoaded();
+  // Whether some installed font has a glyph for ch.
+  static bool hasGlyph(OdChar ch);
+  // The family list the SVG writer names ("DejaVu Sans", the fallback in use, sans-serif).
+  static const char* svgFontFamily();
+  // East Asian wide or full-width character (measured as one em without a glyph).
+  static bool isWideChar(OdChar ch);
+};
