@@ -1,0 +1,269 @@
+// VQNoteBase: fields and defaults, accessors, the version test, and the filing of the common
+// block. The background fill and the outline width are in NoteFill.cpp.
+#include "VQNoteBase.h"
+
+#include "DbFiler.h"
+#include "Gi/GiDrawable.h"
+#include "NoteFiling.h"
+#include "OdHeap.h"
+#include "ViewServices.h"
+
+VQNOTE_DEFINE_MEMBERS(VQNoteBase, OdDbEntity, 4)
+
+VQNoteBase::VQNoteBase() {
+  // Defaults in this order: the two pixel conversions ask the host's current view.
+  id = OdString();
+  textColorIndex = 0;
+  hatchColorIndex = 0;
+  textSize = PixelToWcs(15.0);
+  lineWeight = 1.3;
+  drawBackgroud = 0;
+  versionInJson = -1;
+  polylineWidth = PixelToWcs(1.3);
+  // Every new note goes on the note layer; when the layer does not exist the note stays where
+  // the platform put it.
+  setLayer(VQNOTE_LAYER_NAME, true, false);
+  textStyle = OdDbObjectId::kNull;
+  userID = 0;
+}
+
+VQNoteBase::VQNoteBase(const VQNoteBase& other)
+    : OdDbEntity(other),
+      id(other.id),
+      textColorIndex(other.textColorIndex),
+      textSize(other.textSize),
+      hatchColorIndex(other.hatchColorIndex),
+      lineWeight(other.lineWeight),
+      drawBackgroud(other.drawBackgroud),
+      versionInJson(other.versionInJson),
+      polylineWidth(other.polylineWidth),
+      textStyle(other.textStyle),
+      userID(other.userID) {}
+
+VQNoteBase& VQNoteBase::operator=(const VQNoteBase& other) {
+  if (this != &other) {
+    OdDbEntity::operator=(other);
+    id = other.id;
+    textColorIndex = other.textColorIndex;
+    textSize = other.textSize;
+    hatchColorIndex = other.hatchColorIndex;
+    lineWeight = other.lineWeight;
+    drawBackgroud = other.drawBackgroud;
+    versionInJson = other.versionInJson;
+    polylineWidth = other.polylineWidth;
+    textStyle = other.textStyle;
+    userID = other.userID;
+  }
+  return *this;
+}
+
+VQNoteBase::~VQNoteBase() {}
+
+// --- accessors ---------------------------------------------------------------------------
+
+void VQNoteBase::SetID(const OdString& noteId) {
+  assertWriteEnabled(true, true);
+  id = noteId;
+}
+
+OdString VQNoteBase::GetID() const {
+  assertReadEnabled();
+  return id;
+}
+
+void VQNoteBase::SetUserID(long long userId) {
+  assertWriteEnabled(true, true);
+  userID = userId;
+}
+
+long long VQNoteBase::GetUserID() const {
+  assertReadEnabled();
+  return userID;
+}
+
+void VQNoteBase::SetTextStyle(const OdDbObjectId& styleId) {
+  assertWriteEnabled(true, true);
+  textStyle = styleId;
+}
+
+OdDbObjectId VQNoteBase::GetTextStyle() const {
+  assertReadEnabled();
+  return textStyle;
+}
+
+void VQNoteBase::SetTextColorIndex(unsigned short colorIndex) {
+  assertWriteEnabled(true, true);
+  textColorIndex = colorIndex;
+}
+
+unsigned short VQNoteBase::GetTextColorIndex() const {
+  assertReadEnabled();
+  return textColorIndex;
+}
+
+void VQNoteBase::SetHatchColorIndex(unsigned short colorIndex) {
+  assertWriteEnabled(true, true);
+  hatchColorIndex = colorIndex;
+}
+
+unsigned short VQNoteBase::GetHatchColorIndex() const {
+  assertReadEnabled();
+  return hatchColorIndex;
+}
+
+void VQNoteBase::SetTextSize(double size) {
+  assertWriteEnabled(true, true);
+  textSize = size;
+}
+
+double VQNoteBase::GetTextSize() const {
+  assertReadEnabled();
+  return textSize;
+}
+
+void VQNoteBase::SetLineWeight(double weight) {
+  assertWriteEnabled(true, true);
+  lineWeight = weight;
+}
+
+double VQNoteBase::GetLineWeight() const {
+  assertReadEnabled();
+  return lineWeight;
+}
+
+void VQNoteBase::SetDrawBackgroud(int draw) {
+  assertWriteEnabled(true, true);
+  drawBackgroud = draw;
+}
+
+int VQNoteBase::IsDrawBackgroud() const {
+  assertReadEnabled();
+  return drawBackgroud;
+}
+
+// The host records the JSON version on notes in any open state.
+void VQNoteBase::SetVersionInJson(int version) { versionInJson = version; }
+
+int VQNoteBase::GetVersionInJson() const { return versionInJson; }
+
+// --- versions ----------------------------------------------------------------------------
+
+EVersionStatus VQNoteBase::GetVersionStatus() const {
+  const int jsonVersion = versionInJson;
+  if (jsonVersion == -1 || jsonVersion == 255) return eVersionUnknown;
+  const int objectVersion = GetObjectVersion();
+  if (objectVersion < 0) return eVersionError;
+  if (objectVersion == jsonVersion) return eVersionSame;
+  if (objectVersion > jsonVersion) return eVersionJsonOlder;
+  return eVersionJsonNewer;
+}
+
+int VQNoteBase::GetObjectVersion() const { return GetCurVersion(); }
+
+OdUInt32 VQNoteBase::subSetAttributes(OdGiDrawableTraits* pTraits) const {
+  return OdDbEntity::subSetAttributes(pTraits) | OdGiDrawable::kDrawableRegenDraw;
+}
+
+// --- DWG ---------------------------------------------------------------------------------
+
+// The base block after its version byte. The file order differs from the declaration order
+// and binds. Version 4 ends with a 64-bit user ID, version 3 with a 32-bit one; versions 0 to 2
+// end after the polyline width and leave the user ID as it is.
+template <class Block, class Note>
+void VQNoteBase::FileBaseBlock(Block& block, Note& note, int version) {
+  block.string(note.id);
+  block.uint16(note.textColorIndex);
+  block.uint16(note.hatchColorIndex);
+  block.real(note.textSize);
+  block.real(note.lineWeight);
+  block.int32(note.drawBackgroud);
+  block.int32(note.versionInJson);
+  block.objectId(note.textStyle);
+  block.real(note.polylineWidth);
+  if (version >= 4) {
+    block.int64(note.userID);
+  } else {
+    if constexpr (Block::kReading) {
+      if (version == 3) block.int32AsInt64(note.userID);
+    }
+  }
+}
+
+OdResult VQNoteBase::dwgOutFields(OdDbDwgFiler* pFiler) const {
+  assertReadEnabled();
+  OdResult res = OdDbEntity::dwgOutFields(pFiler);
+  if (res != eOk) return res;
+  NoteBlockWriter block(this, pFiler);
+  block.version(s_nVersion);
+  FileBaseBlock(block, *this, s_nVersion);
+  return pFiler->filerStatus();
+}
+
+OdResult VQNoteBase::dwgInFields(OdDbDwgFiler* pFiler) {
+  assertWriteEnabled(true, true);
+  OdResult res = OdDbEntity::dwgInFields(pFiler);
+  if (res != eOk) return res;
+  NoteBlockReader block(this, pFiler);
+  const int version = block.version();
+  // A block from a newer module: the database keeps the note as a proxy.
+  if (version > s_nVersion) return eMakeMeProxy;
+  FileBaseBlock(block, *this, version);
+  return pFiler->filerStatus();
+}
+
+void VQNoteBase::DwgOutString(OdDbDwgFiler* pFiler, const OdString& text) const {
+  if (!pFiler) return;
+  pFiler->wrWideString(text.c_str());
+}
+
+void VQNoteBase::DwgInString(OdDbDwgFiler* pFiler, OdString& text) {
+  text.empty();
+  if (!pFiler) return;
+  OdChar* pBuffer = pFiler->rdWideString();
+  if (pBuffer) {
+    text = pBuffer;
+    ::odrxFree(pBuffer);
+  }
+}
+
+// --- DXF: class markers only -------------------------------------------------------------
+
+OdResult VQNoteBase::DxfOutMarkers(OdDbDxfFiler* pFiler,
+                                   std::initializer_list<const OdChar*> markers) const {
+  OdResult res = OdDbEntity::dxfOutFields(pFiler);
+  if (res != eOk) return res;
+  size_t written = 0;
+  for (const OdChar* marker : markers) {
+    pFiler->wrSubclassMarker(marker);
+    if (++written < markers.size()) {
+      res = pFiler->filerStatus();
+      if (res != eOk) return res;
+    }
+  }
+  return pFiler->filerStatus();
+}
+
+OdResult VQNoteBase::DxfInMarkers(OdDbDxfFiler* pFiler,
+                                  std::initializer_list<const OdChar*> markers) {
+  OdResult res = OdDbEntity::dxfInFields(pFiler);
+  if (res != eOk) return res;
+  size_t checked = 0;
+  for (const OdChar* marker : markers) {
+    if (!pFiler->atSubclassData(marker)) return eBadDxfSequence;
+    if (++checked < markers.size()) {
+      res = pFiler->filerStatus();
+      if (res != eOk) return res;
+    }
+  }
+  return pFiler->filerStatus();
+}
+
+OdResult VQNoteBase::dxfOutFields(OdDbDxfFiler* pFiler) const {
+  assertReadEnabled();
+  return DxfOutMarkers(pFiler, {L"VQNoteBase"});
+}
+
+OdResult VQNoteBase::dxfInFields(OdDbDxfFiler* pFiler) {
+  assertWriteEnabled(true, true);
+  return DxfInMarkers(pFiler, {L"VQNoteBase"});
+}
