@@ -1,0 +1,116 @@
+// OdDbDatabase: a drawing. It holds its objects by handle, the block records (model space,
+// paper space and any others) with their entities in order, the layer table and the current
+// space.
+//
+// A new database has layer "0" and the blocks "*Model_Space" (the current space) and
+// "*Paper_Space". Objects join it through addEntity / appendOdDbEntity, addLayer and addBlock;
+// erased objects stay in it (openObject with openErasedOne finds them) but are neither listed
+// nor saved.
+#pragma once
+
+#include "DbObjectId.h"
+#include "OdArray.h"
+#include "OdString.h"
+#include "OdaCommon.h"
+#include "RxObject.h"
+#include "SmartPtr.h"
+
+#include <map>
+#include <vector>
+
+class OdDbObject;
+class OdDbEntity;
+class OdDbStub;
+class OdDbBlockTableRecord;
+class OdDbLayerTableRecord;
+
+typedef OdArray<OdDbObjectId> OdDbObjectIdArray;
+
+class OdDbDatabase;
+typedef OdSmartPtr<OdDbDatabase> OdDbDatabasePtr;
+
+class OdDbDatabase : public OdRxObject {
+ public:
+  ODRX_DECLARE_MEMBERS(OdDbDatabase);
+
+  OdDbDatabase();
+  ~OdDbDatabase() override;
+
+  void addRef() override;
+  void release() override;
+  long numRefs() const override;
+
+  // A number unique among the databases of this process (entity names carry it).
+  OdInt32 serialNumber() const { return m_serial; }
+  // The database with that serial number, or null.
+  static OdDbDatabase* findBySerialNumber(OdInt32 serial);
+
+  // Blocks.
+  OdDbObjectId getModelSpaceId() const { return m_modelSpaceId; }
+  OdDbObjectId getPaperSpaceId() const { return m_paperSpaceId; }
+  OdDbObjectId currentSpaceId() const { return m_currentSpaceId; }
+  // eInvalidInput unless the ID is a block record of this database.
+  OdResult setCurrentSpace(const OdDbObjectId& blockId);
+  // Adds a block record with that name; eDuplicateKey (and the null ID) if the name exists.
+  OdDbObjectId addBlock(const OdString& name, OdResult* pResult = nullptr);
+  OdDbObjectId getBlockId(const OdString& name) const;
+  // Block records in table order.
+  OdDbObjectIdArray blockIds() const;
+
+  // Layers (names compare case-insensitively).
+  // Adds a layer; when the name exists, its ID is returned and nothing is added. An empty
+  // name or one with characters not allowed in layer names (<>/\":;?*|,=`) gives the null ID.
+  OdDbObjectId addLayer(const OdString& name, OdUInt16 colorIndex = 7);
+  OdDbObjectId getLayerId(const OdString& name) const;
+  bool hasLayer(const OdString& name) const { return !getLayerId(name).isNull(); }
+  OdDbObjectId getLayerZeroId() const { return m_layerZeroId; }
+  // Layers in table order (erased ones left out).
+  OdDbObjectIdArray layerIds() const;
+
+  // Entities. addEntity appends the entity to the block record (the current space for the
+  // null ID), sets its owner and gives it a handle; the null ID when the entity is null or
+  // already in a database, or when blockId is not a block record of this database.
+  OdDbObjectId addEntity(OdDbEntity* pEntity, const OdDbObjectId& blockId = OdDbObjectId::kNull);
+  // The entities of a block in order, erased ones left out (and all of them with
+  // includeErased).
+  OdDbObjectIdArray entityIds(const OdDbObjectId& blockId, bool includeErased = false) const;
+
+  // Handles.
+  // The ID of the handle; with createIfNotFound a stub is made for a handle not yet in use
+  // (so that references can be read before the object they name).
+  OdDbObjectId getOdDbObjectId(OdDbHandle handle, bool createIfNotFound = false);
+  OdDbObjectId getOdDbObjectId(OdDbHandle handle) const;
+  // The next handle that will be given out.
+  OdDbHandle handseed() const { return m_handseed; }
+
+  // Low-level: adds an object that has no owner in a block (a table record, or an object the
+  // caller manages) under a new handle, or under the given one when it is free. The database
+  // takes its own reference. The null ID if the object is null or in a database already, or
+  // the handle is taken.
+  OdDbObjectId addOdDbObject(OdDbObject* pObject, const OdDbObjectId& ownerId = OdDbObjectId::kNull,
+                             OdDbHandle handle = 0);
+
+  // Number of objects (erased ones included).
+  size_t numObjects() const;
+
+ private:
+  friend class OdDbObjectId;
+  friend class OdDbObject;
+  friend class OdDbBlockTableRecord;
+  friend struct OdDbDatabaseAccess;
+
+  OdDbStub* stubFor(OdDbHandle handle, bool create);
+  void adopt(OdDbObject* pObject, OdDbStub* pStub);
+  OdDbObjectId addTableRecord(OdDbObject* pRecord, std::vector<OdDbObjectId>& table, OdDbHandle handle);
+
+  long m_nRefCounter = 1;
+  OdInt32 m_serial = 0;
+  OdDbHandle m_handseed = 1;
+  std::map<OdDbHandle, OdDbStub*> m_stubs;
+  std::vector<OdDbObjectId> m_blocks;
+  std::vector<OdDbObjectId> m_layers;
+  OdDbObjectId m_modelSpaceId;
+  OdDbObjectId m_paperSpaceId;
+  OdDbObjectId m_currentSpaceId;
+  OdDbObjectId m_layerZeroId;
+};

@@ -1,0 +1,95 @@
+// Proxies: objects whose class is not available (not registered, or its reader answered that
+// the record is newer than it knows). A proxy keeps the class as the file registered it and the
+// record bytes after the common data, so that it is written back unchanged. A proxy entity
+// keeps the common entity data (layer, colour) readable and draws nothing.
+#pragma once
+
+#include "DbEntity.h"
+#include "DbFiler.h"
+#include "DbObject.h"
+#include "OdString.h"
+
+// The class as recorded in a drawing file.
+struct OdDbProxyClassInfo {
+  OdString className;
+  OdString parentName;  // the registered parent's name, empty if unknown
+  OdString dxfName;
+  OdString appName;
+  OdInt32 dwgVersion = 0;
+  OdInt32 maintVersion = 0;
+  OdInt32 proxyFlags = 0;
+  OdInt32 customFlags = 0;
+  bool isEntity = true;
+
+  bool operator==(const OdDbProxyClassInfo& o) const;
+  bool operator!=(const OdDbProxyClassInfo& o) const { return !(*this == o); }
+};
+
+// Proxy flag bits (as registered with the class).
+enum OdDbProxyFlags { kProxyEraseAllowed = 1, kProxyTransformAllowed = 2,
+                      kProxyColorChangeAllowed = 4, kProxyLayerChangeAllowed = 8 };
+
+class OdDbProxyEntity : public OdDbEntity {
+ public:
+  ODRX_DECLARE_MEMBERS(OdDbProxyEntity);
+  OdDbProxyEntity();
+  ~OdDbProxyEntity() override;
+
+  const OdDbProxyClassInfo& classInfo() const { return m_class; }
+  void setClassInfo(const OdDbProxyClassInfo& info) { m_class = info; }
+  OdString originalClassName() const { return m_class.className; }
+  OdString originalDxfName() const { return m_class.dxfName; }
+  OdInt32 proxyFlags() const { return m_class.proxyFlags; }
+  // The record after the common entity data, exactly as read.
+  const OdBinaryData& recordData() const { return m_data; }
+  void setRecordData(const OdBinaryData& data) { m_data = data; }
+  // Why the object is a proxy: eNotRegistered or eMakeMeProxy.
+  OdResult proxyReason() const { return m_reason; }
+  void setProxyReason(OdResult reason) { m_reason = reason; }
+
+  // Common data through OdDbEntity, then the kept bytes (all the rest of the record).
+  OdResult dwgInFields(OdDbDwgFiler* pFiler) override;
+  OdResult dwgOutFields(OdDbDwgFiler* pFiler) const override;
+  // DXF: the common data only, then the marker "AcDbProxyEntity".
+  OdResult dxfOutFields(OdDbDxfFiler* pFiler) const override;
+
+  // Erasing only when the proxy flags allow it; eCannotBeErasedByCaller otherwise.
+  OdResult subErase(bool erasing) override;
+  // Transformation only when allowed by the flags (the proxy keeps no geometry to move, so the
+  // answer is eNotApplicable either way).
+  OdResult subTransformBy(const OdGeMatrix3d& xfm) override;
+  void subList() const override;
+
+ private:
+  OdDbProxyClassInfo m_class;
+  OdBinaryData m_data;
+  OdResult m_reason = eNotRegistered;
+};
+typedef OdSmartPtr<OdDbProxyEntity> OdDbProxyEntityPtr;
+
+// A proxy of an object that is not an entity: the whole record kept.
+class OdDbProxyObject : public OdDbObject {
+ public:
+  ODRX_DECLARE_MEMBERS(OdDbProxyObject);
+  OdDbProxyObject();
+  ~OdDbProxyObject() override;
+
+  const OdDbProxyClassInfo& classInfo() const { return m_class; }
+  void setClassInfo(const OdDbProxyClassInfo& info) { m_class = info; }
+  OdString originalClassName() const { return m_class.className; }
+  OdInt32 proxyFlags() const { return m_class.proxyFlags; }
+  const OdBinaryData& recordData() const { return m_data; }
+  void setRecordData(const OdBinaryData& data) { m_data = data; }
+  OdResult proxyReason() const { return m_reason; }
+  void setProxyReason(OdResult reason) { m_reason = reason; }
+
+  OdResult dwgInFields(OdDbDwgFiler* pFiler) override;
+  OdResult dwgOutFields(OdDbDwgFiler* pFiler) const override;
+  OdResult subErase(bool erasing) override;
+
+ private:
+  OdDbProxyClassInfo m_class;
+  OdBinaryData m_data;
+  OdResult m_reason = eNotRegistered;
+};
+typedef OdSmartPtr<OdDbProxyObject> OdDbProxyObjectPtr;
