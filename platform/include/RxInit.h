@@ -18,6 +18,10 @@
 
 struct OdRxPlatformClassEntry {
   OdRxPlatformClassEntry(void (*pInit)(), void (*pUninit)());
+  // Leaves the list (a library that is closed takes its entries with it).
+  ~OdRxPlatformClassEntry();
+  OdRxPlatformClassEntry(const OdRxPlatformClassEntry&) = delete;
+  OdRxPlatformClassEntry& operator=(const OdRxPlatformClassEntry&) = delete;
 
   void (*m_pInit)();
   void (*m_pUninit)();
