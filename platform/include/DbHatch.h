@@ -59,7 +59,11 @@ class OdDbHatch : public OdDbEntity {
   // Area by the even-odd rule (holes subtracted).
   double area() const;
 
-  void copyFrom(const OdRxObject* pSource) override;
+  // Filing: DWG (version byte 1, then the fields) and DXF (the standard entity's groups).
+  OdResult dwgInFields(OdDbDwgFiler* pFiler) override;
+  OdResult dwgOutFields(OdDbDwgFiler* pFiler) const override;
+  OdResult dxfInFields(OdDbDxfFiler* pFiler) override;
+  OdResult dxfOutFields(OdDbDxfFiler* pFiler) const override;
 
  protected:
   OdDbHatch();

@@ -71,7 +71,11 @@ class OdDbPolyline : public OdDbCurve, public OdGiPolyline {
   OdResult getFirstDeriv(double param, OdGeVector3d& firstDeriv) const override;
   OdResult getArea(double& area) const override;
 
-  void copyFrom(const OdRxObject* pSource) override;
+  // Filing: DWG (version byte 1, then the fields) and DXF (the standard entity's groups).
+  OdResult dwgInFields(OdDbDwgFiler* pFiler) override;
+  OdResult dwgOutFields(OdDbDwgFiler* pFiler) const override;
+  OdResult dxfInFields(OdDbDxfFiler* pFiler) override;
+  OdResult dxfOutFields(OdDbDxfFiler* pFiler) const override;
 
  protected:
   OdDbPolyline();

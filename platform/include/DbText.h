@@ -57,7 +57,11 @@ class OdDbText : public OdDbEntity {
   // world coordinates, from the font's ascent and descent and the string's advance.
   void getBoundingPoints(OdGePoint3dArray& points) const;
 
-  void copyFrom(const OdRxObject* pSource) override;
+  // Filing: DWG (version byte 1, then the fields) and DXF (the standard entity's groups).
+  OdResult dwgInFields(OdDbDwgFiler* pFiler) override;
+  OdResult dwgOutFields(OdDbDwgFiler* pFiler) const override;
+  OdResult dxfInFields(OdDbDxfFiler* pFiler) override;
+  OdResult dxfOutFields(OdDbDxfFiler* pFiler) const override;
 
  protected:
   OdDbText();
