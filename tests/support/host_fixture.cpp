@@ -1,0 +1,7 @@
+// The shared test host.
+#include "host_fixture.h"
+
+OdDbDatabasePtr resetHostForTest() {
+  vqHostReset();
+  return vqHostNewDatabase();
+}

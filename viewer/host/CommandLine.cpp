@@ -1,0 +1,34 @@
+// The command line: formatted printing, the capture buffer for tests, standard output for
+// the viewer program.
+#include "HostState.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+using namespace vqhost_detail;
+
+void vqHostPrint(const OdString& text) {
+  HostState& s = state();
+  if (s.capture) s.captured += text.str();
+  if (s.toStdout) {
+    const std::string utf8 = text.toUtf8();
+    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+    std::fflush(stdout);
+  }
+}
+
+int yxutPrintf(const OdChar* fmt, ...) {
+  if (!fmt) return RTREJ;
+  va_list args;
+  va_start(args, fmt);
+  const OdString text = odFormatV(fmt, args);
+  va_end(args);
+  vqHostPrint(text);
+  return RTNORM;
+}
+
+void vqHostSetCaptureOutput(bool on) { state().capture = on; }
+void vqHostSetPrintToStdout(bool on) { state().toStdout = on; }
+OdString vqHostCapturedOutput() { return OdString(state().captured); }
+void vqHostClearCapturedOutput() { state().captured.clear(); }

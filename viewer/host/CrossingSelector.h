@@ -1,0 +1,47 @@
+// Window selection: which entities of a space lie inside or cross a window given in user
+// coordinates. Internal to vqhost.
+#pragma once
+
+#include "DbDatabase.h"
+#include "DbExtents.h"
+#include "DbObjectId.h"
+#include "Ge/GeMatrix3d.h"
+#include "Ge/GePoint3d.h"
+
+#include <vector>
+
+namespace vqhost_detail {
+
+// A window in the XY plane of a user coordinate system, tested against world extents. The
+// extents box is projected onto that plane along the system's Z axis; heights are ignored.
+class WindowQuery {
+ public:
+  enum Kind { kCrossing, kInside };
+  WindowQuery(const OdGePoint3d& cornerUcs1, const OdGePoint3d& cornerUcs2,
+              const OdGeMatrix3d& ucsToWorld, Kind kind);
+
+  // False for corners that are not finite numbers.
+  bool isValid() const { return m_valid; }
+  // Crossing: the projected box and the window share at least a point (touching counts).
+  // Inside: the projected box lies wholly within the window.
+  bool accepts(const OdDbExtents& worldExtents) const;
+
+ private:
+  struct Axis {
+    OdGeVector3d world;  // the axis as a world vector: projections are world.dot(p - origin)
+    double lo, hi;       // the window's interval on it
+  };
+  bool m_valid = true;
+  Kind m_kind;
+  OdGePoint3d m_origin;
+  std::vector<Axis> m_axes;  // the first two are the UCS X and Y axes
+};
+
+// The entities of a space, in the space's order (erased ones excluded).
+std::vector<OdDbObjectId> entitiesOfSpace(OdDbDatabase* pDb, const OdDbObjectId& spaceId);
+// The entities of a space whose extents the query accepts, in the space's order. Entities
+// without valid extents are never selected by a window.
+std::vector<OdDbObjectId> selectInWindow(OdDbDatabase* pDb, const OdDbObjectId& spaceId,
+                                         const WindowQuery& query);
+
+}  // namespace vqhost_detail

@@ -1,0 +1,250 @@
+// The grip engine: selection, grip collection and drawing, and drags driven by messages.
+#include "GripEngine.h"
+
+#include "Gi/GiGeometry.h"
+#include "Gi/GiSubEntityTraits.h"
+#include "Gi/GiViewportDraw.h"
+
+#include <cmath>
+
+namespace {
+
+// Colours of the default glyph: warm grips blue, the dragged grip red.
+constexpr OdUInt16 kWarmColor = 5;
+constexpr OdUInt16 kHotColor = 1;
+
+OdDbEntityPtr openEntity(const OdDbObjectId& id, OdDb::OpenMode mode) {
+  OdDbObjectPtr obj = id.openObject(mode);
+  return obj.isNull() ? OdDbEntityPtr() : OdDbEntity::cast(obj.get());
+}
+
+// The record of a grip, for its callbacks (the engine owns the records; the constness of the
+// grip list is not theirs).
+OdDbGripData* record(const GripEngine::Grip& g) { return const_cast<OdDbGripData*>(g.data.get()); }
+
+}  // namespace
+
+GripEngine::GripEngine() {
+  m_handlerId = vqHostAddMessageHandler([this](const MSG& msg) { onMessage(msg); });
+}
+
+GripEngine::~GripEngine() { vqHostRemoveMessageHandler(m_handlerId); }
+
+int GripEngine::gripSize() const {
+  resbuf rb;
+  if (yxedGetVar(L"GRIPSIZE", &rb) == RTNORM && rb.restype == RTSHORT && rb.resval.rint > 0)
+    return rb.resval.rint;
+  return 5;
+}
+
+void GripEngine::select(const OdArray<OdDbObjectId>& ids) {
+  vqHostSetPickFirst(ids);
+  refresh();
+}
+
+void GripEngine::clearSelection() {
+  vqHostSetPickFirst(OdArray<OdDbObjectId>());
+  refresh();
+}
+
+void GripEngine::refresh() {
+  m_grips.clear();
+  const VqHostView view = vqHostGetView();
+  const int size = gripSize();
+  const OdArray<OdDbObjectId> ids = vqHostPickFirst();
+  for (const OdDbObjectId& id : ids) {
+    OdDbEntityPtr ent = openEntity(id, OdDb::kForRead);
+    if (ent.isNull()) continue;
+    OdDbGripDataPtrArray records;
+    OdResult res = ent->getGripPoints(records, view.unitsPerPixel, size, view.direction, 0);
+    if (res == eOk) {
+      int index = 0;
+      for (const OdDbGripDataPtr& rec : records) {
+        if (rec.isNull()) continue;
+        Grip g;
+        g.entityId = id;
+        g.point = rec->gripPoint();
+        g.data = rec;
+        g.index = index++;
+        m_grips.push_back(g);
+      }
+    } else if (res == eNotImplementedYet) {
+      // The entity offers only plain points; their drags go to the index form.
+      OdGePoint3dArray points;
+      if (ent->getGripPoints(points) != eOk) continue;
+      for (unsigned i = 0; i < points.size(); ++i) {
+        Grip g;
+        g.entityId = id;
+        g.point = points[i];
+        g.index = static_cast<int>(i);
+        m_grips.push_back(g);
+      }
+    }
+  }
+}
+
+int GripEngine::gripAtPixel(int px, int py) const {
+  const double reach = gripSize();
+  int best = -1;
+  double bestDist = 0.0;
+  for (size_t i = 0; i < m_grips.size(); ++i) {
+    double gx, gy;
+    vqHostWorldToPixel(m_grips[i].point, gx, gy);
+    const double d = std::hypot(gx - px, gy - py);
+    if (d <= reach && (best < 0 || d < bestDist)) {
+      best = static_cast<int>(i);
+      bestDist = d;
+    }
+  }
+  return best;
+}
+
+void GripEngine::drawGrips(OdGiViewportDraw* pVd) const {
+  if (!pVd) return;
+  const int size = gripSize();
+  const VqHostView view = vqHostGetView();
+  OdGeVector3d xAxis, yAxis;
+  vqHostViewAxes(xAxis, yAxis);
+  for (size_t i = 0; i < m_grips.size(); ++i) {
+    const Grip& g = m_grips[i];
+    const bool hot = static_cast<int>(i) == m_hot;
+    const OdDbGripOperations::DrawType type =
+        hot ? OdDbGripOperations::kHotGrip : OdDbGripOperations::kWarmGrip;
+    if (!g.data.isNull() && g.data->viewportDraw()) {
+      OdGePoint3d image = g.point + (hot ? m_offset : OdGeVector3d());
+      g.data->viewportDraw()(record(g), pVd, g.entityId, type, &image, size);
+      continue;
+    }
+    // The default glyph: a filled square of the grip size, facing the viewer.
+    const double h = size * view.unitsPerPixel;
+    const OdGePoint3d c = g.point;
+    const OdGePoint3d square[4] = {c - xAxis * h - yAxis * h, c - xAxis * h + yAxis * h,
+                                   c + xAxis * h + yAxis * h, c + xAxis * h - yAxis * h};
+    pVd->subEntityTraits().setColor(hot ? kHotColor : kWarmColor);
+    pVd->subEntityTraits().setFillType(kOdGiFillAlways);
+    pVd->geometry().polygon(4, square);
+  }
+}
+
+OdGeVector3d GripEngine::offsetAt(int px, int py) const {
+  // The cursor's point on the plane through the grip facing the viewer.
+  const Grip& g = m_grips[static_cast<size_t>(m_hot)];
+  const OdGeVector3d dir = vqHostGetView().direction.normal();
+  OdGePoint3d p = vqHostPixelToWorld(px, py);
+  p += dir * (g.point - p).dotProduct(dir);
+  return p - g.point;
+}
+
+OdResult GripEngine::moveGrip(OdDbEntity* pEnt, const Grip& grip,
+                              const OdGeVector3d& offset) const {
+  if (!grip.data.isNull()) {
+    OdDbVoidPtrArray appData;
+    appData.push_back(grip.data->appData());
+    return pEnt->moveGripPointsAt(appData, offset, 0);
+  }
+  OdIntArray indices;
+  indices.push_back(grip.index);
+  return pEnt->moveGripPointsAt(indices, offset);
+}
+
+void GripEngine::beginDrag(int grip) {
+  m_hot = grip;
+  m_offset = OdGeVector3d();
+  m_copy.release();
+  m_copies = 0;
+  const Grip& g = m_grips[static_cast<size_t>(grip)];
+  if (!g.data.isNull() && g.data->gripOpStatFunc())
+    g.data->gripOpStatFunc()(record(g), g.entityId, OdDbGripOperations::kGripStart);
+}
+
+void GripEngine::endDrag(OdDbGripOperations::GripStatus status, Outcome outcome) {
+  const Grip g = m_grips[static_cast<size_t>(m_hot)];
+  m_hot = -1;
+  m_copy.release();
+  m_outcome = outcome;
+  if (!g.data.isNull() && g.data->gripOpStatFunc())
+    g.data->gripOpStatFunc()(record(g), g.entityId, status);
+  refresh();
+}
+
+void GripEngine::onMessage(const MSG& msg) {
+  const int px = GET_X_LPARAM(msg.lParam);
+  const int py = GET_Y_LPARAM(msg.lParam);
+  switch (msg.message) {
+    case WM_LBUTTONDOWN:
+      if (!isDragging()) {
+        const int grip = gripAtPixel(px, py);
+        if (grip >= 0) beginDrag(grip);
+      }
+      break;
+    case WM_MOUSEMOVE: {
+      if (!isDragging()) break;
+      m_offset = offsetAt(px, py);
+      // A fresh copy of the database entity each time, moved by the whole offset, so that
+      // what the copy records describes the whole drag.
+      m_copy.release();
+      const Grip& g = m_grips[static_cast<size_t>(m_hot)];
+      OdDbEntityPtr ent = openEntity(g.entityId, OdDb::kForRead);
+      if (ent.isNull()) break;
+      OdDbEntityPtr copy = OdDbEntity::cast(ent->clone().get());
+      ent.release();
+      if (copy.isNull()) break;
+      ++m_copies;
+      moveGrip(copy.get(), g, m_offset);
+      m_copy = copy;
+      break;
+    }
+    case WM_LBUTTONUP: {
+      if (!isDragging()) break;
+      m_offset = offsetAt(px, py);
+      const Grip g = m_grips[static_cast<size_t>(m_hot)];
+      m_copy.release();
+      OdDbEntityPtr ent = openEntity(g.entityId, OdDb::kForWrite);
+      Outcome outcome = Outcome::kFailed;
+      if (!ent.isNull()) {
+        try {
+          if (moveGrip(ent.get(), g, m_offset) == eOk) outcome = Outcome::kApplied;
+        } catch (const OdError&) {
+          outcome = Outcome::kFailed;
+        }
+      }
+      ent.release();
+      endDrag(outcome == Outcome::kApplied ? OdDbGripOperations::kGripEnd
+                                           : OdDbGripOperations::kGripAbort,
+              outcome);
+      break;
+    }
+    case WM_CHAR:
+      if (msg.wParam != VK_ESCAPE) break;
+      if (isDragging())
+        endDrag(OdDbGripOperations::kGripAbort, Outcome::kCancelled);
+      else if (!m_grips.empty())
+        clearSelection();  // Escape without a drag drops the selection, as in any viewer
+      break;
+    default:
+      break;
+  }
+}
+
+GripEngine::Outcome GripEngine::dragGrip(int gripIndex, const std::vector<CPoint>& path) {
+  if (gripIndex < 0 || static_cast<size_t>(gripIndex) >= m_grips.size() || isDragging())
+    return Outcome::kNone;
+  double gx, gy;
+  vqHostWorldToPixel(m_grips[static_cast<size_t>(gripIndex)].point, gx, gy);
+  const CPoint start(static_cast<int>(std::lround(gx)), static_cast<int>(std::lround(gy)));
+  m_outcome = Outcome::kNone;
+  MSG down = vqHostMouseMessage(WM_LBUTTONDOWN, start.x, start.y);
+  vqHostPumpMessage(down);
+  if (!isDragging()) return Outcome::kNone;
+  for (const CPoint& p : path) {
+    MSG move = vqHostMouseMessage(WM_MOUSEMOVE, p.x, p.y);
+    vqHostPumpMessage(move);
+  }
+  const CPoint end = path.empty() ? start : path.back();
+  MSG up = vqHostMouseMessage(WM_LBUTTONUP, end.x, end.y);
+  vqHostPumpMessage(up);
+  // A filter that consumed the release leaves the drag running; the host then ends it the
+  // way a lost button release is ended: as a cancel.
+  if (isDragging()) endDrag(OdDbGripOperations::kGripAbort, Outcome::kCancelled);
+  return m_outcome;
+}

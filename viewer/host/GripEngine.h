@@ -1,0 +1,91 @@
+// Grip editing as a viewer does it: the selected entities are the pick-first set, their grips
+// are collected and drawn, and a grip is dragged by window messages that go through the
+// host's message loop (the registered filters first).
+//
+// A drag: the left button goes down on a grip; at every mouse move a fresh copy of the
+// database entity (a copy in no database) has its grip moved by the whole offset from the
+// grip to the cursor; on the button's release the same offset is applied once to the
+// database entity, opened for write. When the release comes back from the filters as an
+// Escape character, the engine drops its edit instead and leaves the entity as the filters
+// left it.
+#pragma once
+
+#include "VqHost.h"
+
+#include "DbEntity.h"
+#include "DbGripData.h"
+
+#include <vector>
+
+class OdGiViewportDraw;
+
+class YXHOST_API GripEngine {
+ public:
+  struct Grip {
+    OdDbObjectId entityId;
+    OdGePoint3d point;
+    // The record of the grip-data form; null for a grip of the point-list form.
+    OdDbGripDataPtr data;
+    // Position in the entity's list; for the point-list form, the index that a move names.
+    int index = 0;
+  };
+
+  enum class Outcome {
+    kNone,       // no drag finished yet
+    kApplied,    // the release changed the database entity
+    kCancelled,  // the drag was cancelled (Escape); the engine changed nothing
+    kFailed      // the release came, but the entity could not be opened or moved
+  };
+
+  // Attaches to the host's message loop; detaches when destroyed.
+  GripEngine();
+  ~GripEngine();
+  GripEngine(const GripEngine&) = delete;
+  GripEngine& operator=(const GripEngine&) = delete;
+
+  // Makes the entities the pick-first selection and collects their grips.
+  void select(const OdArray<OdDbObjectId>& ids);
+  void clearSelection();
+  // Collects the grips of the pick-first selection again.
+  void refresh();
+
+  const std::vector<Grip>& grips() const { return m_grips; }
+  // The grip nearest to a pixel within the grip size ("GRIPSIZE" pixels), or -1.
+  int gripAtPixel(int px, int py) const;
+
+  // Draws every grip through the context: the record's viewport-draw callback where it has
+  // one, otherwise a filled square of the grip size. The dragged grip is drawn hot.
+  void drawGrips(OdGiViewportDraw* pVd) const;
+
+  bool isDragging() const { return m_hot >= 0; }
+  // The grip being dragged, or -1.
+  int hotGrip() const { return m_hot; }
+  // The copy moved by the last mouse move of the running drag, or null.
+  OdDbEntityPtr dragCopy() const { return m_copy; }
+  // The offset of the last mouse move or release.
+  const OdGeVector3d& dragOffset() const { return m_offset; }
+  // Number of copies made by the running or last drag.
+  int copiesMade() const { return m_copies; }
+  Outcome lastOutcome() const { return m_outcome; }
+
+  // Drives a whole drag through the message loop: button down on the grip, a mouse move to
+  // every pixel of the path, the release at the last one (at the grip when the path is
+  // empty). Returns the outcome of this drag (kNone when the press did not hit the grip).
+  Outcome dragGrip(int gripIndex, const std::vector<CPoint>& path);
+
+ private:
+  void onMessage(const MSG& msg);
+  void beginDrag(int grip);
+  OdGeVector3d offsetAt(int px, int py) const;
+  OdResult moveGrip(OdDbEntity* pEnt, const Grip& grip, const OdGeVector3d& offset) const;
+  void endDrag(OdDbGripOperations::GripStatus status, Outcome outcome);
+  int gripSize() const;
+
+  int m_handlerId = 0;
+  std::vector<Grip> m_grips;
+  int m_hot = -1;
+  OdDbEntityPtr m_copy;
+  OdGeVector3d m_offset;
+  int m_copies = 0;
+  Outcome m_outcome = Outcome::kNone;
+};

@@ -1,0 +1,92 @@
+// The current drawing view: window size in pixels, the world point at its middle, the zoom
+// in drawing units per pixel and the view direction. Pixels run right and down.
+#include "HostState.h"
+
+#include <cmath>
+
+using namespace vqhost_detail;
+
+namespace {
+
+// The drawing window; its address is the window handle.
+CView g_drawingView;
+char g_drawingWindowTag;
+
+bool validDirection(const OdGeVector3d& d) {
+  return std::isfinite(d.x) && std::isfinite(d.y) && std::isfinite(d.z) && d.length() > 1e-12;
+}
+
+bool validZoom(double z) { return std::isfinite(z) && z > 0.0; }
+
+}  // namespace
+
+HWND vqHostDrawingWindow() { return &g_drawingWindowTag; }
+
+VqHostView vqHostGetView() { return state().view; }
+
+bool vqHostSetView(const VqHostView& view) {
+  if (view.widthPx < 1 || view.heightPx < 1 || !validZoom(view.unitsPerPixel) ||
+      !validDirection(view.direction))
+    return false;
+  state().view = view;
+  return true;
+}
+
+bool vqHostSetViewSize(int widthPx, int heightPx) {
+  if (widthPx < 1 || heightPx < 1) return false;
+  state().view.widthPx = widthPx;
+  state().view.heightPx = heightPx;
+  return true;
+}
+
+void vqHostSetViewCentre(const OdGePoint3d& centre) { state().view.centre = centre; }
+
+bool vqHostSetZoom(double unitsPerPixel) {
+  if (!validZoom(unitsPerPixel)) return false;
+  state().view.unitsPerPixel = unitsPerPixel;
+  return true;
+}
+
+void vqHostViewAxes(OdGeVector3d& xAxis, OdGeVector3d& yAxis) {
+  const OdGeVector3d d = state().view.direction.normal();
+  // Screen right is perpendicular to the world Z axis and the view direction; looking
+  // straight down or up the Z axis, it is the world X axis (mirrored when looking up).
+  OdGeVector3d x = OdGeVector3d::kZAxis.crossProduct(d);
+  if (x.length() < 1e-9) x = d.z >= 0 ? OdGeVector3d::kXAxis : -OdGeVector3d::kXAxis;
+  xAxis = x.normal();
+  yAxis = d.crossProduct(xAxis).normal();
+}
+
+OdGePoint3d vqHostPixelToWorld(double px, double py) {
+  const VqHostView& v = state().view;
+  OdGeVector3d xAxis, yAxis;
+  vqHostViewAxes(xAxis, yAxis);
+  const double dx = (px - v.widthPx / 2.0) * v.unitsPerPixel;
+  const double dy = (v.heightPx / 2.0 - py) * v.unitsPerPixel;
+  return v.centre + xAxis * dx + yAxis * dy;
+}
+
+void vqHostWorldToPixel(const OdGePoint3d& world, double& px, double& py) {
+  const VqHostView& v = state().view;
+  OdGeVector3d xAxis, yAxis;
+  vqHostViewAxes(xAxis, yAxis);
+  const OdGeVector3d rel = world - v.centre;
+  px = v.widthPx / 2.0 + rel.dotProduct(xAxis) / v.unitsPerPixel;
+  py = v.heightPx / 2.0 - rel.dotProduct(yAxis) / v.unitsPerPixel;
+}
+
+int yxedCoordFromPixelToWorld(const CPoint& pixel, double world[3]) {
+  if (!world) return RTREJ;
+  const OdGePoint3d p = vqHostPixelToWorld(pixel.x, pixel.y);
+  world[0] = p.x;
+  world[1] = p.y;
+  world[2] = p.z;
+  return RTNORM;
+}
+
+CView* yxedGetTarnDwgView() {
+  // There is a drawing view only while a drawing is open.
+  if (state().currentDocument.isNull()) return nullptr;
+  g_drawingView.m_hWnd = vqHostDrawingWindow();
+  return &g_drawingView;
+}
