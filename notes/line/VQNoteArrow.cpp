@@ -1,0 +1,128 @@
+// The arrow note: drawing of shaft and head, and the arrow block of the DWG record.
+#include "VQNoteArrow.h"
+
+#include "DbDatabase.h"
+#include "DbFiler.h"
+#include "DbHostAppServices.h"
+#include "DbPolyline.h"
+#include "Ge/GeContext.h"
+#include "Ge/GePoint2d.h"
+#include "Gi/GiWorldDraw.h"
+#include "NoteFiling.h"
+#include "ViewServices.h"
+
+VQNOTE_DEFINE_MEMBERS(VQNoteArrow, VQNoteLine, 2)
+
+namespace {
+
+// Head size of a new arrow, in screen pixels.
+const double kDefaultArrowPixels = 22.5;
+
+// Pixel-derived sizes follow the zoom only while the note is in no block or in the current
+// space of the current database; a note in any other block keeps the size it last had.
+bool FollowsCurrentView(const OdDbEntity* pEnt) {
+  const OdDbObjectId blockId = pEnt->blockId();
+  if (blockId.isNull()) return true;
+  OdDbHostAppServices* pServices = oddbHostApplicationServices();
+  OdDbDatabase* pDb = pServices ? pServices->workingDatabase() : 0;
+  return pDb && blockId == pDb->currentSpaceId();
+}
+
+// A two-vertex polyline from the x and y of both points (z dropped: the polyline lies in the
+// platform's default plane).
+OdDbPolylinePtr TwoPointPolyline(const OdGePoint3d& from, const OdGePoint3d& to) {
+  OdDbPolylinePtr pLine = OdDbPolyline::createObject();
+  pLine->addVertexAt(0, OdGePoint2d(from.x, from.y), 0.0, -1.0, -1.0, 0);
+  pLine->addVertexAt(1, OdGePoint2d(to.x, to.y), 0.0, -1.0, -1.0, 0);
+  return pLine;
+}
+
+}  // namespace
+
+// The arrow block after its version byte, in file order.
+template <class Block, class Size, class HeadSize>
+static void FileArrowBlock(Block& block, Size& arrowSize, HeadSize& arrowHeadSize) {
+  block.real(arrowSize);
+  block.real(arrowHeadSize);
+}
+
+VQNoteArrow::VQNoteArrow()
+    : arrowSize(kDefaultArrowPixels), arrowHeadSize(PixelToWcs(kDefaultArrowPixels)) {}
+
+VQNoteArrow::VQNoteArrow(const VQNoteArrow& other)
+    : VQNoteLine(other), arrowSize(other.arrowSize), arrowHeadSize(other.arrowHeadSize) {}
+
+VQNoteArrow& VQNoteArrow::operator=(const VQNoteArrow& other) {
+  if (this != &other) {
+    VQNoteLine::operator=(other);
+    arrowSize = other.arrowSize;
+    arrowHeadSize = other.arrowHeadSize;
+  }
+  return *this;
+}
+
+VQNoteArrow::~VQNoteArrow() {}
+
+void VQNoteArrow::SetArrowSize(double size) {
+  assertWriteEnabled(true, true);
+  arrowSize = size;
+}
+
+double VQNoteArrow::GetArrowSize() const {
+  assertReadEnabled();
+  return arrowSize;
+}
+
+int VQNoteArrow::GetObjectVersion() const { return s_nVersion; }
+
+bool VQNoteArrow::subWorldDraw(OdGiWorldDraw* pWd) const {
+  assertReadEnabled();
+  const OdGeVector3d dir = (endPoint - startPoint).normal(OdGeContext::gTol);
+  if (FollowsCurrentView(this)) arrowHeadSize = PixelToWcs(arrowSize);
+  const double s = arrowHeadSize;
+  const OdGePoint3d headBase = endPoint - dir * s;
+
+  {
+    // The shaft stops where the head begins.
+    OdDbPolylinePtr pShaft = TwoPointPolyline(startPoint, headBase);
+    pShaft->setConstantWidth(GetPolylineWidth());
+    pShaft->worldDraw(pWd);
+  }
+  {
+    // The head: one segment tapering from width s at its base to 0 at the tip.
+    OdDbPolylinePtr pHead = TwoPointPolyline(headBase, endPoint);
+    pHead->setWidthsAt(0, s, 0.0);
+    pHead->worldDraw(pWd);
+  }
+  return true;
+}
+
+OdResult VQNoteArrow::dwgOutFields(OdDbDwgFiler* pFiler) const {
+  assertReadEnabled();
+  OdResult res = VQNoteLine::dwgOutFields(pFiler);
+  if (res != eOk) return res;
+  NoteBlockWriter block(this, pFiler);
+  block.version(s_nVersion);
+  FileArrowBlock(block, arrowSize, arrowHeadSize);
+  return pFiler->filerStatus();
+}
+
+OdResult VQNoteArrow::dwgInFields(OdDbDwgFiler* pFiler) {
+  assertWriteEnabled(true, true);
+  OdResult res = VQNoteLine::dwgInFields(pFiler);
+  if (res != eOk) return res;
+  NoteBlockReader block(this, pFiler);
+  if (block.version() > s_nVersion) return eMakeMeProxy;  // a newer block: keep it as a proxy
+  FileArrowBlock(block, arrowSize, arrowHeadSize);
+  return pFiler->filerStatus();
+}
+
+OdResult VQNoteArrow::dxfOutFields(OdDbDxfFiler* pFiler) const {
+  assertReadEnabled();
+  return DxfOutMarkers(pFiler, {L"VQNoteBase", L"VQNoteLine", L"VQNoteArrow"});
+}
+
+OdResult VQNoteArrow::dxfInFields(OdDbDxfFiler* pFiler) {
+  assertWriteEnabled(true, true);
+  return DxfInMarkers(pFiler, {L"VQNoteBase", L"VQNoteLine", L"VQNoteArrow"});
+}

@@ -1,0 +1,187 @@
+// The straight-line note: drawing, extents, transformation, listing, grips and filing.
+#include "VQNoteLine.h"
+
+#include "DbExtents.h"
+#include "DbFiler.h"
+#include "DbPolyline.h"
+#include "Ge/GeContext.h"
+#include "Ge/GeMatrix3d.h"
+#include "Ge/GePoint2d.h"
+#include "Gi/GiWorldDraw.h"
+#include "NoteFiling.h"
+#include "NoteGripData.h"
+#include "NoteMsgFilter.h"
+#include "ViewServices.h"
+#include "yxHost.h"
+
+VQNOTE_DEFINE_MEMBERS(VQNoteLine, VQNoteBase, 2)
+
+namespace {
+
+// Distance of the rotation grip beyond the end point, in screen pixels.
+const double kRotationGripPixels = 20.0;
+
+}  // namespace
+
+// The line block after its version byte, in file order; walked by both dwgOutFields and
+// dwgInFields (Point is const for writing).
+template <class Block, class Point>
+static void FileLineBlock(Block& block, Point& startPoint, Point& endPoint) {
+  block.point(startPoint);
+  block.point(endPoint);
+}
+
+VQNoteLine::VQNoteLine() : startPoint(OdGePoint3d::kOrigin), endPoint(OdGePoint3d::kOrigin) {}
+
+VQNoteLine::VQNoteLine(const VQNoteLine& other)
+    : VQNoteBase(other), startPoint(other.startPoint), endPoint(other.endPoint) {}
+
+VQNoteLine& VQNoteLine::operator=(const VQNoteLine& other) {
+  if (this != &other) {
+    VQNoteBase::operator=(other);
+    startPoint = other.startPoint;
+    endPoint = other.endPoint;
+  }
+  return *this;
+}
+
+VQNoteLine::~VQNoteLine() {}
+
+void VQNoteLine::SetStartPoint(const OdGePoint3d& point) {
+  assertWriteEnabled(true, true);
+  startPoint = point;
+}
+
+OdGePoint3d VQNoteLine::GetStartPoint() const {
+  assertReadEnabled();
+  return startPoint;
+}
+
+void VQNoteLine::SetEndPoint(const OdGePoint3d& point) {
+  assertWriteEnabled(true, true);
+  endPoint = point;
+}
+
+OdGePoint3d VQNoteLine::GetEndPoint() const {
+  assertReadEnabled();
+  return endPoint;
+}
+
+int VQNoteLine::GetObjectVersion() const { return s_nVersion; }
+
+bool VQNoteLine::subWorldDraw(OdGiWorldDraw* pWd) const {
+  assertReadEnabled();
+  // The entity's own colour index, so that 256 keeps its by-layer meaning. Left set.
+  pWd->subEntityTraits().setColor(colorIndex());
+
+  // Only x and y go into the polyline: it lies in the platform's default plane.
+  OdDbPolylinePtr pLine = OdDbPolyline::createObject();
+  pLine->setConstantWidth(GetPolylineWidth());
+  pLine->addVertexAt(0, OdGePoint2d(startPoint.x, startPoint.y), 0.0, -1.0, -1.0, 0);
+  pLine->addVertexAt(1, OdGePoint2d(endPoint.x, endPoint.y), 0.0, -1.0, -1.0, 0);
+  pLine->worldDraw(pWd);
+  return true;
+}
+
+OdResult VQNoteLine::subGetGeomExtents(OdDbExtents& extents) const {
+  assertReadEnabled();
+  // Added to what the caller's extents already hold; z included, outline width not.
+  extents.addPoint(startPoint);
+  extents.addPoint(endPoint);
+  return eOk;
+}
+
+OdResult VQNoteLine::subTransformBy(const OdGeMatrix3d& xform) {
+  assertWriteEnabled(true, true);
+  startPoint.transformBy(xform);
+  endPoint.transformBy(xform);
+  return eOk;
+}
+
+void VQNoteLine::subList() const {
+  assertReadEnabled();
+  OdDbEntity::subList();
+  yxutPrintf(L"Starting point:\n    X = %.4f ,   Y = %.4f ,   Z = %.4f\n", startPoint.x,
+             startPoint.y, startPoint.z);
+  yxutPrintf(L"End point:\n    X = %.4f ,   Y = %.4f ,   Z = %.4f\n", endPoint.x, endPoint.y,
+             endPoint.z);
+}
+
+OdResult VQNoteLine::subGetGripPoints(OdDbGripDataPtrArray& grips, double /*curViewUnitSize*/,
+                                      int /*gripSize*/, const OdGeVector3d& /*curViewDir*/,
+                                      int /*bitFlags*/) const {
+  assertReadEnabled();
+  const OdGeVector3d dir = (endPoint - startPoint).normal(OdGeContext::gTol);
+  AppendNoteGrip(grips, kGripStart, startPoint);
+  AppendNoteGrip(grips, kGripEnd, endPoint);
+  AppendNoteGrip(grips, kGripRotate, endPoint + dir * PixelToWcs(kRotationGripPixels),
+                 kNoteGlyphCircle);
+  AppendNoteGrip(grips, kGripMove, startPoint + (endPoint - startPoint) / 2.0);
+  return eOk;
+}
+
+OdResult VQNoteLine::subMoveGripPointsAt(const OdDbVoidPtrArray& grips, const OdGeVector3d& offset,
+                                         int /*bitFlags*/) {
+  assertWriteEnabled(true, true);
+  // Each grip sees the points as the previous one left them.
+  for (unsigned i = 0; i < grips.size(); ++i) {
+    switch (reinterpret_cast<OdIntPtr>(grips[i])) {
+      case kGripStart:
+        startPoint += offset;
+        break;
+      case kGripEnd:
+        endPoint += offset;
+        break;
+      case kGripRotate: {
+        // Turn the line about its middle until its direction has the offset's angle; the
+        // offset's length does not matter. The rotation is recorded for the message filter
+        // before it is applied, so that a copy's drag can be replayed on the database note.
+        const double a1 = OdGeVector3d::kXAxis.angleTo(offset, OdGeVector3d::kZAxis);
+        const double a2 = OdGeVector3d::kXAxis.angleTo(endPoint - startPoint, OdGeVector3d::kZAxis);
+        OdGeMatrix3d rotation;
+        rotation.setToRotation(a1 - a2, OdGeVector3d::kZAxis,
+                               startPoint + (endPoint - startPoint) / 2.0);
+        NoteRecordRotationGrip(this, rotation);
+        subTransformBy(rotation);
+        break;
+      }
+      case kGripMove:
+        startPoint += offset;
+        endPoint += offset;
+        break;
+      default:
+        break;
+    }
+  }
+  return eOk;
+}
+
+OdResult VQNoteLine::dwgOutFields(OdDbDwgFiler* pFiler) const {
+  assertReadEnabled();
+  OdResult res = VQNoteBase::dwgOutFields(pFiler);
+  if (res != eOk) return res;
+  NoteBlockWriter block(this, pFiler);
+  block.version(s_nVersion);
+  FileLineBlock(block, startPoint, endPoint);
+  return pFiler->filerStatus();
+}
+
+OdResult VQNoteLine::dwgInFields(OdDbDwgFiler* pFiler) {
+  assertWriteEnabled(true, true);
+  OdResult res = VQNoteBase::dwgInFields(pFiler);
+  if (res != eOk) return res;
+  NoteBlockReader block(this, pFiler);
+  if (block.version() > s_nVersion) return eMakeMeProxy;  // a newer block: keep it as a proxy
+  FileLineBlock(block, startPoint, endPoint);
+  return pFiler->filerStatus();
+}
+
+OdResult VQNoteLine::dxfOutFields(OdDbDxfFiler* pFiler) const {
+  assertReadEnabled();
+  return DxfOutMarkers(pFiler, {L"VQNoteBase", L"VQNoteLine"});
+}
+
+OdResult VQNoteLine::dxfInFields(OdDbDxfFiler* pFiler) {
+  assertWriteEnabled(true, true);
+  return DxfInMarkers(pFiler, {L"VQNoteBase", L"VQNoteLine"});
+}
