@@ -1,12 +1,16 @@
 // The note classes in load order, and their registration and deletion.
 #include "NoteClassTable.h"
 
+#include "VQNoteArrow.h"
 #include "VQNoteBase.h"
+#include "VQNoteLine.h"
 
 namespace {
 
 const NoteClassRow kNoteClasses[] = {
     VQNOTE_CLASS_ROW(VQNoteBase),
+    VQNOTE_CLASS_ROW(VQNoteLine),
+    VQNOTE_CLASS_ROW(VQNoteArrow),
 };
 
 const int kNumNoteClasses = static_cast<int>(sizeof(kNoteClasses) / sizeof(kNoteClasses[0]));
