@@ -29,16 +29,12 @@ typedef OdArray<OdDbObjectId> OdDbObjectIdArray;
 class OdDbDatabase;
 typedef OdSmartPtr<OdDbDatabase> OdDbDatabasePtr;
 
+// Made with OdDbDatabase::createObject().
 class OdDbDatabase : public OdRxObject {
  public:
   ODRX_DECLARE_MEMBERS(OdDbDatabase);
 
-  OdDbDatabase();
   ~OdDbDatabase() override;
-
-  void addRef() override;
-  void release() override;
-  long numRefs() const override;
 
   // A number unique among the databases of this process (entity names carry it).
   OdInt32 serialNumber() const { return m_serial; }
@@ -93,6 +89,9 @@ class OdDbDatabase : public OdRxObject {
   // Number of objects (erased ones included).
   size_t numObjects() const;
 
+ protected:
+  OdDbDatabase();
+
  private:
   friend class OdDbObjectId;
   friend class OdDbObject;
@@ -103,12 +102,12 @@ class OdDbDatabase : public OdRxObject {
   void adopt(OdDbObject* pObject, OdDbStub* pStub);
   OdDbObjectId addTableRecord(OdDbObject* pRecord, std::vector<OdDbObjectId>& table, OdDbHandle handle);
 
-  long m_nRefCounter = 1;
   OdInt32 m_serial = 0;
   OdDbHandle m_handseed = 1;
   std::map<OdDbHandle, OdDbStub*> m_stubs;
   std::vector<OdDbObjectId> m_blocks;
   std::vector<OdDbObjectId> m_layers;
+  std::vector<OdDbObjectId> m_others;  // objects added with addOdDbObject
   OdDbObjectId m_modelSpaceId;
   OdDbObjectId m_paperSpaceId;
   OdDbObjectId m_currentSpaceId;

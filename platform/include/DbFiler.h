@@ -111,6 +111,9 @@ class OdDbDwgMemoryFiler : public OdDbDwgFiler {
 
   void setDatabase(OdDbDatabase* pDb);
   void setFilerType(FilerType type) { m_type = type; }
+  // When set, a handle the database does not know yet is given a stub (the drawing loader
+  // reads references before the objects they name); otherwise such an ID reads as null.
+  void setCreateMissingIds(bool create) { m_createMissingIds = create; }
 
   // The bytes written so far (or set for reading).
   const OdBinaryData& bytes() const { return m_data; }
@@ -189,6 +192,7 @@ class OdDbDwgMemoryFiler : public OdDbDwgFiler {
   OdResult m_status = eOk;
   OdUInt32 m_errorPos = 0;
   FilerType m_type = kFileFiler;
+  bool m_createMissingIds = false;
   OdDbDatabase* m_pDb = nullptr;  // must outlive the filer's use of IDs
   std::vector<OdDbObjectId> m_written;  // IDs written, for resolving without a database
 };

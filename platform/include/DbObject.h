@@ -106,6 +106,7 @@ class OdDbObject : public OdGiDrawable {
   friend class OdDbDatabase;
   friend class OdDbObjectId;
   friend struct OdDbObjectAccess;
+  friend struct OdDbDatabaseAccess;
 
   long m_nRefCounter = 1;
   OdDbStub* m_pStub = nullptr;  // set while the object is database resident

@@ -1,0 +1,65 @@
+// Internals of the database: the stubs behind object IDs and privileged access for the
+// platform's own loaders and writers.
+#pragma once
+
+#include "DbBlockTableRecord.h"
+#include "DbDatabase.h"
+#include "DbEntity.h"
+#include "DbLayerTableRecord.h"
+#include "DbObject.h"
+#include "DbObjectId.h"
+
+// One per handle of a database. Counted: the database holds one reference and every ID one
+// more, so an ID that outlives its database still points at valid memory (with the database
+// and object cleared).
+class OdDbStub {
+ public:
+  OdDbStub(OdDbDatabase* pDb, OdDbHandle handle) : m_pDb(pDb), m_handle(handle) {}
+  void addRef() { ++m_nRefs; }
+  void release() {
+    if (--m_nRefs == 0) delete this;
+  }
+
+  long m_nRefs = 0;
+  OdDbDatabase* m_pDb;
+  OdDbHandle m_handle;
+  OdDbObject* m_pObject = nullptr;  // carries the database's reference to the object
+};
+
+struct OdDbObjectAccess {
+  static OdDbStub* stub(const OdDbObject* pObj) { return pObj->m_pStub; }
+  static void setErased(OdDbObject* pObj, bool erased) { pObj->m_bErased = erased; }
+  static void setOpenMode(OdDbObject* pObj, OdDb::OpenMode mode) { pObj->m_openMode = mode; }
+};
+
+struct OdDbDatabaseAccess {
+  // Drops every object and table so that a loader can fill the database from scratch.
+  static void makeEmpty(OdDbDatabase* pDb);
+  static void setHandseed(OdDbDatabase* pDb, OdDbHandle seed) { pDb->m_handseed = seed; }
+  // Sets the special IDs after loading; false when one is not of the right kind.
+  static bool setSpecialIds(OdDbDatabase* pDb, const OdDbObjectId& modelSpace,
+                            const OdDbObjectId& paperSpace, const OdDbObjectId& currentSpace,
+                            const OdDbObjectId& layerZero);
+  // Adds a table record under a given handle (0 = new handle).
+  static OdDbObjectId addLayer(OdDbDatabase* pDb, OdDbLayerTableRecord* pRec, OdDbHandle handle);
+  static OdDbObjectId addBlock(OdDbDatabase* pDb, OdDbBlockTableRecord* pRec, OdDbHandle handle);
+  // Adds an entity to a block under a given handle, keeping its layer ID as it is.
+  static OdDbObjectId addEntity(OdDbDatabase* pDb, OdDbEntity* pEnt, const OdDbObjectId& blockId,
+                                OdDbHandle handle);
+  // Adds any other object under a handle with an owner.
+  static OdDbObjectId addObject(OdDbDatabase* pDb, OdDbObject* pObj, const OdDbObjectId& ownerId,
+                                OdDbHandle handle);
+  // Objects that are neither table records nor entities of a block, in handle order.
+  static OdDbObjectIdArray otherObjects(const OdDbDatabase* pDb);
+  // The layer record behind an ID (null when it is none), in any open state.
+  static OdDbLayerTableRecord* layerRecord(const OdDbObjectId& id);
+  static OdDbBlockTableRecord* blockRecord(const OdDbObjectId& id);
+  // The object behind an ID without opening it (null when none).
+  static OdDbObject* object(const OdDbObjectId& id);
+};
+
+// Creates a platform object with one reference, adopted by the returned pointer.
+template <class T>
+OdRxObjectPtr odDbCreate() {
+  return OdRxObjectPtr(static_cast<OdRxObject*>(new T), kOdRxObjAttach);
+}

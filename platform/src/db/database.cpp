@@ -1,0 +1,302 @@
+// OdDbDatabase: handles, stubs, the block and layer tables and adding objects.
+#include "DbFiler.h"
+#include "DbHostAppServices.h"
+#include "DbInternal.h"
+#include "RxInit.h"
+#include "RxObjectImpl.h"
+
+#include <unordered_map>
+
+ODRX_CONS_DEFINE_MEMBERS(OdDbDatabase, OdRxObject, OdRxObjectImpl<OdDbDatabase>::createObject(), 0, 0, 0, "", "")
+ODRX_REGISTER_PLATFORM_CLASS(OdDbDatabase);
+
+namespace {
+// Live databases by serial number, for entity names.
+std::unordered_map<OdInt32, OdDbDatabase*>& liveDatabases() {
+  static std::unordered_map<OdInt32, OdDbDatabase*> s_map;
+  return s_map;
+}
+OdInt32 g_nextSerial = 1;
+}  // namespace
+
+OdDbDatabase::OdDbDatabase() {
+  m_serial = g_nextSerial++;
+  if (g_nextSerial <= 0) g_nextSerial = 1;
+  liveDatabases()[m_serial] = this;
+
+  OdDbLayerTableRecord* pLayer0 = new OdDbLayerTableRecord;
+  pLayer0->setName(OD_T("0"));
+  m_layerZeroId = addTableRecord(pLayer0, m_layers, 0);
+  pLayer0->release();
+
+  OdDbBlockTableRecord* pModel = new OdDbBlockTableRecord;
+  pModel->setName(OdDbBlockTableRecord::kModelSpaceName);
+  m_modelSpaceId = addTableRecord(pModel, m_blocks, 0);
+  pModel->release();
+
+  OdDbBlockTableRecord* pPaper = new OdDbBlockTableRecord;
+  pPaper->setName(OdDbBlockTableRecord::kPaperSpaceName);
+  m_paperSpaceId = addTableRecord(pPaper, m_blocks, 0);
+  pPaper->release();
+
+  m_currentSpaceId = m_modelSpaceId;
+}
+
+OdDbDatabase::~OdDbDatabase() {
+  OdDbHostAppServices* pServices = oddbHostApplicationServices();
+  if (pServices && pServices->workingDatabase() == this) pServices->setWorkingDatabase(nullptr);
+  liveDatabases().erase(m_serial);
+  OdDbDatabaseAccess::makeEmpty(this);
+}
+
+OdDbDatabase* OdDbDatabase::findBySerialNumber(OdInt32 serial) {
+  auto it = liveDatabases().find(serial);
+  return it == liveDatabases().end() ? nullptr : it->second;
+}
+
+size_t OdDbDatabase::numObjects() const {
+  size_t n = 0;
+  for (const auto& entry : m_stubs)
+    if (entry.second->m_pObject) ++n;
+  return n;
+}
+
+OdDbStub* OdDbDatabase::stubFor(OdDbHandle handle, bool create) {
+  auto it = m_stubs.find(handle);
+  if (it != m_stubs.end()) return it->second;
+  if (!create || handle == 0) return nullptr;
+  OdDbStub* pStub = new OdDbStub(this, handle);
+  pStub->addRef();  // the database's reference
+  m_stubs[handle] = pStub;
+  if (handle >= m_handseed) m_handseed = handle + 1;
+  return pStub;
+}
+
+OdDbObjectId OdDbDatabase::getOdDbObjectId(OdDbHandle handle, bool createIfNotFound) {
+  return OdDbObjectId(stubFor(handle, createIfNotFound));
+}
+
+OdDbObjectId OdDbDatabase::getOdDbObjectId(OdDbHandle handle) const {
+  auto it = m_stubs.find(handle);
+  return OdDbObjectId(it == m_stubs.end() ? nullptr : it->second);
+}
+
+void OdDbDatabase::adopt(OdDbObject* pObject, OdDbStub* pStub) {
+  pObject->addRef();  // the database's reference
+  pStub->m_pObject = pObject;
+  pObject->m_pStub = pStub;
+  // References the caller already holds count as opened for write.
+  pObject->m_openMode = pObject->m_nRefCounter > 1 ? OdDb::kForWrite : OdDb::kNotOpen;
+}
+
+OdDbObjectId OdDbDatabase::addOdDbObject(OdDbObject* pObject, const OdDbObjectId& ownerId, OdDbHandle handle) {
+  if (!pObject || pObject->m_pStub) return OdDbObjectId::kNull;
+  if (handle == 0) {
+    while (m_stubs.count(m_handseed)) ++m_handseed;
+    handle = m_handseed;
+  }
+  OdDbStub* pStub = stubFor(handle, true);
+  if (!pStub || pStub->m_pObject) return OdDbObjectId::kNull;
+  pObject->m_ownerId = ownerId;
+  adopt(pObject, pStub);
+  if (!OdDbDatabaseAccess::blockRecord(ownerId)) m_others.push_back(OdDbObjectId(pStub));
+  return OdDbObjectId(pStub);
+}
+
+OdDbObjectId OdDbDatabase::addTableRecord(OdDbObject* pRecord, std::vector<OdDbObjectId>& table, OdDbHandle handle) {
+  if (!pRecord || pRecord->m_pStub) return OdDbObjectId::kNull;
+  if (handle == 0) {
+    while (m_stubs.count(m_handseed)) ++m_handseed;
+    handle = m_handseed;
+  }
+  OdDbStub* pStub = stubFor(handle, true);
+  if (!pStub || pStub->m_pObject) return OdDbObjectId::kNull;
+  adopt(pRecord, pStub);
+  const OdDbObjectId id(pStub);
+  table.push_back(id);
+  return id;
+}
+
+// ---- blocks -----------------------------------------------------------------------------------
+
+OdResult OdDbDatabase::setCurrentSpace(const OdDbObjectId& blockId) {
+  if (blockId.database() != this || !OdDbDatabaseAccess::blockRecord(blockId) || blockId.isErased())
+    return eInvalidInput;
+  m_currentSpaceId = blockId;
+  return eOk;
+}
+
+OdDbObjectId OdDbDatabase::getBlockId(const OdString& name) const {
+  for (const auto& id : m_blocks) {
+    const OdDbBlockTableRecord* pBlock = OdDbDatabaseAccess::blockRecord(id);
+    if (pBlock && !pBlock->isErased() && pBlock->m_name.iCompare(name) == 0) return id;
+  }
+  return OdDbObjectId::kNull;
+}
+
+OdDbObjectId OdDbDatabase::addBlock(const OdString& name, OdResult* pResult) {
+  OdResult res = eOk;
+  OdDbObjectId id;
+  if (name.isEmpty()) {
+    res = eInvalidInput;
+  } else if (!getBlockId(name).isNull()) {
+    res = eDuplicateKey;
+  } else {
+    OdDbBlockTableRecord* pBlock = new OdDbBlockTableRecord;
+    pBlock->m_name = name;
+    id = addTableRecord(pBlock, m_blocks, 0);
+    pBlock->release();
+  }
+  if (pResult) *pResult = res;
+  return id;
+}
+
+OdDbObjectIdArray OdDbDatabase::blockIds() const {
+  OdDbObjectIdArray ids;
+  for (const auto& id : m_blocks)
+    if (!id.isErased()) ids.append(id);
+  return ids;
+}
+
+// ---- layers -----------------------------------------------------------------------------------
+
+OdDbObjectId OdDbDatabase::getLayerId(const OdString& name) const {
+  for (const auto& id : m_layers) {
+    const OdDbLayerTableRecord* pLayer = OdDbDatabaseAccess::layerRecord(id);
+    if (pLayer && !pLayer->isErased() && pLayer->nameInternal().iCompare(name) == 0) return id;
+  }
+  return OdDbObjectId::kNull;
+}
+
+OdDbObjectId OdDbDatabase::addLayer(const OdString& name, OdUInt16 colorIndex) {
+  if (!OdDbLayerTableRecord::isValidName(name)) return OdDbObjectId::kNull;
+  const OdDbObjectId existing = getLayerId(name);
+  if (!existing.isNull()) return existing;
+  OdDbLayerTableRecord* pLayer = new OdDbLayerTableRecord;
+  pLayer->setName(name);
+  if (pLayer->setColorIndex(colorIndex) != eOk) pLayer->setColorIndex(7);
+  const OdDbObjectId id = addTableRecord(pLayer, m_layers, 0);
+  pLayer->release();
+  return id;
+}
+
+OdDbObjectIdArray OdDbDatabase::layerIds() const {
+  OdDbObjectIdArray ids;
+  for (const auto& id : m_layers)
+    if (!id.isErased()) ids.append(id);
+  return ids;
+}
+
+// ---- entities ---------------------------------------------------------------------------------
+
+OdDbObjectId OdDbDatabase::addEntity(OdDbEntity* pEntity, const OdDbObjectId& blockId) {
+  if (!pEntity || pEntity->m_pStub) return OdDbObjectId::kNull;
+  const OdDbObjectId target = blockId.isNull() ? m_currentSpaceId : blockId;
+  OdDbBlockTableRecord* pBlock = OdDbDatabaseAccess::blockRecord(target);
+  if (!pBlock || target.database() != this) return OdDbObjectId::kNull;
+  // The entity takes the layer of the same name here, or layer "0".
+  if (pEntity->m_layerId.database() != this) {
+    OdDbObjectId layerId;
+    if (const OdDbLayerTableRecord* pOld = OdDbDatabaseAccess::layerRecord(pEntity->m_layerId))
+      layerId = getLayerId(pOld->nameInternal());
+    pEntity->m_layerId = layerId.isNull() ? m_layerZeroId : layerId;
+  }
+  return OdDbDatabaseAccess::addEntity(this, pEntity, target, 0);
+}
+
+OdDbObjectIdArray OdDbDatabase::entityIds(const OdDbObjectId& blockId, bool includeErased) const {
+  OdDbObjectIdArray ids;
+  const OdDbBlockTableRecord* pBlock = OdDbDatabaseAccess::blockRecord(blockId);
+  if (!pBlock || blockId.database() != this) return ids;
+  for (const auto& id : pBlock->m_entities)
+    if (includeErased || !id.isErased()) ids.append(id);
+  return ids;
+}
+
+// ---- privileged access ------------------------------------------------------------------------
+
+void OdDbDatabaseAccess::makeEmpty(OdDbDatabase* pDb) {
+  pDb->m_blocks.clear();
+  pDb->m_layers.clear();
+  pDb->m_others.clear();
+  pDb->m_modelSpaceId.setNull();
+  pDb->m_paperSpaceId.setNull();
+  pDb->m_currentSpaceId.setNull();
+  pDb->m_layerZeroId.setNull();
+  // Detach every object first, so that no destructor sees a half-dismantled database.
+  std::vector<OdDbObject*> objects;
+  for (auto& entry : pDb->m_stubs) {
+    OdDbStub* pStub = entry.second;
+    if (OdDbObject* pObj = pStub->m_pObject) {
+      if (OdDbBlockTableRecord* pBlock = dynamic_cast<OdDbBlockTableRecord*>(pObj)) pBlock->m_entities.clear();
+      pObj->m_pStub = nullptr;
+      pObj->m_openMode = OdDb::kNotOpen;
+      objects.push_back(pObj);
+    }
+    pStub->m_pObject = nullptr;
+    pStub->m_pDb = nullptr;
+  }
+  std::map<OdDbHandle, OdDbStub*> stubs;
+  stubs.swap(pDb->m_stubs);
+  for (OdDbObject* pObj : objects) pObj->release();
+  for (auto& entry : stubs) entry.second->release();
+  pDb->m_handseed = 1;
+}
+
+bool OdDbDatabaseAccess::setSpecialIds(OdDbDatabase* pDb, const OdDbObjectId& modelSpace,
+                                       const OdDbObjectId& paperSpace, const OdDbObjectId& currentSpace,
+                                       const OdDbObjectId& layerZero) {
+  OdDbBlockTableRecord* pModel = blockRecord(modelSpace);
+  OdDbBlockTableRecord* pPaper = blockRecord(paperSpace);
+  if (!pModel || !pPaper || modelSpace == paperSpace || !blockRecord(currentSpace) || !layerRecord(layerZero))
+    return false;
+  if (modelSpace.database() != pDb || paperSpace.database() != pDb || currentSpace.database() != pDb ||
+      layerZero.database() != pDb)
+    return false;
+  pDb->m_modelSpaceId = modelSpace;
+  pDb->m_paperSpaceId = paperSpace;
+  pDb->m_currentSpaceId = currentSpace;
+  pDb->m_layerZeroId = layerZero;
+  return true;
+}
+
+OdDbObjectId OdDbDatabaseAccess::addLayer(OdDbDatabase* pDb, OdDbLayerTableRecord* pRec, OdDbHandle handle) {
+  return pDb->addTableRecord(pRec, pDb->m_layers, handle);
+}
+
+OdDbObjectId OdDbDatabaseAccess::addBlock(OdDbDatabase* pDb, OdDbBlockTableRecord* pRec, OdDbHandle handle) {
+  return pDb->addTableRecord(pRec, pDb->m_blocks, handle);
+}
+
+OdDbObjectId OdDbDatabaseAccess::addEntity(OdDbDatabase* pDb, OdDbEntity* pEnt, const OdDbObjectId& blockId,
+                                           OdDbHandle handle) {
+  OdDbBlockTableRecord* pBlock = blockRecord(blockId);
+  if (!pEnt || !pBlock || blockId.database() != pDb) return OdDbObjectId::kNull;
+  const OdDbObjectId id = pDb->addOdDbObject(pEnt, blockId, handle);
+  if (!id.isNull()) pBlock->m_entities.push_back(id);
+  return id;
+}
+
+OdDbObjectId OdDbDatabaseAccess::addObject(OdDbDatabase* pDb, OdDbObject* pObj, const OdDbObjectId& ownerId,
+                                           OdDbHandle handle) {
+  return pDb->addOdDbObject(pObj, ownerId, handle);
+}
+
+OdDbObjectIdArray OdDbDatabaseAccess::otherObjects(const OdDbDatabase* pDb) {
+  OdDbObjectIdArray ids;
+  for (const auto& id : pDb->m_others) ids.append(id);
+  return ids;
+}
+
+OdDbObject* OdDbDatabaseAccess::object(const OdDbObjectId& id) {
+  OdDbStub* pStub = id.stub();
+  return pStub && pStub->m_pDb ? pStub->m_pObject : nullptr;
+}
+
+OdDbLayerTableRecord* OdDbDatabaseAccess::layerRecord(const OdDbObjectId& id) {
+  return dynamic_cast<OdDbLayerTableRecord*>(object(id));
+}
+
+OdDbBlockTableRecord* OdDbDatabaseAccess::blockRecord(const OdDbObjectId& id) {
+  return dynamic_cast<OdDbBlockTableRecord*>(object(id));
+}

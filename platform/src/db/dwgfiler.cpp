@@ -1,0 +1,303 @@
+// The binary filer over a byte buffer.
+#include "DbFiler.h"
+#include "DbInternal.h"
+#include "RxInit.h"
+#include "RxObjectImpl.h"
+
+#include <cstring>
+
+ODRX_NO_CONS_DEFINE_MEMBERS(OdDbDwgFiler, OdRxObject)
+ODRX_REGISTER_PLATFORM_CLASS(OdDbDwgFiler);
+ODRX_CONS_DEFINE_MEMBERS(OdDbDwgMemoryFiler, OdDbDwgFiler, OdRxObjectImpl<OdDbDwgMemoryFiler>::createObject(), 0,
+                         0, 0, "", "")
+ODRX_REGISTER_PLATFORM_CLASS(OdDbDwgMemoryFiler);
+
+OdDbDwgMemoryFiler::OdDbDwgMemoryFiler() = default;
+OdDbDwgMemoryFiler::~OdDbDwgMemoryFiler() = default;
+
+OdDbDwgMemoryFilerPtr OdDbDwgMemoryFiler::createObject(OdDbDatabase* pDb) {
+  OdDbDwgMemoryFilerPtr pFiler = OdRxObjectImpl<OdDbDwgMemoryFiler>::createObject();
+  pFiler->setDatabase(pDb);
+  return pFiler;
+}
+
+void OdDbDwgMemoryFiler::setDatabase(OdDbDatabase* pDb) { m_pDb = pDb; }
+
+OdDbDatabase* OdDbDwgMemoryFiler::database() const { return m_pDb; }
+
+void OdDbDwgMemoryFiler::setBytes(const OdBinaryData& data) {
+  m_data = data;
+  rewind();
+}
+
+void OdDbDwgMemoryFiler::setBytes(const void* data, size_t size) {
+  m_data.clear();
+  if (size > 0xFFFFFFF0u) {
+    // More than one buffer can address: keep nothing and report it on the first read.
+    rewind();
+    fail(eOutOfMemory);
+    return;
+  }
+  if (size) {
+    m_data.resize(static_cast<OdUInt32>(size));
+    std::memcpy(m_data.asArrayPtr(), data, size);
+  }
+  rewind();
+}
+
+void OdDbDwgMemoryFiler::rewind() {
+  m_pos = 0;
+  m_status = eOk;
+  m_errorPos = 0;
+}
+
+void OdDbDwgMemoryFiler::clear() {
+  m_data.clear();
+  m_written.clear();
+  rewind();
+}
+
+void OdDbDwgMemoryFiler::seek(OdUInt32 pos) { m_pos = pos > m_data.length() ? m_data.length() : pos; }
+
+void OdDbDwgMemoryFiler::fail(OdResult code) {
+  if (m_status == eOk) {
+    m_status = code;
+    m_errorPos = m_pos;
+  }
+}
+
+bool OdDbDwgMemoryFiler::take(void* out, OdUInt32 n) {
+  if (m_status != eOk || n > bytesLeft()) {
+    fail(eEndOfFile);
+    std::memset(out, 0, n);
+    m_pos = m_data.length();
+    return false;
+  }
+  if (n) std::memcpy(out, m_data.getPtr() + m_pos, n);
+  m_pos += n;
+  return true;
+}
+
+void OdDbDwgMemoryFiler::put(const void* in, OdUInt32 n) {
+  if (!n) return;
+  if (m_data.length() > 0xFFFFFFF0u - n) {
+    fail(eOutOfMemory);
+    return;
+  }
+  const OdUInt32 at = m_data.length();
+  // Double the buffer when it is full, so that writing a large record stays linear.
+  if (m_data.growLength() > 0) m_data.setGrowLength(-100);
+  m_data.resize(at + n);
+  std::memcpy(m_data.asArrayPtr() + at, in, n);
+  m_pos = m_data.length();
+}
+
+// Values are stored little-endian whatever the machine.
+namespace {
+template <class U>
+void toLittle(U value, OdUInt8* out) {
+  for (size_t i = 0; i < sizeof(U); ++i) out[i] = OdUInt8((value >> (8 * i)) & 0xFF);
+}
+template <class U>
+U fromLittle(const OdUInt8* in) {
+  U value = 0;
+  for (size_t i = 0; i < sizeof(U); ++i) value = U(value | (U(in[i]) << (8 * i)));
+  return value;
+}
+}  // namespace
+
+#define FILER_UINT(Type, Unsigned, rd, wr)                  \
+  Type OdDbDwgMemoryFiler::rd() {                           \
+    OdUInt8 buf[sizeof(Type)];                              \
+    take(buf, sizeof(Type));                                \
+    return static_cast<Type>(fromLittle<Unsigned>(buf));    \
+  }                                                         \
+  void OdDbDwgMemoryFiler::wr(Type value) {                 \
+    OdUInt8 buf[sizeof(Type)];                              \
+    toLittle<Unsigned>(static_cast<Unsigned>(value), buf);  \
+    put(buf, sizeof(Type));                                 \
+  }
+
+FILER_UINT(OdInt8, OdUInt8, rdInt8, wrInt8)
+FILER_UINT(OdUInt8, OdUInt8, rdUInt8, wrUInt8)
+FILER_UINT(OdInt16, OdUInt16, rdInt16, wrInt16)
+FILER_UINT(OdUInt16, OdUInt16, rdUInt16, wrUInt16)
+FILER_UINT(OdInt32, OdUInt32, rdInt32, wrInt32)
+FILER_UINT(OdUInt32, OdUInt32, rdUInt32, wrUInt32)
+FILER_UINT(OdInt64, OdUInt64, rdInt64, wrInt64)
+#undef FILER_UINT
+
+OdInt32 OdDbDwgMemoryFiler::rdLong() { return rdInt32(); }
+
+bool OdDbDwgMemoryFiler::rdBool() {
+  const OdUInt8 v = rdUInt8();
+  if (v > 1) fail(eBadFileFormat);
+  return v == 1;
+}
+
+void OdDbDwgMemoryFiler::wrBool(bool value) { wrUInt8(value ? 1 : 0); }
+
+double OdDbDwgMemoryFiler::rdDouble() {
+  const OdUInt64 bits = static_cast<OdUInt64>(rdInt64());
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+void OdDbDwgMemoryFiler::wrDouble(double value) {
+  OdUInt64 bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  wrInt64(static_cast<OdInt64>(bits));
+}
+
+OdGePoint2d OdDbDwgMemoryFiler::rdPoint2d() {
+  const double x = rdDouble();
+  const double y = rdDouble();
+  return OdGePoint2d(x, y);
+}
+
+OdGePoint3d OdDbDwgMemoryFiler::rdPoint3d() {
+  const double x = rdDouble();
+  const double y = rdDouble();
+  const double z = rdDouble();
+  return OdGePoint3d(x, y, z);
+}
+
+OdGeVector3d OdDbDwgMemoryFiler::rdVector3d() {
+  const double x = rdDouble();
+  const double y = rdDouble();
+  const double z = rdDouble();
+  return OdGeVector3d(x, y, z);
+}
+
+void OdDbDwgMemoryFiler::wrPoint2d(const OdGePoint2d& value) {
+  wrDouble(value.x);
+  wrDouble(value.y);
+}
+
+void OdDbDwgMemoryFiler::wrPoint3d(const OdGePoint3d& value) {
+  wrDouble(value.x);
+  wrDouble(value.y);
+  wrDouble(value.z);
+}
+
+void OdDbDwgMemoryFiler::wrVector3d(const OdGeVector3d& value) {
+  wrDouble(value.x);
+  wrDouble(value.y);
+  wrDouble(value.z);
+}
+
+// ---- strings: a count of UTF-16 units, then the units -----------------------------------------
+
+bool OdDbDwgMemoryFiler::readUtf16(std::wstring& out) {
+  out.clear();
+  const OdUInt32 count = rdUInt32();
+  if (m_status != eOk) return false;
+  // A damaged count must not make us allocate: the units have to be there.
+  if (count > bytesLeft() / 2) {
+    fail(eEndOfFile);
+    m_pos = m_data.length();
+    return false;
+  }
+  out.reserve(count);
+  const OdUInt8* p = m_data.getPtr() + m_pos;
+  for (OdUInt32 i = 0; i < count; ++i) {
+    const OdUInt32 unit = OdUInt32(p[2 * i]) | (OdUInt32(p[2 * i + 1]) << 8);
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count) {
+      const OdUInt32 next = OdUInt32(p[2 * i + 2]) | (OdUInt32(p[2 * i + 3]) << 8);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        out += static_cast<OdChar>(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    out += (unit >= 0xD800 && unit <= 0xDFFF) ? OdChar(0xFFFD) : static_cast<OdChar>(unit);
+  }
+  m_pos += count * 2;
+  return true;
+}
+
+OdString OdDbDwgMemoryFiler::rdString() {
+  std::wstring text;
+  readUtf16(text);
+  return OdString(text);
+}
+
+OdChar* OdDbDwgMemoryFiler::rdWideString() {
+  std::wstring text;
+  if (!readUtf16(text)) return nullptr;
+  OdChar* pBuf = static_cast<OdChar*>(odrxAlloc((text.size() + 1) * sizeof(OdChar)));
+  if (!pBuf) {
+    fail(eOutOfMemory);
+    return nullptr;
+  }
+  std::memcpy(pBuf, text.c_str(), (text.size() + 1) * sizeof(OdChar));
+  return pBuf;
+}
+
+void OdDbDwgMemoryFiler::wrWideString(const OdChar* value) {
+  std::vector<OdUInt16> units;
+  if (value) {
+    for (const OdChar* p = value; *p; ++p) {
+      OdUInt32 c = static_cast<OdUInt32>(*p);
+      if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+      if (c >= 0x10000) {
+        c -= 0x10000;
+        units.push_back(OdUInt16(0xD800 + (c >> 10)));
+        units.push_back(OdUInt16(0xDC00 + (c & 0x3FF)));
+      } else {
+        units.push_back(OdUInt16(c));
+      }
+    }
+  }
+  if (units.size() > 0x7FFFFFF0u) {
+    fail(eOutOfMemory);
+    return;
+  }
+  wrUInt32(static_cast<OdUInt32>(units.size()));
+  std::vector<OdUInt8> bytes(units.size() * 2);
+  for (size_t i = 0; i < units.size(); ++i) {
+    bytes[2 * i] = OdUInt8(units[i] & 0xFF);
+    bytes[2 * i + 1] = OdUInt8(units[i] >> 8);
+  }
+  put(bytes.data(), static_cast<OdUInt32>(bytes.size()));
+}
+
+void OdDbDwgMemoryFiler::wrString(const OdString& value) { wrWideString(value.c_str()); }
+
+void OdDbDwgMemoryFiler::rdBytes(void* buffer, OdUInt32 nBytes) { take(buffer, nBytes); }
+
+void OdDbDwgMemoryFiler::wrBytes(const void* buffer, OdUInt32 nBytes) { put(buffer, nBytes); }
+
+// ---- object IDs: the 64-bit handle ------------------------------------------------------------
+
+OdDbObjectId OdDbDwgMemoryFiler::readId() {
+  const OdDbHandle handle = static_cast<OdDbHandle>(rdInt64());
+  if (m_status != eOk || handle == 0) return OdDbObjectId::kNull;
+  if (m_pDb) {
+    const OdDbObjectId id = m_createMissingIds ? m_pDb->getOdDbObjectId(handle, true)
+                                               : static_cast<const OdDbDatabase*>(m_pDb)->getOdDbObjectId(handle);
+    if (!id.isNull()) return id;
+  }
+  for (const OdDbObjectId& id : m_written)
+    if (id.handle() == handle) return id;
+  return OdDbObjectId::kNull;
+}
+
+void OdDbDwgMemoryFiler::writeId(const OdDbObjectId& id) {
+  const OdDbHandle handle = id.handle();
+  wrInt64(static_cast<OdInt64>(handle));
+  if (handle == 0 || id.database() == m_pDb) return;
+  for (const OdDbObjectId& known : m_written)
+    if (known == id) return;
+  m_written.push_back(id);
+}
+
+OdDbObjectId OdDbDwgMemoryFiler::rdSoftPointerId() { return readId(); }
+OdDbObjectId OdDbDwgMemoryFiler::rdHardPointerId() { return readId(); }
+OdDbObjectId OdDbDwgMemoryFiler::rdSoftOwnershipId() { return readId(); }
+OdDbObjectId OdDbDwgMemoryFiler::rdHardOwnershipId() { return readId(); }
+void OdDbDwgMemoryFiler::wrSoftPointerId(const OdDbObjectId& id) { writeId(id); }
+void OdDbDwgMemoryFiler::wrHardPointerId(const OdDbObjectId& id) { writeId(id); }
+void OdDbDwgMemoryFiler::wrSoftOwnershipId(const OdDbObjectId& id) { writeId(id); }
+void OdDbDwgMemoryFiler::wrHardOwnershipId(const OdDbObjectId& id) { writeId(id); }

@@ -1,0 +1,260 @@
+// OdDbEntity: layer, colour, the default hooks, listing and the common entity data.
+#include "DbFiler.h"
+#include "DbHostAppServices.h"
+#include "DbInternal.h"
+#include "Gi/GiSubEntityTraits.h"
+#include "RxInit.h"
+
+#include <cstdio>
+#include <string>
+
+ODRX_CONS_DEFINE_MEMBERS(OdDbEntity, OdDbObject, odDbCreate<OdDbEntity>(), 0, 0, 0, "ENTITY", "")
+ODRX_REGISTER_PLATFORM_CLASS(OdDbEntity);
+
+// ---- printing ---------------------------------------------------------------------------------
+
+namespace {
+OdPrintHookFn g_printHook = nullptr;
+}
+
+void odPrintConsole(const OdString& text) {
+  if (g_printHook) {
+    g_printHook(text);
+    return;
+  }
+  const std::string utf8 = text.toUtf8();
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  std::fflush(stdout);
+}
+
+void odSetPrintHook(OdPrintHookFn hook) { g_printHook = hook; }
+
+OdPrintHookFn odGetPrintHook() { return g_printHook; }
+
+// ---- construction ---------------------------------------------------------------------------
+
+OdDbEntity::OdDbEntity() = default;
+
+OdDbEntity::OdDbEntity(const OdDbEntity& other)
+    : OdDbObject(other), m_layerId(other.m_layerId), m_colorIndex(other.m_colorIndex) {}
+
+OdDbEntity& OdDbEntity::operator=(const OdDbEntity& other) {
+  OdDbObject::operator=(other);
+  m_layerId = other.m_layerId;
+  m_colorIndex = other.m_colorIndex;
+  return *this;
+}
+
+OdDbEntity::~OdDbEntity() = default;
+
+// ---- layer and colour -----------------------------------------------------------------------
+
+OdResult OdDbEntity::setLayer(const OdString& layerName, bool doSubents, bool allowHiddenLayer) {
+  assertWriteEnabled();
+  OdDbDatabase* pDb = database();
+  if (!pDb) pDb = oddbHostApplicationServices()->workingDatabase();
+  if (!pDb) return eKeyNotFound;
+  const OdDbObjectId id = pDb->getLayerId(layerName);
+  if (id.isNull()) return eKeyNotFound;
+  return setLayer(id, doSubents, allowHiddenLayer);
+}
+
+OdResult OdDbEntity::setLayer(const OdDbObjectId& layerId, bool, bool allowHiddenLayer) {
+  assertWriteEnabled();
+  if (layerId.isNull()) return eNullObjectId;
+  const OdDbLayerTableRecord* pLayer = OdDbDatabaseAccess::layerRecord(layerId);
+  if (!pLayer || pLayer->isErased()) return eKeyNotFound;
+  if ((pLayer->flagsInternal() & 8) && !allowHiddenLayer) return eInvalidInput;
+  // An entity in a database can only use that database's layers.
+  if (database() && layerId.database() != database()) return eKeyNotFound;
+  m_layerId = layerId;
+  return eOk;
+}
+
+OdString OdDbEntity::layer() const {
+  assertReadEnabled();
+  const OdDbLayerTableRecord* pLayer = OdDbDatabaseAccess::layerRecord(m_layerId);
+  return pLayer ? pLayer->nameInternal() : OdString(OD_T("0"));
+}
+
+OdDbObjectId OdDbEntity::layerId() const {
+  assertReadEnabled();
+  return m_layerId;
+}
+
+OdUInt16 OdDbEntity::colorIndex() const {
+  assertReadEnabled();
+  return m_colorIndex;
+}
+
+OdResult OdDbEntity::setColorIndex(OdUInt16 colorIndex, bool) {
+  assertWriteEnabled();
+  if (colorIndex > 256) return eInvalidInput;
+  m_colorIndex = colorIndex;
+  return eOk;
+}
+
+OdUInt16 OdDbEntity::effectiveColorIndex() const {
+  assertReadEnabled();
+  if (m_colorIndex != 256) return m_colorIndex;
+  const OdDbLayerTableRecord* pLayer = OdDbDatabaseAccess::layerRecord(m_layerId);
+  return pLayer ? pLayer->colorInternal() : OdUInt16(7);
+}
+
+OdDbObjectId OdDbEntity::blockId() const {
+  const OdDbObjectId owner = ownerId();
+  return OdDbDatabaseAccess::blockRecord(owner) ? owner : OdDbObjectId::kNull;
+}
+
+void OdDbEntity::setDatabaseDefaults(OdDbDatabase* pDb) {
+  assertWriteEnabled();
+  if (pDb) m_layerId = pDb->getLayerZeroId();
+}
+
+// ---- default hooks ----------------------------------------------------------------------------
+
+OdResult OdDbEntity::subTransformBy(const OdGeMatrix3d&) { return eNotApplicable; }
+
+OdResult OdDbEntity::subGetGeomExtents(OdDbExtents&) const { return eInvalidExtents; }
+
+OdResult OdDbEntity::subGetGripPoints(OdDbGripDataPtrArray&, double, int, const OdGeVector3d&, int) const {
+  return eNotImplementedYet;
+}
+
+OdResult OdDbEntity::subGetGripPoints(OdGePoint3dArray&) const { return eOk; }
+
+OdResult OdDbEntity::subMoveGripPointsAt(const OdDbVoidPtrArray&, const OdGeVector3d&, int) {
+  return eNotImplementedYet;
+}
+
+OdResult OdDbEntity::subMoveGripPointsAt(const OdIntArray&, const OdGeVector3d&) {
+  return eNotImplementedYet;
+}
+
+OdUInt32 OdDbEntity::subSetAttributes(OdGiDrawableTraits* pTraits) const {
+  assertReadEnabled();
+  if (pTraits) {
+    pTraits->setColor(m_colorIndex);
+    pTraits->setLayer(m_layerId.stub());
+  }
+  return kDrawableIsAnEntity;
+}
+
+bool OdDbEntity::subWorldDraw(OdGiWorldDraw*) const { return true; }
+
+void OdDbEntity::subViewportDraw(OdGiViewportDraw*) const {}
+
+// ---- listing ----------------------------------------------------------------------------------
+
+namespace {
+OdString spaceText(const OdDbEntity* pEnt) {
+  const OdDbBlockTableRecord* pBlock = OdDbDatabaseAccess::blockRecord(pEnt->ownerId());
+  if (!pBlock) return OD_T("none");
+  if (pBlock->isModelSpace()) return OD_T("Model space");
+  if (pBlock->isPaperSpace()) return OD_T("Paper space");
+  OdString text;
+  text.format(OD_T("Block \"%ls\""), pBlock->getName().c_str());
+  return text;
+}
+
+OdString colorText(OdUInt16 index) {
+  if (index == 256) return OD_T("BYLAYER");
+  if (index == 0) return OD_T("BYBLOCK");
+  OdString text;
+  text.format(OD_T("%u"), unsigned(index));
+  return text;
+}
+}  // namespace
+
+void OdDbEntity::subList() const {
+  assertReadEnabled();
+  OdRxClass* pClass = isA();
+  const OdString className = pClass ? pClass->name() : OdString(OD_T("OdDbEntity"));
+  OdString line;
+  line.format(OD_T("%ls  Layer: \"%ls\"\n"), className.c_str(), layer().c_str());
+  odPrintConsole(line);
+  line.format(OD_T("    Space: %ls\n"), spaceText(this).c_str());
+  odPrintConsole(line);
+  if (isDBRO()) {
+    line.format(OD_T("    Handle = %llX\n"), static_cast<unsigned long long>(handle()));
+  } else {
+    line = OD_T("    Handle = none\n");
+  }
+  odPrintConsole(line);
+  line.format(OD_T("    Color: %ls\n"), colorText(m_colorIndex).c_str());
+  odPrintConsole(line);
+}
+
+// ---- filing -----------------------------------------------------------------------------------
+
+namespace {
+const OdUInt8 kEntityDataVersion = 1;
+}
+
+OdResult OdDbEntity::dwgOutFields(OdDbDwgFiler* pFiler) const {
+  assertReadEnabled();
+  const OdResult res = OdDbObject::dwgOutFields(pFiler);
+  if (res != eOk) return res;
+  pFiler->wrUInt8(kEntityDataVersion);
+  pFiler->wrHardPointerId(m_layerId);
+  pFiler->wrUInt16(m_colorIndex);
+  return pFiler->filerStatus();
+}
+
+OdResult OdDbEntity::dwgInFields(OdDbDwgFiler* pFiler) {
+  assertWriteEnabled();
+  OdResult res = OdDbObject::dwgInFields(pFiler);
+  if (res != eOk) return res;
+  const OdUInt8 version = pFiler->rdUInt8();
+  if ((res = pFiler->filerStatus()) != eOk) return res;
+  if (version > kEntityDataVersion) return eMakeMeProxy;
+  const OdDbObjectId layerId = pFiler->rdHardPointerId();
+  const OdUInt16 color = pFiler->rdUInt16();
+  if ((res = pFiler->filerStatus()) != eOk) return res;
+  if (color > 256) return eBadFileFormat;
+  m_layerId = layerId;
+  m_colorIndex = color;
+  return eOk;
+}
+
+OdResult OdDbEntity::dxfOutFields(OdDbDxfFiler* pFiler) const {
+  assertReadEnabled();
+  const OdResult res = OdDbObject::dxfOutFields(pFiler);
+  if (res != eOk) return res;
+  pFiler->wrSubclassMarker(OD_T("AcDbEntity"));
+  const OdDbBlockTableRecord* pBlock = OdDbDatabaseAccess::blockRecord(ownerId());
+  if (pBlock && pBlock->isPaperSpace()) pFiler->wrInt16(67, 1);
+  pFiler->wrString(8, layer());
+  if (m_colorIndex != 256) pFiler->wrInt16(62, static_cast<OdInt16>(m_colorIndex));
+  return pFiler->filerStatus();
+}
+
+OdResult OdDbEntity::dxfInFields(OdDbDxfFiler* pFiler) {
+  assertWriteEnabled();
+  OdResult res = OdDbObject::dxfInFields(pFiler);
+  if (res != eOk) return res;
+  if (!pFiler->atSubclassData(OD_T("AcDbEntity"))) return eBadDxfSequence;
+  OdDbDatabase* pDb = pFiler->database();
+  for (;;) {
+    const int code = pFiler->nextItem();
+    if (code < 0) break;
+    if (code == 100 || code == 0) {
+      pFiler->pushBackItem();
+      break;
+    }
+    if (code == 8) {
+      const OdString name = pFiler->rdString();
+      if (pDb) {
+        OdDbObjectId id = pDb->getLayerId(name);
+        if (id.isNull()) id = pDb->addLayer(name);
+        if (!id.isNull()) m_layerId = id;
+      }
+    } else if (code == 62) {
+      const OdInt16 color = pFiler->rdInt16();
+      // A negative colour marks a layer that is off; entities use 0..256.
+      if (color >= 0 && color <= 256) m_colorIndex = static_cast<OdUInt16>(color);
+    }
+    // Everything else (space flag, line type, line weight, ...) is not kept.
+  }
+  return pFiler->filerStatus();
+}

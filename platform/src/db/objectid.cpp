@@ -1,0 +1,79 @@
+// Object IDs and their stubs.
+#include "DbInternal.h"
+
+const OdDbObjectId OdDbObjectId::kNull;
+
+OdDbObjectId::OdDbObjectId(OdDbStub* pStub) : m_pStub(pStub) {
+  if (m_pStub) m_pStub->addRef();
+}
+
+OdDbObjectId::OdDbObjectId(const OdDbObjectId& other) : m_pStub(other.m_pStub) {
+  if (m_pStub) m_pStub->addRef();
+}
+
+OdDbObjectId& OdDbObjectId::operator=(const OdDbObjectId& other) {
+  if (m_pStub != other.m_pStub) {
+    if (other.m_pStub) other.m_pStub->addRef();
+    if (m_pStub) m_pStub->release();
+    m_pStub = other.m_pStub;
+  }
+  return *this;
+}
+
+OdDbObjectId& OdDbObjectId::operator=(OdDbObjectId&& other) noexcept {
+  if (this != &other) {
+    if (m_pStub) m_pStub->release();
+    m_pStub = other.m_pStub;
+    other.m_pStub = nullptr;
+  }
+  return *this;
+}
+
+OdDbObjectId::~OdDbObjectId() {
+  if (m_pStub) m_pStub->release();
+}
+
+void OdDbObjectId::setNull() {
+  if (m_pStub) m_pStub->release();
+  m_pStub = nullptr;
+}
+
+bool OdDbObjectId::isValid() const { return m_pStub && m_pStub->m_pDb && m_pStub->m_pObject; }
+
+OdDbHandle OdDbObjectId::handle() const { return m_pStub ? m_pStub->m_handle : 0; }
+
+OdDbDatabase* OdDbObjectId::database() const { return m_pStub ? m_pStub->m_pDb : nullptr; }
+
+bool OdDbObjectId::isErased() const {
+  return m_pStub && m_pStub->m_pObject && m_pStub->m_pObject->isErased();
+}
+
+bool OdDbObjectId::operator<(const OdDbObjectId& other) const {
+  const OdDbHandle a = handle(), b = other.handle();
+  if (a != b) return a < b;
+  return m_pStub < other.m_pStub;
+}
+
+OdResult OdDbObjectId::openObject(OdDbObjectPtr& pObj, OdDb::OpenMode mode, bool openErasedOne) const {
+  pObj.release();
+  if (!m_pStub) return eNullObjectId;
+  OdDbObject* pObject = m_pStub->m_pDb ? m_pStub->m_pObject : nullptr;
+  if (!pObject) return eKeyNotFound;
+  if (pObject->isErased() && !openErasedOne) return eWasErased;
+  if (mode == OdDb::kNotOpen) return eInvalidInput;
+  const OdDb::OpenMode current = pObject->m_openMode;
+  if (mode == OdDb::kForWrite)
+    OdDbObjectAccess::setOpenMode(pObject, OdDb::kForWrite);
+  else if (current == OdDb::kNotOpen)
+    OdDbObjectAccess::setOpenMode(pObject, mode);
+  else if (current == OdDb::kForNotify && mode == OdDb::kForRead)
+    OdDbObjectAccess::setOpenMode(pObject, OdDb::kForRead);
+  pObj = pObject;  // adds the opened reference
+  return eOk;
+}
+
+OdDbObjectPtr OdDbObjectId::openObject(OdDb::OpenMode mode, bool openErasedOne) const {
+  OdDbObjectPtr pObj;
+  openObject(pObj, mode, openErasedOne);
+  return pObj;
+}
