@@ -16,9 +16,8 @@
 #include "VQNoteBase.h"
 #include "host_fixture.h"
 
-namespace {
-
-const double kPi = 3.14159265358979323846;
+// Outside the anonymous namespace: the class family defines members a test does not call.
+namespace filter_test {
 
 // A transformable note with one point: grip 0 moves it, grip 1 turns it about the world origin
 // to the angle of the offset, recording the rotation as the note classes do.
@@ -86,6 +85,13 @@ class FilterTestNote : public VQNoteBase {
 };
 
 VQNOTE_DEFINE_MEMBERS(FilterTestNote, VQNoteBase, 2)
+
+}  // namespace filter_test
+
+namespace {
+
+using filter_test::FilterTestNote;
+const double kPi = 3.14159265358979323846;
 
 OdGeMatrix3d rotationDegrees(double degrees) {
   OdGeMatrix3d m;

@@ -147,7 +147,7 @@ TEST(NoteGripDataRecord, DestroyingTheArrayFreesEveryRecordAndItsEdges) {
     AppendNoteGrip(grips, 4, OdGePoint3d(0, 0, 0), kNoteGlyphCircle);
     AppendNoteGrip(grips, 5, OdGePoint3d(1, 1, 0));
     EXPECT_GT(odrxLiveBlockCount(), before);
-    // A second owner of one record keeps that one alive after the array goes.
+    // A copy of the array shares the records; both go at the end of the scope.
     OdDbGripDataPtrArray copyOfArray = grips;
     EXPECT_EQ(copyOfArray.size(), 6u);
   }
