@@ -46,23 +46,24 @@ enum {
   kVQNoteProxyFlags = 1  // proxies of notes may be erased
 };
 
+// [[maybe_unused]]: a class defined in a test's anonymous namespace need not use them all.
 #define VQNOTE_DECLARE_MEMBERS(ClassName)                                             \
  private:                                                                             \
   static const unsigned char s_nVersion;                                              \
                                                                                       \
  public:                                                                              \
   static OdRxClass* g_pDesc;                                                          \
-  static OdRxClass* desc();                                                           \
+  [[maybe_unused]] static OdRxClass* desc();                                          \
   OdRxClass* isA() const override;                                                    \
   OdRxObject* queryX(const OdRxClass* pProtocolClass) const override;                 \
-  static OdSmartPtr<ClassName> cast(const OdRxObject* pObj);                          \
-  static ClassName* cast(const OdRxObject* pObj, const std::nothrow_t&);              \
-  static OdSmartPtr<ClassName> createObject();                                        \
-  static OdRxObjectPtr pseudoConstructor();                                           \
-  static void rxInit();                                                               \
-  static void rxUninit();                                                             \
-  static void RxInit(int bInit);                                                      \
-  static unsigned char GetCurVersion()
+  [[maybe_unused]] static OdSmartPtr<ClassName> cast(const OdRxObject* pObj);         \
+  [[maybe_unused]] static ClassName* cast(const OdRxObject* pObj, const std::nothrow_t&); \
+  [[maybe_unused]] static OdSmartPtr<ClassName> createObject();                       \
+  [[maybe_unused]] static OdRxObjectPtr pseudoConstructor();                          \
+  [[maybe_unused]] static void rxInit();                                              \
+  [[maybe_unused]] static void rxUninit();                                            \
+  [[maybe_unused]] static void RxInit(int bInit);                                     \
+  [[maybe_unused]] static unsigned char GetCurVersion()
 
 #define VQNOTE_DEFINE_MEMBERS(Class, ParentClass, version)                                    \
   const unsigned char Class::s_nVersion = (version);                                          \

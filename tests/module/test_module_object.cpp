@@ -25,7 +25,9 @@ class ModuleObjectTest : public ::testing::Test {
     OdRxModule* pModule = odrxCreateModuleObject(&handle);
     EXPECT_NE(pModule, nullptr);
     EXPECT_EQ(handle, nullptr) << "the first call takes the handle and clears the variable";
-    if (pModule) EXPECT_EQ(pModule->sysData(), hModule) << "a module object was left behind";
+    if (pModule) {
+      EXPECT_EQ(pModule->sysData(), hModule) << "a module object was left behind";
+    }
     m_pModule = static_cast<Arx2DrxModule*>(pModule);
     return m_pModule;
   }
