@@ -23,10 +23,12 @@ struct OdArrayBuffer {
   size_type m_nLength;     // logical length
 
   // The one buffer every empty array points to. Its reference count is never changed and it
-  // is never freed.
-  static OdArrayBuffer g_empty_array_buffer;
+  // is never freed. Declared without its size, so that compilers do not take the elements
+  // that follow a header for accesses beyond this object.
+  static OdArrayBuffer g_empty_array_buffer[];
+  static OdArrayBuffer* emptyBuffer() { return g_empty_array_buffer; }
 
-  bool isEmptyBuffer() const { return this == &g_empty_array_buffer; }
+  bool isEmptyBuffer() const { return this == g_empty_array_buffer; }
   void addref() {
     if (!isEmptyBuffer()) m_nRefCounter.fetch_add(1, std::memory_order_relaxed);
   }
@@ -445,7 +447,7 @@ class OdArray {
     return reinterpret_cast<OdArrayBuffer*>(const_cast<T*>(m_pData)) - 1;
   }
   static T* dataOf(OdArrayBuffer* b) { return reinterpret_cast<T*>(b + 1); }
-  static T* emptyData() { return dataOf(&OdArrayBuffer::g_empty_array_buffer); }
+  static T* emptyData() { return dataOf(OdArrayBuffer::emptyBuffer()); }
 
   size_type checked(size_type i) const {
     if (i >= length()) throw std::out_of_range("OdArray: index out of range");

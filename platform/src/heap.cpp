@@ -9,7 +9,7 @@ namespace {
 std::atomic<long> g_liveBlocks{0};
 }
 
-OdArrayBuffer OdArrayBuffer::g_empty_array_buffer = {1, 8, 0, 0};
+OdArrayBuffer OdArrayBuffer::g_empty_array_buffer[1] = {{1, 8, 0, 0}};
 
 void* odrxAlloc(size_t nBytes) {
   void* p = std::malloc(nBytes ? nBytes : 1);

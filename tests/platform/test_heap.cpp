@@ -1,0 +1,101 @@
+// The counted platform heap and the result-code texts.
+#include "OdHeap.h"
+#include "OdString.h"
+#include "OdaCommon.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+TEST(Heap, AllocAndFreeMoveTheLiveCount) {
+  const long start = odrxLiveBlockCount();
+  void* a = odrxAlloc(16);
+  void* b = odrxAlloc(1000);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(odrxLiveBlockCount(), start + 2);
+  odrxFree(a);
+  EXPECT_EQ(odrxLiveBlockCount(), start + 1);
+  odrxFree(b);
+  EXPECT_EQ(odrxLiveBlockCount(), start);
+}
+
+TEST(Heap, FreeOfNullIsANoOp) {
+  const long start = odrxLiveBlockCount();
+  odrxFree(nullptr);
+  EXPECT_EQ(odrxLiveBlockCount(), start);
+}
+
+TEST(Heap, ZeroByteAllocationIsARealBlock) {
+  const long start = odrxLiveBlockCount();
+  void* a = odrxAlloc(0);
+  void* b = odrxAlloc(0);
+  ASSERT_NE(a, nullptr);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(odrxLiveBlockCount(), start + 2);
+  odrxFree(a);
+  odrxFree(b);
+  EXPECT_EQ(odrxLiveBlockCount(), start);
+}
+
+TEST(Heap, ReallocKeepsContentsAndCount) {
+  const long start = odrxLiveBlockCount();
+  char* p = static_cast<char*>(odrxAlloc(8));
+  std::memcpy(p, "abcdefg", 8);
+  p = static_cast<char*>(odrxRealloc(p, 1 << 20, 8));
+  ASSERT_NE(p, nullptr);
+  EXPECT_STREQ(p, "abcdefg");
+  EXPECT_EQ(odrxLiveBlockCount(), start + 1);
+  odrxFree(p);
+  EXPECT_EQ(odrxLiveBlockCount(), start);
+}
+
+TEST(Heap, ReallocOfNullAllocates) {
+  const long start = odrxLiveBlockCount();
+  void* p = odrxRealloc(nullptr, 32, 0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(odrxLiveBlockCount(), start + 1);
+  odrxFree(p);
+  EXPECT_EQ(odrxLiveBlockCount(), start);
+}
+
+struct ResultTextCase {
+  const char* name;
+  OdResult code;
+  const OdChar* text;
+};
+
+class ResultText : public ::testing::TestWithParam<ResultTextCase> {};
+
+TEST_P(ResultText, NamesTheCode) { EXPECT_STREQ(odResultText(GetParam().code), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, ResultText,
+    ::testing::Values(ResultTextCase{"ok", eOk, L"No error"},
+                      ResultTextCase{"invalidExtents", eInvalidExtents, L"Invalid extents"},
+                      ResultTextCase{"badDxfSequence", eBadDxfSequence, L"Bad DXF sequence"},
+                      ResultTextCase{"makeMeProxy", eMakeMeProxy, L"Make me proxy"},
+                      ResultTextCase{"notRegistered", eNotRegistered, L"Not registered"},
+                      ResultTextCase{"notThatKindOfClass", eNotThatKindOfClass, L"Not that kind of class"},
+                      ResultTextCase{"unknown", static_cast<OdResult>(9999), L"Unknown error"}),
+    [](const ::testing::TestParamInfo<ResultTextCase>& info) { return std::string(info.param.name); });
+
+TEST(ResultText, EveryCodeHasItsOwnText) {
+  const OdResult all[] = {eOk, eNotImplementedYet, eInvalidInput, eNotApplicable, eOutOfMemory,
+                          eKeyNotFound, eDuplicateKey, eNullObjectId, eWasErased, eInvalidExtents,
+                          eNotThatKindOfClass, eNotOpenForRead, eNotOpenForWrite, eWasOpenForWrite,
+                          eBadDxfSequence, eEndOfFile, eFileError, eBadFileFormat, eInvalidVersion,
+                          eNotAnEntity, eCannotBeErasedByCaller, eLoadFailed, eMakeMeProxy,
+                          eNotRegistered};
+  std::set<std::wstring> texts;
+  for (OdResult r : all) {
+    const OdChar* t = odResultText(r);
+    ASSERT_NE(t, nullptr);
+    EXPECT_GT(std::wcslen(t), 0u) << r;
+    EXPECT_STRNE(t, L"Unknown error") << r;
+    texts.insert(t);
+  }
+  EXPECT_EQ(texts.size(), sizeof(all) / sizeof(all[0]));
+}
