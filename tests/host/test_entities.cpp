@@ -1,0 +1,145 @@
+// Test entity classes for the host tests.
+#include "test_entities.h"
+
+#include "DbDatabase.h"
+#include "DbFiler.h"
+#include "Gi/GiViewportDraw.h"
+
+std::vector<GripMoveLog>& gripMoveLog() {
+  static std::vector<GripMoveLog> log;
+  return log;
+}
+
+ODRX_CONS_DEFINE_MEMBERS(HostTestSegment, OdDbEntity, OdRxObjectPtr(new HostTestSegment(), kOdRxObjAttach), 0, 0, 0,
+                         "HOSTTESTSEGMENT", "HostTests")
+ODRX_CONS_DEFINE_MEMBERS(HostTestPoints, OdDbEntity, OdRxObjectPtr(new HostTestPoints(), kOdRxObjAttach), 0, 0, 0,
+                         "HOSTTESTPOINTS", "HostTests")
+
+std::vector<OdDbGripOperations::GripStatus>& gripStatusLog() {
+  static std::vector<OdDbGripOperations::GripStatus> log;
+  return log;
+}
+
+void registerHostTestClasses() {
+  HostTestSegment::rxInit();
+  HostTestPoints::rxInit();
+}
+
+namespace {
+
+// Glyph of grip 0: a circle whose radius is the grip size in drawing units of the view.
+void drawSegmentStartGrip(OdDbGripData* pThis, OdGiViewportDraw* pVd, const OdDbObjectId&,
+                          OdDbGripOperations::DrawType, OdGePoint3d*, int gripSize) {
+  pVd->geometry().circle(pThis->gripPoint(), gripSize, OdGeVector3d::kZAxis);
+}
+
+void logEndGripStatus(OdDbGripData*, const OdDbObjectId&, OdDbGripOperations::GripStatus status) {
+  gripStatusLog().push_back(status);
+}
+
+}  // namespace
+
+OdResult HostTestSegment::dwgInFields(OdDbDwgFiler* pFiler) {
+  assertWriteEnabled();
+  start = pFiler->rdPoint3d();
+  end = pFiler->rdPoint3d();
+  return pFiler->filerStatus() == 0 ? eOk : eBadFileFormat;
+}
+
+OdResult HostTestSegment::dwgOutFields(OdDbDwgFiler* pFiler) const {
+  assertReadEnabled();
+  pFiler->wrPoint3d(start);
+  pFiler->wrPoint3d(end);
+  return eOk;
+}
+
+OdResult HostTestSegment::subGetGeomExtents(OdDbExtents& ext) const {
+  assertReadEnabled();
+  ext.addPoint(start);
+  ext.addPoint(end);
+  return eOk;
+}
+
+OdResult HostTestSegment::subTransformBy(const OdGeMatrix3d& xform) {
+  assertWriteEnabled();
+  start.transformBy(xform);
+  end.transformBy(xform);
+  return eOk;
+}
+
+OdResult HostTestSegment::subGetGripPoints(OdDbGripDataPtrArray& grips, double, int,
+                                           const OdGeVector3d&, int) const {
+  assertReadEnabled();
+  const OdGePoint3d points[3] = {start, end, start + (end - start) / 2};
+  for (int i = 0; i < 3; ++i) {
+    OdDbGripData* rec = new OdDbGripData(points[i], reinterpret_cast<void*>(static_cast<OdIntPtr>(i)));
+    if (i == 0) rec->setViewportDraw(&drawSegmentStartGrip);
+    if (i == 1) rec->setGripOpStatFunc(&logEndGripStatus);
+    grips.append(OdDbGripDataPtr(rec));
+  }
+  return eOk;
+}
+
+OdResult HostTestSegment::subMoveGripPointsAt(const OdDbVoidPtrArray& grips,
+                                              const OdGeVector3d& offset, int) {
+  assertWriteEnabled();
+  for (void* appData : grips) {
+    const int grip = static_cast<int>(reinterpret_cast<OdIntPtr>(appData));
+    if (grip == 0 || grip == 2) start += offset;
+    if (grip == 1 || grip == 2) end += offset;
+    ++moves;
+    gripMoveLog().push_back({!objectId().isNull(), moves, offset, grip});
+  }
+  return eOk;
+}
+
+OdResult HostTestPoints::dwgInFields(OdDbDwgFiler* pFiler) {
+  assertWriteEnabled();
+  const OdUInt32 n = pFiler->rdUInt32();
+  points.clear();
+  for (OdUInt32 i = 0; i < n && pFiler->filerStatus() == 0; ++i) points.push_back(pFiler->rdPoint3d());
+  return pFiler->filerStatus() == 0 ? eOk : eBadFileFormat;
+}
+
+OdResult HostTestPoints::dwgOutFields(OdDbDwgFiler* pFiler) const {
+  assertReadEnabled();
+  pFiler->wrUInt32(points.size());
+  for (const OdGePoint3d& p : points) pFiler->wrPoint3d(p);
+  return eOk;
+}
+
+OdResult HostTestPoints::subGetGeomExtents(OdDbExtents& ext) const {
+  assertReadEnabled();
+  for (const OdGePoint3d& p : points) ext.addPoint(p);
+  return points.empty() ? eInvalidExtents : eOk;
+}
+
+OdResult HostTestPoints::subGetGripPoints(OdGePoint3dArray& gripPoints) const {
+  assertReadEnabled();
+  gripPoints.append(points);
+  return eOk;
+}
+
+OdResult HostTestPoints::subMoveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) {
+  assertWriteEnabled();
+  for (int i : indices) {
+    if (i < 0 || static_cast<unsigned>(i) >= points.size()) continue;
+    points[static_cast<unsigned>(i)] += offset;
+    ++moves;
+    gripMoveLog().push_back({!objectId().isNull(), moves, offset, i});
+  }
+  return eOk;
+}
+
+OdDbObjectId addSegment(OdDbDatabase* db, const OdGePoint3d& start, const OdGePoint3d& end) {
+  HostTestSegmentPtr seg = HostTestSegment::createObject();
+  seg->start = start;
+  seg->end = end;
+  return db->addEntity(seg.get(), db->getModelSpaceId());
+}
+
+OdDbObjectId addPoints(OdDbDatabase* db, const OdGePoint3dArray& points) {
+  HostTestPointsPtr ent = HostTestPoints::createObject();
+  ent->points = points;
+  return db->addEntity(ent.get(), db->getModelSpaceId());
+}

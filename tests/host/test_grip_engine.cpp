@@ -1,0 +1,356 @@
+// The grip engine: selection into the pick-first set, grip collection in both forms, grip
+// drawing, and whole drags driven through the message loop, with and without a filter that
+// turns the button release into an Escape character.
+#include "GripEngine.h"
+#include "host_fixture.h"
+#include "test_entities.h"
+
+#include "DbEntityName.h"
+#include "Gi/GiRecorder.h"
+#include "OdHeap.h"
+
+namespace {
+
+// A filter that does what the note module's filter does with a pending rotation: it turns
+// the release into an Escape character and edits the pick-first entities itself (here: a
+// move by (100, 0, 0)), then makes the set the pick-first selection again.
+bool g_filterArmed = false;
+int g_filterEdits = 0;
+const OdGeVector3d kFilterMove(100, 0, 0);
+
+int escapeOnReleaseFilter(MSG* msg) {
+  if (msg->message != WM_LBUTTONUP || !g_filterArmed) return 0;
+  msg->message = WM_CHAR;
+  msg->wParam = VK_ESCAPE;
+  resbuf* pset = nullptr;
+  ads_name ss = {0, 0};
+  if (yxedSSGetFirst(nullptr, &pset) == RTNORM && pset) {
+    ss[0] = pset->resval.rlname[0];
+    ss[1] = pset->resval.rlname[1];
+    odutRelRb(pset);
+  }
+  ads_name ent;
+  for (OdInt32 i = 0; yxedSSName(ss, i, ent) == RTNORM; ++i) {
+    OdDbObjectId id;
+    if (oddbGetObjectId(id, ent) != eOk) continue;
+    OdDbObjectPtr obj = id.openObject(OdDb::kForWrite);
+    OdDbEntityPtr e = OdDbEntity::cast(obj.get());
+    if (e.isNull()) continue;
+    e->transformBy(OdGeMatrix3d::translation(kFilterMove));
+    ++g_filterEdits;
+  }
+  yxedSSSetFirst(ss, nullptr);
+  yxedSSFree(ss);
+  return 0;
+}
+
+class GripEngineTest : public HostFixture {
+ protected:
+  void SetUp() override {
+    HostFixture::SetUp();
+    registerHostTestClasses();
+    gripMoveLog().clear();
+    gripStatusLog().clear();
+    g_filterArmed = false;
+    g_filterEdits = 0;
+    segment = addSegment(db.get(), {0, 0, 0}, {10, 0, 0});
+  }
+
+  HostTestSegmentPtr openSegment(const OdDbObjectId& id) {
+    return HostTestSegment::cast(id.openObject(OdDb::kForRead).get());
+  }
+
+  CPoint pixelOf(const OdGePoint3d& p) {
+    double x, y;
+    vqHostWorldToPixel(p, x, y);
+    return CPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+  }
+
+  OdDbObjectId segment;
+};
+
+TEST_F(GripEngineTest, SelectingMakesThePickFirstSetAndCollectsGripRecords) {
+  GripEngine engine;
+  engine.select(OdArray<OdDbObjectId>{segment});
+  resbuf* pset = nullptr;
+  ASSERT_EQ(yxedSSGetFirst(nullptr, &pset), RTNORM);
+  ASSERT_NE(pset, nullptr);
+  ads_name ss = {pset->resval.rlname[0], pset->resval.rlname[1]};
+  odutRelRb(pset);
+  ads_name ent, expected;
+  ASSERT_EQ(yxedSSName(ss, 0, ent), RTNORM);
+  ASSERT_EQ(oddbGetAdsName(expected, segment), eOk);
+  EXPECT_EQ(ent[1], expected[1]);
+  yxedSSFree(ss);
+
+  ASSERT_EQ(engine.grips().size(), 3u);
+  EXPECT_TRUE(engine.grips()[0].point.isEqualTo({0, 0, 0}));
+  EXPECT_TRUE(engine.grips()[1].point.isEqualTo({10, 0, 0}));
+  EXPECT_TRUE(engine.grips()[2].point.isEqualTo({5, 0, 0}));
+  for (const auto& g : engine.grips()) {
+    EXPECT_EQ(g.entityId, segment);
+    EXPECT_FALSE(g.data.isNull());
+  }
+}
+
+TEST_F(GripEngineTest, PointListGripsWhenTheEntityHasNoRecords) {
+  const OdDbObjectId pts = addPoints(db.get(), OdGePoint3dArray{{1, 1, 0}, {2, 2, 0}, {3, 3, 0}});
+  GripEngine engine;
+  engine.select(OdArray<OdDbObjectId>{pts, segment});
+  ASSERT_EQ(engine.grips().size(), 6u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(engine.grips()[static_cast<size_t>(i)].entityId, pts);
+    EXPECT_TRUE(engine.grips()[static_cast<size_t>(i)].data.isNull());
+    EXPECT_EQ(engine.grips()[static_cast<size_t>(i)].index, i);
+  }
+  EXPECT_EQ(engine.grips()[3].entityId, segment);
+}
+
+TEST_F(GripEngineTest, GripRecordsAreFreedWhenTheSelectionGoes) {
+  const long before = odrxLiveBlockCount();
+  {
+    GripEngine engine;
+    engine.select(OdArray<OdDbObjectId>{segment});
+    EXPECT_GT(odrxLiveBlockCount(), before);
+    engine.clearSelection();
+    EXPECT_TRUE(engine.grips().empty());
+    EXPECT_TRUE(vqHostPickFirst().empty());
+  }
+  EXPECT_EQ(odrxLiveBlockCount(), before);
+}
+
+TEST_F(GripEngineTest, HitTestingFindsTheNearestGripWithinTheGripSize) {
+  GripEngine engine;
+  engine.select(OdArray<OdDbObjectId>{segment});
+  const CPoint end = pixelOf({10, 0, 0});
+  EXPECT_EQ(engine.gripAtPixel(end.x, end.y), 1);
+  EXPECT_EQ(engine.gripAtPixel(end.x + 3, end.y - 3), 1);
+  EXPECT_EQ(engine.gripAtPixel(end.x + 6, end.y), -1);  // beyond five pixels
+  EXPECT_EQ(engine.gripAtPixel(end.x - 4, end.y), 1);   // nearer to 1 than to 2 at 5 pixels
+  ASSERT_TRUE(vqHostSetZoom(0.1));                        // zoomed in, the grips draw apart
+  const CPoint mid = pixelOf({5, 0, 0});
+  EXPECT_EQ(engine.gripAtPixel(mid.x, mid.y), 2);
+}
+
+TEST_F(GripEngineTest, DrawsRecordGlyphsThroughTheirCallbackAndDefaultsOtherwise) {
+  GripEngine engine;
+  engine.select(OdArray<OdDbObjectId>{segment});
+  OdGiRecorder rec;
+  engine.drawGrips(rec.viewportDraw());
+  // Grip 0 through its callback (a circle of the grip size), grips 1 and 2 as squares.
+  ASSERT_EQ(rec.count(OdGiRecord::kCircle), 1u);
+  const OdGiRecord& circle = *rec.ofKind(OdGiRecord::kCircle)[0];
+  EXPECT_TRUE(circle.center.isEqualTo({0, 0, 0}));
+  EXPECT_DOUBLE_EQ(circle.radius, 5.0);
+  EXPECT_TRUE(circle.fromViewportDraw);
+  const auto squares = rec.ofKind(OdGiRecord::kPolygon);
+  ASSERT_EQ(squares.size(), 2u);
+  const OdGePoint3d centres[2] = {{10, 0, 0}, {5, 0, 0}};
+  for (int i = 0; i < 2; ++i) {
+    const OdGiRecord& sq = *squares[static_cast<size_t>(i)];
+    ASSERT_EQ(sq.points.size(), 4u);
+    OdGeVector3d sum;
+    for (const OdGePoint3d& p : sq.points) sum += p - centres[i];
+    EXPECT_TRUE(sum.isZeroLength());                                 // centred on the grip
+    EXPECT_NEAR(sq.points[0].distanceTo(sq.points[2]), 10 * std::sqrt(2.0), 1e-9);  // 2 x 5 px
+    EXPECT_EQ(sq.traits.fillType, kOdGiFillAlways);
+  }
+}
+
+TEST_F(GripEngineTest, TheDefaultSquareKeepsItsScreenSize) {
+  GripEngine engine;
+  engine.select(OdArray<OdDbObjectId>{segment});
+  ASSERT_TRUE(vqHostSetZoom(4.0));
+  OdGiRecorder rec;
+  engine.drawGrips(rec.viewportDraw());
+  const auto squares = rec.ofKind(OdGiRecord::kPolygon);
+  ASSERT_FALSE(squares.empty());
+  EXPECT_NEAR(squares[0]->points[0].distanceTo(squares[0]->points[1]), 40.0, 1e-9);
+}
+
+// ---- whole drags through the message loop ----------------------------------------------
+
+TEST_F(GripEngineTest, AReleaseThatPassesTheFiltersAppliesTheDragOnce) {
+  yxedRegisterFilterWinMsg(&escapeOnReleaseFilter);  // present, but not armed
+  GripEngine engine;
+  engine.select(OdArray<OdDbObjectId>{segment});
+  const CPoint end = pixelOf({10, 0, 0});
+  const std::vector<CPoint> path = {{end.x + 10, end.y}, {end.x + 20, end.y - 10},
+                                    {end.x + 30, end.y - 20}};
+  EXPECT_EQ(engine.dragGrip(1, path), GripEngine::Outcome::kApplied);
+
+  HostTestSegmentPtr seg = openSegment(segment);
+  EXPECT_TRUE(seg->start.isEqualTo({0, 0, 0}));
+  EXPECT_TRUE(seg->end.isEqualTo({40, 20, 0}));
+  seg.release();
+
+  // Every move worked on a fresh copy in no database, by the whole offset from the grip;
+  // the database entity was moved once, by the offset of the release.
+  const std::vector<OdGeVector3d> offsets = {{10, 0, 0}, {20, 10, 0}, {30, 20, 0}};
+  ASSERT_EQ(gripMoveLog().size(), 4u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_FALSE(gripMoveLog()[i].onDatabaseObject);
+    EXPECT_EQ(gripMoveLog()[i].movesOfThatObject, 1);
+    EXPECT_TRUE(gripMoveLog()[i].offset.isEqualTo(offsets[i]));
+    EXPECT_EQ(gripMoveLog()[i].grip, 1);
+  }
+  EXPECT_TRUE(gripMoveLog()[3].onDatabaseObject);
+  EXPECT_EQ(gripMoveLog()[3].movesOfThatObject, 1);
+  EXPECT_TRUE(gripMoveLog()[3].offset.isEqualTo({30, 20, 0}));
+  EXPECT_EQ(engine.copiesMade(), 3);
+  EXPECT_EQ(gripStatusLog(),
+            (std::vector<OdDbGripOperations::GripStatus>{OdDbGripOperations::kGripStart,
+                                                        OdDbGripOperations::kGripEnd}));
+  // The grips follow the entity.
+  ASSERT_EQ(engine.grips().size(), 3u);
+  EXPECT_TRUE(engine.grips()[1].point.isEqualTo({40, 20, 0}));
+  EXPECT_FALSE(engine.isDragging());
+  EXPECT_TRUE(engine.dragCopy().isNull());
+  EXPECT_EQ(g_filterEdits, 0);
+}
+
+TEST_F(GripEngineTest, AReleaseTurnedIntoEscapeCancelsTheEngineEditAndKeepsTheFilters) {
+  yxedRegisterFilterWinMsg(&escapeOnReleaseFilter);
+  g_filterArmed = true;
+  GripEngine engine;
+  engine.select(OdArray<OdDbObjectId>{segment});
+  const CPoint end = pixelOf({10, 0, 0});
+  EXPECT_EQ(engine.dragGrip(1, {{end.x + 10, end.y}, {end.x + 30, end.y - 20}}),
+            GripEngine::Outcome::kCancelled);
+
+  // Only the filter's edit: moved by (100, 0, 0), the drag itself not applied.
+  HostTestSegmentPtr seg = openSegment(segment);
+  EXPECT_TRUE(seg->start.isEqualTo({100, 0, 0}));
+  EXPECT_TRUE(seg->end.isEqualTo({110, 0, 0}));
+  seg.release();
+  EXPECT_EQ(g_filterEdits, 1);
+  ASSERT_EQ(gripMoveLog().size(), 2u);  // the two copies, no database move
+  for (const GripMoveLog& m : gripMoveLog()) EXPECT_FALSE(m.onDatabaseObject);
+  EXPECT_EQ(gripStatusLog(),
+            (std::vector<OdDbGripOperations::GripStatus>{OdDbGripOperations::kGripStart,
+                                                        OdDbGripOperations::kGripAbort}));
+  // The filter re-selected the set: the selection and its grips are back, where the
+  // entity now is.
+  ASSERT_EQ(vqHostPickFirst().size(), 1u);
+  ASSERT_EQ(engine.grips().size(), 3u);
+  EXPECT_TRUE(engine.grips()[0].point.isEqualTo({100, 0, 0}));
+  EXPECT_EQ(vqHostLiveSelectionSets(), 0);
+}
+
+TEST_F(GripEngineTest, EscapeTypedDuringADragCancelsIt) {
+  GripEngine engine;
+  engine.select(OdArray<OdDbObjectId>{segment});
+  const CPoint mid = pixelOf({5, 0, 0});
+  MSG down = vqHostMouseMessage(WM_LBUTTONDOWN, mid.x, mid.y);
+  vqHostPumpMessage(down);
+  ASSERT_TRUE(engine.isDragging());
+  EXPECT_EQ(engine.hotGrip(), 2);
+  MSG move = vqHostMouseMessage(WM_MOUSEMOVE, mid.x, mid.y + 50);
+  vqHostPumpMessage(move);
+  ASSERT_FALSE(engine.dragCopy().isNull());
+  EXPECT_TRUE(engine.dragCopy()->objectId().isNull());  // the image is a copy in no database
+  HostTestSegmentPtr image = HostTestSegment::cast(engine.dragCopy().get());
+  ASSERT_FALSE(image.isNull());
+  EXPECT_TRUE(image->start.isEqualTo({0, -50, 0}));
+  image.release();
+  MSG esc = vqHostCharMessage(VK_ESCAPE);
+  vqHostPumpMessage(esc);
+  EXPECT_FALSE(engine.isDragging());
+  EXPECT_EQ(engine.lastOutcome(), GripEngine::Outcome::kCancelled);
+  EXPECT_TRUE(openSegment(segment)->start.isEqualTo({0, 0, 0}));
+  // A second Escape, with no drag running, drops the selection.
+  MSG esc2 = vqHostCharMessage(VK_ESCAPE);
+  vqHostPumpMessage(esc2);
+  EXPECT_TRUE(engine.grips().empty());
+  EXPECT_TRUE(vqHostPickFirst().empty());
+}
+
+TEST_F(GripEngineTest, PointListDragsGoToTheIndexForm) {
+  const OdDbObjectId pts = addPoints(db.get(), OdGePoint3dArray{{50, 50, 0}, {60, 50, 0}});
+  GripEngine engine;
+  engine.select(OdArray<OdDbObjectId>{pts});
+  const CPoint p = pixelOf({60, 50, 0});
+  EXPECT_EQ(engine.dragGrip(1, {{p.x, p.y + 5}, {p.x - 5, p.y + 10}}),
+            GripEngine::Outcome::kApplied);
+  HostTestPointsPtr ent = HostTestPoints::cast(pts.openObject().get());
+  ASSERT_EQ(ent->points.size(), 2u);
+  EXPECT_TRUE(ent->points[0].isEqualTo({50, 50, 0}));
+  EXPECT_TRUE(ent->points[1].isEqualTo({55, 40, 0}));
+  ASSERT_EQ(gripMoveLog().size(), 3u);
+  EXPECT_FALSE(gripMoveLog()[0].onDatabaseObject);
+  EXPECT_EQ(gripMoveLog()[0].grip, 1);
+  EXPECT_TRUE(gripMoveLog()[2].onDatabaseObject);
+}
+
+TEST_F(GripEngineTest, AReleaseWithoutMovesAppliesTheOffsetOfTheRelease) {
+  GripEngine engine;
+  engine.select(OdArray<OdDbObjectId>{segment});
+  const CPoint start = pixelOf({0, 0, 0});
+  MSG down = vqHostMouseMessage(WM_LBUTTONDOWN, start.x + 2, start.y);  // off-centre press
+  vqHostPumpMessage(down);
+  ASSERT_EQ(engine.hotGrip(), 0);
+  MSG up = vqHostMouseMessage(WM_LBUTTONUP, start.x - 7, start.y + 3);
+  vqHostPumpMessage(up);
+  EXPECT_EQ(engine.lastOutcome(), GripEngine::Outcome::kApplied);
+  // The grip goes to the cursor: the offset runs from the grip, not from the press.
+  EXPECT_TRUE(openSegment(segment)->start.isEqualTo({-7, -3, 0}));
+  EXPECT_EQ(engine.copiesMade(), 0);
+}
+
+TEST_F(GripEngineTest, APressAwayFromEveryGripStartsNoDrag) {
+  GripEngine engine;
+  engine.select(OdArray<OdDbObjectId>{segment});
+  MSG down = vqHostMouseMessage(WM_LBUTTONDOWN, 5, 5);
+  vqHostPumpMessage(down);
+  EXPECT_FALSE(engine.isDragging());
+  MSG up = vqHostMouseMessage(WM_LBUTTONUP, 50, 50);
+  vqHostPumpMessage(up);
+  EXPECT_EQ(engine.lastOutcome(), GripEngine::Outcome::kNone);
+  EXPECT_TRUE(gripMoveLog().empty());
+  EXPECT_EQ(engine.dragGrip(7, {}), GripEngine::Outcome::kNone);
+}
+
+TEST_F(GripEngineTest, AnEntityErasedDuringTheDragFailsTheRelease) {
+  GripEngine engine;
+  engine.select(OdArray<OdDbObjectId>{segment});
+  const CPoint end = pixelOf({10, 0, 0});
+  MSG down = vqHostMouseMessage(WM_LBUTTONDOWN, end.x, end.y);
+  vqHostPumpMessage(down);
+  ASSERT_TRUE(engine.isDragging());
+  {
+    OdDbObjectPtr obj = segment.openObject(OdDb::kForWrite);
+    ASSERT_EQ(obj->erase(), eOk);
+  }
+  MSG move = vqHostMouseMessage(WM_MOUSEMOVE, end.x + 5, end.y);
+  vqHostPumpMessage(move);
+  EXPECT_TRUE(engine.dragCopy().isNull());
+  MSG up = vqHostMouseMessage(WM_LBUTTONUP, end.x + 5, end.y);
+  vqHostPumpMessage(up);
+  EXPECT_EQ(engine.lastOutcome(), GripEngine::Outcome::kFailed);
+  EXPECT_FALSE(engine.isDragging());
+  EXPECT_TRUE(engine.grips().empty());
+}
+
+TEST_F(GripEngineTest, DragsFollowTheZoom) {
+  ASSERT_TRUE(vqHostSetZoom(0.5));
+  GripEngine engine;
+  engine.select(OdArray<OdDbObjectId>{segment});
+  const CPoint end = pixelOf({10, 0, 0});
+  EXPECT_EQ(engine.dragGrip(1, {{end.x + 20, end.y}}), GripEngine::Outcome::kApplied);
+  EXPECT_TRUE(openSegment(segment)->end.isEqualTo({20, 0, 0}));
+}
+
+TEST_F(GripEngineTest, TheEngineLeavesTheMessageLoopWhenDestroyed) {
+  {
+    GripEngine engine;
+    engine.select(OdArray<OdDbObjectId>{segment});
+  }
+  const CPoint end = pixelOf({10, 0, 0});
+  MSG down = vqHostMouseMessage(WM_LBUTTONDOWN, end.x, end.y);
+  vqHostPumpMessage(down);  // nobody listens; nothing breaks
+  MSG up = vqHostMouseMessage(WM_LBUTTONUP, end.x + 10, end.y);
+  vqHostPumpMessage(up);
+  EXPECT_TRUE(openSegment(segment)->end.isEqualTo({10, 0, 0}));
+}
+
+}  // namespace
