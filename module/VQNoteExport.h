@@ -7,3 +7,6 @@
 
 // Unmangled names that the platform's dynamic linker looks up by name.
 #define VQNOTE_EXPORT_C extern "C" VQNOTE_EXPORT
+
+// Members of exported classes that stay internal to the module.
+#define VQNOTE_HIDDEN __attribute__((visibility("hidden")))

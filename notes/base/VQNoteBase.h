@@ -133,7 +133,7 @@ class VQNOTE_EXPORT VQNoteBase : public OdDbEntity {
   // The base block's fields after the version byte, in file order; walked by the writer and by
   // the reader (which passes the version it read).
   template <class Block, class Note>
-  static void FileBaseBlock(Block& block, Note& note, int version);
+  VQNOTE_HIDDEN static void FileBaseBlock(Block& block, Note& note, int version);
 };
 
 typedef OdSmartPtr<VQNoteBase> VQNoteBasePtr;

@@ -175,9 +175,15 @@ TEST(ModuleExports, LinkerNamesAreUnmangledAndOtherNamesHidden) {
   EXPECT_NE(dlsym(hLib, "odrxCreateModuleObject"), nullptr);
   EXPECT_NE(dlsym(hLib, "odrxGetAPIVersion"), nullptr);
   EXPECT_NE(dlsym(hLib, "yxrxEntryPoint"), nullptr);
-  // The load-order table is internal to the module.
+  // What the host uses keeps its C++ name.
+  EXPECT_NE(dlsym(hLib, "_ZN10VQNoteBase12createObjectEv"), nullptr);
+  EXPECT_NE(dlsym(hLib, "_ZN10VQNoteBase7g_pDescE"), nullptr);
+  EXPECT_NE(dlsym(hLib, "_Z10PixelToWcsd"), nullptr);
+  EXPECT_NE(dlsym(hLib, "g_stuMsgCallbackData"), nullptr);
+  // The load-order table and the module object's class are internal to the module.
   EXPECT_EQ(dlsym(hLib, "_Z19registerNoteClassesv"), nullptr);
   EXPECT_EQ(dlsym(hLib, "_Z17deleteNoteClassesv"), nullptr);
+  EXPECT_EQ(dlsym(hLib, "_ZN13Arx2DrxModule13EntryDispatchEiPv"), nullptr);
   dlclose(hLib);
 }
 
