@@ -11,8 +11,6 @@
 
 #include <new>
 
-VQNOTE_EXPORT_C int yxrxEntryPoint(int msg, void* pPacket);
-
 namespace {
 
 // The single module object; null until odrxCreateModuleObject and after deleteModule.
@@ -22,8 +20,6 @@ VQNoteModule* g_pModuleObject = 0;
 __attribute__((constructor)) void vqnoteProcessAttach() { InitYxUiDLL(); }
 
 }  // namespace
-
-OdRxModule* vqnoteModuleObject() { return g_pModuleObject; }
 
 Arx2DrxModule::Arx2DrxModule() : m_pEntryPoint(0), m_nLockCount(0) {}
 
@@ -72,9 +68,7 @@ OdString OdRxWin32Module<Arx2DrxModule>::moduleName() const {
   return OdString(info.dli_fname);
 }
 
-// The module object; created on the first call with the handle that *pHandle holds, which is
-// then cleared. Later calls return the same object and leave *pHandle alone.
-VQNOTE_EXPORT_C OdRxModule* odrxCreateModuleObject(void** pHandle) {
+OdRxModule* odrxCreateModuleObject(void** pHandle) {
   if (g_pModuleObject) return g_pModuleObject;
   void* hModule = pHandle ? *pHandle : 0;
   void* pMem = ::odrxAlloc(sizeof(VQNoteModule));
@@ -84,9 +78,8 @@ VQNOTE_EXPORT_C OdRxModule* odrxCreateModuleObject(void** pHandle) {
   return g_pModuleObject;
 }
 
-// The platform API the module is built against: 3.05.
-VQNOTE_EXPORT_C void odrxGetAPIVersion(int& nMajorVersion, int& nMinorVersion,
-                                       int& nMajorBuildVersion, int& nMinorBuildVersion) {
+void odrxGetAPIVersion(int& nMajorVersion, int& nMinorVersion, int& nMajorBuildVersion,
+                       int& nMinorBuildVersion) {
   nMajorVersion = 3;
   nMinorVersion = 5;
   nMajorBuildVersion = 0;

@@ -1,5 +1,6 @@
 // The module's entry point: message 1 brings the module alive (message filter, note classes),
 // message 2 takes it away again. Every step's result is ignored; the answer is always 0.
+#include "Arx2DrxModule.h"
 #include "NoteClassTable.h"
 #include "NoteMsgFilter.h"
 #include "VQNoteExport.h"
@@ -32,7 +33,7 @@ void unloadNoteApp() {
 
 }  // namespace
 
-VQNOTE_EXPORT_C int yxrxEntryPoint(int msg, void* pPacket) {
+int yxrxEntryPoint(int msg, void* pPacket) {
   switch (msg) {
     case 1:
       loadNoteApp(static_cast<OdRxModule*>(pPacket));
