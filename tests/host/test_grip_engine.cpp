@@ -126,7 +126,8 @@ TEST_F(GripEngineTest, HitTestingFindsTheNearestGripWithinTheGripSize) {
   EXPECT_EQ(engine.gripAtPixel(end.x, end.y), 1);
   EXPECT_EQ(engine.gripAtPixel(end.x + 3, end.y - 3), 1);
   EXPECT_EQ(engine.gripAtPixel(end.x + 6, end.y), -1);  // beyond five pixels
-  EXPECT_EQ(engine.gripAtPixel(end.x - 4, end.y), 1);   // nearer to 1 than to 2 at 5 pixels
+  // Both within reach: the middle grip, 2 pixels away, beats the end, 3 pixels away.
+  EXPECT_EQ(engine.gripAtPixel(end.x - 3, end.y), 2);
   ASSERT_TRUE(vqHostSetZoom(0.1));                        // zoomed in, the grips draw apart
   const CPoint mid = pixelOf({5, 0, 0});
   EXPECT_EQ(engine.gripAtPixel(mid.x, mid.y), 2);

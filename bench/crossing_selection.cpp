@@ -1,0 +1,125 @@
+// Crossing selection over 100,000 entities, against a baseline measured in the same run: one
+// plain pass over the space that opens every entity and asks for its extents, which is the
+// least any window selection has to do. The program prints each selection's time as a ratio
+// to that baseline.
+#include "VqHost.h"
+
+#include "DbCircle.h"
+#include "DbEntity.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int kSide = 316;  // 316 x 316 = 99,856 circles, plus a few more to reach 100,000
+constexpr int kCount = 100000;
+constexpr double kPitch = 10.0;
+
+// One drawing shared by every benchmark: circles of radius 3 on a 10-unit grid.
+OdDbDatabase* drawing() {
+  static OdDbDatabasePtr db = [] {
+    vqHostReset();
+    OdDbDatabasePtr pDb = vqHostNewDatabase();
+    for (int i = 0; i < kCount; ++i) {
+      OdDbCirclePtr c = OdDbCircle::createObject();
+      c->setCenter(OdGePoint3d((i % kSide) * kPitch, (i / kSide) * kPitch, 0));
+      c->setRadius(3.0);
+      pDb->addEntity(c.get(), pDb->getModelSpaceId());
+    }
+    return pDb;
+  }();
+  return db.get();
+}
+
+void BM_ExtentsLoop(benchmark::State& state) {
+  OdDbDatabase* db = drawing();
+  for (auto _ : state) {
+    const OdDbObjectIdArray ids = db->entityIds(db->getModelSpaceId());
+    double sum = 0.0;
+    for (const OdDbObjectId& id : ids) {
+      OdDbEntityPtr ent = OdDbEntity::cast(id.openObject().get());
+      OdDbExtents ext;
+      if (!ent.isNull() && ent->getGeomExtents(ext) == eOk) sum += ext.maxPoint().x;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["entities"] = kCount;
+}
+BENCHMARK(BM_ExtentsLoop)->Unit(benchmark::kMillisecond);
+
+// A crossing window of the given size (in grid cells) in the middle of the grid, optionally
+// in a UCS turned by 30 degrees about the grid's middle.
+void crossing(benchmark::State& state, double cells, bool turned) {
+  OdDbDatabase* db = drawing();
+  const double mid = kSide * kPitch / 2;
+  if (turned) {
+    const double a = 0.5235987755982988;
+    vqHostSetUcs(db, OdGePoint3d(mid, mid, 0), OdGeVector3d(std::cos(a), std::sin(a), 0),
+                 OdGeVector3d(-std::sin(a), std::cos(a), 0));
+  } else {
+    vqHostSetUcs(db, OdGePoint3d(mid, mid, 0), OdGeVector3d::kXAxis, OdGeVector3d::kYAxis);
+  }
+  const double h = cells * kPitch / 2;
+  const double p1[3] = {-h, -h, 0}, p2[3] = {h, h, 0};
+  OdInt32 selected = 0;
+  for (auto _ : state) {
+    ads_name ss;
+    if (yxedSSGet(L"C", p1, p2, nullptr, ss) != RTNORM) {
+      state.SkipWithError("the window selected nothing");
+      break;
+    }
+    yxedSSLength(ss, &selected);
+    yxedSSFree(ss);
+  }
+  vqHostSetWorldUcs(db);
+  state.counters["selected"] = selected;
+}
+
+void BM_CrossingSmallWindow(benchmark::State& state) { crossing(state, 10, false); }
+void BM_CrossingHalfTheDrawing(benchmark::State& state) { crossing(state, kSide / 1.414, false); }
+void BM_CrossingWholeDrawing(benchmark::State& state) { crossing(state, kSide * 2.0, false); }
+void BM_CrossingTurnedUcs(benchmark::State& state) { crossing(state, 100, true); }
+BENCHMARK(BM_CrossingSmallWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrossingHalfTheDrawing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrossingWholeDrawing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrossingTurnedUcs)->Unit(benchmark::kMillisecond);
+
+// The console output, plus the times kept for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
+        times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  drawing();  // build the drawing before anything is timed
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  auto base = reporter.times.find("BM_ExtentsLoop");
+  if (base == reporter.times.end() || base->second <= 0) {
+    std::printf("\nno baseline measured: run BM_ExtentsLoop too for the ratios\n");
+    return 0;
+  }
+  std::printf("\nTime relative to one extents pass over %d entities:\n", kCount);
+  for (const auto& [name, t] : reporter.times) {
+    if (name != base->first) std::printf("  %-28s %6.2f x\n", name.c_str(), t / base->second);
+  }
+  return 0;
+}
