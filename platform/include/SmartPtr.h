@@ -119,6 +119,16 @@ class OdSmartPtr {
 
   bool operator==(const T* p) const { return m_pObject == p; }
   bool operator!=(const T* p) const { return m_pObject != p; }
+  // Exact matches for non-const pointers, which the built-in pointer comparison (through the
+  // conversion to T*) would otherwise rival.
+  template <class P, class = typename std::enable_if<std::is_same<P, T>::value>::type>
+  bool operator==(P* p) const {
+    return m_pObject == p;
+  }
+  template <class P, class = typename std::enable_if<std::is_same<P, T>::value>::type>
+  bool operator!=(P* p) const {
+    return m_pObject != p;
+  }
   bool operator==(const OdSmartPtr& other) const { return m_pObject == other.m_pObject; }
   bool operator!=(const OdSmartPtr& other) const { return m_pObject != other.m_pObject; }
 
@@ -169,5 +179,13 @@ inline bool operator==(const T* p, const OdSmartPtr<T>& sp) {
 }
 template <class T>
 inline bool operator!=(const T* p, const OdSmartPtr<T>& sp) {
+  return sp != p;
+}
+template <class T>
+inline bool operator==(T* p, const OdSmartPtr<T>& sp) {
+  return sp == p;
+}
+template <class T>
+inline bool operator!=(T* p, const OdSmartPtr<T>& sp) {
   return sp != p;
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Ed/EdCommandStack.h"
 #include "RxDynamicLinker.h"
 
 namespace {
@@ -67,6 +68,9 @@ void odrxInitialize() {
   for (OdRxPlatformClassEntry* p = g_pFirstEntry; p; p = p->m_pNext)
     if (p->m_pInit) p->m_pInit();
   odrxBuildClassHierarchy();
+  // The process-wide services exist from the start, not from their first use.
+  odrxDynamicLinker();
+  odedRegCmds();
   g_bStarted.store(true, std::memory_order_release);
 }
 
