@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ResultTextCase{"makeMeProxy", eMakeMeProxy, L"Make me proxy"},
                       ResultTextCase{"notRegistered", eNotRegistered, L"Not registered"},
                       ResultTextCase{"notThatKindOfClass", eNotThatKindOfClass, L"Not that kind of class"},
-                      ResultTextCase{"unknown", static_cast<OdResult>(9999), L"Unknown error"}),
+                      ResultTextCase{"unknown", static_cast<OdResult>(500), L"Unknown error"}),
     [](const ::testing::TestParamInfo<ResultTextCase>& info) { return std::string(info.param.name); });
 
 TEST(ResultText, EveryCodeHasItsOwnText) {
