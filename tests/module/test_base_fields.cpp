@@ -4,6 +4,7 @@
 
 #include "DbDatabase.h"
 #include "DbEntity.h"
+#include "DbFiler.h"
 #include "DbHostAppServices.h"
 #include "Gi/GiRecorder.h"
 #include "OdError.h"
@@ -173,6 +174,23 @@ TEST_F(ClosedNoteTest, SettersNeedWriteAndGettersNeedRead) {
     } catch (const OdError& e) {
       EXPECT_EQ(e.code(), a.expected);
     }
+  }
+}
+
+TEST_F(ClosedNoteTest, FilingChecksTheOpenState) {
+  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(db.get());
+  try {
+    note->dwgOutFields(pFiler.get());
+    ADD_FAILURE() << "writing a closed note";
+  } catch (const OdError& e) {
+    EXPECT_EQ(e.code(), eNotOpenForRead);
+  }
+  EXPECT_EQ(pFiler->length(), 0u);
+  try {
+    note->dwgInFields(pFiler.get());
+    ADD_FAILURE() << "reading into a closed note";
+  } catch (const OdError& e) {
+    EXPECT_EQ(e.code(), eNotOpenForWrite);
   }
 }
 

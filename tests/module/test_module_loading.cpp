@@ -8,70 +8,26 @@
 #include "RxDynamicLinker.h"
 #include "RxObject.h"
 #include "host_fixture.h"
+#include "module_loader.h"
 
 #include <limits.h>
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Every note class in load order with its parent. The module registers those that exist
-// today; each must appear here, in this relative order.
-struct ExpectedClass {
-  const wchar_t* name;
-  const wchar_t* parent;
-};
-const ExpectedClass kLoadOrder[] = {
-    {L"VQNoteBase", L"OdDbEntity"},
-    {L"VQNoteLine", L"VQNoteBase"},
-    {L"VQNoteArrow", L"VQNoteLine"},
-    {L"VQNoteRect", L"VQNoteBase"},
-    {L"VQNoteEllipse", L"VQNoteRect"},
-    {L"VQNoteHandDrawLine", L"VQNoteBase"},
-    {L"VQNoteCloudLine", L"VQNoteHandDrawLine"},
-    {L"VQNoteText", L"VQNoteBase"},
-    {L"VQNoteLeader", L"VQNoteText"},
-    {L"VQNotePictrue", L"VQNoteBase"},
-    {L"VQNoteVoice", L"VQNotePictrue"},
-};
-const int kNumExpected = static_cast<int>(sizeof(kLoadOrder) / sizeof(kLoadOrder[0]));
-
-int expectedIndex(const OdString& name) {
-  for (int i = 0; i < kNumExpected; ++i)
-    if (name == kLoadOrder[i].name) return i;
-  return -1;
-}
+using namespace vqtest;
 
 int registryIndex(const OdRxClass* pClass) {
   for (int i = 0; i < odrxNumClasses(); ++i)
     if (odrxClassAt(i) == pClass) return i;
   return -1;
 }
-
-// Deletes whatever note classes earlier tests registered, children first, so that loading
-// starts from an empty registry.
-void forgetNoteClasses() {
-  for (int i = kNumExpected - 1; i >= 0; --i) deleteOdRxClass(odrxFindClass(kLoadOrder[i].name));
-  odrxBuildClassHierarchy();
-}
-
-// Every registered class derived from VQNoteBase (itself included).
-std::vector<OdRxClass*> registeredNoteClasses() {
-  std::vector<OdRxClass*> result;
-  OdRxClass* pBase = odrxFindClass(L"VQNoteBase");
-  if (!pBase) return result;
-  for (int i = 0; i < odrxNumClasses(); ++i) {
-    OdRxClass* pClass = odrxClassAt(i);
-    if (pClass && pClass->isDerivedFrom(pBase)) result.push_back(pClass);
-  }
-  return result;
-}
-
-std::string narrow(const OdString& s) { return std::string(s.str().begin(), s.str().end()); }
 
 // Pumps a left button down through the host's filters and tells whether the note filter saw
 // it (the filter records the button in the interaction record).
@@ -88,26 +44,20 @@ class ModuleLoadingTest : public HostFixture {
  protected:
   void SetUp() override {
     HostFixture::SetUp();
-    forgetNoteClasses();
     filtersBefore = vqHostFilterCount();
-    OdRxModulePtr pModule = odrxDynamicLinker()->loadModule(VQNOTE_MODULE_PATH);
-    ASSERT_FALSE(pModule.isNull());
-    module = pModule.get();
-    loaded = true;
+    loader.reset(new LoadedModule);
+    ASSERT_TRUE(loader->loaded());
+    module = loader->module();
   }
   void TearDown() override {
-    if (loaded) unload();
+    loader.reset();
     HostFixture::TearDown();
   }
-  void unload() {
-    module = nullptr;
-    EXPECT_TRUE(odrxDynamicLinker()->unloadModule(VQNOTE_MODULE_PATH));
-    loaded = false;
-  }
+  void unload() { EXPECT_TRUE(loader->unload()); }
 
   int filtersBefore = 0;
+  std::unique_ptr<LoadedModule> loader;
   OdRxModule* module = nullptr;
-  bool loaded = false;
 };
 
 TEST_F(ModuleLoadingTest, RegistersTheClassesInLoadOrderWithTheirParents) {
@@ -123,7 +73,7 @@ TEST_F(ModuleLoadingTest, RegistersTheClassesInLoadOrderWithTheirParents) {
     EXPECT_GT(idx, lastExpected) << "registered out of load order";
     lastExpected = idx;
     ASSERT_NE(pClass->myParent(), nullptr);
-    EXPECT_EQ(pClass->myParent()->name(), OdString(kLoadOrder[idx].parent));
+    EXPECT_EQ(pClass->myParent()->name(), OdString(noteLoadOrder()[idx].parent));
     EXPECT_TRUE(pClass->isDerivedFrom(OdDbEntity::desc()));
     // Parents precede their children in the registry.
     EXPECT_LT(registryIndex(pClass->myParent()), registryIndex(pClass));
@@ -153,7 +103,7 @@ TEST_F(ModuleLoadingTest, EveryClassCarriesTheRegistrationValues) {
 TEST_F(ModuleLoadingTest, UnloadDeletesEveryClass) {
   ASSERT_FALSE(registeredNoteClasses().empty());
   unload();
-  for (const ExpectedClass& c : kLoadOrder) EXPECT_EQ(odrxFindClass(c.name), nullptr);
+  for (const ExpectedClass& c : noteLoadOrder()) EXPECT_EQ(odrxFindClass(c.name), nullptr);
   EXPECT_EQ(VQNoteBase::desc(), nullptr);
   EXPECT_THROW(VQNoteBase::createObject(), OdError);
 }
@@ -197,12 +147,12 @@ TEST_F(ModuleLoadingTest, ModuleIsUnlockedMdiAwareAndNamedByItsPath) {
 TEST_F(ModuleLoadingTest, LoadingAgainAfterUnloadRegistersAgain) {
   unload();
   ASSERT_EQ(VQNoteBase::desc(), nullptr);
-  OdRxModulePtr pModule = odrxDynamicLinker()->loadModule(VQNOTE_MODULE_PATH);
-  ASSERT_FALSE(pModule.isNull());
-  loaded = true;
-  pModule.release();
+  LoadedModule again;
+  ASSERT_TRUE(again.loaded());
   EXPECT_NE(VQNoteBase::desc(), nullptr);
   EXPECT_EQ(vqHostFilterCount(), filtersBefore + 1);
+  EXPECT_TRUE(again.unload());
+  EXPECT_EQ(VQNoteBase::desc(), nullptr);
 }
 
 }  // namespace
