@@ -2,10 +2,10 @@
 // view and a wide string. They stand in for the Windows and MFC types of the same names.
 #pragma once
 
+#include "OdString.h"
 #include "OdaCommon.h"
 
 #include <cstdint>
-#include <cwctype>
 #include <string>
 
 // Everything the host library exports is visible even from modules built with hidden
@@ -84,7 +84,7 @@ class CPoint : public POINT {
 };
 
 // The host's drawing view. Its window handle identifies the drawing window in messages.
-class CView {
+class YXHOST_API CView {
  public:
   CView() = default;
   explicit CView(HWND hwnd) : m_hWnd(hwnd) {}
@@ -103,6 +103,7 @@ class CString {
     if (s && len > 0) m_s.assign(s, static_cast<size_t>(len));
   }
   CString(const std::wstring& s) : m_s(s) {}
+  CString(const OdString& s) : m_s(s.str()) {}
 
   const OdChar* GetString() const { return m_s.c_str(); }
   operator const OdChar*() const { return m_s.c_str(); }
@@ -110,12 +111,13 @@ class CString {
   bool IsEmpty() const { return m_s.empty(); }
   void Empty() { m_s.clear(); }
 
+  // Case mapping as the platform's strings do it (not bound to the C locale).
   CString& MakeUpper() {
-    for (auto& ch : m_s) ch = static_cast<OdChar>(std::towupper(static_cast<std::wint_t>(ch)));
+    m_s = OdString(m_s).makeUpper().str();
     return *this;
   }
   CString& MakeLower() {
-    for (auto& ch : m_s) ch = static_cast<OdChar>(std::towlower(static_cast<std::wint_t>(ch)));
+    m_s = OdString(m_s).makeLower().str();
     return *this;
   }
 

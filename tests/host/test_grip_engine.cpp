@@ -106,12 +106,23 @@ TEST_F(GripEngineTest, PointListGripsWhenTheEntityHasNoRecords) {
   EXPECT_EQ(engine.grips()[3].entityId, segment);
 }
 
-TEST_F(GripEngineTest, GripRecordsAreFreedWhenTheSelectionGoes) {
+TEST_F(GripEngineTest, GripRecordsAndDragCopiesAreFreed) {
   const long before = odrxLiveBlockCount();
   {
     GripEngine engine;
     engine.select(OdArray<OdDbObjectId>{segment});
     EXPECT_GT(odrxLiveBlockCount(), before);
+    const CPoint end = pixelOf({10, 0, 0});
+    MSG down = vqHostMouseMessage(WM_LBUTTONDOWN, end.x, end.y);
+    vqHostPumpMessage(down);
+    for (int i = 1; i <= 5; ++i) {
+      MSG move = vqHostMouseMessage(WM_MOUSEMOVE, end.x + i, end.y);
+      vqHostPumpMessage(move);
+    }
+    EXPECT_EQ(engine.copiesMade(), 5);
+    MSG esc = vqHostCharMessage(VK_ESCAPE);
+    vqHostPumpMessage(esc);
+    EXPECT_TRUE(engine.dragCopy().isNull());
     engine.clearSelection();
     EXPECT_TRUE(engine.grips().empty());
     EXPECT_TRUE(vqHostPickFirst().empty());

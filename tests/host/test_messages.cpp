@@ -223,3 +223,26 @@ TEST_F(CommandLineTest, GraphicsUpdatesReachTheHost) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UiTypes, CStringComparesAndUpperCases) {
+  CString s(L"vqNote\u00e9");
+  EXPECT_EQ(s.GetLength(), 7);
+  EXPECT_TRUE(s == L"vqNote\u00e9");
+  EXPECT_FALSE(s == L"VQNOTE\u00c9");
+  s.MakeUpper();
+  EXPECT_TRUE(s == L"VQNOTE\u00c9");
+  EXPECT_STREQ(s.GetString(), L"VQNOTE\u00c9");
+  EXPECT_TRUE(CString(nullptr).IsEmpty());
+  EXPECT_TRUE(CString(L"ab") != CString(L"abc"));
+}
+
+TEST(UiTypes, ViewsCarryTheirWindow) {
+  int window = 0;
+  CView view(&window);
+  EXPECT_EQ(view.GetSafeHwnd(), &window);
+  EXPECT_EQ(CView().GetSafeHwnd(), nullptr);
+}
+
+}  // namespace
