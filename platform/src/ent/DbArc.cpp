@@ -1,0 +1,273 @@
+// OdDbArc.
+#include "DbArc.h"
+
+#include "EntCommon.h"
+#include "Gi/GiWorldDraw.h"
+
+#include <cmath>
+
+ODENT_DEFINE_MEMBERS(OdDbArc, OdDbCurve, "ARC")
+
+using odgi::kTwoPi;
+
+OdDbArc::OdDbArc() = default;
+
+OdGePoint3d OdDbArc::center() const { assertReadEnabled(); return m_center; }
+void OdDbArc::setCenter(const OdGePoint3d& center) { assertWriteEnabled(); m_center = center; }
+double OdDbArc::radius() const { assertReadEnabled(); return m_radius; }
+
+OdResult OdDbArc::setRadius(double radius) {
+  assertWriteEnabled();
+  if (!(radius > 0) || !std::isfinite(radius)) return eInvalidInput;
+  m_radius = radius;
+  return eOk;
+}
+
+OdGeVector3d OdDbArc::normal() const { assertReadEnabled(); return m_normal; }
+
+OdResult OdDbArc::setNormal(const OdGeVector3d& normal) {
+  assertWriteEnabled();
+  if (!odent::isUnitNormal(normal)) return eInvalidInput;
+  m_normal = normal.normal();
+  return eOk;
+}
+
+double OdDbArc::startAngle() const { assertReadEnabled(); return m_startAngle; }
+
+OdResult OdDbArc::setStartAngle(double angle) {
+  assertWriteEnabled();
+  if (!std::isfinite(angle)) return eInvalidInput;
+  m_startAngle = odgi::normalizeAngle(angle);
+  return eOk;
+}
+
+double OdDbArc::endAngle() const { assertReadEnabled(); return m_endAngle; }
+
+OdResult OdDbArc::setEndAngle(double angle) {
+  assertWriteEnabled();
+  if (!std::isfinite(angle)) return eInvalidInput;
+  m_endAngle = odgi::normalizeAngle(angle);
+  return eOk;
+}
+
+double OdDbArc::totalAngle() const {
+  assertReadEnabled();
+  const double a = odgi::normalizeAngle(m_endAngle - m_startAngle);
+  return a > 0 ? a : kTwoPi;
+}
+
+double OdDbArc::thickness() const { assertReadEnabled(); return m_thickness; }
+void OdDbArc::setThickness(double thickness) { assertWriteEnabled(); m_thickness = thickness; }
+
+OdResult OdDbArc::getStartParam(double& startParam) const {
+  assertReadEnabled();
+  startParam = m_startAngle;
+  return eOk;
+}
+
+OdResult OdDbArc::getEndParam(double& endParam) const {
+  assertReadEnabled();
+  endParam = m_startAngle + totalAngle();
+  return eOk;
+}
+
+OdResult OdDbArc::getPointAtParam(double param, OdGePoint3d& pointOnCurve) const {
+  assertReadEnabled();
+  const double tol = 1e-12 * kTwoPi;
+  if (!(param >= m_startAngle - tol && param <= m_startAngle + totalAngle() + tol))
+    return eInvalidInput;
+  OdGeVector3d x, y;
+  odgi::planeAxes(m_normal, x, y);
+  pointOnCurve = m_center + x * (m_radius * std::cos(param)) + y * (m_radius * std::sin(param));
+  return eOk;
+}
+
+OdResult OdDbArc::getParamAtPoint(const OdGePoint3d& p, double& param) const {
+  assertReadEnabled();
+  OdGeVector3d x, y;
+  odgi::planeAxes(m_normal, x, y);
+  const OdGeVector3d v = p - m_center;
+  const double tol = 1e-9 * (1.0 + m_radius);
+  if (std::fabs(v.dotProduct(m_normal)) > tol || std::fabs(v.length() - m_radius) > tol)
+    return eInvalidInput;
+  const double off = odgi::normalizeAngle(std::atan2(v.dotProduct(y), v.dotProduct(x)) - m_startAngle);
+  if (off > totalAngle() + 1e-9) {
+    if (kTwoPi - off > 1e-9) return eInvalidInput;
+    param = m_startAngle;  // at the start, seen from just below it
+    return eOk;
+  }
+  param = m_startAngle + off;
+  return eOk;
+}
+
+OdResult OdDbArc::getDistAtParam(double param, double& dist) const {
+  assertReadEnabled();
+  const double tol = 1e-12 * kTwoPi;
+  if (!(param >= m_startAngle - tol && param <= m_startAngle + totalAngle() + tol))
+    return eInvalidInput;
+  dist = m_radius * std::max(0.0, param - m_startAngle);
+  return eOk;
+}
+
+OdResult OdDbArc::getParamAtDist(double dist, double& param) const {
+  assertReadEnabled();
+  const double len = m_radius * totalAngle();
+  if (!(dist >= -1e-12 * len && dist <= len * (1 + 1e-12))) return eInvalidInput;
+  param = m_startAngle + std::min(totalAngle(), std::max(0.0, dist / m_radius));
+  return eOk;
+}
+
+OdResult OdDbArc::getFirstDeriv(double param, OdGeVector3d& d) const {
+  assertReadEnabled();
+  OdGeVector3d x, y;
+  odgi::planeAxes(m_normal, x, y);
+  d = x * (-m_radius * std::sin(param)) + y * (m_radius * std::cos(param));
+  return eOk;
+}
+
+OdResult OdDbArc::getArea(double& area) const {
+  assertReadEnabled();
+  const double a = totalAngle();
+  area = 0.5 * m_radius * m_radius * (a - std::sin(a));
+  return eOk;
+}
+
+bool OdDbArc::subWorldDraw(OdGiWorldDraw* pWd) const {
+  assertReadEnabled();
+  if (!pWd) return true;
+  OdGeVector3d x, y;
+  odgi::planeAxes(m_normal, x, y);
+  const OdGeVector3d start = x * std::cos(m_startAngle) + y * std::sin(m_startAngle);
+  pWd->geometry().circularArc(m_center, m_radius, m_normal, start, totalAngle());
+  return true;
+}
+
+OdResult OdDbArc::subGetGeomExtents(OdDbExtents& extents) const {
+  assertReadEnabled();
+  OdGeVector3d x, y;
+  odgi::planeAxes(m_normal, x, y);
+  OdDbExtents ext;
+  odgi::addArcExtents(ext, m_center, x, y, m_radius, m_startAngle, totalAngle());
+  extents = ext;
+  return eOk;
+}
+
+OdResult OdDbArc::subTransformBy(const OdGeMatrix3d& xfm) {
+  assertWriteEnabled();
+  double scale;
+  if (!odgi::isConformalInPlane(xfm, m_normal, scale)) return eNotApplicable;
+  OdGePoint3d p0, p1;
+  getPointAtParam(m_startAngle, p0);
+  getPointAtParam(m_startAngle + totalAngle(), p1);
+  const double sweep = totalAngle();
+  OdGeVector3d x, y;
+  odgi::planeAxes(m_normal, x, y);
+  const OdGeVector3d n = ((xfm * x).crossProduct(xfm * y)).normal();
+  m_center = xfm * m_center;
+  m_radius *= scale;
+  m_normal = n;
+  // The new start angle in the new plane; the sweep stays.
+  OdGeVector3d nx, ny;
+  odgi::planeAxes(m_normal, nx, ny);
+  const OdGeVector3d v = xfm * p0 - m_center;
+  m_startAngle = odgi::normalizeAngle(std::atan2(v.dotProduct(ny), v.dotProduct(nx)));
+  m_endAngle = odgi::normalizeAngle(m_startAngle + sweep);
+  return eOk;
+}
+
+OdResult OdDbArc::subGetGripPoints(OdGePoint3dArray& gripPoints) const {
+  assertReadEnabled();
+  OdGePoint3d p;
+  getPointAtParam(m_startAngle, p);
+  gripPoints.append(p);
+  getPointAtParam(m_startAngle + totalAngle() / 2, p);
+  gripPoints.append(p);
+  getPointAtParam(m_startAngle + totalAngle(), p);
+  gripPoints.append(p);
+  gripPoints.append(m_center);
+  return eOk;
+}
+
+OdResult OdDbArc::dwgOutFields(OdDbDwgFiler* pFiler) const {
+  assertReadEnabled();
+  const OdResult r = OdDbCurve::dwgOutFields(pFiler);
+  if (r != eOk) return r;
+  pFiler->wrUInt8(odent::kDwgVersion);
+  pFiler->wrPoint3d(m_center);
+  pFiler->wrDouble(m_radius);
+  pFiler->wrVector3d(m_normal);
+  pFiler->wrDouble(m_startAngle);
+  pFiler->wrDouble(m_endAngle);
+  pFiler->wrDouble(m_thickness);
+  return pFiler->filerStatus();
+}
+
+OdResult OdDbArc::dwgInFields(OdDbDwgFiler* pFiler) {
+  assertWriteEnabled();
+  OdResult r = OdDbCurve::dwgInFields(pFiler);
+  if (r != eOk) return r;
+  if ((r = odent::readVersion(pFiler)) != eOk) return r;
+  const OdGePoint3d c = pFiler->rdPoint3d();
+  const double rad = pFiler->rdDouble();
+  const OdGeVector3d n = pFiler->rdVector3d();
+  const double a0 = pFiler->rdDouble();
+  const double a1 = pFiler->rdDouble();
+  const double th = pFiler->rdDouble();
+  if (pFiler->filerStatus() != eOk) return pFiler->filerStatus();
+  if (!odgi::isFinite(c) || !(rad > 0) || !std::isfinite(rad) || !odent::isUnitNormal(n) ||
+      !std::isfinite(a0) || !std::isfinite(a1))
+    return eBadFileFormat;
+  m_center = c;
+  m_radius = rad;
+  m_normal = n.normal();
+  m_startAngle = odgi::normalizeAngle(a0);
+  m_endAngle = odgi::normalizeAngle(a1);
+  m_thickness = th;
+  return eOk;
+}
+
+OdResult OdDbArc::dxfOutFields(OdDbDxfFiler* pFiler) const {
+  assertReadEnabled();
+  const OdResult r = OdDbCurve::dxfOutFields(pFiler);
+  if (r != eOk) return r;
+  pFiler->wrSubclassMarker(OD_T("AcDbCircle"));
+  if (m_thickness != 0.0) pFiler->wrDouble(39, m_thickness);
+  pFiler->wrPoint3d(10, odgi::worldToPlane(m_normal, m_center));
+  pFiler->wrDouble(40, m_radius);
+  if (!m_normal.isEqualTo(OdGeVector3d::kZAxis)) pFiler->wrVector3d(210, m_normal);
+  pFiler->wrSubclassMarker(OD_T("AcDbArc"));
+  pFiler->wrDouble(50, m_startAngle * 180.0 / odgi::kPi);
+  pFiler->wrDouble(51, m_endAngle * 180.0 / odgi::kPi);
+  return pFiler->filerStatus();
+}
+
+OdResult OdDbArc::dxfInFields(OdDbDxfFiler* pFiler) {
+  assertWriteEnabled();
+  OdResult r = OdDbCurve::dxfInFields(pFiler);
+  if (r != eOk) return r;
+  if (!pFiler->atSubclassData(OD_T("AcDbCircle"))) return eBadDxfSequence;
+  OdGePoint3d c;
+  double rad = m_radius, a0 = 0, a1 = 360;
+  OdGeVector3d n = OdGeVector3d::kZAxis;
+  for (int code = pFiler->nextItem(); code != -1; code = pFiler->nextItem()) {
+    switch (code) {
+      case 10: c = pFiler->rdPoint3d(); break;
+      case 40: rad = pFiler->rdDouble(); break;
+      case 39: m_thickness = pFiler->rdDouble(); break;
+      case 210: n = pFiler->rdVector3d(); break;
+      case 50: a0 = pFiler->rdDouble(); break;
+      case 51: a1 = pFiler->rdDouble(); break;
+      default: break;  // the AcDbArc marker (100) among them
+    }
+    if (pFiler->filerStatus() != eOk) return pFiler->filerStatus();
+  }
+  if (!odent::isUnitNormal(n) || !(rad > 0) || !std::isfinite(rad) || !std::isfinite(a0) ||
+      !std::isfinite(a1))
+    return eBadFileFormat;
+  m_normal = n.normal();
+  m_radius = rad;
+  m_center = odgi::planeToWorld(m_normal, c.z, c.x, c.y);
+  m_startAngle = odgi::normalizeAngle(a0 * odgi::kPi / 180.0);
+  m_endAngle = odgi::normalizeAngle(a1 * odgi::kPi / 180.0);
+  return pFiler->filerStatus();
+}

@@ -1,0 +1,448 @@
+// The SVG draw context.
+#include "Gi/GiSvg.h"
+
+#include "Gi/GiPolyline.h"
+#include "GiMath.h"
+#include "OdFont.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+std::string num(double v) {
+  if (!std::isfinite(v)) return "0";
+  if (std::fabs(v) < 1e-12) return "0";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.10g", v);
+  return buf;
+}
+
+std::string pt(const OdGePoint3d& p) { return num(p.x) + "," + num(p.y); }
+
+bool isPlanZ(const OdGeVector3d& n) {
+  const double len = n.length();
+  return len > 0 && std::fabs(n.x) <= 1e-12 * len && std::fabs(n.y) <= 1e-12 * len;
+}
+
+void appendUtf8(std::string& out, unsigned long c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// One segment of a polyline in world coordinates: a line, or an arc with its centre.
+struct Seg {
+  OdGePoint3d p0, p1;
+  bool arc = false;
+  OdGePoint3d center;
+  double radius = 0, start = 0, sweep = 0;  // world xy angles, sweep counter-clockwise if > 0
+  bool planar = true;                       // the arc lies in a plane parallel to world xy
+  std::vector<OdGePoint3d> samples;         // arc points when not planar (p0 .. p1)
+  double w0 = 0, w1 = 0;
+};
+
+}  // namespace
+
+OdGiSvgWriter::OdGiSvgWriter(const OdGiViewParams& view) : OdGiBaseContext(view) {}
+OdGiSvgWriter::~OdGiSvgWriter() = default;
+
+OdUInt32 OdGiSvgWriter::colorIndexToRgb(OdUInt16 index, OdUInt32 background) {
+  const int r = (background >> 16) & 0xFF, g = (background >> 8) & 0xFF, b = background & 0xFF;
+  const bool light = (r * 299 + g * 587 + b * 114) / 1000 >= 128;
+  static const OdUInt32 kBase[10] = {0,        0xFF0000, 0xFFFF00, 0x00FF00, 0x00FFFF,
+                                     0x0000FF, 0xFF00FF, 0xFFFFFF, 0x808080, 0xC0C0C0};
+  static const OdUInt32 kGreys[6] = {0x333333, 0x505050, 0x696969, 0x828282, 0xBEBEBE, 0xFFFFFF};
+  if (index == 0 || index == 7 || index >= 256) return light ? 0x000000 : 0xFFFFFF;
+  if (index < 10) return kBase[index];
+  if (index >= 250) return kGreys[index - 250];
+  // 10..249: 24 hues in steps of 15 degrees; within each ten, five brightness levels, each
+  // in full and in half saturation.
+  const int hueStep = index / 10 - 1;
+  const int k = index % 10;
+  static const double kValue[5] = {1.0, 0.8, 0.6, 0.5, 0.3};
+  const double v = kValue[k / 2];
+  const double s = (k % 2) ? 0.5 : 1.0;
+  const double h = hueStep * 15.0 / 60.0;
+  const int sector = static_cast<int>(std::floor(h)) % 6;
+  const double f = h - std::floor(h);
+  const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+  double rr, gg, bb;
+  switch (sector) {
+    case 0: rr = v; gg = t; bb = p; break;
+    case 1: rr = q; gg = v; bb = p; break;
+    case 2: rr = p; gg = v; bb = t; break;
+    case 3: rr = p; gg = q; bb = v; break;
+    case 4: rr = t; gg = p; bb = v; break;
+    default: rr = v; gg = p; bb = q; break;
+  }
+  auto c = [](double x) { return static_cast<OdUInt32>(std::lround(std::min(1.0, std::max(0.0, x)) * 255.0)); };
+  return (c(rr) << 16) | (c(gg) << 8) | c(bb);
+}
+
+std::string OdGiSvgWriter::rgbToHex(OdUInt32 rgb) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "#%06x", static_cast<unsigned>(rgb & 0xFFFFFF));
+  return buf;
+}
+
+std::string OdGiSvgWriter::xmlEscape(const OdString& text) {
+  std::string out;
+  for (int i = 0; i < text.getLength(); ++i) {
+    const unsigned long c = static_cast<unsigned long>(text.getAt(i));
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default:
+        // Characters XML 1.0 does not allow are dropped.
+        if (c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+            (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF))
+          appendUtf8(out, c);
+        break;
+    }
+  }
+  return out;
+}
+
+std::string OdGiSvgWriter::currentColor() const {
+  OdUInt16 idx = traits().color();
+  if (idx == kOdGiColorByLayer) {
+    idx = m_resolver ? m_resolver(traits().layer()) : 7;
+    if (idx == 0 || idx >= 256) idx = 7;
+  }
+  return rgbToHex(colorIndexToRgb(idx, m_background));
+}
+
+// Stroke attributes: a width in drawing units, or a hairline (one pixel, or the line weight's
+// pixels) when width is 0.
+std::string OdGiSvgWriter::strokeAttrs(double width) const {
+  std::string s = "fill=\"none\" stroke=\"" + currentColor() + "\"";
+  if (width > 0) {
+    s += " stroke-width=\"" + num(width) + "\" stroke-linecap=\"butt\" stroke-linejoin=\"miter\"";
+  } else {
+    double px = 1.0;
+    const int lw = static_cast<int>(traits().lineWeight());
+    if (lw > 0) px = std::max(1.0, lw / 100.0 * 96.0 / 25.4);
+    s += " stroke-width=\"" + num(px) +
+         "\" vector-effect=\"non-scaling-stroke\" stroke-linecap=\"round\" stroke-linejoin=\"round\"";
+  }
+  return s;
+}
+
+void OdGiSvgWriter::indent() {
+  for (int i = 0; i < m_openGroups + 2; ++i) m_body << "  ";
+}
+
+void OdGiSvgWriter::beginGroup(const OdString& id, const OdString& cssClass) {
+  indent();
+  m_body << "<g";
+  if (!id.isEmpty()) m_body << " id=\"" << xmlEscape(id) << "\"";
+  if (!cssClass.isEmpty()) m_body << " class=\"" << xmlEscape(cssClass) << "\"";
+  m_body << ">\n";
+  ++m_openGroups;
+}
+
+void OdGiSvgWriter::endGroup() {
+  if (m_openGroups == 0) return;
+  --m_openGroups;
+  indent();
+  m_body << "</g>\n";
+}
+
+std::string OdGiSvgWriter::document() const {
+  const OdGiViewParams& v = view();
+  const double s = 1.0 / v.unitsPerPixel;
+  std::ostringstream doc;
+  doc << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << v.widthPx
+      << "\" height=\"" << v.heightPx << "\" viewBox=\"0 0 " << v.widthPx << " " << v.heightPx
+      << "\">\n";
+  if (!m_title.isEmpty()) doc << "  <title>" << xmlEscape(m_title) << "</title>\n";
+  doc << "  <rect x=\"0\" y=\"0\" width=\"" << v.widthPx << "\" height=\"" << v.heightPx
+      << "\" fill=\"" << rgbToHex(m_background) << "\"/>\n";
+  doc << "  <g id=\"world\" transform=\"matrix(" << num(s) << " 0 0 " << num(-s) << " "
+      << num(v.widthPx * 0.5 - v.centerX * s) << " " << num(v.heightPx * 0.5 + v.centerY * s)
+      << ")\">\n";
+  doc << m_body.str();
+  for (int i = m_openGroups; i > 0; --i) {
+    for (int k = 0; k < i + 1; ++k) doc << "  ";
+    doc << "</g>\n";
+  }
+  doc << "  </g>\n</svg>\n";
+  return doc.str();
+}
+
+bool OdGiSvgWriter::writeFile(const std::string& path) const {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  if (!f) return false;
+  const std::string d = document();
+  f.write(d.data(), static_cast<std::streamsize>(d.size()));
+  return static_cast<bool>(f);
+}
+
+void OdGiSvgWriter::circle(const OdGePoint3d& center, double radius, const OdGeVector3d& normal) {
+  if (!(radius > 0) || !std::isfinite(radius)) return;
+  const bool filled = traits().fillType() == kOdGiFillAlways;
+  const std::string paint =
+      filled ? "fill=\"" + currentColor() + "\" stroke=\"none\"" : strokeAttrs(0.0);
+  indent();
+  if (isPlanZ(normal) || normal.isZeroLength()) {
+    m_body << "<circle cx=\"" << num(center.x) << "\" cy=\"" << num(center.y) << "\" r=\""
+           << num(radius) << "\" " << paint << "/>\n";
+    return;
+  }
+  // Tilted: its outline seen from above.
+  OdGeVector3d x, y;
+  odgi::planeAxes(normal.normal(), x, y);
+  m_body << "<path d=\"";
+  const int n = 128;
+  for (int i = 0; i < n; ++i) {
+    const double t = odgi::kTwoPi * i / n;
+    m_body << (i ? " L" : "M") << pt(center + x * (radius * std::cos(t)) + y * (radius * std::sin(t)));
+  }
+  m_body << " Z\" " << paint << "/>\n";
+}
+
+void OdGiSvgWriter::circularArc(const OdGePoint3d& center, double radius,
+                                const OdGeVector3d& normal, const OdGeVector3d& startVector,
+                                double sweepAngle, OdGiArcType arcType) {
+  if (!(radius > 0) || !std::isfinite(radius) || !std::isfinite(sweepAngle) || sweepAngle == 0)
+    return;
+  OdGeVector3d n = normal.isZeroLength() ? OdGeVector3d::kZAxis : normal.normal();
+  OdGeVector3d sx = startVector.orthoProject(n);
+  if (sx.isZeroLength()) {
+    OdGeVector3d ax, ay;
+    odgi::planeAxes(n, ax, ay);
+    sx = ax;
+  }
+  sx.normalize();
+  const OdGeVector3d sy = n.crossProduct(sx);
+  if (std::fabs(sweepAngle) >= odgi::kTwoPi && arcType == kOdGiArcSimple) {
+    circle(center, radius, n);
+    return;
+  }
+  const double sweep = std::max(-odgi::kTwoPi, std::min(odgi::kTwoPi, sweepAngle));
+  const bool filled = traits().fillType() == kOdGiFillAlways && arcType != kOdGiArcSimple;
+  auto at = [&](double t) { return center + sx * (radius * std::cos(t)) + sy * (radius * std::sin(t)); };
+  std::string d;
+  if (arcType == kOdGiArcSector) d = "M" + pt(center) + " L" + pt(at(0)); else d = "M" + pt(at(0));
+  if (isPlanZ(n)) {
+    // Counter-clockwise in world xy when the normal points up and the sweep is positive.
+    const bool ccw = (sweep > 0) == (n.z > 0);
+    // Full turns are drawn as two halves, since one arc command cannot close on itself.
+    const int parts = std::fabs(sweep) > odgi::kPi ? 2 : 1;
+    for (int k = 1; k <= parts; ++k) {
+      d += " A" + num(radius) + "," + num(radius) + " 0 0," + (ccw ? "1 " : "0 ") +
+           pt(at(sweep * k / parts));
+    }
+  } else {
+    const int m = odgi::arcChordCount(sweep);
+    for (int i = 1; i <= m; ++i) d += " L" + pt(at(sweep * i / m));
+  }
+  if (arcType != kOdGiArcSimple) d += " Z";
+  indent();
+  m_body << "<path d=\"" << d << "\" "
+         << (filled ? "fill=\"" + currentColor() + "\" stroke=\"none\"" : strokeAttrs(0.0))
+         << "/>\n";
+}
+
+void OdGiSvgWriter::polyline(OdInt32 nbPoints, const OdGePoint3d* pVertexList,
+                             const OdGeVector3d*, OdGsMarker) {
+  if (nbPoints <= 0 || !pVertexList) return;
+  indent();
+  if (nbPoints == 1) {  // a point: a dot of one pixel
+    m_body << "<path d=\"M" << pt(pVertexList[0]) << " l0,0\" " << strokeAttrs(0.0) << "/>\n";
+    return;
+  }
+  m_body << "<polyline points=\"";
+  for (OdInt32 i = 0; i < nbPoints; ++i) m_body << (i ? " " : "") << pt(pVertexList[i]);
+  m_body << "\" " << strokeAttrs(0.0) << "/>\n";
+}
+
+void OdGiSvgWriter::polygon(OdInt32 nbPoints, const OdGePoint3d* pVertexList) {
+  polyPolygon(1, &nbPoints, pVertexList);
+}
+
+void OdGiSvgWriter::polyPolygon(OdInt32 numLoops, const OdInt32* pLoopSizes,
+                                const OdGePoint3d* pVertexList) {
+  if (numLoops <= 0 || !pLoopSizes || !pVertexList) return;
+  std::string d;
+  size_t k = 0;
+  for (OdInt32 i = 0; i < numLoops; ++i) {
+    const OdInt32 n = std::max<OdInt32>(0, pLoopSizes[i]);
+    for (OdInt32 j = 0; j < n; ++j) d += (j ? " L" : (d.empty() ? "M" : " M")) + pt(pVertexList[k + j]);
+    if (n > 0) d += " Z";
+    k += static_cast<size_t>(n);
+  }
+  if (d.empty()) return;
+  const bool filled = traits().fillType() == kOdGiFillAlways;
+  indent();
+  m_body << "<path d=\"" << d << "\" fill-rule=\"evenodd\" "
+         << (filled ? "fill=\"" + currentColor() + "\" stroke=\"none\"" : strokeAttrs(0.0))
+         << "/>\n";
+}
+
+void OdGiSvgWriter::pline(const OdGiPolyline& pl, OdUInt32 fromIndex, OdUInt32 numSegs) {
+  const unsigned n = pl.numVerts();
+  if (n == 0) return;
+  const OdGeVector3d normal = pl.normal().isZeroLength() ? OdGeVector3d::kZAxis : pl.normal().normal();
+  const double elev = pl.elevation();
+  auto world = [&](const OdGePoint2d& p) { return odgi::planeToWorld(normal, elev, p.x, p.y); };
+  if (n == 1) {
+    OdGePoint2d p;
+    pl.getPointAt(0, p);
+    const OdGePoint3d w = world(p);
+    polyline(1, &w);
+    return;
+  }
+  const unsigned total = pl.isClosed() ? n : n - 1;
+  if (fromIndex >= total) return;
+  unsigned count = total - fromIndex;
+  if (numSegs != 0 && numSegs < count) count = numSegs;
+
+  const bool planZ = isPlanZ(normal);
+  std::vector<Seg> segs;
+  for (unsigned i = fromIndex; i < fromIndex + count; ++i) {
+    OdGePoint2d a, b;
+    pl.getPointAt(i, a);
+    pl.getPointAt((i + 1) % n, b);
+    Seg s;
+    s.p0 = world(a);
+    s.p1 = world(b);
+    pl.getWidthsAt(i, s.w0, s.w1);
+    s.w0 = std::max(0.0, s.w0);
+    s.w1 = std::max(0.0, s.w1);
+    OdGePoint2d c;
+    double r, a0, sw;
+    if (odgi::bulgeArc(a, b, pl.getBulgeAt(i), c, r, a0, sw)) {
+      s.arc = true;
+      s.radius = r;
+      if (planZ) {
+        s.center = world(c);
+        const double sign = normal.z > 0 ? 1.0 : -1.0;
+        s.start = std::atan2(s.p0.y - s.center.y, s.p0.x - s.center.x);
+        s.sweep = sw * sign;
+      } else {
+        s.planar = false;
+        const int m = odgi::arcChordCount(sw);
+        for (int k = 0; k <= m; ++k) {
+          const double t = a0 + sw * k / m;
+          s.samples.push_back(world(OdGePoint2d(c.x + r * std::cos(t), c.y + r * std::sin(t))));
+        }
+      }
+    }
+    segs.push_back(s);
+  }
+
+  auto segPath = [&](const Seg& s) {
+    std::string d;
+    if (!s.arc) return " L" + pt(s.p1);
+    if (!s.planar) {
+      for (size_t k = 1; k < s.samples.size(); ++k) d += " L" + pt(s.samples[k]);
+      return d;
+    }
+    const bool large = std::fabs(s.sweep) > odgi::kPi;
+    return " A" + num(s.radius) + "," + num(s.radius) + " 0 " + (large ? "1," : "0,") +
+           (s.sweep > 0 ? "1 " : "0 ") + pt(s.p1);
+  };
+
+  const double w = segs[0].w0;
+  bool uniform = true;
+  for (const Seg& s : segs)
+    if (std::fabs(s.w0 - w) > 1e-12 || std::fabs(s.w1 - w) > 1e-12) uniform = false;
+
+  const std::string color = currentColor();
+  if (uniform) {
+    std::string d = "M" + pt(segs[0].p0);
+    for (const Seg& s : segs) d += segPath(s);
+    if (pl.isClosed() && fromIndex == 0 && count == total) d += " Z";
+    indent();
+    m_body << "<path d=\"" << d << "\" " << strokeAttrs(w) << "/>\n";
+    return;
+  }
+  for (const Seg& s : segs) {
+    if (std::fabs(s.w0 - s.w1) <= 1e-12) {
+      indent();
+      m_body << "<path d=\"M" << pt(s.p0) << segPath(s) << "\" " << strokeAttrs(s.w0) << "/>\n";
+      continue;
+    }
+    // Tapered: the outline of the band, filled.
+    std::vector<OdGePoint3d> centre, side1, side2;
+    if (!s.arc) {
+      centre = {s.p0, s.p1};
+    } else if (s.planar) {
+      const int m = odgi::arcChordCount(s.sweep);
+      for (int k = 0; k <= m; ++k) {
+        const double t = s.start + s.sweep * k / m;
+        centre.push_back(OdGePoint3d(s.center.x + s.radius * std::cos(t),
+                                     s.center.y + s.radius * std::sin(t), s.p0.z));
+      }
+    } else {
+      centre = s.samples;
+    }
+    double total = 0;
+    std::vector<double> at(1, 0.0);
+    for (size_t k = 1; k < centre.size(); ++k) at.push_back(total += centre[k].distanceTo(centre[k - 1]));
+    for (size_t k = 0; k < centre.size(); ++k) {
+      const OdGePoint3d& p = centre[k];
+      const OdGePoint3d& q0 = centre[k == 0 ? 0 : k - 1];
+      const OdGePoint3d& q1 = centre[k + 1 < centre.size() ? k + 1 : k];
+      OdGeVector3d dir(q1.x - q0.x, q1.y - q0.y, 0.0);
+      dir.normalize();
+      const OdGeVector3d left(-dir.y, dir.x, 0.0);
+      const double f = total > 0 ? at[k] / total : 0.0;
+      const double half = 0.5 * (s.w0 + (s.w1 - s.w0) * f);
+      side1.push_back(p + left * half);
+      side2.push_back(p - left * half);
+    }
+    std::string d = "M" + pt(side1[0]);
+    for (size_t k = 1; k < side1.size(); ++k) d += " L" + pt(side1[k]);
+    for (size_t k = side2.size(); k-- > 0;) d += " L" + pt(side2[k]);
+    d += " Z";
+    indent();
+    m_body << "<path d=\"" << d << "\" fill=\"" << color << "\" stroke=\"none\"/>\n";
+  }
+}
+
+void OdGiSvgWriter::text(const OdGePoint3d& position, const OdGeVector3d& normal,
+                         const OdGeVector3d& direction, double height, double width,
+                         double oblique, const OdString& msg) {
+  if (msg.isEmpty() || !(height > 0) || !std::isfinite(height)) return;
+  const OdGeVector3d n = normal.isZeroLength() ? OdGeVector3d::kZAxis : normal.normal();
+  OdGeVector3d d = direction.orthoProject(n);
+  if (d.isZeroLength()) {
+    OdGeVector3d ay;
+    odgi::planeAxes(n, d, ay);
+  }
+  d.normalize();
+  const OdGeVector3d up = n.crossProduct(d);
+  const double wf = (width > 0 && std::isfinite(width)) ? width : 1.0;
+  const double t = std::isfinite(oblique) ? std::tan(oblique) : 0.0;
+  // Text space (x along the baseline, y downwards, in font units of one) to world.
+  const double a = wf * d.x, b = wf * d.y;
+  const double c = -(up.x + t * d.x), e = -(up.y + t * d.y);
+  indent();
+  m_body << "<text transform=\"matrix(" << num(a) << " " << num(b) << " " << num(c) << " "
+         << num(e) << " " << num(position.x) << " " << num(position.y) << ")\" font-family=\""
+         << OdFont::svgFontFamily() << "\" font-size=\"" << num(height) << "\" fill=\""
+         << currentColor() << "\" style=\"font-kerning:none\" xml:space=\"preserve\">"
+         << xmlEscape(msg) << "</text>\n";
+}
