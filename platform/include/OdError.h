@@ -1,11 +1,11 @@
 // Exceptions thrown by the platform: a result code with a description.
 #pragma once
 
-#include "OdString.h"
-#include "OdaCommon.h"
-
 #include <exception>
 #include <string>
+
+#include "OdString.h"
+#include "OdaCommon.h"
 
 class OdRxClass;
 

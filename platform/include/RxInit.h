@@ -28,7 +28,7 @@ struct OdRxPlatformClassEntry {
   OdRxPlatformClassEntry* m_pNext;
 };
 
-#define ODRX_REGISTER_PLATFORM_CLASS(Class)                                          \
+#define ODRX_REGISTER_PLATFORM_CLASS(Class) \
   static OdRxPlatformClassEntry g_odrxPlatformEntry_##Class(&Class::rxInit, &Class::rxUninit)
 
 // Adds an initialisation function to the start-up list (run at once if the platform has

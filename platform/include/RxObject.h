@@ -6,13 +6,13 @@
 // process-wide registry keyed by name; see newOdRxClass below and RxInit.h for start-up.
 #pragma once
 
+#include <new>
+
 #include "OdError.h"
 #include "OdHeap.h"
 #include "OdString.h"
 #include "OdaCommon.h"
 #include "SmartPtr.h"
-
-#include <new>
 
 class OdRxClass;
 class OdRxObject;
@@ -26,22 +26,30 @@ enum Ordering { kLessThan = -1, kEqual = 0, kGreaterThan = 1, kNotOrderable = 2 
 
 // Objects of every platform class come from the platform heap, so the heap's live-block count
 // covers them. The placement forms stay available because class-level operator new hides them.
-#define ODRX_HEAP_OPERATORS()                                                    \
-  static void* operator new(size_t nBytes) {                                     \
-    void* p = ::odrxAlloc(nBytes);                                               \
-    if (!p) throw std::bad_alloc();                                              \
-    return p;                                                                    \
-  }                                                                              \
-  static void operator delete(void* p) { ::odrxFree(p); }                        \
-  static void* operator new[](size_t nBytes) {                                   \
-    void* p = ::odrxAlloc(nBytes);                                               \
-    if (!p) throw std::bad_alloc();                                              \
-    return p;                                                                    \
-  }                                                                              \
-  static void operator delete[](void* p) { ::odrxFree(p); }                      \
-  static void* operator new(size_t, void* p) noexcept { return p; }              \
-  static void operator delete(void*, void*) noexcept {}                          \
-  static void* operator new[](size_t, void* p) noexcept { return p; }            \
+#define ODRX_HEAP_OPERATORS()                             \
+  static void* operator new(size_t nBytes) {              \
+    void* p = ::odrxAlloc(nBytes);                        \
+    if (!p) throw std::bad_alloc();                       \
+    return p;                                             \
+  }                                                       \
+  static void operator delete(void* p) {                  \
+    ::odrxFree(p);                                        \
+  }                                                       \
+  static void* operator new[](size_t nBytes) {            \
+    void* p = ::odrxAlloc(nBytes);                        \
+    if (!p) throw std::bad_alloc();                       \
+    return p;                                             \
+  }                                                       \
+  static void operator delete[](void* p) {                \
+    ::odrxFree(p);                                        \
+  }                                                       \
+  static void* operator new(size_t, void* p) noexcept {   \
+    return p;                                             \
+  }                                                       \
+  static void operator delete(void*, void*) noexcept {}   \
+  static void* operator new[](size_t, void* p) noexcept { \
+    return p;                                             \
+  }                                                       \
   static void operator delete[](void*, void*) noexcept {}
 
 class OdRxObject {
@@ -102,16 +110,16 @@ OdRxObject* odrxQueryXOwnLevel(const OdRxObject* pSelf, const OdRxClass* pMyClas
 typedef OdRxObjectPtr (*OdPseudoConstructorType)();
 
 // Runtime-class members; see the description at the end of this file.
-#define ODRX_DECLARE_MEMBERS(ClassName)                                   \
- public:                                                                  \
-  static OdRxClass* g_pDesc;                                              \
-  static OdRxClass* desc();                                               \
-  OdRxClass* isA() const override;                                        \
-  OdRxObject* queryX(const OdRxClass* pProtocolClass) const override;     \
-  static OdSmartPtr<ClassName> cast(const OdRxObject* pObj);              \
-  static OdSmartPtr<ClassName> createObject();                            \
-  static OdRxObjectPtr pseudoConstructor();                               \
-  static void rxInit();                                                   \
+#define ODRX_DECLARE_MEMBERS(ClassName)                               \
+ public:                                                              \
+  static OdRxClass* g_pDesc;                                          \
+  static OdRxClass* desc();                                           \
+  OdRxClass* isA() const override;                                    \
+  OdRxObject* queryX(const OdRxClass* pProtocolClass) const override; \
+  static OdSmartPtr<ClassName> cast(const OdRxObject* pObj);          \
+  static OdSmartPtr<ClassName> createObject();                        \
+  static OdRxObjectPtr pseudoConstructor();                           \
+  static void rxInit();                                               \
   static void rxUninit()
 
 // Starts the platform (registers its classes) unless it has started; see RxInit.h.
@@ -162,11 +170,10 @@ class OdRxClass : public OdRxObject {
 // deleteOdRxClass. pBaseClass is the parent (null makes a root). A name that is already
 // registered throws OdError(eDuplicateKey); an empty name throws OdError(eInvalidInput).
 OdRxClass* newOdRxClass(const OdString& className, OdRxClass* pBaseClass,
-                        OdPseudoConstructorType pseudoConstr = 0, int dwgVer = 0,
-                        int nMaintVer = 0, int nProxyFlags = 0,
-                        const OdString& dxfName = OdString::kEmpty,
-                        const OdString& appName = OdString::kEmpty,
-                        void* fNameChangeFunc = 0, int nCustomFlags = 0);
+                        OdPseudoConstructorType pseudoConstr = 0, int dwgVer = 0, int nMaintVer = 0,
+                        int nProxyFlags = 0, const OdString& dxfName = OdString::kEmpty,
+                        const OdString& appName = OdString::kEmpty, void* fNameChangeFunc = 0,
+                        int nCustomFlags = 0);
 // Removes a class from the registry, sets its class pointer (see setClassPointerAddress) to
 // null and drops the registry's reference. Null and already deleted classes are ignored.
 void deleteOdRxClass(OdRxClass* pClass);
@@ -218,24 +225,24 @@ OdRxClass* odrxChildClassAt(const OdRxClass* pParent, int index);
 // The registered name is the C++ class name. Add ODRX_REGISTER_PLATFORM_CLASS (RxInit.h) so
 // the class is registered when the platform starts.
 
-
-#define ODRX_DEFINE_RTTI_MEMBERS(Class, ParentClass)                                  \
-  OdRxClass* Class::g_pDesc = 0;                                                      \
-  OdRxClass* Class::desc() {                                                          \
-    ::odrxEnsurePlatformInit();                                                       \
-    return g_pDesc;                                                                   \
-  }                                                                                   \
-  OdRxClass* Class::isA() const { return Class::desc(); }                             \
-  OdRxObject* Class::queryX(const OdRxClass* pProtocolClass) const {                  \
-    OdRxClass* pMyClass = Class::desc();                                              \
-    if (!pMyClass || !pProtocolClass) return 0;                                       \
-    OdRxObject* pRes = ::odrxQueryXOwnLevel(this, pMyClass, pProtocolClass);          \
-    return pRes ? pRes : ParentClass::queryX(pProtocolClass);                         \
-  }                                                                                   \
-  OdSmartPtr<Class> Class::cast(const OdRxObject* pObj) {                             \
-    if (!pObj) return OdSmartPtr<Class>();                                            \
-    return OdSmartPtr<Class>(static_cast<Class*>(pObj->queryX(Class::desc())),        \
-                             kOdRxObjAttach);                                         \
+#define ODRX_DEFINE_RTTI_MEMBERS(Class, ParentClass)                                            \
+  OdRxClass* Class::g_pDesc = 0;                                                                \
+  OdRxClass* Class::desc() {                                                                    \
+    ::odrxEnsurePlatformInit();                                                                 \
+    return g_pDesc;                                                                             \
+  }                                                                                             \
+  OdRxClass* Class::isA() const {                                                               \
+    return Class::desc();                                                                       \
+  }                                                                                             \
+  OdRxObject* Class::queryX(const OdRxClass* pProtocolClass) const {                            \
+    OdRxClass* pMyClass = Class::desc();                                                        \
+    if (!pMyClass || !pProtocolClass) return 0;                                                 \
+    OdRxObject* pRes = ::odrxQueryXOwnLevel(this, pMyClass, pProtocolClass);                    \
+    return pRes ? pRes : ParentClass::queryX(pProtocolClass);                                   \
+  }                                                                                             \
+  OdSmartPtr<Class> Class::cast(const OdRxObject* pObj) {                                       \
+    if (!pObj) return OdSmartPtr<Class>();                                                      \
+    return OdSmartPtr<Class>(static_cast<Class*>(pObj->queryX(Class::desc())), kOdRxObjAttach); \
   }
 
 #define ODRX_DEFINE_INIT_MEMBERS(Class, ParentClass, pseudoConsFn, dwgVer, maintVer, proxyFlags, \
@@ -253,8 +260,8 @@ OdRxClass* odrxChildClassAt(const OdRxClass* pParent, int index);
     ::odrxEnsurePlatformInit();                                                                  \
     if (g_pDesc) return;                                                                         \
     if (!ParentClass::g_pDesc) ParentClass::rxInit();                                            \
-    g_pDesc = ::newOdRxClass(OdString(#Class), ParentClass::g_pDesc, pseudoConsFn,         \
-                             dwgVer, maintVer, proxyFlags, OdString(dxfName), OdString(appName)); \
+    g_pDesc = ::newOdRxClass(OdString(#Class), ParentClass::g_pDesc, pseudoConsFn, dwgVer,       \
+                             maintVer, proxyFlags, OdString(dxfName), OdString(appName));        \
     g_pDesc->setClassPointerAddress(&g_pDesc);                                                   \
   }                                                                                              \
   void Class::rxUninit() {                                                                       \
@@ -270,10 +277,12 @@ OdRxClass* odrxChildClassAt(const OdRxClass* pParent, int index);
   ODRX_DEFINE_INIT_MEMBERS(Class, ParentClass, pseudoConsFn, dwgVer, maintVer, proxyFlags,     \
                            dxfName, appName)
 
-#define ODRX_CONS_DEFINE_MEMBERS(Class, ParentClass, pseudoConsExpr, dwgVer, maintVer,         \
-                                 proxyFlags, dxfName, appName)                                 \
-  OdRxObjectPtr Class::pseudoConstructor() { return OdRxObjectPtr(pseudoConsExpr); }           \
-  ODRX_DEFINE_MEMBERS_EX(Class, ParentClass, &Class::pseudoConstructor, dwgVer, maintVer,      \
+#define ODRX_CONS_DEFINE_MEMBERS(Class, ParentClass, pseudoConsExpr, dwgVer, maintVer, proxyFlags, \
+                                 dxfName, appName)                                                 \
+  OdRxObjectPtr Class::pseudoConstructor() {                                                       \
+    return OdRxObjectPtr(pseudoConsExpr);                                                          \
+  }                                                                                                \
+  ODRX_DEFINE_MEMBERS_EX(Class, ParentClass, &Class::pseudoConstructor, dwgVer, maintVer,          \
                          proxyFlags, dxfName, appName)
 
 #define ODRX_NO_CONS_DEFINE_MEMBERS(Class, ParentClass) \

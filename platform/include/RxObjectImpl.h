@@ -6,10 +6,10 @@
 // are not counted and release() never destroys.
 #pragma once
 
-#include "RxObject.h"
-
 #include <atomic>
 #include <utility>
+
+#include "RxObject.h"
 
 template <class T, class TInterface = T>
 class OdRxObjectImpl : public T {

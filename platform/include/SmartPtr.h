@@ -10,11 +10,11 @@
 // kind throws OdError_NotThatKindOfClass; use T::cast() for a null result instead.
 #pragma once
 
-#include "OdaCommon.h"
-
 #include <cstddef>
 #include <type_traits>
 #include <utility>
+
+#include "OdaCommon.h"
 
 class OdRxObject;
 class OdRxClass;

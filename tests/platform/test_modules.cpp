@@ -1,10 +1,5 @@
 // Loading and unloading module libraries through the dynamic linker, with the test modules of
 // testmodule/ that write every call they receive to a log file.
-#include "OdHeap.h"
-#include "RxDynamicLinker.h"
-#include "RxInit.h"
-#include "RxModule.h"
-
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,6 +10,11 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "OdHeap.h"
+#include "RxDynamicLinker.h"
+#include "RxInit.h"
+#include "RxModule.h"
 
 namespace {
 
@@ -96,8 +96,8 @@ class ModuleTest : public ::testing::Test {
 };
 
 const Log kLoadCalls{"odrxGetAPIVersion", "odrxCreateModuleObject", "initApp"};
-const Log kLoadAndUnloadCalls{"odrxGetAPIVersion", "odrxCreateModuleObject", "initApp",
-                              "uninitApp", "deleteModule"};
+const Log kLoadAndUnloadCalls{"odrxGetAPIVersion", "odrxCreateModuleObject", "initApp", "uninitApp",
+                              "deleteModule"};
 
 TEST_F(ModuleTest, LoadAndUnloadDeliverTheCallsInOrder) {
   OdRxModule* raw = nullptr;
@@ -170,8 +170,10 @@ TEST_F(ModuleTest, TheModulesClassLivesWhileItIsLoaded) {
 TEST_F(ModuleTest, LoadingAgainReturnsTheLoadedModule) {
   OdRxModulePtr first = m_linker->loadModule(OdString(RXTEST_MODULE));
   // Another spelling of the same file.
-  OdString other = dirOf(RXTEST_MODULE) + L"/./" +
-                   OdString(std::string(RXTEST_MODULE).substr(std::string(RXTEST_MODULE).rfind('/') + 1).c_str());
+  OdString other =
+      dirOf(RXTEST_MODULE) + L"/./" +
+      OdString(
+          std::string(RXTEST_MODULE).substr(std::string(RXTEST_MODULE).rfind('/') + 1).c_str());
   OdRxModulePtr second = m_linker->loadModule(other);
   EXPECT_EQ(first.get(), second.get());
   EXPECT_EQ(log(), kLoadCalls) << "initialised once";
@@ -187,7 +189,9 @@ struct NameCase {
   OdString (*spelling)();
 };
 
-OdString fullPath() { return OdString(RXTEST_MODULE); }
+OdString fullPath() {
+  return OdString(RXTEST_MODULE);
+}
 OdString fileName() {
   std::string p(RXTEST_MODULE);
   return OdString(p.substr(p.rfind('/') + 1).c_str());
@@ -213,8 +217,7 @@ TEST_P(ModuleNameTest, ModulesAreFoundByPathFileNameOrStem) {
 
 INSTANTIATE_TEST_SUITE_P(Spellings, ModuleNameTest,
                          ::testing::Values(NameCase{"FullPath", &fullPath},
-                                           NameCase{"FileName", &fileName},
-                                           NameCase{"Stem", &stem},
+                                           NameCase{"FileName", &fileName}, NameCase{"Stem", &stem},
                                            NameCase{"ResolvedPath", &resolved}),
                          [](const ::testing::TestParamInfo<NameCase>& info) {
                            return std::string(info.param.name);
@@ -290,7 +293,8 @@ TEST_F(ModuleTest, ALibraryThatIsNotAModuleIsRefusedAndClosed) {
 }
 
 TEST_F(ModuleTest, AFileThatIsNoLibraryIsRefused) {
-  const std::string junk = ::testing::TempDir() + "rxmodule_junk_" + std::to_string(getpid()) + ".so";
+  const std::string junk =
+      ::testing::TempDir() + "rxmodule_junk_" + std::to_string(getpid()) + ".so";
   {
     std::ofstream out(junk);
     out << "this is not a shared library\n";

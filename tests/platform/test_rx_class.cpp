@@ -1,5 +1,10 @@
 // The runtime-class registry: registration with every argument, parents and isDerivedFrom,
 // pseudo-constructors, protocol extensions, deletion and the platform's own classes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
 #include "Ed/EdCommandStack.h"
 #include "OdHeap.h"
 #include "RxDynamicLinker.h"
@@ -7,11 +12,6 @@
 #include "RxModule.h"
 #include "RxObject.h"
 #include "RxObjectImpl.h"
-
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
 
 // A small family registered by hand in each test: RcBase <- RcMid <- RcLeaf, and RcSibling
 // beside RcMid.
@@ -62,8 +62,12 @@ class RcProtocol : public OdRxObject {
 };
 OdRxClass* RcProtocol::g_pDesc = 0;
 
-static OdRxObjectPtr makeLeaf() { return OdRxObjectImpl<RcLeaf>::createObject(); }
-static OdRxObjectPtr makeMid() { return OdRxObjectImpl<RcMid>::createObject(); }
+static OdRxObjectPtr makeLeaf() {
+  return OdRxObjectImpl<RcLeaf>::createObject();
+}
+static OdRxObjectPtr makeMid() {
+  return OdRxObjectImpl<RcMid>::createObject();
+}
 
 static OdSmartPtr<RcProtocol> makeExtension(int tag) {
   return OdSmartPtr<RcProtocol>(new OdRxObjectImpl<RcProtocol>(tag), kOdRxObjAttach);
@@ -80,8 +84,8 @@ class RxClassTest : public ::testing::Test {
     g_extensionsDestroyed = 0;
   }
   void TearDown() override {
-    for (OdRxClass** pp : {&RcProtocol::g_pDesc, &RcLeaf::g_pDesc, &RcMid::g_pDesc,
-                           &RcBase::g_pDesc, &m_pSibling}) {
+    for (OdRxClass** pp :
+         {&RcProtocol::g_pDesc, &RcLeaf::g_pDesc, &RcMid::g_pDesc, &RcBase::g_pDesc, &m_pSibling}) {
       deleteOdRxClass(*pp);
       *pp = 0;
     }
@@ -110,9 +114,9 @@ class RxClassTest : public ::testing::Test {
 int nameChangeMarker;
 
 TEST_F(RxClassTest, EveryRegistrationArgumentIsReadBack) {
-  RcBase::g_pDesc = newOdRxClass(OdString(L"RcBase"), OdRxObject::desc(), &makeLeaf, 33, 4, 1,
-                                 OdString(L"RCBASEDXF"), OdString(L"\"VQNoteDbObject\""),
-                                 &nameChangeMarker, 9);
+  RcBase::g_pDesc =
+      newOdRxClass(OdString(L"RcBase"), OdRxObject::desc(), &makeLeaf, 33, 4, 1,
+                   OdString(L"RCBASEDXF"), OdString(L"\"VQNoteDbObject\""), &nameChangeMarker, 9);
   OdRxClass* c = RcBase::g_pDesc;
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->name(), OdString(L"RcBase"));
@@ -179,8 +183,8 @@ struct DerivationCase {
   bool derived;
 };
 
-class RxDerivationTest : public RxClassTest, public ::testing::WithParamInterface<DerivationCase> {
-};
+class RxDerivationTest : public RxClassTest,
+                         public ::testing::WithParamInterface<DerivationCase> {};
 
 TEST_P(RxDerivationTest, IsDerivedFromFollowsTheParents) {
   registerFamily();
@@ -241,7 +245,8 @@ TEST_F(RxClassTest, AddXReturnsThePreviousExtensionAndGetXSeesOnlyItsOwnClass) {
   EXPECT_EQ(first->numRefs(), 2) << "the class holds the extension";
   OdRxObjectPtr prev = RcMid::g_pDesc->addX(RcProtocol::g_pDesc, second);
   EXPECT_EQ(prev.get(), static_cast<OdRxObject*>(first.get()));
-  EXPECT_EQ(RcMid::g_pDesc->getX(RcProtocol::g_pDesc).get(), static_cast<OdRxObject*>(second.get()));
+  EXPECT_EQ(RcMid::g_pDesc->getX(RcProtocol::g_pDesc).get(),
+            static_cast<OdRxObject*>(second.get()));
   EXPECT_TRUE(RcLeaf::g_pDesc->getX(RcProtocol::g_pDesc).isNull()) << "getX does not walk up";
   EXPECT_TRUE(RcBase::g_pDesc->getX(RcProtocol::g_pDesc).isNull());
 }
@@ -273,24 +278,25 @@ TEST_P(RxExtensionTest, QueryXFindsTheNearestClassExtension) {
   EXPECT_FALSE(leaf->isKindOf(RcProtocol::g_pDesc)) << "an extension does not make a kind";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chain, RxExtensionTest,
-    ::testing::Values(ExtensionCase{"None", false, false, false, 0},
-                      ExtensionCase{"OwnClass", false, false, true, 3},
-                      ExtensionCase{"FromParent", false, true, false, 2},
-                      ExtensionCase{"FromGrandparent", true, false, false, 1},
-                      ExtensionCase{"OwnBeatsInherited", true, true, true, 3},
-                      ExtensionCase{"ParentBeatsGrandparent", true, true, false, 2}),
-    [](const ::testing::TestParamInfo<ExtensionCase>& info) {
-      return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Chain, RxExtensionTest,
+                         ::testing::Values(ExtensionCase{"None", false, false, false, 0},
+                                           ExtensionCase{"OwnClass", false, false, true, 3},
+                                           ExtensionCase{"FromParent", false, true, false, 2},
+                                           ExtensionCase{"FromGrandparent", true, false, false, 1},
+                                           ExtensionCase{"OwnBeatsInherited", true, true, true, 3},
+                                           ExtensionCase{"ParentBeatsGrandparent", true, true,
+                                                         false, 2}),
+                         [](const ::testing::TestParamInfo<ExtensionCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(RxClassTest, SmartPointerConversionYieldsTheExtension) {
   registerFamily();
   RcMid::g_pDesc->addX(RcProtocol::g_pDesc, makeExtension(7));
   OdRxObjectPtr leaf = RcLeaf::g_pDesc->create();
   // RcProtocol has no desc(); go through queryX as the conversion does.
-  OdSmartPtr<RcProtocol> ext(static_cast<RcProtocol*>(leaf->x(RcProtocol::g_pDesc)), kOdRxObjAttach);
+  OdSmartPtr<RcProtocol> ext(static_cast<RcProtocol*>(leaf->x(RcProtocol::g_pDesc)),
+                             kOdRxObjAttach);
   EXPECT_EQ(ext->m_tag, 7);
   EXPECT_EQ(ext->numRefs(), 2);
 }
@@ -421,12 +427,9 @@ TEST_F(RxClassTest, PlatformClassesAreRegisteredAtStart) {
     OdRxClass* desc;
   };
   const Expected expected[] = {
-      {L"OdRxObject", OdRxObject::desc()},
-      {L"OdRxClass", OdRxClass::desc()},
-      {L"OdRxModule", OdRxModule::desc()},
-      {L"OdRxDynamicLinker", OdRxDynamicLinker::desc()},
-      {L"OdEdCommand", OdEdCommand::desc()},
-      {L"OdEdCommandStack", OdEdCommandStack::desc()},
+      {L"OdRxObject", OdRxObject::desc()},   {L"OdRxClass", OdRxClass::desc()},
+      {L"OdRxModule", OdRxModule::desc()},   {L"OdRxDynamicLinker", OdRxDynamicLinker::desc()},
+      {L"OdEdCommand", OdEdCommand::desc()}, {L"OdEdCommandStack", OdEdCommandStack::desc()},
   };
   for (const Expected& e : expected) {
     SCOPED_TRACE(OdString(e.name).toUtf8());
@@ -486,8 +489,8 @@ class RcMacroLeaf : public RcMacroMid {
   ODRX_DECLARE_MEMBERS(RcMacroLeaf);
 };
 ODRX_NO_CONS_DEFINE_MEMBERS(RcMacroRoot, OdRxObject)
-ODRX_CONS_DEFINE_MEMBERS(RcMacroMid, RcMacroRoot, OdRxObjectImpl<RcMacroMid>::createObject(), 27,
-                         2, 3, "RCMACROMID", L"MacroApp")
+ODRX_CONS_DEFINE_MEMBERS(RcMacroMid, RcMacroRoot, OdRxObjectImpl<RcMacroMid>::createObject(), 27, 2,
+                         3, "RCMACROMID", L"MacroApp")
 ODRX_CONS_DEFINE_MEMBERS(RcMacroLeaf, RcMacroMid, OdRxObjectImpl<RcMacroLeaf>::createObject(), 33,
                          4, 1, "RCMACROLEAF", "MacroApp")
 

@@ -1,12 +1,12 @@
 // The command stack: groups of commands, looked up and removed without regard to case.
+#include <gtest/gtest.h>
+
+#include <string>
+
 #include "Ed/EdCommandStack.h"
 #include "OdHeap.h"
 #include "RxInit.h"
 #include "RxObjectImpl.h"
-
-#include <gtest/gtest.h>
-
-#include <string>
 
 static int g_commandRuns = 0;
 

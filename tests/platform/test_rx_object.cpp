@@ -1,13 +1,13 @@
 // Reference counting, smart pointers, queryX/x/isKindOf, cast, clone and createObject of
 // runtime objects.
+#include <gtest/gtest.h>
+
+#include <string>
+
 #include "OdHeap.h"
 #include "RxInit.h"
 #include "RxObject.h"
 #include "RxObjectImpl.h"
-
-#include <gtest/gtest.h>
-
-#include <string>
 
 // Counts destructions, so tests can see exactly when an object goes.
 static int g_shapesDestroyed = 0;
@@ -251,7 +251,9 @@ struct KindCase {
   bool isKind;
 };
 
-OdRxObjectPtr makeObjectOf(OdRxClass* pClass) { return pClass->create(); }
+OdRxObjectPtr makeObjectOf(OdRxClass* pClass) {
+  return pClass->create();
+}
 
 class RxKindTest : public RxObjectTest, public ::testing::WithParamInterface<KindCase> {};
 
@@ -337,7 +339,9 @@ TEST_F(RxObjectTest, CreateObjectOfAnUnregisteredClassThrowsNotRegistered) {
   }
 }
 
-OdRxObjectPtr makeAShape() { return OdRxObjectImpl<RoShape>::createObject(); }
+OdRxObjectPtr makeAShape() {
+  return OdRxObjectImpl<RoShape>::createObject();
+}
 
 TEST_F(RxObjectTest, CreateObjectThatMakesAnotherKindThrowsNotThatKindOfClass) {
   RoCircle::desc()->setConstructor(&makeAShape);

@@ -33,7 +33,9 @@ class OdEdCommandRecord : public OdEdCommand {
   OdString m_globalName;
 };
 
-bool sameName(const OdString& a, const OdString& b) { return a.iCompare(b) == 0; }
+bool sameName(const OdString& a, const OdString& b) {
+  return a.iCompare(b) == 0;
+}
 
 class OdEdCommandStackImpl : public OdEdCommandStack {
  public:
@@ -50,7 +52,8 @@ class OdEdCommandStackImpl : public OdEdCommandStack {
     }
     for (auto& pCmd : pGroup->commands)
       if (sameName(pCmd->globalName(), name))
-        throw OdError(eDuplicateKey, OdString(L"Command ") + name + L" is already in group " + group);
+        throw OdError(eDuplicateKey,
+                      OdString(L"Command ") + name + L" is already in group " + group);
     pGroup->commands.push_back(OdEdCommandPtr(pCommand));
   }
 

@@ -18,9 +18,9 @@ namespace {
 
 class OdRxClassImpl : public OdRxClass {
  public:
-  OdRxClassImpl(const OdString& name, OdRxClass* pParent, OdPseudoConstructorType pCons,
-                int dwgVer, int maintVer, int proxyFlags, const OdString& dxfName,
-                const OdString& appName, void* pNameChange, int customFlags)
+  OdRxClassImpl(const OdString& name, OdRxClass* pParent, OdPseudoConstructorType pCons, int dwgVer,
+                int maintVer, int proxyFlags, const OdString& dxfName, const OdString& appName,
+                void* pNameChange, int customFlags)
       : m_name(name),
         m_dxfName(dxfName),
         m_appName(appName),
@@ -211,7 +211,9 @@ void deleteOdRxClass(OdRxClass* pClass) {
   // The registry's reference goes here, outside the lock.
 }
 
-void deleteOdRxClassDefault(OdRxClass* pClass) { deleteOdRxClass(pClass); }
+void deleteOdRxClassDefault(OdRxClass* pClass) {
+  deleteOdRxClass(pClass);
+}
 
 void odrxBuildClassHierarchy() {
   odrxEnsurePlatformInit();

@@ -74,7 +74,9 @@ void odrxInitialize() {
   g_bStarted.store(true, std::memory_order_release);
 }
 
-bool odrxIsInitialized() { return g_bStarted.load(std::memory_order_acquire); }
+bool odrxIsInitialized() {
+  return g_bStarted.load(std::memory_order_acquire);
+}
 
 void odrxUninitialize() {
   std::lock_guard<std::recursive_mutex> lock(initMutex());

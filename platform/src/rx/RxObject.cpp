@@ -24,11 +24,17 @@ OdRxObject* OdRxObject::x(const OdRxClass* pProtocolClass) const {
   return pRes;
 }
 
-OdRxClass* OdRxObject::isA() const { return OdRxObject::desc(); }
+OdRxClass* OdRxObject::isA() const {
+  return OdRxObject::desc();
+}
 
-long OdRxObject::numRefs() const { return 1; }
+long OdRxObject::numRefs() const {
+  return 1;
+}
 
-bool OdRxObject::isReferenceCounted() const { return true; }
+bool OdRxObject::isReferenceCounted() const {
+  return true;
+}
 
 OdString OdRxObject::toString() const {
   OdRxClass* pClass = isA();
@@ -37,7 +43,8 @@ OdString OdRxObject::toString() const {
 
 OdRxObjectPtr OdRxObject::clone() const {
   OdRxClass* pClass = isA();
-  if (!pClass) throw OdError(eNotApplicable, OdString(L"An object without a class cannot be cloned"));
+  if (!pClass)
+    throw OdError(eNotApplicable, OdString(L"An object without a class cannot be cloned"));
   OdRxObjectPtr pCopy = pClass->create();
   if (pCopy.isNull()) throw OdError(eOutOfMemory);
   pCopy->copyFrom(this);
@@ -52,7 +59,9 @@ OdRx::Ordering OdRxObject::comparedTo(const OdRxObject* pOther) const {
   return pOther == this ? OdRx::kEqual : OdRx::kNotOrderable;
 }
 
-bool OdRxObject::isEqualTo(const OdRxObject* pOther) const { return pOther == this; }
+bool OdRxObject::isEqualTo(const OdRxObject* pOther) const {
+  return pOther == this;
+}
 
 bool OdRxObject::isKindOf(const OdRxClass* pClass) const {
   const OdRxClass* pMyClass = isA();

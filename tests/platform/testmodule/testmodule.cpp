@@ -58,10 +58,9 @@ class RxTestModule : public OdRxExtendModule {
     odrxDynamicLinker()->unlockApplication(this);
 #endif
     odrxDynamicLinker()->registerAppMDIAware(this);
-    RxTestModuleObject::g_pDesc =
-        newOdRxClass(OdString(L"RxTestModuleObject"), OdRxObject::desc(),
-                     &RxTestModuleObject::pseudoConstructor, 33, 4, 1,
-                     OdString(L"RXTESTMODULEOBJECT"), OdString(L"RxTestModule"));
+    RxTestModuleObject::g_pDesc = newOdRxClass(
+        OdString(L"RxTestModuleObject"), OdRxObject::desc(), &RxTestModuleObject::pseudoConstructor,
+        33, 4, 1, OdString(L"RXTESTMODULEOBJECT"), OdString(L"RxTestModule"));
     RxTestModuleObject::g_pDesc->setClassPointerAddress(&RxTestModuleObject::g_pDesc);
 #ifdef TM_INIT_THROWS
     deleteOdRxClass(RxTestModuleObject::g_pDesc);
@@ -102,7 +101,9 @@ extern "C" OdRxModule* odrxCreateModuleObject(void** pHandle) {
 }
 #else
 // Something to export, so that the library is a valid one that merely is not a module.
-extern "C" int rxTestNotAModule() { return 1; }
+extern "C" int rxTestNotAModule() {
+  return 1;
+}
 #endif
 
 #ifndef TM_NO_VERSION
