@@ -331,7 +331,8 @@ class OdDbDxfTextWriter : public OdDbDxfFiler {
 
  private:
   void put(int groupCode, const std::string& value);
-  void bad(int groupCode, OdDxfValueKind expected);
+  void putDouble(int groupCode, double value, int precision);
+  void notApplicable() { if (m_status == eOk) m_status = eNotApplicable; }
 
   std::string m_text;
   OdResult m_status = eOk;
@@ -368,6 +369,11 @@ class OdDbDxfTextReader : public OdDbDxfFiler {
   void beginObject();
   void endObject();
   size_t itemCount() const { return m_items.size(); }
+  // Position of the next item, and a return to such a position (the object limit is lifted).
+  size_t mark() const { return m_next; }
+  void rewindTo(size_t mark);
+  // Largest value of the handle groups (5, 105) anywhere in the text.
+  OdDbHandle maxHandle() const;
 
   OdDbDatabase* database() const override { return m_pDb; }
   OdResult filerStatus() const override { return m_status; }
@@ -418,8 +424,8 @@ class OdDbDxfTextReader : public OdDbDxfFiler {
   bool haveCurrent() const;
   bool limitReached(size_t index) const;
   long long rdInteger(long long lo, long long hi);
-  double coordinate(int code);
   void fail(OdResult code);
+  void notApplicable() { fail(eNotApplicable); }
 
   std::vector<Item> m_items;
   size_t m_next = 0;       // index of the next item

@@ -47,7 +47,10 @@ class OdDbProxyEntity : public OdDbEntity {
   OdResult proxyReason() const { return m_reason; }
   void setProxyReason(OdResult reason) { m_reason = reason; }
 
-  // Common data through OdDbEntity, then the kept bytes (all the rest of the record).
+  // Common data through OdDbEntity, then the kept bytes (all the rest of the record). When the
+  // common data itself is of a newer layout, the whole record is kept as it is. Reading needs
+  // an OdDbDwgMemoryFiler (the rest of the record must be known); other filers give
+  // eNotApplicable.
   OdResult dwgInFields(OdDbDwgFiler* pFiler) override;
   OdResult dwgOutFields(OdDbDwgFiler* pFiler) const override;
   // DXF: the common data only, then the marker "AcDbProxyEntity".
@@ -59,11 +62,16 @@ class OdDbProxyEntity : public OdDbEntity {
   // answer is eNotApplicable either way).
   OdResult subTransformBy(const OdGeMatrix3d& xfm) override;
   void subList() const override;
+  // Also copies the class information.
+  void copyFrom(const OdRxObject* pSource) override;
+  // Whether the kept bytes include the common entity data (which could not be read).
+  bool keepsWholeRecord() const { return m_wholeRecord; }
 
  private:
   OdDbProxyClassInfo m_class;
   OdBinaryData m_data;
   OdResult m_reason = eNotRegistered;
+  bool m_wholeRecord = false;
 };
 typedef OdSmartPtr<OdDbProxyEntity> OdDbProxyEntityPtr;
 
@@ -86,6 +94,7 @@ class OdDbProxyObject : public OdDbObject {
   OdResult dwgInFields(OdDbDwgFiler* pFiler) override;
   OdResult dwgOutFields(OdDbDwgFiler* pFiler) const override;
   OdResult subErase(bool erasing) override;
+  void copyFrom(const OdRxObject* pSource) override;
 
  private:
   OdDbProxyClassInfo m_class;

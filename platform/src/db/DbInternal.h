@@ -63,3 +63,7 @@ template <class T>
 OdRxObjectPtr odDbCreate() {
   return OdRxObjectPtr(static_cast<OdRxObject*>(new T), kOdRxObjAttach);
 }
+
+// Writes bytes to a temporary file beside path and renames it over path (files.cpp).
+OdResult odWriteFileSafely(const OdString& path, const void* data, size_t size, OdString& error);
+void odSetLastSaveError(const OdString& text);

@@ -1,0 +1,460 @@
+// DXF filers: group-code value kinds, the text writer and the text reader.
+#include "DbFiler.h"
+#include "DbInternal.h"
+#include "RxInit.h"
+#include "RxObjectImpl.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+ODRX_NO_CONS_DEFINE_MEMBERS(OdDbDxfFiler, OdRxObject)
+ODRX_REGISTER_PLATFORM_CLASS(OdDbDxfFiler);
+ODRX_CONS_DEFINE_MEMBERS(OdDbDxfTextWriter, OdDbDxfFiler, OdRxObjectImpl<OdDbDxfTextWriter>::createObject(), 0, 0,
+                         0, "", "")
+ODRX_REGISTER_PLATFORM_CLASS(OdDbDxfTextWriter);
+ODRX_CONS_DEFINE_MEMBERS(OdDbDxfTextReader, OdDbDxfFiler, OdRxObjectImpl<OdDbDxfTextReader>::createObject(), 0, 0,
+                         0, "", "")
+ODRX_REGISTER_PLATFORM_CLASS(OdDbDxfTextReader);
+
+OdDxfValueKind odDxfValueKind(int c) {
+  if (c == 5 || c == 105 || (c >= 320 && c <= 369) || (c >= 390 && c <= 399) || c == 480 || c == 481 ||
+      c == 1005)
+    return kDxfHandle;
+  if ((c >= 10 && c <= 59) || (c >= 110 && c <= 149) || (c >= 210 && c <= 239) || (c >= 460 && c <= 469) ||
+      (c >= 1010 && c <= 1059))
+    return kDxfDouble;
+  if ((c >= 60 && c <= 79) || (c >= 170 && c <= 179) || (c >= 270 && c <= 289) || (c >= 370 && c <= 389) ||
+      (c >= 400 && c <= 409) || (c >= 1060 && c <= 1070))
+    return kDxfInt16;
+  if ((c >= 90 && c <= 99) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459) || c == 1071) return kDxfInt32;
+  if (c >= 160 && c <= 169) return kDxfInt64;
+  if (c >= 290 && c <= 299) return kDxfBool;
+  return kDxfString;
+}
+
+namespace {
+// Caret form for control characters: ^J for a line feed, "^ " for the caret itself.
+std::string encodeValue(const OdString& value) {
+  std::string utf8 = value.toUtf8();
+  std::string out;
+  out.reserve(utf8.size());
+  for (char ch : utf8) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '^') {
+      out += "^ ";
+    } else if (c < 0x20) {
+      out += '^';
+      out += static_cast<char>(c + 0x40);
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+OdString decodeValue(const std::string& raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '^' && i + 1 < raw.size()) {
+      const char next = raw[i + 1];
+      if (next == ' ') {
+        out += '^';
+        ++i;
+        continue;
+      }
+      if (next >= '@' && next <= '_') {
+        out += static_cast<char>(next - 0x40);
+        ++i;
+        continue;
+      }
+    }
+    out += raw[i];
+  }
+  return OdString::fromUtf8(out);
+}
+
+std::string trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+  return s.substr(b, e - b);
+}
+
+// Shortest text that reads back as the same double; always with a point or an exponent so
+// that readers see a real number.
+std::string formatDouble(double value, int precision) {
+  char buf[64];
+  if (precision >= 0) {
+    std::snprintf(buf, sizeof buf, "%.*f", precision > 17 ? 17 : precision, value);
+  } else {
+    for (int p = 15; p <= 17; ++p) {
+      std::snprintf(buf, sizeof buf, "%.*g", p, value);
+      if (std::strtod(buf, nullptr) == value) break;
+    }
+  }
+  std::string s(buf);
+  if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
+  return s;
+}
+
+std::string hexHandle(OdDbHandle h) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(h));
+  return buf;
+}
+}  // namespace
+
+// ---- writer -----------------------------------------------------------------------------------
+
+OdDbDxfTextWriter::OdDbDxfTextWriter() = default;
+OdDbDxfTextWriter::~OdDbDxfTextWriter() = default;
+
+OdDbDxfTextWriterPtr OdDbDxfTextWriter::createObject(OdDbDatabase* pDb) {
+  OdDbDxfTextWriterPtr p = OdRxObjectImpl<OdDbDxfTextWriter>::createObject();
+  p->setDatabase(pDb);
+  return p;
+}
+
+void OdDbDxfTextWriter::put(int groupCode, const std::string& value) {
+  char code[16];
+  std::snprintf(code, sizeof code, "%3d\r\n", groupCode);
+  m_text += code;
+  m_text += value;
+  m_text += "\r\n";
+}
+
+void OdDbDxfTextWriter::putDouble(int groupCode, double value, int precision) {
+  if (!std::isfinite(value)) {
+    // DXF has no text for these; write 0 and report it.
+    if (m_status == eOk) m_status = eInvalidInput;
+    value = 0.0;
+  }
+  put(groupCode, formatDouble(value, precision));
+}
+
+void OdDbDxfTextWriter::wrString(int groupCode, const OdString& value) { put(groupCode, encodeValue(value)); }
+void OdDbDxfTextWriter::wrBool(int groupCode, bool value) { put(groupCode, value ? "1" : "0"); }
+void OdDbDxfTextWriter::wrInt8(int groupCode, OdInt8 value) { put(groupCode, std::to_string(int(value))); }
+void OdDbDxfTextWriter::wrInt16(int groupCode, OdInt16 value) { put(groupCode, std::to_string(int(value))); }
+void OdDbDxfTextWriter::wrUInt16(int groupCode, OdUInt16 value) { put(groupCode, std::to_string(unsigned(value))); }
+void OdDbDxfTextWriter::wrInt32(int groupCode, OdInt32 value) { put(groupCode, std::to_string(long(value))); }
+void OdDbDxfTextWriter::wrUInt32(int groupCode, OdUInt32 value) {
+  put(groupCode, std::to_string(static_cast<unsigned long>(value)));
+}
+void OdDbDxfTextWriter::wrInt64(int groupCode, OdInt64 value) {
+  put(groupCode, std::to_string(static_cast<long long>(value)));
+}
+void OdDbDxfTextWriter::wrDouble(int groupCode, double value, int precision) {
+  putDouble(groupCode, value, precision);
+}
+void OdDbDxfTextWriter::wrPoint2d(int groupCode, const OdGePoint2d& value, int precision) {
+  putDouble(groupCode, value.x, precision);
+  putDouble(groupCode + 10, value.y, precision);
+}
+void OdDbDxfTextWriter::wrPoint3d(int groupCode, const OdGePoint3d& value, int precision) {
+  putDouble(groupCode, value.x, precision);
+  putDouble(groupCode + 10, value.y, precision);
+  putDouble(groupCode + 20, value.z, precision);
+}
+void OdDbDxfTextWriter::wrVector3d(int groupCode, const OdGeVector3d& value, int precision) {
+  putDouble(groupCode, value.x, precision);
+  putDouble(groupCode + 10, value.y, precision);
+  putDouble(groupCode + 20, value.z, precision);
+}
+void OdDbDxfTextWriter::wrHandle(int groupCode, OdDbHandle handle) { put(groupCode, hexHandle(handle)); }
+void OdDbDxfTextWriter::wrObjectId(int groupCode, const OdDbObjectId& id) { put(groupCode, hexHandle(id.handle())); }
+
+int OdDbDxfTextWriter::nextItem() {
+  notApplicable();
+  return -1;
+}
+void OdDbDxfTextWriter::pushBackItem() { notApplicable(); }
+bool OdDbDxfTextWriter::atSubclassData(const OdString&) {
+  notApplicable();
+  return false;
+}
+OdString OdDbDxfTextWriter::rdString() {
+  notApplicable();
+  return OdString();
+}
+#define WRITER_NO_READ(Type, name) \
+  Type OdDbDxfTextWriter::name() { \
+    notApplicable();               \
+    return Type();                 \
+  }
+WRITER_NO_READ(bool, rdBool)
+WRITER_NO_READ(OdInt8, rdInt8)
+WRITER_NO_READ(OdInt16, rdInt16)
+WRITER_NO_READ(OdUInt16, rdUInt16)
+WRITER_NO_READ(OdInt32, rdInt32)
+WRITER_NO_READ(OdUInt32, rdUInt32)
+WRITER_NO_READ(OdInt64, rdInt64)
+WRITER_NO_READ(double, rdDouble)
+WRITER_NO_READ(OdGePoint3d, rdPoint3d)
+WRITER_NO_READ(OdGePoint2d, rdPoint2d)
+WRITER_NO_READ(OdGeVector3d, rdVector3d)
+WRITER_NO_READ(OdDbHandle, rdHandle)
+WRITER_NO_READ(OdDbObjectId, rdObjectId)
+#undef WRITER_NO_READ
+
+// ---- reader -----------------------------------------------------------------------------------
+
+OdDbDxfTextReader::OdDbDxfTextReader() = default;
+OdDbDxfTextReader::~OdDbDxfTextReader() = default;
+
+OdDbDxfTextReaderPtr OdDbDxfTextReader::createObject(OdDbDatabase* pDb) {
+  OdDbDxfTextReaderPtr p = OdRxObjectImpl<OdDbDxfTextReader>::createObject();
+  p->setDatabase(pDb);
+  return p;
+}
+
+OdResult OdDbDxfTextReader::setText(const std::string& text) {
+  m_items.clear();
+  m_next = m_current = 0;
+  m_objectLimit = false;
+  m_status = eOk;
+  m_errorLine = 0;
+  size_t pos = 0;
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
+  int line = 0;
+  auto nextLine = [&](std::string& out) {
+    if (pos >= text.size()) return false;
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    out.assign(text, pos, end - pos);
+    if (!out.empty() && out.back() == '\r') out.pop_back();
+    pos = end + 1;
+    ++line;
+    return true;
+  };
+  std::string codeLine, valueLine;
+  while (nextLine(codeLine)) {
+    const std::string t = trim(codeLine);
+    if (t.empty() && pos >= text.size()) break;  // trailing blank line
+    char* end = nullptr;
+    errno = 0;
+    const long code = std::strtol(t.c_str(), &end, 10);
+    if (t.empty() || *end != '\0' || errno != 0 || code < -5 || code > 1071) {
+      m_errorLine = line;
+      m_status = eBadFileFormat;
+      m_items.clear();
+      return m_status;
+    }
+    const int codeLineNo = line;
+    if (!nextLine(valueLine)) {
+      m_errorLine = codeLineNo;
+      m_status = eBadFileFormat;
+      m_items.clear();
+      return m_status;
+    }
+    m_items.push_back(Item{static_cast<int>(code), codeLineNo, decodeValue(valueLine)});
+  }
+  return eOk;
+}
+
+void OdDbDxfTextReader::fail(OdResult code) {
+  if (m_status == eOk) {
+    m_status = code;
+    m_errorLine = currentLine();
+  }
+}
+
+bool OdDbDxfTextReader::haveCurrent() const { return m_current != 0 && m_current <= m_items.size(); }
+
+int OdDbDxfTextReader::currentLine() const { return haveCurrent() ? m_items[m_current - 1].line : 0; }
+
+int OdDbDxfTextReader::currentGroupCode() const { return haveCurrent() ? m_items[m_current - 1].code : -1; }
+
+OdString OdDbDxfTextReader::currentValue() const { return haveCurrent() ? m_items[m_current - 1].value : OdString(); }
+
+bool OdDbDxfTextReader::limitReached(size_t index) const {
+  return index >= m_items.size() || (m_objectLimit && m_items[index].code == 0);
+}
+
+void OdDbDxfTextReader::beginObject() {
+  m_objectLimit = false;
+  if (m_next < m_items.size()) {
+    m_current = m_next + 1;
+    ++m_next;
+  }
+  m_objectLimit = true;
+}
+
+void OdDbDxfTextReader::rewindTo(size_t mark) {
+  m_objectLimit = false;
+  m_next = mark > m_items.size() ? m_items.size() : mark;
+  m_current = 0;
+}
+
+OdDbHandle OdDbDxfTextReader::maxHandle() const {
+  OdDbHandle maxH = 0;
+  for (const Item& item : m_items) {
+    if (item.code != 5 && item.code != 105) continue;
+    const std::string t = trim(item.value.toUtf8());
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(t.c_str(), &end, 16);
+    if (!t.empty() && *end == '\0' && errno == 0 && t[0] != '-' && v > maxH && v < (1ull << 62)) maxH = v;
+  }
+  return maxH;
+}
+
+void OdDbDxfTextReader::endObject() {
+  m_objectLimit = false;
+  while (m_next < m_items.size() && m_items[m_next].code != 0) ++m_next;
+  m_current = 0;
+}
+
+int OdDbDxfTextReader::nextItem() {
+  if (limitReached(m_next)) {
+    m_current = 0;
+    return -1;
+  }
+  m_current = m_next + 1;
+  ++m_next;
+  return m_items[m_current - 1].code;
+}
+
+void OdDbDxfTextReader::pushBackItem() {
+  if (haveCurrent() && m_next == m_current) {
+    --m_next;
+    m_current = 0;
+  }
+}
+
+bool OdDbDxfTextReader::atEOF() {
+  return m_next >= m_items.size() || (m_items[m_next].code == 0 && m_items[m_next].value == OD_T("EOF"));
+}
+
+bool OdDbDxfTextReader::atEndOfObject() { return limitReached(m_next) || m_items[m_next].code == 0; }
+
+bool OdDbDxfTextReader::atSubclassData(const OdString& className) {
+  while (!limitReached(m_next) && m_items[m_next].code != 100 && m_items[m_next].code != 0) ++m_next;
+  m_current = 0;
+  if (limitReached(m_next) || m_items[m_next].code != 100 || m_items[m_next].value != className) return false;
+  m_current = m_next + 1;
+  ++m_next;
+  return true;
+}
+
+OdString OdDbDxfTextReader::rdString() {
+  if (!haveCurrent()) {
+    fail(eBadDxfSequence);
+    return OdString();
+  }
+  return m_items[m_current - 1].value;
+}
+
+long long OdDbDxfTextReader::rdInteger(long long lo, long long hi) {
+  if (!haveCurrent()) {
+    fail(eBadDxfSequence);
+    return 0;
+  }
+  const std::string t = trim(m_items[m_current - 1].value.toUtf8());
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(t.c_str(), &end, 10);
+  if (t.empty() || *end != '\0' || errno != 0 || v < lo || v > hi) {
+    fail(eBadFileFormat);
+    return 0;
+  }
+  return v;
+}
+
+bool OdDbDxfTextReader::rdBool() { return rdInteger(-32768, 32767) != 0; }
+OdInt8 OdDbDxfTextReader::rdInt8() { return static_cast<OdInt8>(rdInteger(-128, 255)); }
+OdInt16 OdDbDxfTextReader::rdInt16() { return static_cast<OdInt16>(rdInteger(-32768, 32767)); }
+OdUInt16 OdDbDxfTextReader::rdUInt16() { return static_cast<OdUInt16>(rdInteger(-32768, 65535)); }
+OdInt32 OdDbDxfTextReader::rdInt32() {
+  return static_cast<OdInt32>(rdInteger(std::numeric_limits<OdInt32>::min(), std::numeric_limits<OdUInt32>::max()));
+}
+OdUInt32 OdDbDxfTextReader::rdUInt32() {
+  return static_cast<OdUInt32>(rdInteger(std::numeric_limits<OdInt32>::min(), std::numeric_limits<OdUInt32>::max()));
+}
+OdInt64 OdDbDxfTextReader::rdInt64() {
+  return static_cast<OdInt64>(rdInteger(std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()));
+}
+
+double OdDbDxfTextReader::rdDouble() {
+  if (!haveCurrent()) {
+    fail(eBadDxfSequence);
+    return 0.0;
+  }
+  const std::string t = trim(m_items[m_current - 1].value.toUtf8());
+  char* end = nullptr;
+  const double v = std::strtod(t.c_str(), &end);
+  if (t.empty() || *end != '\0' || !std::isfinite(v)) {
+    fail(eBadFileFormat);
+    return 0.0;
+  }
+  return v;
+}
+
+OdGePoint3d OdDbDxfTextReader::rdPoint3d() {
+  const int code = currentGroupCode();
+  OdGePoint3d pt;
+  pt.x = rdDouble();
+  if (!limitReached(m_next) && m_items[m_next].code == code + 10) {
+    nextItem();
+    pt.y = rdDouble();
+    if (!limitReached(m_next) && m_items[m_next].code == code + 20) {
+      nextItem();
+      pt.z = rdDouble();
+    }
+  }
+  return pt;
+}
+
+OdGePoint2d OdDbDxfTextReader::rdPoint2d() {
+  const OdGePoint3d pt = rdPoint3d();
+  return OdGePoint2d(pt.x, pt.y);
+}
+
+OdGeVector3d OdDbDxfTextReader::rdVector3d() {
+  const OdGePoint3d pt = rdPoint3d();
+  return OdGeVector3d(pt.x, pt.y, pt.z);
+}
+
+OdDbHandle OdDbDxfTextReader::rdHandle() {
+  if (!haveCurrent()) {
+    fail(eBadDxfSequence);
+    return 0;
+  }
+  const std::string t = trim(m_items[m_current - 1].value.toUtf8());
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long v = std::strtoull(t.c_str(), &end, 16);
+  if (t.empty() || t[0] == '-' || t[0] == '+' || *end != '\0' || errno != 0) {
+    fail(eBadFileFormat);
+    return 0;
+  }
+  return static_cast<OdDbHandle>(v);
+}
+
+OdDbObjectId OdDbDxfTextReader::rdObjectId() {
+  const OdDbHandle h = rdHandle();
+  if (!h || !m_pDb) return OdDbObjectId::kNull;
+  return m_pDb->getOdDbObjectId(h, true);
+}
+
+#define READER_NO_WRITE(name, ...) \
+  void OdDbDxfTextReader::name(__VA_ARGS__) { notApplicable(); }
+READER_NO_WRITE(wrString, int, const OdString&)
+READER_NO_WRITE(wrBool, int, bool)
+READER_NO_WRITE(wrInt8, int, OdInt8)
+READER_NO_WRITE(wrInt16, int, OdInt16)
+READER_NO_WRITE(wrUInt16, int, OdUInt16)
+READER_NO_WRITE(wrInt32, int, OdInt32)
+READER_NO_WRITE(wrUInt32, int, OdUInt32)
+READER_NO_WRITE(wrInt64, int, OdInt64)
+READER_NO_WRITE(wrDouble, int, double, int)
+READER_NO_WRITE(wrPoint2d, int, const OdGePoint2d&, int)
+READER_NO_WRITE(wrPoint3d, int, const OdGePoint3d&, int)
+READER_NO_WRITE(wrVector3d, int, const OdGeVector3d&, int)
+READER_NO_WRITE(wrHandle, int, OdDbHandle)
+READER_NO_WRITE(wrObjectId, int, const OdDbObjectId&)
+#undef READER_NO_WRITE

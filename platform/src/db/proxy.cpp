@@ -1,0 +1,136 @@
+// Proxies of objects whose class is not available.
+#include "DbFiler.h"
+#include "DbInternal.h"
+#include "DbProxyEntity.h"
+#include "RxInit.h"
+
+ODRX_CONS_DEFINE_MEMBERS(OdDbProxyEntity, OdDbEntity, odDbCreate<OdDbProxyEntity>(), 0, 0, 0,
+                         "ACAD_PROXY_ENTITY", "")
+ODRX_REGISTER_PLATFORM_CLASS(OdDbProxyEntity);
+ODRX_CONS_DEFINE_MEMBERS(OdDbProxyObject, OdDbObject, odDbCreate<OdDbProxyObject>(), 0, 0, 0,
+                         "ACAD_PROXY_OBJECT", "")
+ODRX_REGISTER_PLATFORM_CLASS(OdDbProxyObject);
+
+bool OdDbProxyClassInfo::operator==(const OdDbProxyClassInfo& o) const {
+  return className == o.className && parentName == o.parentName && dxfName == o.dxfName &&
+         appName == o.appName && dwgVersion == o.dwgVersion && maintVersion == o.maintVersion &&
+         proxyFlags == o.proxyFlags && customFlags == o.customFlags && isEntity == o.isEntity;
+}
+
+namespace {
+// Reads everything from the filer's position to the end of its record.
+OdResult readRest(OdDbDwgFiler* pFiler, OdBinaryData& out) {
+  OdDbDwgMemoryFiler* pMem = dynamic_cast<OdDbDwgMemoryFiler*>(pFiler);
+  if (!pMem) return eNotApplicable;
+  OdBinaryData data;
+  const OdUInt32 n = pMem->bytesLeft();
+  if (n) {
+    data.resize(n);
+    pMem->rdBytes(data.asArrayPtr(), n);
+  }
+  const OdResult res = pMem->filerStatus();
+  if (res == eOk) out = data;
+  return res;
+}
+
+void writeKept(OdDbDwgFiler* pFiler, const OdBinaryData& data) {
+  if (data.length()) pFiler->wrBytes(data.getPtr(), data.length());
+}
+}  // namespace
+
+// ---- proxy entity -----------------------------------------------------------------------------
+
+OdDbProxyEntity::OdDbProxyEntity() = default;
+OdDbProxyEntity::~OdDbProxyEntity() = default;
+
+OdResult OdDbProxyEntity::dwgInFields(OdDbDwgFiler* pFiler) {
+  assertWriteEnabled();
+  OdDbDwgMemoryFiler* pMem = dynamic_cast<OdDbDwgMemoryFiler*>(pFiler);
+  if (!pMem) return eNotApplicable;
+  const OdUInt32 start = pMem->position();
+  OdResult res = OdDbEntity::dwgInFields(pFiler);
+  if (res == eMakeMeProxy) {
+    // The common data is newer than this platform: keep the record whole.
+    pMem->seek(start);
+    m_wholeRecord = true;
+    return readRest(pFiler, m_data);
+  }
+  if (res != eOk) return res;
+  m_wholeRecord = false;
+  return readRest(pFiler, m_data);
+}
+
+OdResult OdDbProxyEntity::dwgOutFields(OdDbDwgFiler* pFiler) const {
+  assertReadEnabled();
+  if (!m_wholeRecord) {
+    const OdResult res = OdDbEntity::dwgOutFields(pFiler);
+    if (res != eOk) return res;
+  }
+  writeKept(pFiler, m_data);
+  return pFiler->filerStatus();
+}
+
+OdResult OdDbProxyEntity::dxfOutFields(OdDbDxfFiler* pFiler) const {
+  assertReadEnabled();
+  const OdResult res = OdDbEntity::dxfOutFields(pFiler);
+  if (res != eOk) return res;
+  pFiler->wrSubclassMarker(OD_T("AcDbProxyEntity"));
+  return pFiler->filerStatus();
+}
+
+OdResult OdDbProxyEntity::subErase(bool erasing) {
+  if (erasing && !(m_class.proxyFlags & kProxyEraseAllowed)) return eCannotBeErasedByCaller;
+  return eOk;
+}
+
+OdResult OdDbProxyEntity::subTransformBy(const OdGeMatrix3d&) { return eNotApplicable; }
+
+void OdDbProxyEntity::subList() const {
+  OdDbEntity::subList();
+  OdString line;
+  line.format(OD_T("    Proxy of class \"%ls\" (%ls), %u bytes kept\n"), m_class.className.c_str(),
+              m_class.appName.isEmpty() ? OD_T("no application") : m_class.appName.c_str(),
+              unsigned(m_data.length()));
+  odPrintConsole(line);
+}
+
+void OdDbProxyEntity::copyFrom(const OdRxObject* pSource) {
+  const OdDbProxyEntity* pSrc = dynamic_cast<const OdDbProxyEntity*>(pSource);
+  if (!pSrc) throw OdError(eNotThatKindOfClass);
+  OdDbEntity::copyFrom(pSource);
+  m_class = pSrc->m_class;
+  m_reason = pSrc->m_reason;
+}
+
+// ---- proxy object -----------------------------------------------------------------------------
+
+OdDbProxyObject::OdDbProxyObject() = default;
+OdDbProxyObject::~OdDbProxyObject() = default;
+
+OdResult OdDbProxyObject::dwgInFields(OdDbDwgFiler* pFiler) {
+  assertWriteEnabled();
+  const OdResult res = OdDbObject::dwgInFields(pFiler);
+  if (res != eOk) return res;
+  return readRest(pFiler, m_data);
+}
+
+OdResult OdDbProxyObject::dwgOutFields(OdDbDwgFiler* pFiler) const {
+  assertReadEnabled();
+  const OdResult res = OdDbObject::dwgOutFields(pFiler);
+  if (res != eOk) return res;
+  writeKept(pFiler, m_data);
+  return pFiler->filerStatus();
+}
+
+OdResult OdDbProxyObject::subErase(bool erasing) {
+  if (erasing && !(m_class.proxyFlags & kProxyEraseAllowed)) return eCannotBeErasedByCaller;
+  return eOk;
+}
+
+void OdDbProxyObject::copyFrom(const OdRxObject* pSource) {
+  const OdDbProxyObject* pSrc = dynamic_cast<const OdDbProxyObject*>(pSource);
+  if (!pSrc) throw OdError(eNotThatKindOfClass);
+  OdDbObject::copyFrom(pSource);
+  m_class = pSrc->m_class;
+  m_reason = pSrc->m_reason;
+}
