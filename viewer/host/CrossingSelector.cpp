@@ -98,7 +98,7 @@ std::vector<OdDbObjectId> selectInWindow(OdDbDatabase* pDb, const OdDbObjectId& 
   const OdArray<OdDbObjectId> ids = pDb->entityIds(spaceId);
   OdDbExtents ext;
   for (const OdDbObjectId& id : ids) {
-    if (id.isErased()) continue;
+    // Erased entities do not open, so they have no extents here.
     if (entityExtents(id, ext) && query.accepts(ext)) result.push_back(id);
   }
   return result;
