@@ -2,17 +2,16 @@
 // plain pass over the space that opens every entity and asks for its extents, which is the
 // least any window selection has to do. The program prints each selection's time as a ratio
 // to that baseline.
-#include "VqHost.h"
-
-#include "DbCircle.h"
-#include "DbEntity.h"
-
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
+
+#include "DbCircle.h"
+#include "DbEntity.h"
+#include "VqHost.h"
 
 namespace {
 
@@ -80,10 +79,18 @@ void crossing(benchmark::State& state, double cells, bool turned) {
   state.counters["selected"] = selected;
 }
 
-void BM_CrossingSmallWindow(benchmark::State& state) { crossing(state, 10, false); }
-void BM_CrossingHalfTheDrawing(benchmark::State& state) { crossing(state, kSide / 1.414, false); }
-void BM_CrossingWholeDrawing(benchmark::State& state) { crossing(state, kSide * 2.0, false); }
-void BM_CrossingTurnedUcs(benchmark::State& state) { crossing(state, 100, true); }
+void BM_CrossingSmallWindow(benchmark::State& state) {
+  crossing(state, 10, false);
+}
+void BM_CrossingHalfTheDrawing(benchmark::State& state) {
+  crossing(state, kSide / 1.414, false);
+}
+void BM_CrossingWholeDrawing(benchmark::State& state) {
+  crossing(state, kSide * 2.0, false);
+}
+void BM_CrossingTurnedUcs(benchmark::State& state) {
+  crossing(state, 100, true);
+}
 BENCHMARK(BM_CrossingSmallWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrossingHalfTheDrawing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrossingWholeDrawing)->Unit(benchmark::kMillisecond);

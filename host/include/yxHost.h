@@ -16,22 +16,22 @@ class OdGeMatrix3d;
 class OdDbDatabase;
 
 // Completion codes.
-#define RTNORM 5100     // success
-#define RTERROR (-5001) // the call could not be carried out
-#define RTCAN (-5002)   // cancelled
-#define RTREJ (-5003)   // rejected: bad arguments or wrong type
-#define RTFAIL (-5004)  // failure of the host
+#define RTNORM 5100      // success
+#define RTERROR (-5001)  // the call could not be carried out
+#define RTCAN (-5002)    // cancelled
+#define RTREJ (-5003)    // rejected: bad arguments or wrong type
+#define RTFAIL (-5004)   // failure of the host
 #define RTINPUT (-5008)
 
 // Result-buffer type codes.
 #define RTNONE 5000
 #define RTREAL 5001
-#define RTPOINT 5002    // 2D point (the third coordinate unused)
-#define RTSHORT 5003    // 16-bit integer
+#define RTPOINT 5002  // 2D point (the third coordinate unused)
+#define RTSHORT 5003  // 16-bit integer
 #define RTANG 5004
-#define RTSTR 5005      // wide string
-#define RTENAME 5006    // entity name
-#define RTPICKS 5007    // selection-set name
+#define RTSTR 5005    // wide string
+#define RTENAME 5006  // entity name
+#define RTPICKS 5007  // selection-set name
 #define RTORINT 5008
 #define RT3DPOINT 5009  // 3D point
 #define RTLONG 5010     // 32-bit integer
@@ -88,8 +88,8 @@ YXHOST_API int yxdbUcsMatrix(OdGeMatrix3d& matrix, OdDbDatabase* pDb);
 // Makes a new selection set. Mode "C" selects the entities of the current space whose
 // extents cross the window of the two corners pt1 and pt2 (double[3] each, user
 // coordinates). No filter is supported: a non-null filter is rejected.
-YXHOST_API int yxedSSGet(const OdChar* mode, const void* pt1, const void* pt2,
-                         const resbuf* filter, ads_name ss);
+YXHOST_API int yxedSSGet(const OdChar* mode, const void* pt1, const void* pt2, const resbuf* filter,
+                         ads_name ss);
 YXHOST_API int yxedSSLength(const ads_name ss, OdInt32* len);
 // The entity name of member i (from 0); fails past the end.
 YXHOST_API int yxedSSName(const ads_name ss, OdInt32 i, ads_name entres);

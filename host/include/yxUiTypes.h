@@ -2,11 +2,11 @@
 // view and a wide string. They stand in for the Windows and MFC types of the same names.
 #pragma once
 
-#include "OdString.h"
-#include "OdaCommon.h"
-
 #include <cstdint>
 #include <string>
+
+#include "OdString.h"
+#include "OdaCommon.h"
 
 // Everything the host library exports is visible even from modules built with hidden
 // visibility.
@@ -51,10 +51,9 @@ struct MSG {
 // Packs a pixel into a mouse message's lParam (x in the low word, y in the high word, both
 // signed 16-bit) and unpacks it again.
 inline LPARAM MAKELPARAM(int lo, int hi) {
-  return static_cast<LPARAM>(static_cast<std::uint32_t>((static_cast<std::uint16_t>(lo)) |
-                                                        (static_cast<std::uint32_t>(
-                                                             static_cast<std::uint16_t>(hi))
-                                                         << 16)));
+  return static_cast<LPARAM>(static_cast<std::uint32_t>(
+      (static_cast<std::uint16_t>(lo)) |
+      (static_cast<std::uint32_t>(static_cast<std::uint16_t>(hi)) << 16)));
 }
 inline int GET_X_LPARAM(LPARAM lp) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(lp)));
@@ -122,7 +121,10 @@ class CString {
   }
 
   CString& operator=(const OdChar* s) {
-    if (s) m_s.assign(s); else m_s.clear();
+    if (s)
+      m_s.assign(s);
+    else
+      m_s.clear();
     return *this;
   }
   CString& operator+=(const CString& s) {
@@ -148,5 +150,9 @@ class CString {
   std::wstring m_s;
 };
 
-inline bool operator==(const OdChar* a, const CString& b) { return b == a; }
-inline bool operator!=(const OdChar* a, const CString& b) { return b != a; }
+inline bool operator==(const OdChar* a, const CString& b) {
+  return b == a;
+}
+inline bool operator!=(const OdChar* a, const CString& b) {
+  return b != a;
+}

@@ -1,14 +1,14 @@
 // Documents: the note layer in every database the host creates or opens, the working
 // database.
-#include "host_fixture.h"
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 
 #include "DbFiles.h"
 #include "DbHostAppServices.h"
 #include "OdError.h"
-
-#include <cstdio>
-#include <string>
-#include <unistd.h>
+#include "host_fixture.h"
 
 namespace {
 
@@ -28,8 +28,9 @@ TEST_F(DocumentTest, NewDatabasesHaveTheNoteLayerAndBecomeCurrent) {
 }
 
 TEST_F(DocumentTest, TheLayerNameIsTheNotesOwn) {
-  EXPECT_EQ(OdString(kVqNoteLayerName),
-            OdString(L"Marlowbrindle4.2-ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-note-layer-VQNoteLayer"));
+  EXPECT_EQ(
+      OdString(kVqNoteLayerName),
+      OdString(L"Marlowbrindle4.2-ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-note-layer-VQNoteLayer"));
 }
 
 TEST_F(DocumentTest, OpenedDrawingsGetTheNoteLayer) {

@@ -10,9 +10,11 @@ std::vector<GripMoveLog>& gripMoveLog() {
   return log;
 }
 
-ODRX_CONS_DEFINE_MEMBERS(HostTestSegment, OdDbEntity, OdRxObjectPtr(new HostTestSegment(), kOdRxObjAttach), 0, 0, 0,
+ODRX_CONS_DEFINE_MEMBERS(HostTestSegment, OdDbEntity,
+                         OdRxObjectPtr(new HostTestSegment(), kOdRxObjAttach), 0, 0, 0,
                          "HOSTTESTSEGMENT", "HostTests")
-ODRX_CONS_DEFINE_MEMBERS(HostTestPoints, OdDbEntity, OdRxObjectPtr(new HostTestPoints(), kOdRxObjAttach), 0, 0, 0,
+ODRX_CONS_DEFINE_MEMBERS(HostTestPoints, OdDbEntity,
+                         OdRxObjectPtr(new HostTestPoints(), kOdRxObjAttach), 0, 0, 0,
                          "HOSTTESTPOINTS", "HostTests")
 
 std::vector<OdDbGripOperations::GripStatus>& gripStatusLog() {
@@ -72,7 +74,8 @@ OdResult HostTestSegment::subGetGripPoints(OdDbGripDataPtrArray& grips, double, 
   assertReadEnabled();
   const OdGePoint3d points[3] = {start, end, start + (end - start) / 2};
   for (int i = 0; i < 3; ++i) {
-    OdDbGripData* rec = new OdDbGripData(points[i], reinterpret_cast<void*>(static_cast<OdIntPtr>(i)));
+    OdDbGripData* rec =
+        new OdDbGripData(points[i], reinterpret_cast<void*>(static_cast<OdIntPtr>(i)));
     if (i == 0) rec->setViewportDraw(&drawSegmentStartGrip);
     if (i == 1) rec->setGripOpStatFunc(&logEndGripStatus);
     grips.append(OdDbGripDataPtr(rec));
@@ -97,7 +100,8 @@ OdResult HostTestPoints::dwgInFields(OdDbDwgFiler* pFiler) {
   assertWriteEnabled();
   const OdUInt32 n = pFiler->rdUInt32();
   points.clear();
-  for (OdUInt32 i = 0; i < n && pFiler->filerStatus() == 0; ++i) points.push_back(pFiler->rdPoint3d());
+  for (OdUInt32 i = 0; i < n && pFiler->filerStatus() == 0; ++i)
+    points.push_back(pFiler->rdPoint3d());
   return pFiler->filerStatus() == 0 ? eOk : eBadFileFormat;
 }
 
@@ -120,7 +124,8 @@ OdResult HostTestPoints::subGetGripPoints(OdGePoint3dArray& gripPoints) const {
   return eOk;
 }
 
-OdResult HostTestPoints::subMoveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) {
+OdResult HostTestPoints::subMoveGripPointsAt(const OdIntArray& indices,
+                                             const OdGeVector3d& offset) {
   assertWriteEnabled();
   for (int i : indices) {
     if (i < 0 || static_cast<unsigned>(i) >= points.size()) continue;

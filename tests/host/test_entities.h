@@ -3,9 +3,9 @@
 // is logged, so tests can see which object was moved, by what, and how often.
 #pragma once
 
-#include "DbEntity.h"
-
 #include <vector>
+
+#include "DbEntity.h"
 
 struct GripMoveLog {
   bool onDatabaseObject;  // false for a copy in no database

@@ -1,13 +1,12 @@
 // The grip engine: selection into the pick-first set, grip collection in both forms, grip
 // drawing, and whole drags driven through the message loop, with and without a filter that
 // turns the button release into an Escape character.
-#include "GripEngine.h"
-#include "host_fixture.h"
-#include "test_entities.h"
-
 #include "DbEntityName.h"
 #include "Gi/GiRecorder.h"
+#include "GripEngine.h"
 #include "OdHeap.h"
+#include "host_fixture.h"
+#include "test_entities.h"
 
 namespace {
 
@@ -139,7 +138,7 @@ TEST_F(GripEngineTest, HitTestingFindsTheNearestGripWithinTheGripSize) {
   EXPECT_EQ(engine.gripAtPixel(end.x + 6, end.y), -1);  // beyond five pixels
   // Both within reach: the middle grip, 2 pixels away, beats the end, 3 pixels away.
   EXPECT_EQ(engine.gripAtPixel(end.x - 3, end.y), 2);
-  ASSERT_TRUE(vqHostSetZoom(0.1));                        // zoomed in, the grips draw apart
+  ASSERT_TRUE(vqHostSetZoom(0.1));  // zoomed in, the grips draw apart
   const CPoint mid = pixelOf({5, 0, 0});
   EXPECT_EQ(engine.gripAtPixel(mid.x, mid.y), 2);
 }
@@ -163,7 +162,7 @@ TEST_F(GripEngineTest, DrawsRecordGlyphsThroughTheirCallbackAndDefaultsOtherwise
     ASSERT_EQ(sq.points.size(), 4u);
     OdGeVector3d sum;
     for (const OdGePoint3d& p : sq.points) sum += p - centres[i];
-    EXPECT_TRUE(sum.isZeroLength());                                 // centred on the grip
+    EXPECT_TRUE(sum.isZeroLength());  // centred on the grip
     EXPECT_NEAR(sq.points[0].distanceTo(sq.points[2]), 10 * std::sqrt(2.0), 1e-9);  // 2 x 5 px
     EXPECT_EQ(sq.traits.fillType, kOdGiFillAlways);
   }
@@ -187,8 +186,8 @@ TEST_F(GripEngineTest, AReleaseThatPassesTheFiltersAppliesTheDragOnce) {
   GripEngine engine;
   engine.select(OdArray<OdDbObjectId>{segment});
   const CPoint end = pixelOf({10, 0, 0});
-  const std::vector<CPoint> path = {{end.x + 10, end.y}, {end.x + 20, end.y - 10},
-                                    {end.x + 30, end.y - 20}};
+  const std::vector<CPoint> path = {
+      {end.x + 10, end.y}, {end.x + 20, end.y - 10}, {end.x + 30, end.y - 20}};
   EXPECT_EQ(engine.dragGrip(1, path), GripEngine::Outcome::kApplied);
 
   HostTestSegmentPtr seg = openSegment(segment);
@@ -210,9 +209,8 @@ TEST_F(GripEngineTest, AReleaseThatPassesTheFiltersAppliesTheDragOnce) {
   EXPECT_EQ(gripMoveLog()[3].movesOfThatObject, 1);
   EXPECT_TRUE(gripMoveLog()[3].offset.isEqualTo({30, 20, 0}));
   EXPECT_EQ(engine.copiesMade(), 3);
-  EXPECT_EQ(gripStatusLog(),
-            (std::vector<OdDbGripOperations::GripStatus>{OdDbGripOperations::kGripStart,
-                                                        OdDbGripOperations::kGripEnd}));
+  EXPECT_EQ(gripStatusLog(), (std::vector<OdDbGripOperations::GripStatus>{
+                                 OdDbGripOperations::kGripStart, OdDbGripOperations::kGripEnd}));
   // The grips follow the entity.
   ASSERT_EQ(engine.grips().size(), 3u);
   EXPECT_TRUE(engine.grips()[1].point.isEqualTo({40, 20, 0}));
@@ -238,9 +236,8 @@ TEST_F(GripEngineTest, AReleaseTurnedIntoEscapeCancelsTheEngineEditAndKeepsTheFi
   EXPECT_EQ(g_filterEdits, 1);
   ASSERT_EQ(gripMoveLog().size(), 2u);  // the two copies, no database move
   for (const GripMoveLog& m : gripMoveLog()) EXPECT_FALSE(m.onDatabaseObject);
-  EXPECT_EQ(gripStatusLog(),
-            (std::vector<OdDbGripOperations::GripStatus>{OdDbGripOperations::kGripStart,
-                                                        OdDbGripOperations::kGripAbort}));
+  EXPECT_EQ(gripStatusLog(), (std::vector<OdDbGripOperations::GripStatus>{
+                                 OdDbGripOperations::kGripStart, OdDbGripOperations::kGripAbort}));
   // The filter re-selected the set: the selection and its grips are back, where the
   // entity now is.
   ASSERT_EQ(vqHostPickFirst().size(), 1u);

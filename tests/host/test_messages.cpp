@@ -1,11 +1,10 @@
 // The message loop and its filters, command-line printing and the platform hooks.
-#include "host_fixture.h"
+#include <string>
+#include <vector>
 
 #include "DbEntity.h"
 #include "DbTransactionManager.h"
-
-#include <string>
-#include <vector>
+#include "host_fixture.h"
 
 namespace {
 
@@ -158,39 +157,56 @@ TEST_P(Printing, FormatsWideText) {
   EXPECT_EQ(GetParam().print(), GetParam().expected);
 }
 
-std::wstring captured() { return vqHostCapturedOutput().str(); }
+std::wstring captured() {
+  return vqHostCapturedOutput().str();
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, Printing,
-    ::testing::Values(
-        PrintCase{"wide_s", [] { yxutPrintf(L"note %s!\n", L"rect"); return captured(); },
-                  L"note rect!\n"},
-        PrintCase{"coordinates",
-                  [] {
-                    yxutPrintf(L"    X = %.4f ,   Y = %.4f ,   Z = %.4f\n", 1.0, -2.5, 0.0);
-                    return captured();
-                  },
-                  L"    X = 1.0000 ,   Y = -2.5000 ,   Z = 0.0000\n"},
-        PrintCase{"integers", [] { yxutPrintf(L"%d/%u/%x", -3, 4u, 255); return captured(); },
-                  L"-3/4/ff"},
-        PrintCase{"non_ascii", [] { yxutPrintf(L"%s", L"\u6ce8\u91ca"); return captured(); },
-                  L"\u6ce8\u91ca"},
-        PrintCase{"accumulates",
-                  [] {
-                    yxutPrintf(L"a");
-                    yxutPrintf(L"b%s", L"c");
-                    return captured();
-                  },
-                  L"abc"},
-        PrintCase{"platform_listing_too",
-                  [] {
-                    odPrintConsole(L"from the platform\n");
-                    return captured();
-                  },
-                  L"from the platform\n"}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Formats, Printing,
+                         ::testing::Values(PrintCase{"wide_s",
+                                                     [] {
+                                                       yxutPrintf(L"note %s!\n", L"rect");
+                                                       return captured();
+                                                     },
+                                                     L"note rect!\n"},
+                                           PrintCase{
+                                               "coordinates",
+                                               [] {
+                                                 yxutPrintf(
+                                                     L"    X = %.4f ,   Y = %.4f ,   Z = %.4f\n",
+                                                     1.0, -2.5, 0.0);
+                                                 return captured();
+                                               },
+                                               L"    X = 1.0000 ,   Y = -2.5000 ,   Z = 0.0000\n"},
+                                           PrintCase{"integers",
+                                                     [] {
+                                                       yxutPrintf(L"%d/%u/%x", -3, 4u, 255);
+                                                       return captured();
+                                                     },
+                                                     L"-3/4/ff"},
+                                           PrintCase{"non_ascii",
+                                                     [] {
+                                                       yxutPrintf(L"%s", L"\u6ce8\u91ca");
+                                                       return captured();
+                                                     },
+                                                     L"\u6ce8\u91ca"},
+                                           PrintCase{"accumulates",
+                                                     [] {
+                                                       yxutPrintf(L"a");
+                                                       yxutPrintf(L"b%s", L"c");
+                                                       return captured();
+                                                     },
+                                                     L"abc"},
+                                           PrintCase{"platform_listing_too",
+                                                     [] {
+                                                       odPrintConsole(L"from the platform\n");
+                                                       return captured();
+                                                     },
+                                                     L"from the platform\n"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(CommandLineTest, NullFormatIsRejected) { EXPECT_EQ(yxutPrintf(nullptr), RTREJ); }
+TEST_F(CommandLineTest, NullFormatIsRejected) {
+  EXPECT_EQ(yxutPrintf(nullptr), RTREJ);
+}
 
 TEST_F(CommandLineTest, CaptureCanBeTurnedOff) {
   vqHostSetCaptureOutput(false);
@@ -209,7 +225,9 @@ TEST_F(CommandLineTest, StandardOutputForTheViewerProgram) {
   EXPECT_EQ(out, "\xc3\xa9t\xc3\xa9 7\n");
 }
 
-TEST_F(CommandLineTest, InitialisingTheUiLibrarySucceeds) { EXPECT_EQ(InitYxUiDLL(), RTNORM); }
+TEST_F(CommandLineTest, InitialisingTheUiLibrarySucceeds) {
+  EXPECT_EQ(InitYxUiDLL(), RTNORM);
+}
 
 TEST_F(CommandLineTest, GraphicsUpdatesReachTheHost) {
   int called = 0;

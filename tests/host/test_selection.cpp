@@ -1,12 +1,11 @@
 // Selection sets: crossing and window selections in user coordinates, set names and
 // members, the pick-first set, and the failure answers for bad or freed names.
-#include "host_fixture.h"
-#include "test_entities.h"
-
-#include "DbEntityName.h"
-
 #include <set>
 #include <string>
+
+#include "DbEntityName.h"
+#include "host_fixture.h"
+#include "test_entities.h"
 
 namespace {
 
@@ -55,8 +54,8 @@ class SelectionTest : public HostFixture {
 struct WindowCase {
   const char* label;
   const OdChar* mode;
-  OdGePoint3d c1, c2;          // user coordinates
-  OdGePoint3d ucsOrigin;       // the UCS in force
+  OdGePoint3d c1, c2;     // user coordinates
+  OdGePoint3d ucsOrigin;  // the UCS in force
   OdGeVector3d ucsX, ucsY;
   std::set<std::string> expected;
 };
@@ -95,29 +94,53 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"lower_case_mode", L"c", {4, -1, 0}, {6, 1, 0}, O, X, Y, {"horizontal"}},
         WindowCase{"touching_counts", L"C", {10, 0, 0}, {15, 3, 0}, O, X, Y, {"horizontal"}},
         WindowCase{"just_missing", L"C", {10.001, -1, 0}, {15, 1, 0}, O, X, Y, {}},
-        WindowCase{"crossing_two", L"C", {5, -1, 0}, {25, 1, 0}, O, X, Y,
-                   {"horizontal", "vertical"}},
+        WindowCase{
+            "crossing_two", L"C", {5, -1, 0}, {25, 1, 0}, O, X, Y, {"horizontal", "vertical"}},
         // Inside the diagonal's extents box but crossing it anyway: boxes are what counts.
         WindowCase{"inside_a_box", L"C", {31, 8, 0}, {32, 9, 0}, O, X, Y, {"diagonal"}},
         WindowCase{"heights_ignored", L"C", {4, 19, -100}, {6, 21, -100}, O, X, Y, {"raised"}},
         WindowCase{"nothing_there", L"C", {100, 100, 0}, {200, 200, 0}, O, X, Y, {}},
         WindowCase{"window_needs_whole", L"W", {-1, -1, 0}, {25, 1, 0}, O, X, Y, {"horizontal"}},
-        WindowCase{"window_all_inside", L"W", {-1, -10, 0}, {41, 25, 0}, O, X, Y,
+        WindowCase{"window_all_inside",
+                   L"W",
+                   {-1, -10, 0},
+                   {41, 25, 0},
+                   O,
+                   X,
+                   Y,
                    {"horizontal", "vertical", "diagonal", "raised"}},
         // In a moved UCS the window is given relative to its origin.
         WindowCase{"moved_ucs", L"C", {-21, -1, 0}, {-19, 1, 0}, {40, 0, 0}, X, Y, {"vertical"}},
         // A UCS turned by 45 degrees: user point (0, 10) is world (-7.07, 7.07), off every
         // segment; user (3.54, -3.54) is world (5, 0), on the horizontal one.
         WindowCase{"turned_ucs_off", L"C", {-1, 9, 0}, {1, 11, 0}, O, {1, 1, 0}, {-1, 1, 0}, {}},
-        WindowCase{"turned_ucs_on", L"C", {3.3855, -3.6855, 0}, {3.6855, -3.3855, 0}, O,
-                   {1, 1, 0}, {-1, 1, 0}, {"horizontal"}},
+        WindowCase{"turned_ucs_on",
+                   L"C",
+                   {3.3855, -3.6855, 0},
+                   {3.6855, -3.3855, 0},
+                   O,
+                   {1, 1, 0},
+                   {-1, 1, 0},
+                   {"horizontal"}},
         // Turned windows near the corner (40, 0) of the diagonal's box: in the world they are
         // diamonds. The first one's own bounding box overlaps the box, the diamond does not;
         // the second one reaches into it.
-        WindowCase{"turned_window_corner_gap", L"C", {27.2236, -30.7591, 0},
-                   {29.3449, -28.6378, 0}, O, {1, 1, 0}, {-1, 1, 0}, {}},
-        WindowCase{"turned_window_corner_hit", L"C", {27.2236, -30.052, 0},
-                   {29.3449, -27.9307, 0}, O, {1, 1, 0}, {-1, 1, 0}, {"diagonal"}}),
+        WindowCase{"turned_window_corner_gap",
+                   L"C",
+                   {27.2236, -30.7591, 0},
+                   {29.3449, -28.6378, 0},
+                   O,
+                   {1, 1, 0},
+                   {-1, 1, 0},
+                   {}},
+        WindowCase{"turned_window_corner_hit",
+                   L"C",
+                   {27.2236, -30.052, 0},
+                   {29.3449, -27.9307, 0},
+                   O,
+                   {1, 1, 0},
+                   {-1, 1, 0},
+                   {"diagonal"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(SelectionTest, OnlyTheCurrentSpaceIsSearched) {
@@ -248,7 +271,8 @@ struct SSGetFailureCase {
   int expected;
 };
 
-class SSGetFailures : public SelectionTest, public ::testing::WithParamInterface<SSGetFailureCase> {};
+class SSGetFailures : public SelectionTest,
+                      public ::testing::WithParamInterface<SSGetFailureCase> {};
 
 TEST_P(SSGetFailures, MakeNoSet) {
   add("a", {0, 0, 0}, {1, 0, 0});
@@ -257,8 +281,9 @@ TEST_P(SSGetFailures, MakeNoSet) {
   resbuf filter{};
   filter.restype = 0;
   ads_name ss = {7, 7};
-  EXPECT_EQ(yxedSSGet(c.mode, p1, c.nullCorner ? nullptr : p2, c.withFilter ? &filter : nullptr, ss),
-            c.expected);
+  EXPECT_EQ(
+      yxedSSGet(c.mode, p1, c.nullCorner ? nullptr : p2, c.withFilter ? &filter : nullptr, ss),
+      c.expected);
   EXPECT_EQ(ss[0], 0);
   EXPECT_EQ(ss[1], 0);
   EXPECT_EQ(vqHostLiveSelectionSets(), 0);

@@ -1,9 +1,9 @@
 // System variables: typed values, case-insensitive names, failure answers that write nothing.
-#include "host_fixture.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+
+#include "host_fixture.h"
 
 namespace {
 
@@ -151,16 +151,17 @@ TEST_P(GetFailures, AnswerAFailureAndWriteNothing) {
   EXPECT_TRUE(untouched(rb));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GetFailures,
-    ::testing::Values(GetFailureCase{"unknown", L"NOSUCHVAR", RTERROR},
-                      GetFailureCase{"empty", L"", RTERROR},
-                      GetFailureCase{"prefix", L"PICK", RTERROR},
-                      GetFailureCase{"longer", L"PICKBOXES", RTERROR},
-                      GetFailureCase{"null_name", nullptr, RTREJ}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, GetFailures,
+                         ::testing::Values(GetFailureCase{"unknown", L"NOSUCHVAR", RTERROR},
+                                           GetFailureCase{"empty", L"", RTERROR},
+                                           GetFailureCase{"prefix", L"PICK", RTERROR},
+                                           GetFailureCase{"longer", L"PICKBOXES", RTERROR},
+                                           GetFailureCase{"null_name", nullptr, RTREJ}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(SysVarTest, GetWithoutABufferIsRejected) { EXPECT_EQ(yxedGetVar(L"PICKBOX", nullptr), RTREJ); }
+TEST_F(SysVarTest, GetWithoutABufferIsRejected) {
+  EXPECT_EQ(yxedGetVar(L"PICKBOX", nullptr), RTREJ);
+}
 
 // Writes that fail: the variable keeps its value.
 struct SetFailureCase {
@@ -193,25 +194,26 @@ TEST_P(SetFailures, AnswerAFailureAndChangeNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetFailures,
-    ::testing::Values(
-        SetFailureCase{"unknown_name", L"NOSUCHVAR", shortValue(4), RTERROR},
-        SetFailureCase{"null_name", nullptr, shortValue(4), RTREJ},
-        SetFailureCase{"point_into_short", L"PICKBOX", pointValue(1, 2, 3), RTREJ},
-        SetFailureCase{"short_into_point", L"viewdir", shortValue(1), RTREJ},
-        SetFailureCase{"short_into_string", L"CMDNAMES", shortValue(1), RTREJ},
-        SetFailureCase{"2d_point_into_3d_point", L"viewdir",
-                       [] {
-                         resbuf rb = pointValue(1, 0, 0);
-                         rb.restype = RTPOINT;
-                         return rb;
-                       }(),
-                       RTREJ},
-        SetFailureCase{"negative_pickbox", L"PICKBOX", shortValue(-1), RTREJ},
-        SetFailureCase{"zero_view_direction", L"viewdir", pointValue(0, 0, 0), RTREJ},
-        SetFailureCase{"null_string", L"CMDNAMES", textValue(nullptr), RTREJ}),
+    ::testing::Values(SetFailureCase{"unknown_name", L"NOSUCHVAR", shortValue(4), RTERROR},
+                      SetFailureCase{"null_name", nullptr, shortValue(4), RTREJ},
+                      SetFailureCase{"point_into_short", L"PICKBOX", pointValue(1, 2, 3), RTREJ},
+                      SetFailureCase{"short_into_point", L"viewdir", shortValue(1), RTREJ},
+                      SetFailureCase{"short_into_string", L"CMDNAMES", shortValue(1), RTREJ},
+                      SetFailureCase{"2d_point_into_3d_point", L"viewdir",
+                                     [] {
+                                       resbuf rb = pointValue(1, 0, 0);
+                                       rb.restype = RTPOINT;
+                                       return rb;
+                                     }(),
+                                     RTREJ},
+                      SetFailureCase{"negative_pickbox", L"PICKBOX", shortValue(-1), RTREJ},
+                      SetFailureCase{"zero_view_direction", L"viewdir", pointValue(0, 0, 0), RTREJ},
+                      SetFailureCase{"null_string", L"CMDNAMES", textValue(nullptr), RTREJ}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(SysVarTest, SetWithoutAValueIsRejected) { EXPECT_EQ(yxedSetVar(L"PICKBOX", nullptr), RTREJ); }
+TEST_F(SysVarTest, SetWithoutAValueIsRejected) {
+  EXPECT_EQ(yxedSetVar(L"PICKBOX", nullptr), RTREJ);
+}
 
 TEST_F(SysVarTest, PickboxAcceptsZero) {
   resbuf v = shortValue(0);

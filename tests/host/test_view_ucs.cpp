@@ -1,8 +1,8 @@
 // The current view (pixel-to-world mapping, the drawing window) and the user coordinate
 // systems with their conversions.
-#include "host_fixture.h"
-
 #include <cmath>
+
+#include "host_fixture.h"
 
 namespace {
 
@@ -56,8 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         PixelCase{"right_and_down", makeView(800, 600, {0, 0, 0}, 1), {410, 320}, {10, -20, 0}},
         PixelCase{"zoomed", makeView(800, 600, {0, 0, 0}, 0.5), {410, 320}, {5, -10, 0}},
         PixelCase{"panned", makeView(100, 100, {1000, 2000, 7}, 2), {0, 100}, {900, 1900, 7}},
-        PixelCase{"looking_up", makeView(800, 600, {0, 0, 0}, 1, {0, 0, -1}), {410, 290},
-                  {-10, 10, 0}}),
+        PixelCase{
+            "looking_up", makeView(800, 600, {0, 0, 0}, 1, {0, 0, -1}), {410, 290}, {-10, 10, 0}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ViewTest, TheFixtureHasOneDrawingUnitPerPixel) {
@@ -122,8 +122,8 @@ struct UcsCase {
   const char* label;
   OdGePoint3d origin;
   OdGeVector3d xAxis, yAxis;
-  OdGePoint3d ucsPoint;   // a point in user coordinates
-  OdGePoint3d wcsPoint;   // the same point in world coordinates
+  OdGePoint3d ucsPoint;  // a point in user coordinates
+  OdGePoint3d wcsPoint;  // the same point in world coordinates
   OdGeVector3d ucsVector;
   OdGeVector3d wcsVector;
 };
@@ -196,18 +196,43 @@ TEST_P(UcsConversions, MatrixMapsUserToWorld) {
 INSTANTIATE_TEST_SUITE_P(
     Systems, UcsConversions,
     ::testing::Values(
-        UcsCase{"world", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 2, 3}, {1, 2, 3}, {1, 0, 0}, {1, 0, 0}},
-        UcsCase{"moved", {10, 20, 30}, {1, 0, 0}, {0, 1, 0}, {1, 2, 3}, {11, 22, 33}, {0, 1, 0},
+        UcsCase{
+            "world", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 2, 3}, {1, 2, 3}, {1, 0, 0}, {1, 0, 0}},
+        UcsCase{"moved",
+                {10, 20, 30},
+                {1, 0, 0},
+                {0, 1, 0},
+                {1, 2, 3},
+                {11, 22, 33},
+                {0, 1, 0},
                 {0, 1, 0}},
-        UcsCase{"quarter_turn", {0, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 2, 0},
+        UcsCase{"quarter_turn",
+                {0, 0, 0},
+                {0, 1, 0},
+                {-1, 0, 0},
+                {1, 0, 0},
+                {0, 1, 0},
+                {0, 2, 0},
                 {-2, 0, 0}},
-        UcsCase{"turned_and_moved", {5, 5, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 2, 0}, {3, 6, 0},
-                {1, 0, 0}, {0, 1, 0}},
-        UcsCase{"front", {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 2, 3}, {1, -3, 2}, {0, 1, 0},
-                {0, 0, 1}},
+        UcsCase{"turned_and_moved",
+                {5, 5, 0},
+                {0, 1, 0},
+                {-1, 0, 0},
+                {1, 2, 0},
+                {3, 6, 0},
+                {1, 0, 0},
+                {0, 1, 0}},
+        UcsCase{
+            "front", {0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 2, 3}, {1, -3, 2}, {0, 1, 0}, {0, 0, 1}},
         // Axes that are not unit length or not perpendicular are made orthonormal.
-        UcsCase{"unnormalised_axes", {0, 0, 0}, {2, 0, 0}, {1, 3, 0}, {1, 1, 0}, {1, 1, 0},
-                {0, 1, 0}, {0, 1, 0}}),
+        UcsCase{"unnormalised_axes",
+                {0, 0, 0},
+                {2, 0, 0},
+                {1, 3, 0},
+                {1, 1, 0},
+                {1, 1, 0},
+                {0, 1, 0},
+                {0, 1, 0}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 class UcsTest : public HostFixture {};

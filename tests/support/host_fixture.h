@@ -3,9 +3,9 @@
 // variables, command-line output captured, and a new current database with the note layer.
 #pragma once
 
-#include "VqHost.h"
-
 #include <gtest/gtest.h>
+
+#include "VqHost.h"
 
 // Resets the host and opens a new current database; returns it.
 OdDbDatabasePtr resetHostForTest();

@@ -1,10 +1,10 @@
 // The command line: formatted printing, the capture buffer for tests, standard output for
 // the viewer program.
-#include "HostState.h"
-
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+
+#include "HostState.h"
 
 using namespace vqhost_detail;
 
@@ -28,7 +28,15 @@ int yxutPrintf(const OdChar* fmt, ...) {
   return RTNORM;
 }
 
-void vqHostSetCaptureOutput(bool on) { state().capture = on; }
-void vqHostSetPrintToStdout(bool on) { state().toStdout = on; }
-OdString vqHostCapturedOutput() { return OdString(state().captured); }
-void vqHostClearCapturedOutput() { state().captured.clear(); }
+void vqHostSetCaptureOutput(bool on) {
+  state().capture = on;
+}
+void vqHostSetPrintToStdout(bool on) {
+  state().toStdout = on;
+}
+OdString vqHostCapturedOutput() {
+  return OdString(state().captured);
+}
+void vqHostClearCapturedOutput() {
+  state().captured.clear();
+}

@@ -4,10 +4,10 @@
 // window's axes or one of the polygon's edge normals separates them.
 #include "CrossingSelector.h"
 
-#include "EntityExtents.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "EntityExtents.h"
 
 namespace vqhost_detail {
 
@@ -69,8 +69,8 @@ bool WindowQuery::accepts(const OdDbExtents& ext) const {
   const double hx = (mx.x - mn.x) / 2, hy = (mx.y - mn.y) / 2, hz = (mx.z - mn.z) / 2;
   for (const Axis& a : m_axes) {
     const double c = a.world.dotProduct(centre);
-    const double h = std::fabs(a.world.x) * hx + std::fabs(a.world.y) * hy +
-                     std::fabs(a.world.z) * hz;
+    const double h =
+        std::fabs(a.world.x) * hx + std::fabs(a.world.y) * hy + std::fabs(a.world.z) * hz;
     if (m_kind == kInside) {
       if (c - h < a.lo || c + h > a.hi) return false;
     } else if (c + h < a.lo || c - h > a.hi) {

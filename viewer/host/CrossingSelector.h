@@ -2,13 +2,13 @@
 // coordinates. Internal to vqhost.
 #pragma once
 
+#include <vector>
+
 #include "DbDatabase.h"
 #include "DbExtents.h"
 #include "DbObjectId.h"
 #include "Ge/GeMatrix3d.h"
 #include "Ge/GePoint3d.h"
-
-#include <vector>
 
 namespace vqhost_detail {
 

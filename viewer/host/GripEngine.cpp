@@ -1,11 +1,11 @@
 // The grip engine: selection, grip collection and drawing, and drags driven by messages.
 #include "GripEngine.h"
 
+#include <cmath>
+
 #include "Gi/GiGeometry.h"
 #include "Gi/GiSubEntityTraits.h"
 #include "Gi/GiViewportDraw.h"
-
-#include <cmath>
 
 namespace {
 
@@ -20,7 +20,9 @@ OdDbEntityPtr openEntity(const OdDbObjectId& id, OdDb::OpenMode mode) {
 
 // The record of a grip, for its callbacks (the engine owns the records; the constness of the
 // grip list is not theirs).
-OdDbGripData* record(const GripEngine::Grip& g) { return const_cast<OdDbGripData*>(g.data.get()); }
+OdDbGripData* record(const GripEngine::Grip& g) {
+  return const_cast<OdDbGripData*>(g.data.get());
+}
 
 }  // namespace
 
@@ -28,7 +30,9 @@ GripEngine::GripEngine() {
   m_handlerId = vqHostAddMessageHandler([this](const MSG& msg) { onMessage(msg); });
 }
 
-GripEngine::~GripEngine() { vqHostRemoveMessageHandler(m_handlerId); }
+GripEngine::~GripEngine() {
+  vqHostRemoveMessageHandler(m_handlerId);
+}
 
 int GripEngine::gripSize() const {
   resbuf rb;

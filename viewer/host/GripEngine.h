@@ -10,12 +10,11 @@
 // left it.
 #pragma once
 
-#include "VqHost.h"
+#include <vector>
 
 #include "DbEntity.h"
 #include "DbGripData.h"
-
-#include <vector>
+#include "VqHost.h"
 
 class OdGiViewportDraw;
 

@@ -25,7 +25,9 @@ HostState& state() {
 
 namespace {
 
-void printHook(const OdString& text) { vqHostPrint(text); }
+void printHook(const OdString& text) {
+  vqHostPrint(text);
+}
 
 void graphicsUpdateHook() {
   HostState& s = state();
@@ -114,9 +116,13 @@ void vqHostSetCurrentDatabase(OdDbDatabase* pDb) {
   makeCurrent(OdDbDatabasePtr(pDb));
 }
 
-void vqHostCloseDatabase() { makeCurrent(OdDbDatabasePtr()); }
+void vqHostCloseDatabase() {
+  makeCurrent(OdDbDatabasePtr());
+}
 
-int vqHostGraphicsUpdateCount() { return state().graphicsUpdates; }
+int vqHostGraphicsUpdateCount() {
+  return state().graphicsUpdates;
+}
 
 void vqHostSetGraphicsUpdateCallback(std::function<void()> callback) {
   state().graphicsCallback = std::move(callback);

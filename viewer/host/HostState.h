@@ -1,12 +1,12 @@
 // The one in-process host: everything the host calls read and write. Internal to vqhost.
 #pragma once
 
-#include "VqHost.h"
-
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "VqHost.h"
 
 namespace vqhost_detail {
 

@@ -1,8 +1,8 @@
 // The message loop: registered filters see every message first, in registration order; what
 // none of them consumes goes, as they left it, to the host's own handlers.
-#include "HostState.h"
-
 #include <algorithm>
+
+#include "HostState.h"
 
 using namespace vqhost_detail;
 
@@ -22,7 +22,9 @@ int yxedRemoveFilterWinMsg(YxFilterWinMsgFn filter) {
   return RTNORM;
 }
 
-int vqHostFilterCount() { return static_cast<int>(state().filters.size()); }
+int vqHostFilterCount() {
+  return static_cast<int>(state().filters.size());
+}
 
 bool vqHostPumpMessage(MSG& msg) {
   HostState& s = state();
@@ -35,9 +37,9 @@ bool vqHostPumpMessage(MSG& msg) {
   const auto handlers = s.handlers;
   for (const auto& entry : handlers) {
     // A handler removed by an earlier one in this round is skipped.
-    const bool stillThere =
-        std::any_of(s.handlers.begin(), s.handlers.end(),
-                    [&](const std::pair<int, VqHostMessageHandler>& h) { return h.first == entry.first; });
+    const bool stillThere = std::any_of(
+        s.handlers.begin(), s.handlers.end(),
+        [&](const std::pair<int, VqHostMessageHandler>& h) { return h.first == entry.first; });
     if (stillThere) entry.second(msg);
   }
   return false;
@@ -52,11 +54,10 @@ int vqHostAddMessageHandler(VqHostMessageHandler handler) {
 
 void vqHostRemoveMessageHandler(int id) {
   auto& handlers = state().handlers;
-  handlers.erase(std::remove_if(handlers.begin(), handlers.end(),
-                                [id](const std::pair<int, VqHostMessageHandler>& h) {
-                                  return h.first == id;
-                                }),
-                 handlers.end());
+  handlers.erase(
+      std::remove_if(handlers.begin(), handlers.end(),
+                     [id](const std::pair<int, VqHostMessageHandler>& h) { return h.first == id; }),
+      handlers.end());
 }
 
 MSG vqHostMouseMessage(UINT message, int px, int py) {

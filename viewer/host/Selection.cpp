@@ -1,18 +1,19 @@
 // Selection sets: numbered sets of entities made by window selections, their members, the
 // pick-first selection. A set name is two 32-bit integers: a tag and the set's serial.
-#include "HostState.h"
-
-#include "CrossingSelector.h"
-#include "DbEntityName.h"
-#include "DbHostAppServices.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
 
+#include "CrossingSelector.h"
+#include "DbEntityName.h"
+#include "DbHostAppServices.h"
+#include "HostState.h"
+
 namespace vqhost_detail {
 
-bool isNullName(const ads_name name) { return !name || (name[0] == 0 && name[1] == 0); }
+bool isNullName(const ads_name name) {
+  return !name || (name[0] == 0 && name[1] == 0);
+}
 
 std::vector<OdDbObjectId>* findSet(const ads_name ss) {
   if (isNullName(ss) || ss[0] != kSetNameTag) return nullptr;
@@ -76,7 +77,8 @@ int yxedSSGet(const OdChar* mode, const void* pt1, const void* pt2, const resbuf
       const double* a = static_cast<const double*>(pt1);
       const double* b = static_cast<const double*>(pt2);
       const WindowQuery query(OdGePoint3d(a[0], a[1], a[2]), OdGePoint3d(b[0], b[1], b[2]),
-                              vqHostUcs(pDb), window ? WindowQuery::kInside : WindowQuery::kCrossing);
+                              vqHostUcs(pDb),
+                              window ? WindowQuery::kInside : WindowQuery::kCrossing);
       if (!query.isValid()) return RTREJ;
       members = selectInWindow(pDb, pDb->currentSpaceId(), query);
     }
@@ -200,9 +202,13 @@ void vqHostSetPickFirst(const OdArray<OdDbObjectId>& ids) {
   ++s.pickFirstGeneration;
 }
 
-unsigned vqHostPickFirstGeneration() { return state().pickFirstGeneration; }
+unsigned vqHostPickFirstGeneration() {
+  return state().pickFirstGeneration;
+}
 
-int vqHostLiveSelectionSets() { return static_cast<int>(state().sets.size()); }
+int vqHostLiveSelectionSets() {
+  return static_cast<int>(state().sets.size());
+}
 
 bool vqHostSelectionMembers(const ads_name ss, OdArray<OdDbObjectId>& ids) {
   const std::vector<OdDbObjectId>* set = findSet(ss);

@@ -1,11 +1,11 @@
 // System variables: a typed table with case-insensitive names, behind yxedGetVar/yxedSetVar.
 // "viewdir" is the current view's direction and reads and writes the view itself.
-#include "HostState.h"
-
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+
+#include "HostState.h"
 
 namespace vqhost_detail {
 
@@ -52,7 +52,9 @@ SysVar* findVar(const OdChar* name) {
   return nullptr;
 }
 
-bool isViewDir(const SysVar& v) { return v.name == L"VIEWDIR"; }
+bool isViewDir(const SysVar& v) {
+  return v.name == L"VIEWDIR";
+}
 
 OdChar* mallocCopy(const OdString& text) {
   const size_t n = static_cast<size_t>(text.getLength()) + 1;

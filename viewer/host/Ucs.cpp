@@ -1,11 +1,10 @@
 // User coordinate systems, one per database, and the conversions between user and world
 // coordinates. A database the host has not been told about has the world system.
-#include "HostState.h"
+#include <cmath>
 
 #include "DbDatabase.h"
 #include "DbHostAppServices.h"
-
-#include <cmath>
+#include "HostState.h"
 
 using namespace vqhost_detail;
 
@@ -58,7 +57,9 @@ int systemCode(const resbuf* rb) {
 
 }  // namespace
 
-OdGeMatrix3d vqHostUcs(OdDbDatabase* pDb) { return ucsOf(pDb); }
+OdGeMatrix3d vqHostUcs(OdDbDatabase* pDb) {
+  return ucsOf(pDb);
+}
 
 bool vqHostSetUcs(OdDbDatabase* pDb, const OdGePoint3d& origin, const OdGeVector3d& xAxis,
                   const OdGeVector3d& yAxis) {

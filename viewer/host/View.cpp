@@ -1,8 +1,8 @@
 // The current drawing view: window size in pixels, the world point at its middle, the zoom
 // in drawing units per pixel and the view direction. Pixels run right and down.
-#include "HostState.h"
-
 #include <cmath>
+
+#include "HostState.h"
 
 using namespace vqhost_detail;
 
@@ -16,13 +16,19 @@ bool validDirection(const OdGeVector3d& d) {
   return std::isfinite(d.x) && std::isfinite(d.y) && std::isfinite(d.z) && d.length() > 1e-12;
 }
 
-bool validZoom(double z) { return std::isfinite(z) && z > 0.0; }
+bool validZoom(double z) {
+  return std::isfinite(z) && z > 0.0;
+}
 
 }  // namespace
 
-HWND vqHostDrawingWindow() { return &g_drawingWindowTag; }
+HWND vqHostDrawingWindow() {
+  return &g_drawingWindowTag;
+}
 
-VqHostView vqHostGetView() { return state().view; }
+VqHostView vqHostGetView() {
+  return state().view;
+}
 
 bool vqHostSetView(const VqHostView& view) {
   if (view.widthPx < 1 || view.heightPx < 1 || !validZoom(view.unitsPerPixel) ||
@@ -39,7 +45,9 @@ bool vqHostSetViewSize(int widthPx, int heightPx) {
   return true;
 }
 
-void vqHostSetViewCentre(const OdGePoint3d& centre) { state().view.centre = centre; }
+void vqHostSetViewCentre(const OdGePoint3d& centre) {
+  state().view.centre = centre;
+}
 
 bool vqHostSetZoom(double unitsPerPixel) {
   if (!validZoom(unitsPerPixel)) return false;

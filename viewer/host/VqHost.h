@@ -3,7 +3,7 @@
 // selection. The module never uses this header; it only sees yxHost.h.
 #pragma once
 
-#include "yxHost.h"
+#include <functional>
 
 #include "DbDatabase.h"
 #include "DbObjectId.h"
@@ -12,8 +12,7 @@
 #include "Ge/GeVector3d.h"
 #include "OdArray.h"
 #include "OdString.h"
-
-#include <functional>
+#include "yxHost.h"
 
 // Name of the layer that holds the notes; the host creates it in every database it creates
 // or opens.
@@ -46,9 +45,9 @@ YXHOST_API OdDbObjectId vqHostEnsureNoteLayer(OdDbDatabase* pDb);
 struct VqHostView {
   int widthPx = 800;
   int heightPx = 600;
-  OdGePoint3d centre;              // world point at the middle of the window
-  double unitsPerPixel = 1.0;      // zoom: drawing units per pixel
-  OdGeVector3d direction{0, 0, 1}; // from the target towards the viewer (the "viewdir")
+  OdGePoint3d centre;               // world point at the middle of the window
+  double unitsPerPixel = 1.0;       // zoom: drawing units per pixel
+  OdGeVector3d direction{0, 0, 1};  // from the target towards the viewer (the "viewdir")
 };
 YXHOST_API VqHostView vqHostGetView();
 // Sets the whole view; false (nothing changed) for a size below 1 pixel, a zoom that is not
