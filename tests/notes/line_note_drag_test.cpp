@@ -1,0 +1,199 @@
+// A whole rotation-grip drag of a line or arrow note through the host's grip engine and
+// message loop, with the module's message filter installed: the engine's copy records the
+// rotation, the release reaches the host as an Escape character, the database note is turned
+// exactly once and the engine's own edit is cancelled.
+#include "note_fixture.h"
+
+#include "GripEngine.h"
+#include "NoteMsgFilter.h"
+#include "VQNoteArrow.h"
+#include "VQNoteLine.h"
+
+#include "DbDatabase.h"
+#include "Ge/GeMatrix3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+struct DragCase {
+  const char* name;
+  std::function<VQNoteLinePtr()> make;
+  double unitsPerPixel;
+};
+const DragCase kDrags[] = {
+    {"LineAtZoom1", [] { return VQNoteLinePtr(VQNoteLine::createObject()); }, 1.0},
+    {"LineAtZoom2", [] { return VQNoteLinePtr(VQNoteLine::createObject()); }, 2.0},
+    {"ArrowAtZoom1", [] { return VQNoteLinePtr(VQNoteArrow::createObject()); }, 1.0},
+};
+
+CPoint pixelOf(const OdGePoint3d& world) {
+  double px, py;
+  vqHostWorldToPixel(world, px, py);
+  return CPoint(static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)));
+}
+
+class LineRotationDragTest : public NoteFixture, public ::testing::WithParamInterface<DragCase> {
+ protected:
+  void SetUp() override {
+    NoteFixture::SetUp();
+    zoom(GetParam().unitsPerPixel);
+    // A horizontal note 100 pixels long with its middle at the view centre.
+    const double u = GetParam().unitsPerPixel;
+    VQNoteLinePtr pNote = GetParam().make();
+    pNote->SetID(L"drag-note");
+    pNote->SetStartPoint(OdGePoint3d(-50 * u, 0, 0));
+    pNote->SetEndPoint(OdGePoint3d(50 * u, 0, 0));
+    noteId = add(pNote.get());
+    pNote.release();
+    // The host's own handlers see what the filters let through.
+    handler = vqHostAddMessageHandler([this](const MSG& msg) { seen.push_back(msg); });
+  }
+  void TearDown() override {
+    vqHostRemoveMessageHandler(handler);
+    NoteFixture::TearDown();
+  }
+
+  OdGePoint3d start() const {
+    OdSmartPtr<VQNoteLine> p = VQNoteLine::cast(noteId.openObject().get());
+    return p->GetStartPoint();
+  }
+  OdGePoint3d end() const {
+    OdSmartPtr<VQNoteLine> p = VQNoteLine::cast(noteId.openObject().get());
+    return p->GetEndPoint();
+  }
+  bool sawMessage(UINT message, WPARAM wParam = 0, bool anyParam = true) const {
+    for (const MSG& m : seen)
+      if (m.message == message && (anyParam || m.wParam == wParam)) return true;
+    return false;
+  }
+
+  OdDbObjectId noteId;
+  int handler = 0;
+  std::vector<MSG> seen;
+};
+
+INSTANTIATE_TEST_SUITE_P(Notes, LineRotationDragTest, ::testing::ValuesIn(kDrags),
+                         [](const ::testing::TestParamInfo<DragCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_P(LineRotationDragTest, ReleaseTurnsTheDatabaseNoteOnceAndCancelsTheHostEdit) {
+  const double u = GetParam().unitsPerPixel;
+  GripEngine engine;
+  OdArray<OdDbObjectId> ids;
+  ids.push_back(noteId);
+  engine.select(ids);
+  ASSERT_EQ(engine.grips().size(), 4u);
+  const GripEngine::Grip rotation = engine.grips()[2];
+  // The rotation grip, 20 pixels beyond the end point.
+  ASSERT_TRUE(pointsNear(OdGePoint3d(70 * u, 0, 0), rotation.point));
+  const CPoint grip = pixelOf(rotation.point);
+
+  // Button down on the grip, then the cursor goes up in three moves to 40 pixels above it.
+  MSG down = vqHostMouseMessage(WM_LBUTTONDOWN, grip.x, grip.y);
+  vqHostPumpMessage(down);
+  ASSERT_TRUE(engine.isDragging());
+  ASSERT_EQ(engine.hotGrip(), 2);
+  for (int dy : {10, 25, 40}) {
+    MSG move = vqHostMouseMessage(WM_MOUSEMOVE, grip.x, grip.y - dy);
+    vqHostPumpMessage(move);
+  }
+  EXPECT_EQ(engine.copiesMade(), 3);
+  // The copy of the last move holds the whole turn; the database note has not moved yet.
+  OdSmartPtr<VQNoteLine> pCopy = VQNoteLine::cast(engine.dragCopy().get());
+  ASSERT_FALSE(pCopy.isNull());
+  EXPECT_TRUE(pCopy->objectId().isNull()) << "the engine drags a copy in no database";
+  EXPECT_TRUE(pointsNear(OdGePoint3d(0, -50 * u, 0), pCopy->GetStartPoint(), 1e-9));
+  EXPECT_TRUE(pointsNear(OdGePoint3d(0, 50 * u, 0), pCopy->GetEndPoint(), 1e-9));
+  pCopy.release();
+  EXPECT_TRUE(g_stuMsgCallbackData.gripPending);
+  EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(L"drag-note"));
+  const OdGeMatrix3d quarter = OdGeMatrix3d::rotation(kPi / 2, OdGeVector3d::kZAxis);
+  EXPECT_TRUE(g_stuMsgCallbackData.gripMatrix.isEqualTo(quarter));
+  EXPECT_TRUE(pointsNear(OdGePoint3d(-50 * u, 0, 0), start()));
+
+  const int updatesBefore = vqHostGraphicsUpdateCount();
+  seen.clear();
+  MSG up = vqHostMouseMessage(WM_LBUTTONUP, grip.x, grip.y - 40);
+  EXPECT_FALSE(vqHostPumpMessage(up)) << "the filter rewrites the release, it does not consume it";
+  EXPECT_EQ(up.message, static_cast<UINT>(WM_CHAR));
+  EXPECT_EQ(up.wParam, static_cast<WPARAM>(VK_ESCAPE));
+  EXPECT_TRUE(sawMessage(WM_CHAR, VK_ESCAPE, false)) << "the host received an Escape";
+  EXPECT_FALSE(sawMessage(WM_LBUTTONUP)) << "and no button release";
+
+  EXPECT_FALSE(engine.isDragging());
+  EXPECT_EQ(engine.lastOutcome(), GripEngine::Outcome::kCancelled);
+  EXPECT_FALSE(g_stuMsgCallbackData.gripPending);
+  EXPECT_FALSE(g_stuMsgCallbackData.leftButtonDown);
+  EXPECT_GT(vqHostGraphicsUpdateCount(), updatesBefore) << "the views were updated";
+  // Turned exactly once: a second quarter turn would have swapped the ends.
+  EXPECT_TRUE(pointsNear(OdGePoint3d(0, -50 * u, 0), start(), 1e-9));
+  EXPECT_TRUE(pointsNear(OdGePoint3d(0, 50 * u, 0), end(), 1e-9));
+  // The note is selected again.
+  ASSERT_EQ(vqHostPickFirst().size(), 1u);
+  EXPECT_EQ(vqHostPickFirst()[0], noteId);
+}
+
+TEST_P(LineRotationDragTest, DragGripDrivesTheSameOutcome) {
+  const double u = GetParam().unitsPerPixel;
+  GripEngine engine;
+  OdArray<OdDbObjectId> ids;
+  ids.push_back(noteId);
+  engine.select(ids);
+  ASSERT_EQ(engine.grips().size(), 4u);
+  const CPoint grip = pixelOf(engine.grips()[2].point);
+  // Straight down and to the left: the offset points along -Y, a three-quarter turn.
+  std::vector<CPoint> path = {CPoint(grip.x, grip.y + 5), CPoint(grip.x, grip.y + 30)};
+  EXPECT_EQ(engine.dragGrip(2, path), GripEngine::Outcome::kCancelled);
+  EXPECT_TRUE(pointsNear(OdGePoint3d(0, 50 * u, 0), start(), 1e-9));
+  EXPECT_TRUE(pointsNear(OdGePoint3d(0, -50 * u, 0), end(), 1e-9));
+}
+
+TEST_P(LineRotationDragTest, EndGripDragIsTheEnginesOwnEdit) {
+  const double u = GetParam().unitsPerPixel;
+  GripEngine engine;
+  OdArray<OdDbObjectId> ids;
+  ids.push_back(noteId);
+  engine.select(ids);
+  ASSERT_EQ(engine.grips().size(), 4u);
+  const CPoint grip = pixelOf(engine.grips()[1].point);
+  std::vector<CPoint> path = {CPoint(grip.x + 10, grip.y - 20)};
+  EXPECT_EQ(engine.dragGrip(1, path), GripEngine::Outcome::kApplied);
+  EXPECT_FALSE(g_stuMsgCallbackData.gripPending);
+  EXPECT_TRUE(pointsNear(OdGePoint3d(-50 * u, 0, 0), start(), 1e-9));
+  EXPECT_TRUE(pointsNear(OdGePoint3d(60 * u, 20 * u, 0), end(), 1e-9));
+  EXPECT_TRUE(sawMessage(WM_LBUTTONUP)) << "an ordinary release reaches the host";
+}
+
+TEST_P(LineRotationDragTest, ButtonDownBetweenDragAndReleaseCancelsThePendingTurn) {
+  const double u = GetParam().unitsPerPixel;
+  GripEngine engine;
+  OdArray<OdDbObjectId> ids;
+  ids.push_back(noteId);
+  engine.select(ids);
+  const CPoint grip = pixelOf(engine.grips()[2].point);
+  MSG down = vqHostMouseMessage(WM_LBUTTONDOWN, grip.x, grip.y);
+  vqHostPumpMessage(down);
+  MSG move = vqHostMouseMessage(WM_MOUSEMOVE, grip.x, grip.y - 30);
+  vqHostPumpMessage(move);
+  ASSERT_TRUE(g_stuMsgCallbackData.gripPending);
+  MSG again = vqHostMouseMessage(WM_LBUTTONDOWN, grip.x, grip.y - 30);
+  vqHostPumpMessage(again);
+  EXPECT_FALSE(g_stuMsgCallbackData.gripPending);
+  MSG up = vqHostMouseMessage(WM_LBUTTONUP, grip.x, grip.y - 30);
+  vqHostPumpMessage(up);
+  EXPECT_EQ(up.message, static_cast<UINT>(WM_LBUTTONUP)) << "no pending turn, no Escape";
+  // The engine applied its own edit: the same rotation-grip move, now on the database note,
+  // which records but leaves nothing pending.
+  EXPECT_EQ(engine.lastOutcome(), GripEngine::Outcome::kApplied);
+  EXPECT_FALSE(g_stuMsgCallbackData.gripPending);
+  EXPECT_TRUE(pointsNear(OdGePoint3d(0, -50 * u, 0), start(), 1e-9));
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// Grips of the line and arrow notes: their records and positions at two zoom levels, and every
+// grip move, the rotation grip's record of the drag included.
+#include "note_fixture.h"
+
+#include "NoteGripData.h"
+#include "NoteMsgFilter.h"
+#include "VQNoteArrow.h"
+#include "VQNoteLine.h"
+
+#include "DbDatabase.h"
+#include "Ge/GeMatrix3d.h"
+#include "Gi/GiRecorder.h"
+#include "OdHeap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+// Both classes offer the same grips and moves; every case runs on each.
+struct NoteKind {
+  const char* name;
+  std::function<VQNoteLinePtr()> make;
+};
+const NoteKind kKinds[] = {
+    {"Line", [] { return VQNoteLinePtr(VQNoteLine::createObject()); }},
+    {"Arrow", [] { return VQNoteLinePtr(VQNoteArrow::createObject()); }},
+};
+
+VQNoteLinePtr makeNote(const NoteKind& kind, const OdGePoint3d& from, const OdGePoint3d& to) {
+  VQNoteLinePtr pNote = kind.make();
+  pNote->SetStartPoint(from);
+  pNote->SetEndPoint(to);
+  pNote->SetID(L"note-7");
+  return pNote;
+}
+
+OdDbVoidPtrArray appData(std::initializer_list<int> numbers) {
+  OdDbVoidPtrArray result;
+  for (int n : numbers) result.push_back(reinterpret_cast<void*>(static_cast<OdIntPtr>(n)));
+  return result;
+}
+
+// ---- records and positions --------------------------------------------------------------
+
+class LineGripPointsTest
+    : public NoteFixture,
+      public ::testing::WithParamInterface<std::tuple<NoteKind, double>> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    KindsAndZooms, LineGripPointsTest,
+    ::testing::Combine(::testing::ValuesIn(kKinds), ::testing::Values(1.0, 2.5)),
+    [](const ::testing::TestParamInfo<std::tuple<NoteKind, double>>& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) == 1.0 ? "AtZoom1" : "AtZoom2_5");
+    });
+
+TEST_P(LineGripPointsTest, FourRecordsEndsRotationBeyondTheEndAndMiddle) {
+  const double upp = std::get<1>(GetParam());
+  zoom(upp);
+  VQNoteLinePtr pNote =
+      makeNote(std::get<0>(GetParam()), OdGePoint3d(10, 10, 2), OdGePoint3d(40, 50, 2));
+  OdDbGripDataPtrArray grips;
+  ASSERT_EQ(pNote->getGripPoints(grips, 123.0, 9, OdGeVector3d(1, 1, 1), 0xff), eOk);
+  ASSERT_EQ(grips.size(), 4u);
+
+  struct Expected {
+    OdGePoint3d point;
+    int glyphKind;
+  };
+  // Direction (0.6, 0.8, 0); the rotation grip 20 pixels beyond the end.
+  const Expected expected[4] = {
+      {OdGePoint3d(10, 10, 2), kNoteGlyphDefault},
+      {OdGePoint3d(40, 50, 2), kNoteGlyphDefault},
+      {OdGePoint3d(40 + 12 * upp, 50 + 16 * upp, 2), kNoteGlyphCircle},
+      {OdGePoint3d(25, 30, 2), kNoteGlyphDefault},
+  };
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    NoteGripData* pGrip = dynamic_cast<NoteGripData*>(grips[i].get());
+    ASSERT_NE(pGrip, nullptr) << "the module's grip record type";
+    EXPECT_EQ(reinterpret_cast<OdIntPtr>(pGrip->appData()), static_cast<OdIntPtr>(i));
+    EXPECT_TRUE(pointsNear(expected[i].point, pGrip->gripPoint()));
+    EXPECT_EQ(pGrip->glyphKind, expected[i].glyphKind);
+    if (expected[i].glyphKind == kNoteGlyphCircle)
+      EXPECT_EQ(pGrip->viewportDraw(), &DrawGripCircle);
+    else
+      EXPECT_EQ(pGrip->viewportDraw(), nullptr) << "the platform's default grip";
+    EXPECT_TRUE(pGrip->edgeVectors.isEmpty());
+  }
+  // In screen terms the rotation grip is 20 pixels from the end, whatever the zoom.
+  EXPECT_NEAR(grips[2]->gripPoint().distanceTo(grips[1]->gripPoint()) / upp, 20.0, 1e-9);
+}
+
+TEST_P(LineGripPointsTest, AppendsAfterWhatTheCallerHolds) {
+  zoom(std::get<1>(GetParam()));
+  VQNoteLinePtr pNote =
+      makeNote(std::get<0>(GetParam()), OdGePoint3d(0, 0, 0), OdGePoint3d(10, 0, 0));
+  OdDbGripDataPtrArray grips;
+  ASSERT_EQ(pNote->getGripPoints(grips, 1.0, 5, OdGeVector3d::kZAxis, 0), eOk);
+  ASSERT_EQ(pNote->getGripPoints(grips, 1.0, 5, OdGeVector3d::kZAxis, 0), eOk);
+  ASSERT_EQ(grips.size(), 8u);
+  for (unsigned i = 0; i < 8; ++i)
+    EXPECT_EQ(reinterpret_cast<OdIntPtr>(grips[i]->appData()), static_cast<OdIntPtr>(i % 4));
+}
+
+TEST_P(LineGripPointsTest, RotationGlyphIsACircleOfTheGripSize) {
+  const double upp = std::get<1>(GetParam());
+  zoom(upp);
+  VQNoteLinePtr pNote =
+      makeNote(std::get<0>(GetParam()), OdGePoint3d(0, 0, 0), OdGePoint3d(0, 30, 0));
+  OdDbGripDataPtrArray grips = gripRecords(pNote.get());
+  ASSERT_EQ(grips.size(), 4u);
+  ASSERT_NE(grips[2]->viewportDraw(), nullptr);
+  OdGiRecorder rec;
+  grips[2]->viewportDraw()(grips[2].get(), rec.viewportDraw(), OdDbObjectId::kNull,
+                           OdDbGripOperations::kWarmGrip, nullptr, 5);
+  ASSERT_EQ(rec.count(OdGiRecord::kCircle), 1u) << rec.describe();
+  const OdGiRecord& circle = *rec.ofKind(OdGiRecord::kCircle)[0];
+  EXPECT_TRUE(pointsNear(OdGePoint3d(0, 30 + 20 * upp, 0), circle.center));
+  EXPECT_NEAR(circle.radius, 5 * upp, 1e-12);
+  EXPECT_EQ(circle.traits.fillType, kOdGiFillAlways);
+}
+
+TEST_P(LineGripPointsTest, DroppingTheArrayFreesEveryRecord) {
+  zoom(std::get<1>(GetParam()));
+  VQNoteLinePtr pNote =
+      makeNote(std::get<0>(GetParam()), OdGePoint3d(0, 0, 0), OdGePoint3d(10, 0, 0));
+  const long before = odrxLiveBlockCount();
+  {
+    OdDbGripDataPtrArray grips = gripRecords(pNote.get());
+    ASSERT_EQ(grips.size(), 4u);
+    EXPECT_GT(odrxLiveBlockCount(), before);
+  }
+  EXPECT_EQ(odrxLiveBlockCount(), before);
+}
+
+// ---- grip moves --------------------------------------------------------------------------
+
+struct MoveCase {
+  const char* name;
+  std::vector<int> grips;
+  OdGeVector3d offset;
+  OdGePoint3d start, end;  // after the move; the note runs from (0,0,0) to (10,0,0) before
+  bool rotates;            // a rotation grip is among the moved grips
+  double angle;            // of the last rotation, counter-clockwise about Z
+};
+
+const MoveCase kMoves[] = {
+    {"StartPoint", {0}, {1, 2, 3}, {1, 2, 3}, {10, 0, 0}, false, 0},
+    {"EndPointZIncluded", {1}, {1, 2, 3}, {0, 0, 0}, {11, 2, 3}, false, 0},
+    {"MoveGripMovesBoth", {3}, {1, 2, 3}, {1, 2, 3}, {11, 2, 3}, false, 0},
+    {"BothEndsOneAfterTheOther", {0, 1}, {-1, 4, 0}, {-1, 4, 0}, {9, 4, 0}, false, 0},
+    {"StartThenMoveAddUp", {0, 3}, {1, 1, 0}, {2, 2, 0}, {11, 1, 0}, false, 0},
+    {"UnknownNumberIgnored", {7}, {1, 2, 3}, {0, 0, 0}, {10, 0, 0}, false, 0},
+    {"NegativeNumberIgnored", {-1}, {1, 2, 3}, {0, 0, 0}, {10, 0, 0}, false, 0},
+    {"NoGrips", {}, {1, 2, 3}, {0, 0, 0}, {10, 0, 0}, false, 0},
+    {"RotationQuarterTurn", {2}, {0, 5, 0}, {5, -5, 0}, {5, 5, 0}, true, kPi / 2},
+    {"RotationAlongTheLineChangesNothing", {2}, {3, 0, 0}, {0, 0, 0}, {10, 0, 0}, true, 0},
+    {"RotationLengthDoesNotMatter", {2}, {0, 500, 0}, {5, -5, 0}, {5, 5, 0}, true, kPi / 2},
+    {"RotationHalfTurn", {2}, {-4, 0, 0}, {10, 0, 0}, {0, 0, 0}, true, kPi},
+    {"RotationClockwiseEighth", {2}, {1, -1, 0}, {5 - 5 / std::sqrt(2.0), 5 / std::sqrt(2.0), 0},
+     {5 + 5 / std::sqrt(2.0), -5 / std::sqrt(2.0), 0}, true, 7 * kPi / 4},
+    {"RotationThenMoveSeesTheTurnedLine", {2, 3}, {0, 5, 0}, {5, 0, 0}, {5, 10, 0}, true, kPi / 2},
+    {"MoveThenRotation", {3, 2}, {0, 5, 0}, {5, 0, 0}, {5, 10, 0}, true, kPi / 2},
+};
+
+class LineGripMoveTest
+    : public NoteFixture,
+      public ::testing::WithParamInterface<std::tuple<NoteKind, MoveCase>> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    KindsAndMoves, LineGripMoveTest,
+    ::testing::Combine(::testing::ValuesIn(kKinds), ::testing::ValuesIn(kMoves)),
+    [](const ::testing::TestParamInfo<std::tuple<NoteKind, MoveCase>>& info) {
+      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
+TEST_P(LineGripMoveTest, NoteInNoDatabase) {
+  const MoveCase& c = std::get<1>(GetParam());
+  VQNoteLinePtr pNote =
+      makeNote(std::get<0>(GetParam()), OdGePoint3d(0, 0, 0), OdGePoint3d(10, 0, 0));
+  // Whatever a previous drag left in the record.
+  const OdGeMatrix3d stale = OdGeMatrix3d::translation(OdGeVector3d(7, 7, 7));
+  g_stuMsgCallbackData.gripMatrix = stale;
+  g_stuMsgCallbackData.gripNoteID = L"other";
+
+  std::vector<int> numbers = c.grips;
+  OdDbVoidPtrArray grips;
+  for (int n : numbers) grips.push_back(reinterpret_cast<void*>(static_cast<OdIntPtr>(n)));
+  EXPECT_EQ(pNote->moveGripPointsAt(grips, c.offset, 0), eOk);
+  EXPECT_TRUE(pointsNear(c.start, pNote->GetStartPoint()));
+  EXPECT_TRUE(pointsNear(c.end, pNote->GetEndPoint()));
+
+  if (c.rotates) {
+    // A copy in no database: the rotation waits for the button release.
+    EXPECT_TRUE(g_stuMsgCallbackData.gripPending);
+    EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(L"note-7"));
+    // The matrix is the rotation of the last rotation move about the then middle.
+    OdGePoint3d probe(1, 2, 3);
+    const OdGePoint3d mid = (c.grips.front() == 2) ? OdGePoint3d(5, 0, 0) : OdGePoint3d(5, 5, 0);
+    const OdGeMatrix3d expected = OdGeMatrix3d::rotation(c.angle, OdGeVector3d::kZAxis, mid);
+    EXPECT_TRUE(pointsNear(expected * probe, g_stuMsgCallbackData.gripMatrix * probe, 1e-9));
+  } else {
+    EXPECT_FALSE(g_stuMsgCallbackData.gripPending) << "only the rotation grip records";
+    EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(L"other"));
+    EXPECT_TRUE(g_stuMsgCallbackData.gripMatrix.isEqualTo(stale));
+  }
+}
+
+TEST_P(LineGripMoveTest, NoteInTheDatabaseLeavesThePendingFlagAsItWas) {
+  const MoveCase& c = std::get<1>(GetParam());
+  VQNoteLinePtr pNote =
+      makeNote(std::get<0>(GetParam()), OdGePoint3d(0, 0, 0), OdGePoint3d(10, 0, 0));
+  const OdDbObjectId id = add(pNote.get());
+  pNote.release();
+  for (bool pendingBefore : {false, true}) {
+    SCOPED_TRACE(pendingBefore);
+    g_stuMsgCallbackData.gripPending = pendingBefore;
+    g_stuMsgCallbackData.gripNoteID = L"other";
+    OdSmartPtr<VQNoteLine> pOpen = VQNoteLine::cast(id.openObject(OdDb::kForWrite).get());
+    ASSERT_FALSE(pOpen.isNull());
+    pOpen->SetStartPoint(OdGePoint3d(0, 0, 0));
+    pOpen->SetEndPoint(OdGePoint3d(10, 0, 0));
+    OdDbVoidPtrArray grips;
+    for (int n : c.grips) grips.push_back(reinterpret_cast<void*>(static_cast<OdIntPtr>(n)));
+    EXPECT_EQ(pOpen->moveGripPointsAt(grips, c.offset, 0), eOk);
+    EXPECT_TRUE(pointsNear(c.start, pOpen->GetStartPoint()));
+    EXPECT_TRUE(pointsNear(c.end, pOpen->GetEndPoint()));
+    EXPECT_EQ(g_stuMsgCallbackData.gripPending, pendingBefore);
+    EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(c.rotates ? L"note-7" : L"other"));
+  }
+}
+
+class LineGripOpenStateTest : public NoteFixture {};
+
+TEST_F(LineGripOpenStateTest, GripMoveOfANoteOpenForReadIsRefused) {
+  VQNoteLinePtr pNote = makeNote(kKinds[0], OdGePoint3d(0, 0, 0), OdGePoint3d(10, 0, 0));
+  const OdDbObjectId id = add(pNote.get());
+  pNote.release();
+  OdSmartPtr<VQNoteLine> pRead = VQNoteLine::cast(id.openObject(OdDb::kForRead).get());
+  ASSERT_FALSE(pRead.isNull());
+  EXPECT_THROW(pRead->moveGripPointsAt(appData({3}), OdGeVector3d(1, 0, 0), 0), OdError);
+  EXPECT_TRUE(pointsNear(OdGePoint3d(0, 0, 0), pRead->GetStartPoint()));
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// Shared fixture of the note tests: a fresh test host (800 x 600 pixels, one drawing unit per
+// pixel, world coordinates, a new current database with the note layer), the module loaded
+// through the platform's dynamic linker as the viewer loads it, its message filter installed
+// and the interaction record back at its defaults.
+#pragma once
+
+#include "host_fixture.h"
+
+#include "DbEntity.h"
+#include "DbExtents.h"
+#include "DbGripData.h"
+#include "DbObjectId.h"
+#include "Ge/GePoint3d.h"
+#include "OdString.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// Path of the module library this test program runs with.
+OdString noteModulePath();
+// Loads the module through the dynamic linker (nothing happens when it is loaded); false and a
+// test failure when it cannot be loaded.
+bool loadNoteModule();
+// Unloads it again (its classes are deleted and its filter removed).
+bool unloadNoteModule();
+
+class NoteFixture : public HostFixture {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Sets the zoom of the host's view (drawing units per pixel).
+  static void zoom(double unitsPerPixel);
+  // Adds the entity to a block of the current database (the current space by default).
+  OdDbObjectId add(OdDbEntity* pEnt, const OdDbObjectId& blockId = OdDbObjectId::kNull);
+};
+
+// The grips an entity offers, in order: the grip-data form where the entity has it, else the
+// point form.
+std::vector<OdGePoint3d> gripPositions(const OdDbEntity* pEnt);
+// The grip records of the grip-data form (empty when the entity has only grip points).
+OdDbGripDataPtrArray gripRecords(const OdDbEntity* pEnt);
+
+std::string narrow(const OdString& text);
+
+// gtest predicates with a tolerance and a readable message.
+::testing::AssertionResult pointsNear(const OdGePoint3d& expected, const OdGePoint3d& actual,
+                                      double tol = 1e-9);
+::testing::AssertionResult extentsNear(const OdDbExtents& expected, const OdDbExtents& actual,
+                                       double tol = 1e-9);
