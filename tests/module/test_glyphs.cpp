@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "DbObjectId.h"
@@ -180,6 +181,8 @@ struct ZoomCase {
   const char* name;
   double unitsPerPixel;
 };
+
+void PrintTo(const ZoomCase& c, std::ostream* os) { *os << c.name; }
 
 class GlyphZoomTable : public GlyphTest, public ::testing::WithParamInterface<ZoomCase> {};
 

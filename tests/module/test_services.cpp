@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include "DbCircle.h"
@@ -55,6 +56,8 @@ struct PixelCase {
   double zoom;
   double expected;
 };
+
+void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
 
 class PixelToWcsTable : public ServicesTest, public ::testing::WithParamInterface<PixelCase> {};
 
@@ -309,6 +312,8 @@ struct AngleCase {
   double expectedUcsToWcs;
   double expectedWcsToUcs;
 };
+
+void PrintTo(const AngleCase& c, std::ostream* os) { *os << c.name; }
 
 class AngleTable : public ServicesTest, public ::testing::WithParamInterface<AngleCase> {};
 
