@@ -45,29 +45,54 @@ struct OdObjectsAllocator {
   typedef unsigned int size_type;
   static constexpr bool kTrivial = std::is_trivially_copyable<T>::value;
 
+  // Each constructor below either builds all n elements or, when one throws, destroys the
+  // ones it built and rethrows.
   static void defaultConstruct(T* p, size_type n) {
-    for (size_type i = 0; i < n; ++i) ::new (static_cast<void*>(p + i)) T();
+    size_type i = 0;
+    try {
+      for (; i < n; ++i) ::new (static_cast<void*>(p + i)) T();
+    } catch (...) {
+      destroy(p, i);
+      throw;
+    }
   }
   static void constructn(T* p, size_type n, const T& value) {
-    for (size_type i = 0; i < n; ++i) ::new (static_cast<void*>(p + i)) T(value);
+    size_type i = 0;
+    try {
+      for (; i < n; ++i) ::new (static_cast<void*>(p + i)) T(value);
+    } catch (...) {
+      destroy(p, i);
+      throw;
+    }
   }
   static void copyConstruct(T* dst, const T* src, size_type n) {
     if (kTrivial) {
       if (n) std::memcpy(static_cast<void*>(dst), static_cast<const void*>(src), n * sizeof(T));
-    } else {
-      for (size_type i = 0; i < n; ++i) ::new (static_cast<void*>(dst + i)) T(src[i]);
+      return;
+    }
+    size_type i = 0;
+    try {
+      for (; i < n; ++i) ::new (static_cast<void*>(dst + i)) T(src[i]);
+    } catch (...) {
+      destroy(dst, i);
+      throw;
     }
   }
-  // Moves n elements into raw storage and destroys the sources.
+  // Moves n elements into raw storage and destroys the sources. Types whose move may throw
+  // are copied instead, so that a failure leaves the sources as they were.
   static void relocate(T* dst, T* src, size_type n) {
     if (kTrivial) {
       if (n) std::memcpy(static_cast<void*>(dst), static_cast<const void*>(src), n * sizeof(T));
-    } else {
-      for (size_type i = 0; i < n; ++i) {
-        ::new (static_cast<void*>(dst + i)) T(std::move(src[i]));
-        src[i].~T();
-      }
+      return;
     }
+    size_type i = 0;
+    try {
+      for (; i < n; ++i) ::new (static_cast<void*>(dst + i)) T(std::move_if_noexcept(src[i]));
+    } catch (...) {
+      destroy(dst, i);
+      throw;
+    }
+    destroy(src, n);
   }
   static void destroy(T* p, size_type n) {
     if (!std::is_trivially_destructible<T>::value)
@@ -361,7 +386,11 @@ class OdArray {
   void resize(size_type n, const T& value) {
     const size_type len = length();
     if (n <= len) {
-      setLogicalLength(n);
+      if (n < len) {
+        makeUnique();
+        A::destroy(m_pData + n, len - n);
+        buffer()->m_nLength = n;
+      }
       return;
     }
     T copy(value);
@@ -522,7 +551,12 @@ class OdArray {
       m_pData = fresh;
       release(prev);
     } else {
-      A::relocate(fresh, m_pData, len);
+      try {
+        A::relocate(fresh, m_pData, len);
+      } catch (...) {
+        odrxFree(reinterpret_cast<OdArrayBuffer*>(fresh) - 1);
+        throw;
+      }
       buffer_of(fresh)->m_nLength = len;
       if (!old->isEmptyBuffer()) {
         old->m_nLength = 0;

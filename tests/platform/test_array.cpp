@@ -460,3 +460,81 @@ TEST_F(ArrayTest, ConcurrentCopiesKeepTheReferenceCountRight) {
   for (auto& th : threads) th.join();
   EXPECT_FALSE(shared.isShared()) << "every copy released its reference";
 }
+
+namespace {
+
+// Element whose copy constructor fails once a budget of copies is used up.
+struct Fragile {
+  static int budget;  // copies still allowed; negative: unlimited
+  static int live;
+  int value;
+  explicit Fragile(int v) : value(v) { ++live; }
+  Fragile(const Fragile& o) : value(o.value) {
+    if (budget == 0) throw std::runtime_error("copy refused");
+    if (budget > 0) --budget;
+    ++live;
+  }
+  Fragile& operator=(const Fragile&) = default;
+  ~Fragile() { --live; }
+};
+int Fragile::budget = -1;
+int Fragile::live = 0;
+
+}  // namespace
+
+TEST(ArrayExceptions, FailedCopyOfASharedBufferLeavesBothArraysIntact) {
+  const long blocks = odrxLiveBlockCount();
+  {
+    OdArray<Fragile> a;
+    for (int i = 0; i < 6; ++i) a.append(Fragile(i));
+    OdArray<Fragile> b(a);
+    const int liveBefore = Fragile::live;
+    Fragile::budget = 3;  // the detach copies three elements, then fails
+    EXPECT_THROW(b.setAt(0, Fragile(9)), std::runtime_error);
+    Fragile::budget = -1;
+    EXPECT_EQ(Fragile::live, liveBefore) << "the partly built copy was destroyed";
+    EXPECT_EQ(a.getPtr(), b.getPtr()) << "b still shares the old buffer";
+    EXPECT_EQ(b.getAt(5).value, 5);
+    b.setAt(0, Fragile(9));
+    EXPECT_EQ(b.getAt(0).value, 9);
+    EXPECT_EQ(a.getAt(0).value, 0);
+  }
+  EXPECT_EQ(Fragile::live, 0);
+  EXPECT_EQ(odrxLiveBlockCount(), blocks);
+}
+
+TEST(ArrayExceptions, FailedFillLeavesTheArrayAsBefore) {
+  const long blocks = odrxLiveBlockCount();
+  {
+    OdArray<Fragile> a;
+    a.append(Fragile(1));
+    const int liveBefore = Fragile::live;
+    Fragile::budget = 2;
+    EXPECT_THROW(a.resize(10, Fragile(7)), std::runtime_error);
+    Fragile::budget = -1;
+    EXPECT_EQ(a.length(), 1u);
+    EXPECT_EQ(Fragile::live, liveBefore);
+  }
+  EXPECT_EQ(Fragile::live, 0);
+  EXPECT_EQ(odrxLiveBlockCount(), blocks);
+}
+
+TEST(ArrayExceptions, FailedGrowthKeepsTheElements) {
+  const long blocks = odrxLiveBlockCount();
+  {
+    OdArray<Fragile> a(2);
+    a.append(Fragile(1));
+    a.append(Fragile(2));
+    ASSERT_EQ(a.physicalLength(), 2u);
+    const Fragile* before = a.getPtr();
+    Fragile::budget = 2;  // the new element and the first moved one, then the growth fails
+    EXPECT_THROW(a.append(Fragile(3)), std::runtime_error);
+    Fragile::budget = -1;
+    EXPECT_EQ(a.getPtr(), before);
+    ASSERT_EQ(a.length(), 2u);
+    EXPECT_EQ(a.getAt(0).value, 1);
+    EXPECT_EQ(a.getAt(1).value, 2);
+  }
+  EXPECT_EQ(Fragile::live, 0);
+  EXPECT_EQ(odrxLiveBlockCount(), blocks);
+}
