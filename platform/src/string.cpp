@@ -7,7 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
-const OdString OdString::kEmpty;
+// Built before the ordinary static objects of this library, which may copy it.
+__attribute__((init_priority(101))) const OdString OdString::kEmpty;
 
 namespace {
 
