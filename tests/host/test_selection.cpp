@@ -1,5 +1,6 @@
 // Selection sets: crossing and window selections in user coordinates, set names and
 // members, the pick-first set, and the failure answers for bad or freed names.
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -397,6 +398,19 @@ TEST_F(SelectionTest, ResultBuffersReleaseTheirStrings) {
   head->rbnext = yxutNewRb(RTSHORT);
   EXPECT_EQ(odutRelRb(head), RTNORM);  // the leak checker of a sanitizer run sees the rest
   EXPECT_EQ(odutRelRb(nullptr), RTNORM);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SelectionTest, CornersThatAreNotNumbersAreRejected) {
+  add("a", {0, 0, 0}, {1, 0, 0});
+  const double p1[3] = {-1, -1, 0}, p2[3] = {NAN, 1, 0};
+  ads_name ss = {3, 3};
+  EXPECT_EQ(yxedSSGet(L"C", p1, p2, nullptr, ss), RTREJ);
+  EXPECT_EQ(ss[0], 0);
+  EXPECT_EQ(vqHostLiveSelectionSets(), 0);
 }
 
 }  // namespace
