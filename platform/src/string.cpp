@@ -270,7 +270,7 @@ OdString odFormatV(const OdChar* fmt, va_list argsIn) {
     }
     const OdChar conv = *p;
     if (!conv) {
-      out.append(start, static_cast<size_t>(p - start));  // incomplete specification at the end
+      out.append(start, static_cast<size_t>(p - start));  // unfinished conversion at the end
       break;
     }
     ++p;
