@@ -99,6 +99,47 @@ TEST_F(NoteBaseTest, AccessorsStoreWhatTheyAreGiven) {
   EXPECT_EQ(pNote->GetTextStyle(), styleId);
 }
 
+TEST_F(NoteBaseTest, CopiesTakeTheEntityPartAndEveryField) {
+  VQNoteBasePtr pNote = VQNoteBase::createObject();
+  pNote->SetID(L"original");
+  pNote->SetUserID(99);
+  pNote->SetTextColorIndex(1);
+  pNote->SetHatchColorIndex(2);
+  pNote->SetTextSize(3.5);
+  pNote->SetLineWeight(4.5);
+  pNote->SetDrawBackgroud(1);
+  pNote->SetVersionInJson(4);
+  pNote->SetTextStyle(db->getModelSpaceId());
+  pNote->setColorIndex(5);
+
+  auto expectSame = [&](const VQNoteBase& copy) {
+    EXPECT_EQ(copy.GetID(), OdString(L"original"));
+    EXPECT_EQ(copy.GetUserID(), 99);
+    EXPECT_EQ(copy.GetTextColorIndex(), 1);
+    EXPECT_EQ(copy.GetHatchColorIndex(), 2);
+    EXPECT_DOUBLE_EQ(copy.GetTextSize(), 3.5);
+    EXPECT_DOUBLE_EQ(copy.GetLineWeight(), 4.5);
+    EXPECT_EQ(copy.IsDrawBackgroud(), 1);
+    EXPECT_EQ(copy.GetVersionInJson(), 4);
+    EXPECT_EQ(copy.GetTextStyle(), db->getModelSpaceId());
+    EXPECT_EQ(copy.colorIndex(), 5);
+    EXPECT_EQ(copy.layer(), pNote->layer());
+  };
+  {
+    SCOPED_TRACE("copy construction");
+    VQNoteBasePtr pCopy(new VQNoteBase(*pNote), kOdRxObjAttach);
+    expectSame(*pCopy);
+    pCopy->SetID(L"changed");
+    EXPECT_EQ(pNote->GetID(), OdString(L"original")) << "the text is copied by value";
+  }
+  {
+    SCOPED_TRACE("assignment");
+    VQNoteBasePtr pOther = VQNoteBase::createObject();
+    *pOther = *pNote;
+    expectSame(*pOther);
+  }
+}
+
 TEST_F(NoteBaseTest, SettingTheLineWeightLeavesThePolylineWidth) {
   OdSmartPtr<ProbeNote> pNote(new ProbeNote, kOdRxObjAttach);
   const double width = pNote->polylineWidth;
