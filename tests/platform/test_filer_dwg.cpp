@@ -1,0 +1,284 @@
+// The binary memory filer: every value kind, the encoding, the status after running past the
+// end or meeting bad data, object IDs, and the common entity data it carries.
+#include "DbDatabase.h"
+#include "DbEntity.h"
+#include "DbFiler.h"
+#include "OdHeap.h"
+#include "test_db_classes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <vector>
+
+namespace {
+
+std::vector<OdUInt8> bytesOf(const OdDbDwgMemoryFiler* pFiler) {
+  const OdBinaryData& b = pFiler->bytes();
+  return std::vector<OdUInt8>(b.getPtr(), b.getPtr() + b.length());
+}
+
+// One value kind: how to write it, and a check that reads it back.
+struct ValueCase {
+  const char* name;
+  std::function<void(OdDbDwgFiler*)> write;
+  std::function<void(OdDbDwgFiler*)> readAndCheck;
+  std::vector<OdUInt8> encoding;  // the exact bytes written
+};
+
+std::vector<ValueCase> valueCases() {
+  return {
+      {"uint8", [](OdDbDwgFiler* f) { f->wrUInt8(0xAB); }, [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdUInt8(), 0xAB); },
+       {0xAB}},
+      {"int8", [](OdDbDwgFiler* f) { f->wrInt8(-2); }, [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdInt8(), -2); }, {0xFE}},
+      {"bool", [](OdDbDwgFiler* f) { f->wrBool(true); }, [](OdDbDwgFiler* f) { EXPECT_TRUE(f->rdBool()); }, {0x01}},
+      {"uint16", [](OdDbDwgFiler* f) { f->wrUInt16(0x1234); }, [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdUInt16(), 0x1234); },
+       {0x34, 0x12}},
+      {"int16", [](OdDbDwgFiler* f) { f->wrInt16(-300); }, [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdInt16(), -300); },
+       {0xD4, 0xFE}},
+      {"int32", [](OdDbDwgFiler* f) { f->wrInt32(-2); }, [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdInt32(), -2); },
+       {0xFE, 0xFF, 0xFF, 0xFF}},
+      {"int32 by the second reader", [](OdDbDwgFiler* f) { f->wrInt32(std::numeric_limits<OdInt32>::min()); },
+       [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdLong(), std::numeric_limits<OdInt32>::min()); }, {0x00, 0x00, 0x00, 0x80}},
+      {"uint32", [](OdDbDwgFiler* f) { f->wrUInt32(0xDEADBEEF); },
+       [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdUInt32(), 0xDEADBEEFu); }, {0xEF, 0xBE, 0xAD, 0xDE}},
+      {"int64", [](OdDbDwgFiler* f) { f->wrInt64(-2); }, [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdInt64(), -2); },
+       {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+      {"double", [](OdDbDwgFiler* f) { f->wrDouble(1.0); }, [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdDouble(), 1.0); },
+       {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
+      {"point3d",
+       [](OdDbDwgFiler* f) { f->wrPoint3d(OdGePoint3d(1.0, -2.0, 0.0)); },
+       [](OdDbDwgFiler* f) {
+         const OdGePoint3d p = f->rdPoint3d();
+         EXPECT_EQ(p.x, 1.0);
+         EXPECT_EQ(p.y, -2.0);
+         EXPECT_EQ(p.z, 0.0);
+       },
+       {0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"string with a character beyond the BMP", [](OdDbDwgFiler* f) { f->wrString(OdString(L"A\u00E9\U0001F600")); },
+       [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdString(), OdString(L"A\u00E9\U0001F600")); },
+       {4, 0, 0, 0, 0x41, 0x00, 0xE9, 0x00, 0x3D, 0xD8, 0x00, 0xDE}},
+      {"empty string", [](OdDbDwgFiler* f) { f->wrString(OdString()); },
+       [](OdDbDwgFiler* f) { EXPECT_TRUE(f->rdString().isEmpty()); }, {0, 0, 0, 0}},
+      {"wide string",
+       [](OdDbDwgFiler* f) { f->wrWideString(L"note"); },
+       [](OdDbDwgFiler* f) {
+         OdChar* p = f->rdWideString();
+         ASSERT_NE(p, nullptr);
+         EXPECT_STREQ(p, L"note");
+         odrxFree(p);
+       },
+       {4, 0, 0, 0, 'n', 0, 'o', 0, 't', 0, 'e', 0}},
+      {"null wide string reads as empty",
+       [](OdDbDwgFiler* f) { f->wrWideString(nullptr); },
+       [](OdDbDwgFiler* f) {
+         OdChar* p = f->rdWideString();
+         ASSERT_NE(p, nullptr);
+         EXPECT_STREQ(p, L"");
+         odrxFree(p);
+       },
+       {0, 0, 0, 0}},
+      {"null object id", [](OdDbDwgFiler* f) { f->wrSoftPointerId(OdDbObjectId::kNull); },
+       [](OdDbDwgFiler* f) { EXPECT_TRUE(f->rdSoftPointerId().isNull()); }, {0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+}
+
+TEST(DwgMemoryFiler, EveryValueKindRoundTripsWithItsExactEncoding) {
+  for (const ValueCase& c : valueCases()) {
+    SCOPED_TRACE(c.name);
+    OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(nullptr);
+    c.write(pFiler);
+    EXPECT_EQ(bytesOf(pFiler), c.encoding);
+    pFiler->rewind();
+    c.readAndCheck(pFiler);
+    EXPECT_EQ(pFiler->filerStatus(), eOk);
+    EXPECT_EQ(pFiler->bytesLeft(), 0u);
+  }
+}
+
+TEST(DwgMemoryFiler, ReadingPastTheEndSetsTheStatusForEveryKind) {
+  for (const ValueCase& c : valueCases()) {
+    SCOPED_TRACE(c.name);
+    OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(nullptr);
+    c.write(pFiler);
+    // Cut the last byte off: the read cannot complete.
+    std::vector<OdUInt8> bytes = bytesOf(pFiler);
+    bytes.pop_back();
+    pFiler->setBytes(bytes.data(), bytes.size());
+    const long blocks = odrxLiveBlockCount();
+    if (std::string(c.name).find("wide") != std::string::npos) {
+      EXPECT_EQ(pFiler->rdWideString(), nullptr);
+    } else if (std::string(c.name).find("string") != std::string::npos) {
+      EXPECT_TRUE(pFiler->rdString().isEmpty());
+    } else {
+      pFiler->rdInt64();
+      for (int i = 0; i < 3; ++i) pFiler->rdDouble();
+    }
+    EXPECT_NE(pFiler->filerStatus(), eOk);
+    EXPECT_EQ(odrxLiveBlockCount(), blocks) << "nothing left allocated";
+  }
+}
+
+TEST(DwgMemoryFiler, StatusStaysSetAndLaterReadsGiveZero) {
+  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(nullptr);
+  pFiler->wrUInt16(7);
+  pFiler->wrUInt8(9);
+  pFiler->rewind();
+  EXPECT_EQ(pFiler->rdUInt32(), 0u) << "three bytes cannot make a 32-bit value";
+  EXPECT_EQ(pFiler->filerStatus(), eEndOfFile);
+  EXPECT_EQ(pFiler->errorPosition(), 0u);
+  EXPECT_EQ(pFiler->rdUInt8(), 0) << "reads after a failure do not resume";
+  EXPECT_EQ(pFiler->filerStatus(), eEndOfFile);
+  pFiler->rewind();
+  EXPECT_EQ(pFiler->filerStatus(), eOk);
+  EXPECT_EQ(pFiler->rdUInt16(), 7);
+}
+
+TEST(DwgMemoryFiler, AnEmptyBufferFailsTheFirstRead) {
+  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(nullptr);
+  EXPECT_EQ(pFiler->rdUInt8(), 0);
+  EXPECT_EQ(pFiler->filerStatus(), eEndOfFile);
+}
+
+TEST(DwgMemoryFiler, HugeStringCountsNeverAllocateMoreThanTheData) {
+  struct Case {
+    const char* name;
+    std::vector<OdUInt8> bytes;
+  };
+  const Case cases[] = {
+      {"all ones", {0xFF, 0xFF, 0xFF, 0xFF, 'a', 0}},
+      {"one unit too many", {2, 0, 0, 0, 'a', 0}},
+      {"two billion", {0x00, 0x00, 0x00, 0x80, 'a', 0, 'b', 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(nullptr);
+    pFiler->setBytes(c.bytes.data(), c.bytes.size());
+    const long blocks = odrxLiveBlockCount();
+    EXPECT_EQ(pFiler->rdWideString(), nullptr);
+    EXPECT_EQ(pFiler->filerStatus(), eEndOfFile);
+    EXPECT_EQ(odrxLiveBlockCount(), blocks);
+    pFiler->rewind();
+    EXPECT_TRUE(pFiler->rdString().isEmpty());
+    EXPECT_EQ(pFiler->filerStatus(), eEndOfFile);
+  }
+}
+
+TEST(DwgMemoryFiler, BadDataSetsTheStatus) {
+  const OdUInt8 two = 2;
+  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(nullptr);
+  pFiler->setBytes(&two, 1);
+  pFiler->rdBool();
+  EXPECT_EQ(pFiler->filerStatus(), eBadFileFormat);
+}
+
+TEST(DwgMemoryFiler, LoneSurrogatesReadAsReplacementCharacters) {
+  const OdUInt8 bytes[] = {2, 0, 0, 0, 0x00, 0xD8, 'x', 0};
+  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(nullptr);
+  pFiler->setBytes(bytes, sizeof bytes);
+  EXPECT_EQ(pFiler->rdString(), OdString(L"\uFFFDx"));
+  EXPECT_EQ(pFiler->filerStatus(), eOk);
+}
+
+TEST(DwgMemoryFiler, RawBytesZeroFillWhenShort) {
+  const OdUInt8 data[] = {1, 2, 3};
+  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(nullptr);
+  pFiler->wrBytes(data, 3);
+  pFiler->rewind();
+  OdUInt8 out[4] = {9, 9, 9, 9};
+  pFiler->rdBytes(out, 4);
+  EXPECT_EQ(pFiler->filerStatus(), eEndOfFile);
+  for (OdUInt8 b : out) EXPECT_EQ(b, 0);
+}
+
+TEST(DwgMemoryFiler, ObjectIdsResolveInTheFilersDatabase) {
+  dbTestRegisterClasses();
+  OdDbDatabasePtr pDb = OdDbDatabase::createObject();
+  const OdDbObjectId layer = pDb->addLayer(OD_T("L"));
+  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(pDb);
+  pFiler->wrHardPointerId(layer);
+  pFiler->wrSoftPointerId(pDb->getModelSpaceId());
+  pFiler->wrHardOwnershipId(OdDbObjectId::kNull);
+  pFiler->wrInt64(0x4242);  // a handle the database does not know
+  pFiler->rewind();
+  EXPECT_EQ(pFiler->rdHardPointerId(), layer);
+  EXPECT_EQ(pFiler->rdSoftPointerId(), pDb->getModelSpaceId());
+  EXPECT_TRUE(pFiler->rdHardOwnershipId().isNull());
+  EXPECT_TRUE(pFiler->rdSoftOwnershipId().isNull()) << "unknown handles read as null";
+  // A loader asks for stubs of handles it has not seen yet.
+  pFiler->seek(pFiler->position() - 8);
+  pFiler->setCreateMissingIds(true);
+  const OdDbObjectId forward = pFiler->rdSoftPointerId();
+  EXPECT_EQ(forward.handle(), 0x4242u);
+  EXPECT_EQ(forward.database(), pDb.get());
+  EXPECT_FALSE(forward.isValid());
+}
+
+TEST(DwgMemoryFiler, IdsOfOtherDatabasesComeBackWithoutADatabase) {
+  OdDbDatabasePtr pDb = OdDbDatabase::createObject();
+  const OdDbObjectId layer = pDb->addLayer(OD_T("L"));
+  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(nullptr);
+  pFiler->wrHardPointerId(layer);
+  pFiler->rewind();
+  EXPECT_EQ(pFiler->rdHardPointerId(), layer);
+}
+
+TEST(DwgMemoryFiler, CommonEntityDataLayout) {
+  OdDbDatabasePtr pDb = OdDbDatabase::createObject();
+  const OdDbObjectId layer = pDb->addLayer(OD_T("L"));
+  OdDbEntityPtr pEnt = OdDbEntity::createObject();
+  pDb->addEntity(pEnt);
+  pEnt->setLayer(layer);
+  pEnt->setColorIndex(3);
+  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(pDb);
+  ASSERT_EQ(pEnt->dwgOutFields(pFiler), eOk);
+  std::vector<OdUInt8> expected = {1};  // version of the common data
+  for (int i = 0; i < 8; ++i) expected.push_back(OdUInt8((layer.handle() >> (8 * i)) & 0xFF));
+  expected.push_back(3);
+  expected.push_back(0);
+  EXPECT_EQ(bytesOf(pFiler), expected);
+
+  OdDbEntityPtr pBack = OdDbEntity::createObject();
+  pFiler->rewind();
+  ASSERT_EQ(pBack->dwgInFields(pFiler), eOk);
+  EXPECT_EQ(pBack->layerId(), layer);
+  EXPECT_EQ(pBack->colorIndex(), 3);
+}
+
+TEST(DwgMemoryFiler, CommonEntityDataOfANewerLayoutAsksForAProxy) {
+  const OdUInt8 newer[] = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  const OdUInt8 badColour[] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x01};
+  const OdUInt8 cut[] = {1, 0, 0};
+  struct Case {
+    const char* name;
+    const OdUInt8* bytes;
+    size_t size;
+    OdResult expected;
+  };
+  const Case cases[] = {{"version 2", newer, sizeof newer, eMakeMeProxy},
+                        {"colour 257", badColour, sizeof badColour, eBadFileFormat},
+                        {"cut short", cut, sizeof cut, eEndOfFile}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OdDbEntityPtr pEnt = OdDbEntity::createObject();
+    OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(nullptr);
+    pFiler->setBytes(c.bytes, c.size);
+    EXPECT_EQ(pEnt->dwgInFields(pFiler), c.expected);
+    EXPECT_EQ(pEnt->colorIndex(), 256) << "nothing changed";
+  }
+}
+
+TEST(DwgMemoryFiler, ReadingIntoAClosedResidentObjectThrows) {
+  OdDbDatabasePtr pDb = OdDbDatabase::createObject();
+  const OdDbObjectId id = pDb->addEntity(OdDbEntity::createObject());
+  OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
+  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(pDb);
+  ASSERT_EQ(pObj->dwgOutFields(pFiler), eOk);
+  pFiler->rewind();
+  EXPECT_THROW(pObj->dwgInFields(pFiler), OdError);
+}
+
+}  // namespace
