@@ -62,14 +62,14 @@ double TransformedAngle(double angle, const OdGeMatrix3d& matrix) {
   return NormalizeAngle(v.angleOnPlane(OdGePlane::kXYPlane));
 }
 
-// Reads a system variable. A string value the caller does not take is freed here.
+// Reads a system variable into a cleared buffer.
 bool ReadVar(const OdString& name, resbuf& rb) {
-  rb.rbnext = nullptr;
+  rb = resbuf();
   rb.restype = RTNONE;
-  rb.resval.rstring = nullptr;
   return yxedGetVar(name.c_str(), &rb) == RTNORM;
 }
 
+// Frees a string value that the caller does not take.
 void ReleaseValue(resbuf& rb) {
   if (rb.restype == RTSTR && rb.resval.rstring) {
     std::free(rb.resval.rstring);
@@ -204,7 +204,9 @@ int GetSysValue(const OdString& name, OdGePoint3d& value) {
     ReleaseValue(rb);
     return 0;
   }
-  value.set(rb.resval.rpoint[0], rb.resval.rpoint[1], rb.resval.rpoint[2]);
+  // A 2D point has no third coordinate of its own.
+  value.set(rb.resval.rpoint[0], rb.resval.rpoint[1],
+            rb.restype == RT3DPOINT ? rb.resval.rpoint[2] : 0.0);
   return 1;
 }
 

@@ -427,6 +427,21 @@ TEST_F(ServicesTest, GetSysValueOfAPoint) {
   EXPECT_TRUE(untouched.isEqualTo(OdGePoint3d(9, 9, 9)));
 }
 
+TEST_F(ServicesTest, GetSysValueOfA2DPointHasNoThirdCoordinate) {
+  hostshim::setGetVarOverride([](const OdChar*, resbuf* rb, int& rc) {
+    rb->rbnext = nullptr;
+    rb->restype = RTPOINT;
+    rb->resval.rpoint[0] = 4;
+    rb->resval.rpoint[1] = 5;
+    rb->resval.rpoint[2] = 666;  // not part of a 2D point
+    rc = RTNORM;
+    return true;
+  });
+  OdGePoint3d value(9, 9, 9);
+  ASSERT_EQ(GetSysValue(L"SOMEPOINT", value), 1);
+  EXPECT_TRUE(value.isEqualTo(OdGePoint3d(4, 5, 0))) << value.x << "," << value.y << "," << value.z;
+}
+
 TEST_F(ServicesTest, SetSysValueTable) {
   struct Case {
     const char* name;
