@@ -18,7 +18,9 @@
 namespace {
 typedef SMsgFilterCallbackData R;
 constexpr std::size_t kAfterText = offsetof(R, gripNoteID) + sizeof(OdString);
-constexpr std::size_t AlignUp(std::size_t n, std::size_t a) { return (n + a - 1) / a * a; }
+constexpr std::size_t AlignUp(std::size_t n, std::size_t a) {
+  return (n + a - 1) / a * a;
+}
 constexpr std::size_t kHost0 = AlignUp(kAfterText, 4);
 static_assert(sizeof(bool) == 1, "8-bit flags");
 static_assert(offsetof(R, gripPending) == 0, "gripPending comes first");
@@ -98,9 +100,13 @@ SMsgFilterCallbackData& SMsgFilterCallbackData::operator=(const SMsgFilterCallba
   return *this;
 }
 
-bool IM_IsNoteSelectMode() { return g_stuMsgCallbackData.noteSelectMode; }
+bool IM_IsNoteSelectMode() {
+  return g_stuMsgCallbackData.noteSelectMode;
+}
 
-bool IM_IsHideNotes() { return g_stuMsgCallbackData.hideNotes; }
+bool IM_IsHideNotes() {
+  return g_stuMsgCallbackData.hideNotes;
+}
 
 void NoteRecordRotationGrip(const VQNoteBase* pNote, const OdGeMatrix3d& rotation) {
   if (!pNote) return;
@@ -164,8 +170,7 @@ int NoteMsgFilter(MSG* pMsg) {
       return 0;
     case WM_SETCURSOR: {
       CView* pView = yxedGetTarnDwgView();
-      if (pView && pView->GetSafeHwnd() == pMsg->hwnd && g_stuMsgCallbackData.keepCursor)
-        return 1;
+      if (pView && pView->GetSafeHwnd() == pMsg->hwnd && g_stuMsgCallbackData.keepCursor) return 1;
       return 0;
     }
     default:

@@ -7,9 +7,9 @@
 // the same id in the pick-first set and applies the recorded rotation to it.
 #pragma once
 
-#include "OdaCommon.h"
-#include "OdString.h"
 #include "Ge/GeMatrix3d.h"
+#include "OdString.h"
+#include "OdaCommon.h"
 #include "VQNoteExport.h"
 #include "yxUiTypes.h"
 
@@ -19,20 +19,20 @@ class VQNoteBase;
 // of the interface with the host. Fields named host... have no meaning for the module; it only
 // gives them their defaults and copies them.
 struct VQNOTE_EXPORT SMsgFilterCallbackData {
-  bool gripPending;          // a rotation of a note copy waits for the button release
-  OdGeMatrix3d gripMatrix;   // the rotation of the last rotation-grip move
-  OdString gripNoteID;       // the id of the note that was rotated
-  OdInt32 hostValue0;        // 0
-  OdInt32 hostValue1;        // 0
-  bool leftButtonDown;       // written by the filter, read by the host
-  OdUInt16 hostBlock[8];     // 16 bytes, 2-byte aligned
-  OdUInt8 hostFlag;          // 0
-  bool keepCursor;           // set by the host: the filter keeps the drawing window's cursor
+  bool gripPending;         // a rotation of a note copy waits for the button release
+  OdGeMatrix3d gripMatrix;  // the rotation of the last rotation-grip move
+  OdString gripNoteID;      // the id of the note that was rotated
+  OdInt32 hostValue0;       // 0
+  OdInt32 hostValue1;       // 0
+  bool leftButtonDown;      // written by the filter, read by the host
+  OdUInt16 hostBlock[8];    // 16 bytes, 2-byte aligned
+  OdUInt8 hostFlag;         // 0
+  bool keepCursor;          // set by the host: the filter keeps the drawing window's cursor
   OdInt32 hostValues[4];
-  OdInt32 hostValue2;        // -1
-  bool noteSelectMode;       // read through IM_IsNoteSelectMode
-  bool hideNotes;            // read through IM_IsHideNotes
-  OdInt32 hostValue3;        // 0
+  OdInt32 hostValue2;   // -1
+  bool noteSelectMode;  // read through IM_IsNoteSelectMode
+  bool hideNotes;       // read through IM_IsHideNotes
+  OdInt32 hostValue3;   // 0
 
   SMsgFilterCallbackData();
   ~SMsgFilterCallbackData();

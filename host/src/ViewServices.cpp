@@ -100,7 +100,9 @@ OdGeVector3d UcsToWcs(const OdGeVector3d& vector) {
   return result;
 }
 
-double UcsToWcs(double angle) { return TransformedAngle(angle, CurrentUcsMatrix()); }
+double UcsToWcs(double angle) {
+  return TransformedAngle(angle, CurrentUcsMatrix());
+}
 
 OdGePoint3d WcsToUcs(const OdGePoint3d& point) {
   const double in[3] = {point.x, point.y, point.z};
@@ -131,9 +133,13 @@ OdGeVector3d WcsToUcs(const OdGeVector3d& vector) {
   return result;
 }
 
-double WcsToUcs(double angle) { return TransformedAngle(angle, CurrentUcsMatrix().inverse()); }
+double WcsToUcs(double angle) {
+  return TransformedAngle(angle, CurrentUcsMatrix().inverse());
+}
 
-double PixelToWcs(double pixels) { return PixelCountToWorld(TruncatePixels(pixels)); }
+double PixelToWcs(double pixels) {
+  return PixelCountToWorld(TruncatePixels(pixels));
+}
 
 double IM_GetPickBoxSize() {
   resbuf rb;

@@ -8,10 +8,10 @@
 // fallback.
 #pragma once
 
-#include "OdaCommon.h"
-#include "OdString.h"
 #include "Ge/GePoint3d.h"
 #include "Ge/GeVector3d.h"
+#include "OdString.h"
+#include "OdaCommon.h"
 #include "VQNoteExport.h"
 #include "yxUiTypes.h"
 

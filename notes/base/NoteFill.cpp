@@ -1,7 +1,5 @@
 // Background fill and outline width of the notes: solid hatches over closed outlines, drawn in
 // the note's hatch colour, and the drawing-unit width of the note's line weight in pixels.
-#include "VQNoteBase.h"
-
 #include <cmath>
 
 #include "DbDatabase.h"
@@ -11,6 +9,7 @@
 #include "Ge/GePoint2d.h"
 #include "Ge/GeTol.h"
 #include "Gi/GiWorldDraw.h"
+#include "VQNoteBase.h"
 #include "ViewServices.h"
 
 namespace {

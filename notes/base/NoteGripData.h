@@ -52,6 +52,6 @@ VQNOTE_EXPORT void DrawGripEdges(OdDbGripData* pThis, OdGiViewportDraw* pWd,
 // Makes a grip record numbered `number` at `point` with the glyph of `glyphKind` (an unknown
 // kind gets the platform default) and, for the edge glyphs, the edge vectors, and appends it at
 // the end of `grips`, which becomes its only owner.
-VQNOTE_EXPORT void AppendNoteGrip(OdDbGripDataPtrArray& grips, int number,
-                                  const OdGePoint3d& point, int glyphKind = kNoteGlyphDefault,
+VQNOTE_EXPORT void AppendNoteGrip(OdDbGripDataPtrArray& grips, int number, const OdGePoint3d& point,
+                                  int glyphKind = kNoteGlyphDefault,
                                   const OdGeVector3dArray& edges = OdGeVector3dArray());

@@ -1,6 +1,4 @@
 // Background fill of the notes (solid hatches over outlines) and the outline width.
-#include "VQNoteBase.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +11,7 @@
 #include "Gi/GiRecorder.h"
 #include "NoteRxFamily.h"
 #include "OdHeap.h"
+#include "VQNoteBase.h"
 #include "host_fixture.h"
 #include "test_fill_spy.h"
 
@@ -125,7 +124,9 @@ struct ClosureCase {
   bool closingVertexAdded;
 };
 
-void PrintTo(const ClosureCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ClosureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ClosureTable : public FillTest, public ::testing::WithParamInterface<ClosureCase> {};
 
@@ -216,7 +217,9 @@ struct TraitsCase {
   OdUInt16 hatchColor;
 };
 
-void PrintTo(const TraitsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TraitsCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TraitsTable : public FillTest, public ::testing::WithParamInterface<TraitsCase> {};
 
@@ -251,14 +254,11 @@ TEST_P(TraitsTable, CallersColourIsRestoredAfterTheFill) {
   for (const OdGiRecord& r : rec.records()) EXPECT_EQ(r.traits.color, c.hatchColor) << r.describe();
 }
 
-INSTANTIATE_TEST_SUITE_P(Colours, TraitsTable,
-                         ::testing::Values(TraitsCase{"red_over_white", 7, 1},
-                                           TraitsCase{"by_layer_over_blue", 5, 256},
-                                           TraitsCase{"by_block_over_green", 3, 0},
-                                           TraitsCase{"same_colour", 4, 4}),
-                         [](const ::testing::TestParamInfo<TraitsCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Colours, TraitsTable,
+    ::testing::Values(TraitsCase{"red_over_white", 7, 1}, TraitsCase{"by_layer_over_blue", 5, 256},
+                      TraitsCase{"by_block_over_green", 3, 0}, TraitsCase{"same_colour", 4, 4}),
+    [](const ::testing::TestParamInfo<TraitsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FillTest, SeveralOutlinesGoIntoOneHatch) {
   OdArray<Outline> outlines;
@@ -374,8 +374,10 @@ TEST_F(FillTest, SettingTheLineWeightLeavesTheStoredWidthUntilItIsAskedFor) {
 }
 
 TEST_F(FillTest, WidthInTheCurrentSpaceFollowsTheZoomAndInAnotherSpaceIsKept) {
-  const OdDbObjectId inModel = db->addEntity(FillTestNote::createObject().get(), db->getModelSpaceId());
-  const OdDbObjectId inPaper = db->addEntity(FillTestNote::createObject().get(), db->getPaperSpaceId());
+  const OdDbObjectId inModel =
+      db->addEntity(FillTestNote::createObject().get(), db->getModelSpaceId());
+  const OdDbObjectId inPaper =
+      db->addEntity(FillTestNote::createObject().get(), db->getPaperSpaceId());
   ASSERT_FALSE(inModel.isNull());
   ASSERT_FALSE(inPaper.isNull());
   ASSERT_EQ(db->currentSpaceId(), db->getModelSpaceId());

@@ -33,7 +33,9 @@ Recording::~Recording() {
   g_pCalls = nullptr;
 }
 
-const Calls& Recording::calls() const { return *g_pCalls; }
+const Calls& Recording::calls() const {
+  return *g_pCalls;
+}
 
 }  // namespace hatchspy
 

@@ -5,9 +5,9 @@
 // call while a Recording is alive and forwards to the platform's own operation.
 #pragma once
 
-#include "DbHatch.h"
-
 #include <vector>
+
+#include "DbHatch.h"
 
 namespace hatchspy {
 

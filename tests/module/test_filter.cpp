@@ -1,7 +1,5 @@
 // The interaction record, the grip-drag message filter against the host's pick-first set, and
 // the rotation-grip recording that the note classes call.
-#include "NoteMsgFilter.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +10,7 @@
 #include "DbFiler.h"
 #include "DbObjectId.h"
 #include "NoteGripData.h"
+#include "NoteMsgFilter.h"
 #include "NoteRxFamily.h"
 #include "VQNoteBase.h"
 #include "host_fixture.h"
@@ -150,7 +149,9 @@ class FilterTest : public HostFixture {
   bool m_registeredBase = false;
 };
 
-bool near(const OdGePoint3d& a, const OdGePoint3d& b) { return a.isEqualTo(b, OdGeTol(1e-9)); }
+bool near(const OdGePoint3d& a, const OdGePoint3d& b) {
+  return a.isEqualTo(b, OdGeTol(1e-9));
+}
 
 // ---- the record -----------------------------------------------------------------------
 
@@ -238,7 +239,8 @@ TEST(InteractionRecord, FlagReadersReadTheGlobalRecord) {
     bool selectMode;
     bool hide;
   };
-  for (const Case& c : {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+  for (const Case& c :
+       {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
     g_stuMsgCallbackData.noteSelectMode = c.selectMode;
     g_stuMsgCallbackData.hideNotes = c.hide;
     EXPECT_EQ(IM_IsNoteSelectMode(), c.selectMode);

@@ -1,6 +1,4 @@
 // Grip records of the notes, their glyphs and their ownership.
-#include "NoteGripData.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 
 #include "DbObjectId.h"
 #include "Gi/GiRecorder.h"
+#include "NoteGripData.h"
 #include "OdHeap.h"
 #include "host_fixture.h"
 
@@ -16,7 +15,9 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-bool near(const OdGePoint3d& a, const OdGePoint3d& b) { return a.isEqualTo(b, OdGeTol(1e-9)); }
+bool near(const OdGePoint3d& a, const OdGePoint3d& b) {
+  return a.isEqualTo(b, OdGeTol(1e-9));
+}
 
 std::string str(const OdGePoint3d& p) {
   return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
@@ -94,12 +95,13 @@ TEST(NoteGripDataRecord, AppendedRecordsCarryNumberPointGlyphAndEdges) {
     int storedKind;
     unsigned storedEdges;
   };
-  const Case cases[] = {{"default", 0, kNoteGlyphDefault, nullptr, 0, 0},
-                        {"circle", 2, kNoteGlyphCircle, DrawGripCircle, 1, 0},
-                        {"square_and_edges", 4, kNoteGlyphSquareAndEdges, DrawGripSquareAndEdges, 2, 2},
-                        {"edges", 5, kNoteGlyphEdges, DrawGripEdges, 3, 2},
-                        {"unknown_kind_is_default", 6, 9, nullptr, 0, 0},
-                        {"negative_kind_is_default", 7, -1, nullptr, 0, 0}};
+  const Case cases[] = {
+      {"default", 0, kNoteGlyphDefault, nullptr, 0, 0},
+      {"circle", 2, kNoteGlyphCircle, DrawGripCircle, 1, 0},
+      {"square_and_edges", 4, kNoteGlyphSquareAndEdges, DrawGripSquareAndEdges, 2, 2},
+      {"edges", 5, kNoteGlyphEdges, DrawGripEdges, 3, 2},
+      {"unknown_kind_is_default", 6, 9, nullptr, 0, 0},
+      {"negative_kind_is_default", 7, -1, nullptr, 0, 0}};
   OdDbGripDataPtrArray grips;
   for (const Case& c : cases)
     AppendNoteGrip(grips, c.number, OdGePoint3d(c.number, 1, 2), c.kind, edges);
@@ -182,7 +184,9 @@ struct ZoomCase {
   double unitsPerPixel;
 };
 
-void PrintTo(const ZoomCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ZoomCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class GlyphZoomTable : public GlyphTest, public ::testing::WithParamInterface<ZoomCase> {};
 
@@ -244,7 +248,8 @@ TEST_P(GlyphZoomTable, SquareStaysOnTheWorldAxesWhileEdgesFollowARotatedFrame) {
       EXPECT_FALSE(line.hasNormal);
       EXPECT_EQ(line.baseSubEntMarker, -1);
       // The edge lies along the frame, 30 degrees (or 30 + 90k) off the world x axis.
-      const double angle = std::fmod(std::atan2(edges[e].y, edges[e].x) * 180.0 / kPi + 360.0, 90.0);
+      const double angle =
+          std::fmod(std::atan2(edges[e].y, edges[e].x) * 180.0 / kPi + 360.0, 90.0);
       EXPECT_NEAR(angle, 30.0, 1e-9);
     }
   }
@@ -314,8 +319,8 @@ TEST_F(GlyphTest, GlyphsWithoutARecordOrContextDrawNothing) {
   grip.edgeVectors.append(OdGeVector3d(1, 0, 0));
   const GripViewportDrawPtr glyphs[] = {DrawGripCircle, DrawGripSquareAndEdges, DrawGripEdges};
   for (GripViewportDrawPtr glyph : glyphs) {
-    glyph(nullptr, rec.viewportDraw(), OdDbObjectId::kNull, OdDbGripOperations::kWarmGrip,
-          nullptr, 5);
+    glyph(nullptr, rec.viewportDraw(), OdDbObjectId::kNull, OdDbGripOperations::kWarmGrip, nullptr,
+          5);
     glyph(&grip, nullptr, OdDbObjectId::kNull, OdDbGripOperations::kWarmGrip, nullptr, 5);
   }
   EXPECT_TRUE(rec.empty()) << rec.describe();

@@ -1,6 +1,4 @@
 // View, coordinate and selection services against the stand-in host.
-#include "ViewServices.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 
 #include "DbCircle.h"
 #include "Ge/GeMatrix3d.h"
+#include "ViewServices.h"
 #include "host_fixture.h"
 #include "test_services_shim.h"
 
@@ -57,7 +56,9 @@ struct PixelCase {
   double expected;
 };
 
-void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PixelCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PixelToWcsTable : public ServicesTest, public ::testing::WithParamInterface<PixelCase> {};
 
@@ -313,7 +314,9 @@ struct AngleCase {
   double expectedWcsToUcs;
 };
 
-void PrintTo(const AngleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const AngleCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class AngleTable : public ServicesTest, public ::testing::WithParamInterface<AngleCase> {};
 
@@ -489,12 +492,10 @@ TEST_F(ServicesTest, Is2DViewTable) {
     OdGeVector3d direction;
     int expected;
   };
-  const Case cases[] = {{"top", OdGeVector3d(0, 0, 1), 1},
-                        {"bottom", OdGeVector3d(0, 0, -1), 1},
-                        {"long_top", OdGeVector3d(0, 0, 25), 1},
-                        {"iso", OdGeVector3d(1, 1, 1), 0},
-                        {"side", OdGeVector3d(1, 0, 0), 0},
-                        {"tilted_a_little", OdGeVector3d(0, 0.1, 1), 0}};
+  const Case cases[] = {
+      {"top", OdGeVector3d(0, 0, 1), 1},       {"bottom", OdGeVector3d(0, 0, -1), 1},
+      {"long_top", OdGeVector3d(0, 0, 25), 1}, {"iso", OdGeVector3d(1, 1, 1), 0},
+      {"side", OdGeVector3d(1, 0, 0), 0},      {"tilted_a_little", OdGeVector3d(0, 0.1, 1), 0}};
   for (const Case& c : cases) {
     setViewDirection(c.direction);
     EXPECT_EQ(Is2DView() != 0, c.expected != 0) << c.name;

@@ -36,7 +36,9 @@ bool sameNameNoCase(const OdChar* a, const OdChar* b) {
 
 }  // namespace
 
-const Counts& counts() { return g_counts; }
+const Counts& counts() {
+  return g_counts;
+}
 
 void reset() {
   g_counts = Counts();
@@ -44,8 +46,12 @@ void reset() {
   g_transFails = false;
 }
 
-void setGetVarOverride(GetVarOverride fn) { g_getVarOverride = std::move(fn); }
-void setTransFails(bool fail) { g_transFails = fail; }
+void setGetVarOverride(GetVarOverride fn) {
+  g_getVarOverride = std::move(fn);
+}
+void setTransFails(bool fail) {
+  g_transFails = fail;
+}
 
 GetVarOverride failReading(const OdChar* name) {
   std::wstring wanted(name);
@@ -58,10 +64,9 @@ GetVarOverride failReading(const OdChar* name) {
 
 }  // namespace hostshim
 
-
 int yxedGetVar(const OdChar* name, resbuf* result) {
-  static auto real = hostshim::realFunction<int (*)(const OdChar*, resbuf*)>(
-      "_Z10yxedGetVarPKwP6resbuf");
+  static auto real =
+      hostshim::realFunction<int (*)(const OdChar*, resbuf*)>("_Z10yxedGetVarPKwP6resbuf");
   ++hostshim::g_counts.getVar;
   int rc = RTERROR;
   if (hostshim::g_getVarOverride && hostshim::g_getVarOverride(name, result, rc)) return rc;
@@ -69,8 +74,8 @@ int yxedGetVar(const OdChar* name, resbuf* result) {
 }
 
 int yxedSetVar(const OdChar* name, const resbuf* value) {
-  static auto real = hostshim::realFunction<int (*)(const OdChar*, const resbuf*)>(
-      "_Z10yxedSetVarPKwPK6resbuf");
+  static auto real =
+      hostshim::realFunction<int (*)(const OdChar*, const resbuf*)>("_Z10yxedSetVarPKwPK6resbuf");
   ++hostshim::g_counts.setVar;
   return real(name, value);
 }
@@ -87,16 +92,16 @@ int yxedTrans(const double pt[3], const resbuf* from, const resbuf* to, int disp
 
 int yxedSSGet(const OdChar* mode, const void* pt1, const void* pt2, const resbuf* filter,
               ads_name ss) {
-  static auto real = hostshim::realFunction<int (*)(const OdChar*, const void*, const void*,
-                                                    const resbuf*, OdInt32*)>(
-      "_Z9yxedSSGetPKwPKvS2_PK6resbufPi");
+  static auto real =
+      hostshim::realFunction<int (*)(const OdChar*, const void*, const void*, const resbuf*,
+                                     OdInt32*)>("_Z9yxedSSGetPKwPKvS2_PK6resbufPi");
   ++hostshim::g_counts.ssGet;
   return real(mode, pt1, pt2, filter, ss);
 }
 
 int yxedSSLength(const ads_name ss, OdInt32* len) {
-  static auto real = hostshim::realFunction<int (*)(const OdInt32*, OdInt32*)>(
-      "_Z12yxedSSLengthPKiPi");
+  static auto real =
+      hostshim::realFunction<int (*)(const OdInt32*, OdInt32*)>("_Z12yxedSSLengthPKiPi");
   ++hostshim::g_counts.ssLength;
   return real(ss, len);
 }

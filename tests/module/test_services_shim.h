@@ -4,9 +4,9 @@
 // library's own function unless a test installed an override.
 #pragma once
 
-#include "yxHost.h"
-
 #include <functional>
+
+#include "yxHost.h"
 
 namespace hostshim {
 
