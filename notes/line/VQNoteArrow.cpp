@@ -28,13 +28,11 @@ bool FollowsCurrentView(const OdDbEntity* pEnt) {
   return pDb && blockId == pDb->currentSpaceId();
 }
 
-// A two-vertex polyline from the x and y of both points (z dropped: the polyline lies in the
-// platform's default plane).
-OdDbPolylinePtr TwoPointPolyline(const OdGePoint3d& from, const OdGePoint3d& to) {
-  OdDbPolylinePtr pLine = OdDbPolyline::createObject();
+// Adds the x and y of both points as the two vertices of a polyline (z dropped: the polyline
+// lies in the platform's default plane); the vertices have no width of their own.
+void AddTwoVertices(OdDbPolyline* pLine, const OdGePoint3d& from, const OdGePoint3d& to) {
   pLine->addVertexAt(0, OdGePoint2d(from.x, from.y), 0.0, -1.0, -1.0, 0);
   pLine->addVertexAt(1, OdGePoint2d(to.x, to.y), 0.0, -1.0, -1.0, 0);
-  return pLine;
 }
 
 }  // namespace
@@ -84,13 +82,15 @@ bool VQNoteArrow::subWorldDraw(OdGiWorldDraw* pWd) const {
 
   {
     // The shaft stops where the head begins.
-    OdDbPolylinePtr pShaft = TwoPointPolyline(startPoint, headBase);
+    OdDbPolylinePtr pShaft = OdDbPolyline::createObject();
     pShaft->setConstantWidth(GetPolylineWidth());
+    AddTwoVertices(pShaft.get(), startPoint, headBase);
     pShaft->worldDraw(pWd);
   }
   {
     // The head: one segment tapering from width s at its base to 0 at the tip.
-    OdDbPolylinePtr pHead = TwoPointPolyline(headBase, endPoint);
+    OdDbPolylinePtr pHead = OdDbPolyline::createObject();
+    AddTwoVertices(pHead.get(), headBase, endPoint);
     pHead->setWidthsAt(0, s, 0.0);
     pHead->worldDraw(pWd);
   }

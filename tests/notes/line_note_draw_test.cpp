@@ -108,9 +108,12 @@ TEST_P(LineNoteDrawTest, ArrowIsAShaftAndAHeadTaperingFromSToZero) {
   pArrow->SetStartPoint(OdGePoint3d(0, 0, 5));
   pArrow->SetEndPoint(OdGePoint3d(300, 400, 5));  // length 500, direction (0.6, 0.8)
   OdGiRecorder rec;
+  rec.traits().setColor(4);
+  const OdGiTraitsData traitsBefore = rec.traits().data();
   bool result = false;
   std::vector<const OdGiRecord*> pl = drawnPolylines(pArrow.get(), rec, &result);
   EXPECT_TRUE(result);
+  EXPECT_EQ(rec.traits().data(), traitsBefore) << "the arrow sets no traits";
   ASSERT_EQ(pl.size(), 2u) << rec.describe();
   ASSERT_EQ(rec.size(), 2u) << rec.describe();
   // 22.5 pixels truncate to 22: the head is 22 pixels long and 22 wide at its base.
@@ -118,23 +121,30 @@ TEST_P(LineNoteDrawTest, ArrowIsAShaftAndAHeadTaperingFromSToZero) {
   const OdGePoint3d base(300 - 0.6 * s, 400 - 0.8 * s, 0);
   EXPECT_TRUE(isSegment(pl[0], {OdGePoint3d(0, 0, 0), base, upp, upp})) << "shaft";
   EXPECT_TRUE(isSegment(pl[1], {base, OdGePoint3d(300, 400, 0), s, 0.0})) << "head";
-  // The arrow sets no traits of its own.
-  EXPECT_EQ(pl[0]->traits, pl[1]->traits);
+  // Both draw with the traits the caller set up.
+  EXPECT_EQ(pl[0]->traits, traitsBefore);
+  EXPECT_EQ(pl[1]->traits, traitsBefore);
 }
 
-TEST_P(LineNoteDrawTest, ArrowWithZDrawsExactlyAsWithoutZ) {
+TEST_P(LineNoteDrawTest, PointsWithZDrawExactlyAsWithoutZ) {
   zoom(GetParam());
-  VQNoteArrowPtr pFlat = VQNoteArrow::createObject();
-  pFlat->SetStartPoint(OdGePoint3d(-40, 10, 0));
-  pFlat->SetEndPoint(OdGePoint3d(60, 90, 0));
-  VQNoteArrowPtr pHigh = VQNoteArrow::createObject();
-  pHigh->SetStartPoint(OdGePoint3d(-40, 10, 5));
-  pHigh->SetEndPoint(OdGePoint3d(60, 90, 5));
-  OdGiRecorder flat, high;
-  std::vector<const OdGiRecord*> a = drawnPolylines(pFlat.get(), flat);
-  std::vector<const OdGiRecord*> b = drawnPolylines(pHigh.get(), high);
-  ASSERT_EQ(a.size(), b.size());
-  for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i]->describe(), b[i]->describe());
+  for (bool arrow : {false, true}) {
+    SCOPED_TRACE(arrow ? "arrow" : "line");
+    VQNoteLinePtr pFlat = arrow ? VQNoteLinePtr(VQNoteArrow::createObject())
+                                : VQNoteLinePtr(VQNoteLine::createObject());
+    pFlat->SetStartPoint(OdGePoint3d(-40, 10, 0));
+    pFlat->SetEndPoint(OdGePoint3d(60, 90, 0));
+    VQNoteLinePtr pHigh = arrow ? VQNoteLinePtr(VQNoteArrow::createObject())
+                                : VQNoteLinePtr(VQNoteLine::createObject());
+    pHigh->SetStartPoint(OdGePoint3d(-40, 10, 5));
+    pHigh->SetEndPoint(OdGePoint3d(60, 90, 5));
+    OdGiRecorder flat, high;
+    std::vector<const OdGiRecord*> a = drawnPolylines(pFlat.get(), flat);
+    std::vector<const OdGiRecord*> b = drawnPolylines(pHigh.get(), high);
+    ASSERT_EQ(a.size(), arrow ? 2u : 1u);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i]->describe(), b[i]->describe());
+  }
 }
 
 TEST_P(LineNoteDrawTest, ArrowSizeBelowOnePixelGivesAnEmptyHead) {
