@@ -91,7 +91,10 @@ OdUInt32 OdGiSvgWriter::colorIndexToRgb(OdUInt16 index, OdUInt32 background) {
     case 4: rr = t; gg = p; bb = v; break;
     default: rr = v; gg = p; bb = q; break;
   }
-  auto c = [](double x) { return static_cast<OdUInt32>(std::lround(std::min(1.0, std::max(0.0, x)) * 255.0)); };
+  // Channels are truncated, as in the standard palette (half of 255 is 0x7f).
+  auto c = [](double x) {
+    return static_cast<OdUInt32>(std::min(1.0, std::max(0.0, x)) * 255.0 + 1e-9);
+  };
   return (c(rr) << 16) | (c(gg) << 8) | c(bb);
 }
 

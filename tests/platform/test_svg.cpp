@@ -1,0 +1,257 @@
+// SVG context: a well-formed document (checked with a real XML parser), the world-to-pixel
+// transform, colours, widths in drawing units, arcs, fills and text in the platform font.
+#include "DbHatch.h"
+#include "DbPolyline.h"
+#include "DbText.h"
+#include "Gi/GiSvg.h"
+#include "OdFont.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// Runs a real XML parser over the text: xmllint when present, Python's minidom otherwise.
+// Returns true when the document is well-formed.
+bool parsesAsXml(const std::string& text, const std::string& name) {
+  const std::string path = ::testing::TempDir() + "gi_svg_" + name + ".svg";
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+  }
+  std::string cmd;
+  if (std::system("command -v xmllint > /dev/null 2>&1") == 0)
+    cmd = "xmllint --noout '" + path + "' 2> /dev/null";
+  else
+    cmd = "python3 -c \"import sys, xml.dom.minidom; xml.dom.minidom.parse(sys.argv[1])\" '" +
+          path + "' 2> /dev/null";
+  const int rc = std::system(cmd.c_str());
+  std::remove(path.c_str());
+  return rc == 0;
+}
+
+bool contains(const std::string& s, const std::string& what) {
+  return s.find(what) != std::string::npos;
+}
+
+// The element that contains `marker`.
+std::string elementWith(const std::string& doc, const std::string& marker) {
+  const size_t at = doc.find(marker);
+  if (at == std::string::npos) return std::string();
+  const size_t start = doc.rfind('<', at);
+  return doc.substr(start, doc.find('>', at) - start + 1);
+}
+
+TEST(Svg, TheCheckerRejectsBrokenDocuments) {
+  EXPECT_FALSE(parsesAsXml("<svg><g></svg>", "broken"));
+  EXPECT_TRUE(parsesAsXml("<svg><g/></svg>", "fine"));
+}
+
+TEST(Svg, EveryPrimitiveGivesAWellFormedDocument) {
+  OdGiSvgWriter svg;
+  svg.setTitle(OD_T("All <primitives> & \"quotes\""));
+  svg.beginGroup(OD_T("note-1"), OD_T("VQNoteRect & co"));
+  OdGiWorldGeometry& g = svg.worldDraw()->geometry();
+  const OdGePoint3d pts[4] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+  g.polyline(4, pts);
+  g.polyline(1, pts);
+  g.polygon(4, pts);
+  svg.traits().setFillType(kOdGiFillAlways);
+  g.polygon(4, pts);
+  g.circle({5, 5, 0}, 3, OdGeVector3d::kZAxis);
+  g.circle({5, 5, 0}, 3, OdGeVector3d(1, 0, 1));
+  g.circularArc({0, 0, 0}, 5, OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, 4.0, kOdGiArcSector);
+  g.circularArc({0, 0, 0}, 5, OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, 6.2831853071795862);
+  const OdInt32 sizes[2] = {4, 3};
+  const OdGePoint3d loops[7] = {{0, 0, 0}, {9, 0, 0}, {9, 9, 0}, {0, 9, 0}, {1, 1, 0}, {2, 1, 0}, {1, 2, 0}};
+  g.polyPolygon(2, sizes, loops);
+  const OdChar cjk[] = {L'<', 0x6CE8, L'&', 0x91CA, L'>', 0x1, 0};
+  g.text({1, 1, 0}, OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, 2.5, 1.0, 0.0, OdString(cjk));
+  OdDbPolylinePtr pl = OdDbPolyline::createObject();
+  pl->addVertexAt(0, {0, 0}, 0.4, 1.0, 0.0);
+  pl->addVertexAt(1, {5, 0}, -2.0);
+  pl->addVertexAt(2, {5, 5});
+  pl->worldDraw(svg.worldDraw());
+  svg.beginGroup(OD_T("unclosed"));  // document() closes what is left open
+  const std::string doc = svg.document();
+  EXPECT_TRUE(parsesAsXml(doc, "all")) << doc;
+  EXPECT_TRUE(contains(doc, "class=\"VQNoteRect &amp; co\"")) << doc;
+  EXPECT_TRUE(contains(doc, "&lt;\xE6\xB3\xA8&amp;\xE9\x87\x8A&gt;</text>")) << doc;
+  EXPECT_EQ(svg.openGroups(), 2);
+}
+
+TEST(Svg, WorldCoordinatesMapToPixelsWithYFlipped) {
+  OdGiViewParams v;
+  v.centerX = 100;
+  v.centerY = 50;
+  v.unitsPerPixel = 0.5;
+  v.widthPx = 400;
+  v.heightPx = 200;
+  OdGiSvgWriter svg(v);
+  const std::string doc = svg.document();
+  // x_px = 2 (x - 100) + 200, y_px = 100 - 2 (y - 50).
+  EXPECT_TRUE(contains(doc, "transform=\"matrix(2 0 0 -2 0 200)\"")) << doc;
+  EXPECT_TRUE(contains(doc, "width=\"400\" height=\"200\" viewBox=\"0 0 400 200\"")) << doc;
+  const OdGePoint2d px = v.worldToPixel({100, 50, 0});
+  EXPECT_EQ(px.x, 200.0);
+  EXPECT_EQ(px.y, 100.0);
+  const OdGePoint3d back = v.pixelToWorld(0, 0);
+  EXPECT_EQ(back.x, 0.0);
+  EXPECT_EQ(back.y, 100.0);
+}
+
+struct ColorCase {
+  const char* name;
+  OdUInt16 index;
+  OdUInt32 background;
+  const char* hex;
+};
+
+class SvgColor : public ::testing::TestWithParam<ColorCase> {};
+
+TEST_P(SvgColor, IndexToRgb) {
+  const ColorCase& c = GetParam();
+  EXPECT_EQ(OdGiSvgWriter::rgbToHex(OdGiSvgWriter::colorIndexToRgb(c.index, c.background)),
+            std::string(c.hex));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Palette, SvgColor,
+    ::testing::Values(ColorCase{"Red", 1, 0xFFFFFF, "#ff0000"},
+                      ColorCase{"Yellow", 2, 0xFFFFFF, "#ffff00"},
+                      ColorCase{"Green", 3, 0xFFFFFF, "#00ff00"},
+                      ColorCase{"Cyan", 4, 0xFFFFFF, "#00ffff"},
+                      ColorCase{"Blue", 5, 0xFFFFFF, "#0000ff"},
+                      ColorCase{"Magenta", 6, 0xFFFFFF, "#ff00ff"},
+                      ColorCase{"WhiteIsBlackOnWhite", 7, 0xFFFFFF, "#000000"},
+                      ColorCase{"WhiteIsWhiteOnBlack", 7, 0x000000, "#ffffff"},
+                      ColorCase{"DarkGrey", 8, 0xFFFFFF, "#808080"},
+                      ColorCase{"LightGrey", 9, 0xFFFFFF, "#c0c0c0"},
+                      ColorCase{"Hue0Full", 10, 0xFFFFFF, "#ff0000"},
+                      ColorCase{"Hue0Half", 11, 0xFFFFFF, "#ff7f7f"},
+                      ColorCase{"Hue0Dark", 16, 0xFFFFFF, "#7f0000"},
+                      ColorCase{"Hue15", 20, 0xFFFFFF, "#ff3f00"},
+                      ColorCase{"Hue120", 90, 0xFFFFFF, "#00ff00"},
+                      ColorCase{"Hue240Dim", 174, 0xFFFFFF, "#000099"},
+                      ColorCase{"Grey250", 250, 0xFFFFFF, "#333333"},
+                      ColorCase{"Grey254", 254, 0xFFFFFF, "#bebebe"},
+                      ColorCase{"ByLayerDefault", 256, 0xFFFFFF, "#000000"}),
+    [](const ::testing::TestParamInfo<ColorCase>& i) { return std::string(i.param.name); });
+
+TEST(Svg, ByLayerColourGoesThroughTheResolver) {
+  OdGiSvgWriter svg;
+  OdDbStub* const layer = reinterpret_cast<OdDbStub*>(0x42);
+  svg.setLayerColorResolver([layer](OdDbStub* l) -> OdUInt16 { return l == layer ? 3 : 5; });
+  svg.traits().setColor(256);
+  svg.traits().setLayer(layer);
+  const OdGePoint3d pts[2] = {{0, 0, 0}, {1, 1, 0}};
+  svg.worldDraw()->geometry().polyline(2, pts);
+  svg.traits().setLayer(nullptr);
+  svg.worldDraw()->geometry().polyline(2, pts);
+  const std::string doc = svg.document();
+  const size_t first = doc.find("<polyline");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_TRUE(contains(elementWith(doc.substr(first), "<polyline"), "stroke=\"#00ff00\"")) << doc;
+  EXPECT_TRUE(contains(elementWith(doc.substr(first + 1), "<polyline"), "stroke=\"#0000ff\"")) << doc;
+}
+
+TEST(Svg, PolylineWidthsStayInDrawingUnits) {
+  OdGiViewParams v;
+  v.unitsPerPixel = 0.25;
+  OdGiSvgWriter svg(v);
+  OdDbPolylinePtr wide = OdDbPolyline::createObject();
+  wide->setConstantWidth(2.0);
+  wide->addVertexAt(0, {0, 0});
+  wide->addVertexAt(1, {10, 0});
+  wide->addVertexAt(2, {10, 10}, 0.0);
+  wide->worldDraw(svg.worldDraw());
+  OdDbPolylinePtr thin = OdDbPolyline::createObject();
+  thin->addVertexAt(0, {0, 0}, 1.0);
+  thin->addVertexAt(1, {0, 10});
+  thin->worldDraw(svg.worldDraw());
+  const std::string doc = svg.document();
+  const std::string widePath = elementWith(doc, "stroke-width=\"2\"");
+  EXPECT_TRUE(contains(widePath, "d=\"M0,0 L10,0 L10,10\"")) << doc;
+  EXPECT_FALSE(contains(widePath, "non-scaling")) << widePath;
+  // The half circle keeps its arc: radius 5, counter-clockwise (sweep flag 1 in world space).
+  const std::string arcPath = elementWith(doc, "A5,5");
+  EXPECT_TRUE(contains(arcPath, "M0,0 A5,5 0 0,1 0,10")) << doc;
+  EXPECT_TRUE(contains(arcPath, "vector-effect=\"non-scaling-stroke\"")) << arcPath;
+  EXPECT_TRUE(parsesAsXml(doc, "widths"));
+}
+
+TEST(Svg, TaperedSegmentBecomesAFilledShape) {
+  OdGiSvgWriter svg;
+  svg.traits().setColor(1);
+  OdDbPolylinePtr head = OdDbPolyline::createObject();
+  head->addVertexAt(0, {0, 0});
+  head->addVertexAt(1, {10, 0});
+  head->setWidthsAt(0, 4.0, 0.0);
+  head->worldDraw(svg.worldDraw());
+  const std::string doc = svg.document();
+  // A triangle: base 4 wide at x = 0, tip at x = 10.
+  const std::string tri = elementWith(doc, "fill=\"#ff0000\" stroke=\"none\"");
+  EXPECT_TRUE(contains(tri, "M0,2 L10,0 L10,0 L0,-2 Z")) << doc;
+}
+
+TEST(Svg, FillTypeDecidesBetweenFilledAndOutlined) {
+  OdGiSvgWriter svg;
+  OdGiWorldGeometry& g = svg.worldDraw()->geometry();
+  g.circle({0, 0, 0}, 1.0, OdGeVector3d::kZAxis);
+  svg.traits().setFillType(kOdGiFillAlways);
+  svg.traits().setColor(5);
+  g.circle({0, 0, 0}, 2.0, OdGeVector3d::kZAxis);
+  const std::string doc = svg.document();
+  EXPECT_TRUE(contains(elementWith(doc, "r=\"1\""), "fill=\"none\"")) << doc;
+  EXPECT_TRUE(contains(elementWith(doc, "r=\"2\""), "fill=\"#0000ff\" stroke=\"none\"")) << doc;
+}
+
+TEST(Svg, TextUsesThePlatformFontAtItsHeight) {
+  OdGiSvgWriter svg;
+  OdDbTextPtr t = OdDbText::createObject();
+  t->setTextString(OD_T("Check & see"));
+  t->setHeight(12.5);
+  t->setPosition({3, 4, 0});
+  t->worldDraw(svg.worldDraw());
+  const std::string doc = svg.document();
+  const std::string el = elementWith(doc, "<text");
+  EXPECT_TRUE(contains(el, "font-size=\"12.5\"")) << el;
+  EXPECT_TRUE(contains(el, std::string("font-family=\"") + OdFont::svgFontFamily() + "\"")) << el;
+  EXPECT_TRUE(contains(el, "font-kerning:none")) << el;
+  // Baseline along +x, glyphs upright in the y-flipped world group.
+  EXPECT_TRUE(contains(el, "matrix(1 0 0 -1 3 4)")) << el;
+  EXPECT_TRUE(contains(doc, ">Check &amp; see</text>")) << doc;
+  EXPECT_TRUE(parsesAsXml(doc, "text"));
+}
+
+TEST(Svg, HatchWithHoleRendersAsOneEvenOddPath) {
+  OdDbHatchPtr h = OdDbHatch::createObject();
+  OdGePoint2dArray outer, inner;
+  for (auto p : {OdGePoint2d(0, 0), OdGePoint2d(8, 0), OdGePoint2d(8, 8), OdGePoint2d(0, 8)}) outer.append(p);
+  for (auto p : {OdGePoint2d(2, 2), OdGePoint2d(6, 2), OdGePoint2d(6, 6), OdGePoint2d(2, 6)}) inner.append(p);
+  h->appendLoop(OdDbHatch::kPolyline, outer, OdGeDoubleArray());
+  h->appendLoop(OdDbHatch::kPolyline, inner, OdGeDoubleArray());
+  OdGiSvgWriter svg;
+  h->worldDraw(svg.worldDraw());
+  const std::string doc = svg.document();
+  EXPECT_TRUE(contains(doc, "d=\"M0,0 L8,0 L8,8 L0,8 Z M2,2 L6,2 L6,6 L2,6 Z\" fill-rule=\"evenodd\"")) << doc;
+  EXPECT_TRUE(parsesAsXml(doc, "hatch"));
+}
+
+TEST(Svg, WriteFileReportsFailure) {
+  OdGiSvgWriter svg;
+  EXPECT_FALSE(svg.writeFile("/nonexistent-dir/x.svg"));
+  const std::string path = ::testing::TempDir() + "gi_svg_write.svg";
+  ASSERT_TRUE(svg.writeFile(path));
+  std::ifstream f(path);
+  std::string first;
+  std::getline(f, first);
+  EXPECT_EQ(first, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  std::remove(path.c_str());
+}
+
+}  // namespace
