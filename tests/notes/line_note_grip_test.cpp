@@ -139,6 +139,18 @@ TEST_P(LineGripPointsTest, DroppingTheArrayFreesEveryRecord) {
   EXPECT_EQ(odrxLiveBlockCount(), before);
 }
 
+TEST_P(LineGripPointsTest, CoincidentPointsGiveFiniteGripsAndATurnThatKeepsThem) {
+  zoom(std::get<1>(GetParam()));
+  VQNoteLinePtr pNote =
+      makeNote(std::get<0>(GetParam()), OdGePoint3d(3, 4, 5), OdGePoint3d(3, 4, 5));
+  std::vector<OdGePoint3d> grips = gripPositions(pNote.get());
+  ASSERT_EQ(grips.size(), 4u);
+  for (const OdGePoint3d& g : grips) EXPECT_TRUE(pointsNear(OdGePoint3d(3, 4, 5), g));
+  EXPECT_EQ(pNote->moveGripPointsAt(appData({2}), OdGeVector3d(0, 5, 0), 0), eOk);
+  EXPECT_TRUE(pointsNear(OdGePoint3d(3, 4, 5), pNote->GetStartPoint()));
+  EXPECT_TRUE(pointsNear(OdGePoint3d(3, 4, 5), pNote->GetEndPoint()));
+}
+
 // ---- grip moves --------------------------------------------------------------------------
 
 struct MoveCase {
