@@ -71,7 +71,9 @@ double VQNoteArrow::GetArrowSize() const {
   return arrowSize;
 }
 
-int VQNoteArrow::GetObjectVersion() const { return s_nVersion; }
+int VQNoteArrow::GetObjectVersion() const {
+  return s_nVersion;
+}
 
 bool VQNoteArrow::subWorldDraw(OdGiWorldDraw* pWd) const {
   assertReadEnabled();

@@ -67,7 +67,9 @@ OdGePoint3d VQNoteLine::GetEndPoint() const {
   return endPoint;
 }
 
-int VQNoteLine::GetObjectVersion() const { return s_nVersion; }
+int VQNoteLine::GetObjectVersion() const {
+  return s_nVersion;
+}
 
 bool VQNoteLine::subWorldDraw(OdGiWorldDraw* pWd) const {
   assertReadEnabled();

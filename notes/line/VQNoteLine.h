@@ -4,9 +4,8 @@
 // follows transformations. VQNoteArrow derives from it and replaces only drawing and filing.
 #pragma once
 
-#include "VQNoteBase.h"
-
 #include "Ge/GePoint3d.h"
+#include "VQNoteBase.h"
 
 class VQNOTE_EXPORT VQNoteLine : public VQNoteBase {
  public:

@@ -2,20 +2,18 @@
 // message loop, with the module's message filter installed: the engine's copy records the
 // rotation, the release reaches the host as an Escape character, the database note is turned
 // exactly once and the engine's own edit is cancelled.
-#include "note_fixture.h"
-
-#include "GripEngine.h"
-#include "NoteMsgFilter.h"
-#include "VQNoteArrow.h"
-#include "VQNoteLine.h"
-
-#include "DbDatabase.h"
-#include "Ge/GeMatrix3d.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+
+#include "DbDatabase.h"
+#include "Ge/GeMatrix3d.h"
+#include "GripEngine.h"
+#include "NoteMsgFilter.h"
+#include "VQNoteArrow.h"
+#include "VQNoteLine.h"
+#include "note_fixture.h"
 
 namespace {
 

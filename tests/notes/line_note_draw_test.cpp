@@ -1,16 +1,14 @@
 // What the line and arrow notes draw: a shaft with the outline width, the arrow's head as a
 // segment tapering from width s to 0, z dropped, sizes that follow the zoom in the current
 // space and stay as they were in any other block.
-#include "note_fixture.h"
-
-#include "VQNoteArrow.h"
-#include "VQNoteLine.h"
+#include <gtest/gtest.h>
 
 #include "DbDatabase.h"
 #include "Gi/GiRecorder.h"
+#include "VQNoteArrow.h"
+#include "VQNoteLine.h"
 #include "ViewServices.h"
-
-#include <gtest/gtest.h>
+#include "note_fixture.h"
 
 namespace {
 
@@ -34,16 +32,18 @@ struct Segment {
   if (pRec->points.size() != 2)
     return ::testing::AssertionFailure() << "expected 2 vertices: " << pRec->describe();
   if (!pointsNear(expected.from, pRec->points[0], tol))
-    return ::testing::AssertionFailure() << "first vertex " << pointsNear(expected.from, pRec->points[0], tol).message();
+    return ::testing::AssertionFailure()
+           << "first vertex " << pointsNear(expected.from, pRec->points[0], tol).message();
   if (!pointsNear(expected.to, pRec->points[1], tol))
-    return ::testing::AssertionFailure() << "second vertex " << pointsNear(expected.to, pRec->points[1], tol).message();
+    return ::testing::AssertionFailure()
+           << "second vertex " << pointsNear(expected.to, pRec->points[1], tol).message();
   if (pRec->startWidths.empty() || pRec->endWidths.empty())
     return ::testing::AssertionFailure() << "no widths: " << pRec->describe();
   if (std::fabs(pRec->startWidths[0] - expected.startWidth) > tol ||
       std::fabs(pRec->endWidths[0] - expected.endWidth) > tol)
-    return ::testing::AssertionFailure() << "widths " << pRec->startWidths[0] << " -> "
-                                         << pRec->endWidths[0] << ", expected "
-                                         << expected.startWidth << " -> " << expected.endWidth;
+    return ::testing::AssertionFailure()
+           << "widths " << pRec->startWidths[0] << " -> " << pRec->endWidths[0] << ", expected "
+           << expected.startWidth << " -> " << expected.endWidth;
   if (std::fabs(pRec->bulges[0]) > 0) return ::testing::AssertionFailure() << "bulged segment";
   return ::testing::AssertionSuccess();
 }

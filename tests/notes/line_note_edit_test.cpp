@@ -1,15 +1,13 @@
 // Extents, transformation, accessors and the command-line listing of the line and arrow notes.
-#include "note_fixture.h"
-
-#include "VQNoteArrow.h"
-#include "VQNoteLine.h"
-
-#include "DbDatabase.h"
-#include "Ge/GeMatrix3d.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include "DbDatabase.h"
+#include "Ge/GeMatrix3d.h"
+#include "VQNoteArrow.h"
+#include "VQNoteLine.h"
+#include "note_fixture.h"
 
 namespace {
 
@@ -63,10 +61,10 @@ TEST_P(LineEditTest, ExtentsOfADegenerateLineAreItsPoint) {
 TEST_P(LineEditTest, TransformationMovesBothPointsAndKeepsTheWeightInPixels) {
   VQNoteLinePtr pNote = make(OdGePoint3d(1, 0, 0), OdGePoint3d(3, 0, 2));
   pNote->SetLineWeight(4.0);
-  const OdGeMatrix3d xform = OdGeMatrix3d::translation(OdGeVector3d(10, 20, 30)) *
-                             OdGeMatrix3d::rotation(3.14159265358979323846 / 2,
-                                                    OdGeVector3d::kZAxis) *
-                             OdGeMatrix3d::scaling(2.0);
+  const OdGeMatrix3d xform =
+      OdGeMatrix3d::translation(OdGeVector3d(10, 20, 30)) *
+      OdGeMatrix3d::rotation(3.14159265358979323846 / 2, OdGeVector3d::kZAxis) *
+      OdGeMatrix3d::scaling(2.0);
   EXPECT_EQ(pNote->transformBy(xform), eOk);
   EXPECT_TRUE(pointsNear(OdGePoint3d(10, 22, 30), pNote->GetStartPoint()));
   EXPECT_TRUE(pointsNear(OdGePoint3d(10, 26, 34), pNote->GetEndPoint()));
@@ -109,7 +107,8 @@ const ListCase kListings[] = {
     {"NewNoteListsZeros", OdGePoint3d(), OdGePoint3d(),
      L"Starting point:\n    X = 0.0000 ,   Y = 0.0000 ,   Z = 0.0000\n"
      L"End point:\n    X = 0.0000 ,   Y = 0.0000 ,   Z = 0.0000\n"},
-    {"WorldValuesRoundedToFourPlaces", OdGePoint3d(1.5, -2.25, 3), OdGePoint3d(10.123456, 0.00004, -7),
+    {"WorldValuesRoundedToFourPlaces", OdGePoint3d(1.5, -2.25, 3),
+     OdGePoint3d(10.123456, 0.00004, -7),
      L"Starting point:\n    X = 1.5000 ,   Y = -2.2500 ,   Z = 3.0000\n"
      L"End point:\n    X = 10.1235 ,   Y = 0.0000 ,   Z = -7.0000\n"},
     {"LargeValues", OdGePoint3d(123456.5, 0, 0), OdGePoint3d(-98765.4321, 1e6, 0.5),
@@ -120,12 +119,13 @@ const ListCase kListings[] = {
 class LineListTest : public NoteFixture,
                      public ::testing::WithParamInterface<std::tuple<NoteKind, ListCase>> {};
 
-INSTANTIATE_TEST_SUITE_P(
-    KindsAndValues, LineListTest,
-    ::testing::Combine(::testing::ValuesIn(kKinds), ::testing::ValuesIn(kListings)),
-    [](const ::testing::TestParamInfo<std::tuple<NoteKind, ListCase>>& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(KindsAndValues, LineListTest,
+                         ::testing::Combine(::testing::ValuesIn(kKinds),
+                                            ::testing::ValuesIn(kListings)),
+                         [](const ::testing::TestParamInfo<std::tuple<NoteKind, ListCase>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 TEST_P(LineListTest, PlatformLinesThenBothPoints) {
   const ListCase& c = std::get<1>(GetParam());
@@ -154,8 +154,9 @@ TEST_F(LineListUcsTest, ListingDoesNotConvertToTheUserCoordinateSystem) {
   pNote->SetStartPoint(OdGePoint3d(1, 2, 3));
   vqHostClearCapturedOutput();
   pNote->list();
-  EXPECT_NE(narrow(output()).find("Starting point:\n    X = 1.0000 ,   Y = 2.0000 ,   Z = 3.0000\n"),
-            std::string::npos)
+  EXPECT_NE(
+      narrow(output()).find("Starting point:\n    X = 1.0000 ,   Y = 2.0000 ,   Z = 3.0000\n"),
+      std::string::npos)
       << narrow(output());
 }
 

@@ -2,17 +2,6 @@
 // bytes 4, 2, 2, newer and damaged blocks, DXF markers, a round trip through a saved drawing
 // file, newer blocks kept as proxies that survive a save unchanged, and the same drawing
 // opened without the module.
-#include "note_fixture.h"
-
-#include "VQNoteArrow.h"
-#include "VQNoteLine.h"
-
-#include "DbDatabase.h"
-#include "DbFiler.h"
-#include "DbFiles.h"
-#include "DbProxyEntity.h"
-#include "Gi/GiRecorder.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,6 +10,15 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "DbDatabase.h"
+#include "DbFiler.h"
+#include "DbFiles.h"
+#include "DbProxyEntity.h"
+#include "Gi/GiRecorder.h"
+#include "VQNoteArrow.h"
+#include "VQNoteLine.h"
+#include "note_fixture.h"
 
 namespace {
 
@@ -45,13 +43,16 @@ Bytes readHexFile(const std::string& path) {
   return out;
 }
 
-Bytes toBytes(const OdBinaryData& data) { return Bytes(data.begin(), data.end()); }
+Bytes toBytes(const OdBinaryData& data) {
+  return Bytes(data.begin(), data.end());
+}
 
 // The object's DWG record; with commonOnly, just the platform entity's common data.
 Bytes recordOf(const OdDbEntity* pEnt, OdDbDatabase* pDb, bool commonOnly = false) {
   OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(pDb);
-  const OdResult res = commonOnly ? pEnt->OdDbEntity::dwgOutFields(pFiler.get())
-                                  : static_cast<const OdDbObject*>(pEnt)->dwgOutFields(pFiler.get());
+  const OdResult res = commonOnly
+                           ? pEnt->OdDbEntity::dwgOutFields(pFiler.get())
+                           : static_cast<const OdDbObject*>(pEnt)->dwgOutFields(pFiler.get());
   EXPECT_EQ(res, eOk);
   return toBytes(pFiler->bytes());
 }
@@ -152,11 +153,11 @@ TEST_F(LineFilingTest, GoldenBytesReadBackIntoEveryField) {
 // Damaged and newer records, read into a fresh note of the record's class.
 struct ReadCase {
   const char* name;
-  bool arrow;        // the record is an arrow's (else a line's)
-  size_t offset;     // byte after the common data to change (patch) or to cut at (cut)
-  int patch;         // new value of that byte; -1 cuts the record there
+  bool arrow;     // the record is an arrow's (else a line's)
+  size_t offset;  // byte after the common data to change (patch) or to cut at (cut)
+  int patch;      // new value of that byte; -1 cuts the record there
   OdResult expected;
-  bool pointsRead;   // the line block's points were read
+  bool pointsRead;  // the line block's points were read
 };
 
 const size_t kLineAt = kBaseBlockSize;
@@ -406,7 +407,7 @@ TEST_F(LineDrawingFileTest, SavedFileEndsWithTheCrcThisTestPatchesWith) {
 // proxy is written back byte for byte.
 struct NewerCase {
   const char* name;
-  int which;        // 0 the line's line block, 1 the arrow's line block, 2 the arrow block
+  int which;  // 0 the line's line block, 1 the arrow's line block, 2 the arrow block
   const wchar_t* className;
 };
 const NewerCase kNewer[] = {
@@ -430,9 +431,9 @@ TEST_P(LineNewerBlockTest, BecomesAProxyThatSurvivesASaveUnchanged) {
   // Find the block by the version byte and the first value that follows it.
   Bytes signature(1, 2);
   Bytes first;
-  if (c.which == 0) first = doubleBytes(1.25);                   // the line's start x
-  if (c.which == 1) first = Bytes(24, 0);                         // the arrow's start point
-  if (c.which == 2) first = doubleBytes(17.25);                   // the arrow's size
+  if (c.which == 0) first = doubleBytes(1.25);   // the line's start x
+  if (c.which == 1) first = Bytes(24, 0);        // the arrow's start point
+  if (c.which == 2) first = doubleBytes(17.25);  // the arrow's size
   signature.insert(signature.end(), first.begin(), first.end());
   if (c.which == 1) {
     const Bytes endX = doubleBytes(100.0);

@@ -1,21 +1,19 @@
 // Grips of the line and arrow notes: their records and positions at two zoom levels, and every
 // grip move, the rotation grip's record of the drag included.
-#include "note_fixture.h"
-
-#include "NoteGripData.h"
-#include "NoteMsgFilter.h"
-#include "VQNoteArrow.h"
-#include "VQNoteLine.h"
-
-#include "DbDatabase.h"
-#include "Ge/GeMatrix3d.h"
-#include "Gi/GiRecorder.h"
-#include "OdHeap.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+
+#include "DbDatabase.h"
+#include "Ge/GeMatrix3d.h"
+#include "Gi/GiRecorder.h"
+#include "NoteGripData.h"
+#include "NoteMsgFilter.h"
+#include "OdHeap.h"
+#include "VQNoteArrow.h"
+#include "VQNoteLine.h"
+#include "note_fixture.h"
 
 namespace {
 
@@ -47,17 +45,16 @@ OdDbVoidPtrArray appData(std::initializer_list<int> numbers) {
 
 // ---- records and positions --------------------------------------------------------------
 
-class LineGripPointsTest
-    : public NoteFixture,
-      public ::testing::WithParamInterface<std::tuple<NoteKind, double>> {};
+class LineGripPointsTest : public NoteFixture,
+                           public ::testing::WithParamInterface<std::tuple<NoteKind, double>> {};
 
-INSTANTIATE_TEST_SUITE_P(
-    KindsAndZooms, LineGripPointsTest,
-    ::testing::Combine(::testing::ValuesIn(kKinds), ::testing::Values(1.0, 2.5)),
-    [](const ::testing::TestParamInfo<std::tuple<NoteKind, double>>& info) {
-      return std::string(std::get<0>(info.param).name) +
-             (std::get<1>(info.param) == 1.0 ? "AtZoom1" : "AtZoom2_5");
-    });
+INSTANTIATE_TEST_SUITE_P(KindsAndZooms, LineGripPointsTest,
+                         ::testing::Combine(::testing::ValuesIn(kKinds),
+                                            ::testing::Values(1.0, 2.5)),
+                         [](const ::testing::TestParamInfo<std::tuple<NoteKind, double>>& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == 1.0 ? "AtZoom1" : "AtZoom2_5");
+                         });
 
 TEST_P(LineGripPointsTest, FourRecordsEndsRotationBeyondTheEndAndMiddle) {
   const double upp = std::get<1>(GetParam());
@@ -175,22 +172,27 @@ const MoveCase kMoves[] = {
     {"RotationAlongTheLineChangesNothing", {2}, {3, 0, 0}, {0, 0, 0}, {10, 0, 0}, true, 0},
     {"RotationLengthDoesNotMatter", {2}, {0, 500, 0}, {5, -5, 0}, {5, 5, 0}, true, kPi / 2},
     {"RotationHalfTurn", {2}, {-4, 0, 0}, {10, 0, 0}, {0, 0, 0}, true, kPi},
-    {"RotationClockwiseEighth", {2}, {1, -1, 0}, {5 - 5 / std::sqrt(2.0), 5 / std::sqrt(2.0), 0},
-     {5 + 5 / std::sqrt(2.0), -5 / std::sqrt(2.0), 0}, true, 7 * kPi / 4},
+    {"RotationClockwiseEighth",
+     {2},
+     {1, -1, 0},
+     {5 - 5 / std::sqrt(2.0), 5 / std::sqrt(2.0), 0},
+     {5 + 5 / std::sqrt(2.0), -5 / std::sqrt(2.0), 0},
+     true,
+     7 * kPi / 4},
     {"RotationThenMoveSeesTheTurnedLine", {2, 3}, {0, 5, 0}, {5, 0, 0}, {5, 10, 0}, true, kPi / 2},
     {"MoveThenRotation", {3, 2}, {0, 5, 0}, {5, 0, 0}, {5, 10, 0}, true, kPi / 2},
 };
 
-class LineGripMoveTest
-    : public NoteFixture,
-      public ::testing::WithParamInterface<std::tuple<NoteKind, MoveCase>> {};
+class LineGripMoveTest : public NoteFixture,
+                         public ::testing::WithParamInterface<std::tuple<NoteKind, MoveCase>> {};
 
-INSTANTIATE_TEST_SUITE_P(
-    KindsAndMoves, LineGripMoveTest,
-    ::testing::Combine(::testing::ValuesIn(kKinds), ::testing::ValuesIn(kMoves)),
-    [](const ::testing::TestParamInfo<std::tuple<NoteKind, MoveCase>>& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(KindsAndMoves, LineGripMoveTest,
+                         ::testing::Combine(::testing::ValuesIn(kKinds),
+                                            ::testing::ValuesIn(kMoves)),
+                         [](const ::testing::TestParamInfo<std::tuple<NoteKind, MoveCase>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 TEST_P(LineGripMoveTest, NoteInNoDatabase) {
   const MoveCase& c = std::get<1>(GetParam());

@@ -1,22 +1,22 @@
 // The note tests' shared fixture and helpers.
 #include "note_fixture.h"
 
-#include "NoteMsgFilter.h"
-#include "VQNoteLine.h"
-
-#include "Ge/GeVector3d.h"
-#include "RxDynamicLinker.h"
-#include "yxHost.h"
-
 #include <dlfcn.h>
 
 #include <cmath>
 #include <sstream>
 
+#include "Ge/GeVector3d.h"
+#include "NoteMsgFilter.h"
+#include "RxDynamicLinker.h"
+#include "VQNoteLine.h"
+#include "yxHost.h"
+
 OdString noteModulePath() {
   // The module is linked into this program; its file is where one of its symbols lives.
   Dl_info info;
-  if (!dladdr(reinterpret_cast<void*>(&VQNoteLine::desc), &info) || !info.dli_fname) return OdString();
+  if (!dladdr(reinterpret_cast<void*>(&VQNoteLine::desc), &info) || !info.dli_fname)
+    return OdString();
   return OdString(info.dli_fname);
 }
 
@@ -32,7 +32,9 @@ bool loadNoteModule() {
   }
 }
 
-bool unloadNoteModule() { return odrxDynamicLinker()->unloadModule(noteModulePath()); }
+bool unloadNoteModule() {
+  return odrxDynamicLinker()->unloadModule(noteModulePath());
+}
 
 void NoteFixture::SetUp() {
   HostFixture::SetUp();
@@ -49,7 +51,9 @@ void NoteFixture::TearDown() {
   HostFixture::TearDown();
 }
 
-void NoteFixture::zoom(double unitsPerPixel) { ASSERT_TRUE(vqHostSetZoom(unitsPerPixel)); }
+void NoteFixture::zoom(double unitsPerPixel) {
+  ASSERT_TRUE(vqHostSetZoom(unitsPerPixel));
+}
 
 OdDbObjectId NoteFixture::add(OdDbEntity* pEnt, const OdDbObjectId& blockId) {
   OdDbObjectId id = db->addEntity(pEnt, blockId);

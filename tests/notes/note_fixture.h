@@ -4,7 +4,10 @@
 // and the interaction record back at its defaults.
 #pragma once
 
-#include "host_fixture.h"
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "DbEntity.h"
 #include "DbExtents.h"
@@ -12,11 +15,7 @@
 #include "DbObjectId.h"
 #include "Ge/GePoint3d.h"
 #include "OdString.h"
-
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
+#include "host_fixture.h"
 
 // Path of the module library this test program runs with.
 OdString noteModulePath();

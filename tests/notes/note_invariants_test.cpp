@@ -2,18 +2,16 @@
 // quarter turns, give back the same extents and grips; a translation moves extents and grips
 // by the vector and a quarter turn turns the grips. One sample per registered note class; a
 // new class joins by one row in kSamples, and a registered class without a row fails.
-#include "note_fixture.h"
-
-#include "VQNoteArrow.h"
-#include "VQNoteBase.h"
-#include "VQNoteLine.h"
-
-#include "Ge/GeMatrix3d.h"
-#include "RxObject.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include "Ge/GeMatrix3d.h"
+#include "RxObject.h"
+#include "VQNoteArrow.h"
+#include "VQNoteBase.h"
+#include "VQNoteLine.h"
+#include "note_fixture.h"
 
 namespace {
 
@@ -83,8 +81,8 @@ Shape shapeOf(const OdDbEntity* pEnt) {
   ::testing::AssertionResult ext = extentsNear(expected.extents, actual.extents, tol);
   if (!ext) return ::testing::AssertionFailure() << "extents: " << ext.message();
   if (expected.grips.size() != actual.grips.size())
-    return ::testing::AssertionFailure() << expected.grips.size() << " grips before, "
-                                         << actual.grips.size() << " after";
+    return ::testing::AssertionFailure()
+           << expected.grips.size() << " grips before, " << actual.grips.size() << " after";
   for (size_t i = 0; i < expected.grips.size(); ++i) {
     ::testing::AssertionResult g = pointsNear(expected.grips[i], actual.grips[i], tol);
     if (!g) return ::testing::AssertionFailure() << "grip " << i << ": " << g.message();
