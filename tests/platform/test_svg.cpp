@@ -176,11 +176,12 @@ TEST(Svg, PolylineWidthsStayInDrawingUnits) {
   const std::string doc = svg.document();
   const std::string widePath = elementWith(doc, "stroke-width=\"2\"");
   EXPECT_TRUE(contains(widePath, "d=\"M0,0 L10,0 L10,10\"")) << doc;
-  EXPECT_FALSE(contains(widePath, "non-scaling")) << widePath;
+  EXPECT_FALSE(contains(widePath, "hairline")) << widePath;
   // The half circle keeps its arc: radius 5, counter-clockwise (sweep flag 1 in world space).
   const std::string arcPath = elementWith(doc, "A5,5");
   EXPECT_TRUE(contains(arcPath, "M0,0 A5,5 0 0,1 0,10")) << doc;
-  EXPECT_TRUE(contains(arcPath, "vector-effect=\"non-scaling-stroke\"")) << arcPath;
+  // Zero width: a hairline of one pixel, 0.25 drawing units at this zoom.
+  EXPECT_TRUE(contains(arcPath, "stroke-width=\"0.25\" class=\"hairline\"")) << arcPath;
   EXPECT_TRUE(parsesAsXml(doc, "widths"));
 }
 

@@ -2,8 +2,8 @@
 //
 // The document is laid out for a plan view (OdGiViewParams): world coordinates stay in drawing
 // units inside one group whose transform maps them to pixels with y flipped, so widths written
-// in the document are in drawing units. Zero-width lines are hairlines of one pixel whatever
-// the zoom. Polylines keep their bulges as arcs and their widths (tapered segments become
+// in the document are in drawing units. Zero-width lines are hairlines (class "hairline") one
+// pixel of the view wide (the line weight's pixels when the traits carry one). Polylines keep their bulges as arcs and their widths (tapered segments become
 // filled shapes); regions with holes (hatches) fill by the even-odd rule; filled circles and
 // polygons follow the traits' fill type; text is set in the font whose metrics the platform
 // measures texts with (OdFont.h), so a text's extents and its rendering agree.

@@ -144,8 +144,10 @@ std::string OdGiSvgWriter::strokeAttrs(double width) const {
     double px = 1.0;
     const int lw = static_cast<int>(traits().lineWeight());
     if (lw > 0) px = std::max(1.0, lw / 100.0 * 96.0 / 25.4);
-    s += " stroke-width=\"" + num(px) +
-         "\" vector-effect=\"non-scaling-stroke\" stroke-linecap=\"round\" stroke-linejoin=\"round\"";
+    // Pixels of this view in drawing units: the document is rendered at one view, so this is
+    // what a non-scaling stroke would be, without relying on renderers that honour it.
+    s += " stroke-width=\"" + num(px * view().unitsPerPixel) +
+         "\" class=\"hairline\" stroke-linecap=\"round\" stroke-linejoin=\"round\"";
   }
   return s;
 }
