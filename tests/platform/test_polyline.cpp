@@ -306,6 +306,8 @@ TEST(Polyline, CloneKeepsEverything) {
 }
 
 TEST(Polyline, TemporaryPolylinesAreFreed) {
+  // Start the platform first: its class registry lives on the same heap.
+  ASSERT_NE(OdDbPolyline::desc(), nullptr);
   const long before = odrxLiveBlockCount();
   {
     OdDbPolylinePtr pl = makePolyline({{0, 0}, {10, 0}, {10, 10}}, {0.5});
