@@ -1,0 +1,221 @@
+// Whole-database DXF: the standard section structure, reading it back, and (when the Python
+// DXF library is installed) that another DXF reader opens the file without complaint.
+#include "DbDatabase.h"
+#include "DbFiles.h"
+#include "DbFiler.h"
+#include "DbLayerTableRecord.h"
+#include "OdError.h"
+#include "test_db_classes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class DxfFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dbTestRegisterClasses();
+    m_pDb = OdDbDatabase::createObject();
+    m_notes = m_pDb->addLayer(OD_T("Notes"), 3);
+    m_pDb->addLayer(OD_T("Other"), 5);
+    m_block = m_pDb->addBlock(OD_T("Detail"));
+    DbTestNotePtr a = DbTestNote::createObject();
+    a->m_text = OD_T("not in DXF");
+    m_modelNote = m_pDb->addEntity(a, m_pDb->getModelSpaceId());
+    a->setLayer(m_notes);
+    a->setColorIndex(6);
+    m_pDb->addEntity(DbTestNote::createObject(), m_pDb->getPaperSpaceId());
+    m_pDb->addEntity(OdDbEntity::createObject(), m_block);
+  }
+  void TearDown() override { dbTestRegisterClasses(); }
+
+  std::string write() {
+    std::string text;
+    OdString error;
+    EXPECT_EQ(odWriteDxf(m_pDb, text, &error), eOk) << error.toUtf8();
+    return text;
+  }
+
+  // The (code, value) items of a DXF text.
+  static std::vector<std::pair<int, std::string>> items(const std::string& text) {
+    OdDbDxfTextReaderPtr pR = OdDbDxfTextReader::createObject(nullptr);
+    EXPECT_EQ(pR->setText(text), eOk);
+    std::vector<std::pair<int, std::string>> out;
+    for (int code; (code = pR->nextItem()) >= 0;) out.emplace_back(code, pR->rdString().toUtf8());
+    return out;
+  }
+
+  OdDbDatabasePtr m_pDb;
+  OdDbObjectId m_notes;
+  OdDbObjectId m_block;
+  OdDbObjectId m_modelNote;
+};
+
+TEST_F(DxfFiles, SectionsComeInTheStandardOrder) {
+  const auto all = items(write());
+  std::vector<std::string> sections;
+  for (size_t i = 0; i + 1 < all.size(); ++i)
+    if (all[i].first == 0 && all[i].second == "SECTION" && all[i + 1].first == 2) sections.push_back(all[i + 1].second);
+  EXPECT_EQ(sections, (std::vector<std::string>{"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS"}));
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back(), std::make_pair(0, std::string("EOF")));
+  EXPECT_EQ(all[2], std::make_pair(9, std::string("$ACADVER")));
+  EXPECT_EQ(all[3], std::make_pair(1, std::string("AC1021")));
+}
+
+TEST_F(DxfFiles, ClassesListTheApplicationClassesWithTheirRegistration) {
+  const auto all = items(write());
+  size_t at = 0;
+  while (at < all.size() && !(all[at].first == 0 && all[at].second == "CLASS")) ++at;
+  ASSERT_LT(at + 8, all.size());
+  EXPECT_EQ(all[at + 1], std::make_pair(1, std::string("DBTESTNOTE")));
+  EXPECT_EQ(all[at + 2], std::make_pair(2, std::string("DbTestNote")));
+  EXPECT_EQ(all[at + 3], std::make_pair(3, std::string("\"DbTest\"")));
+  EXPECT_EQ(all[at + 4], std::make_pair(90, std::string("1")));
+  EXPECT_EQ(all[at + 5], std::make_pair(91, std::string("2"))) << "two instances";
+  int classes = 0;
+  for (const auto& it : all) classes += it.first == 0 && it.second == "CLASS";
+  EXPECT_EQ(classes, 1) << "the platform's own classes are not listed";
+}
+
+TEST_F(DxfFiles, EntitiesCarryTheirCommonDataAndMarkers) {
+  const auto all = items(write());
+  size_t at = 0;
+  while (at < all.size() && !(all[at].first == 0 && all[at].second == "DBTESTNOTE")) ++at;
+  ASSERT_LT(at + 7, all.size());
+  char handle[32];
+  std::snprintf(handle, sizeof handle, "%llX", static_cast<unsigned long long>(m_modelNote.handle()));
+  EXPECT_EQ(all[at + 1], std::make_pair(5, std::string(handle)));
+  EXPECT_EQ(all[at + 2].first, 330);
+  EXPECT_EQ(all[at + 3], std::make_pair(100, std::string("AcDbEntity")));
+  EXPECT_EQ(all[at + 4], std::make_pair(8, std::string("Notes")));
+  EXPECT_EQ(all[at + 5], std::make_pair(62, std::string("6")));
+  EXPECT_EQ(all[at + 6], std::make_pair(100, std::string("DbTestNote")));
+}
+
+TEST_F(DxfFiles, ReadingBackRestoresLayersBlocksAndEntities) {
+  int skipped = -1;
+  OdDbDatabasePtr pBack = odReadDxf(write(), &skipped);
+  EXPECT_EQ(skipped, 0);
+  EXPECT_EQ(pBack->layerIds().length(), 3u);
+  const OdDbObjectId other = pBack->getLayerId(OD_T("Other"));
+  ASSERT_FALSE(other.isNull());
+  EXPECT_EQ(OdDbLayerTableRecord::cast(other.openObject().get())->colorIndex(), 5);
+  EXPECT_EQ(pBack->entityIds(pBack->getModelSpaceId()).length(), 1u);
+  EXPECT_EQ(pBack->entityIds(pBack->getPaperSpaceId()).length(), 1u);
+  const OdDbObjectId block = pBack->getBlockId(OD_T("Detail"));
+  ASSERT_FALSE(block.isNull());
+  EXPECT_EQ(pBack->entityIds(block).length(), 1u);
+  const OdDbObjectId id = pBack->entityIds(pBack->getModelSpaceId())[0];
+  EXPECT_EQ(id.handle(), m_modelNote.handle()) << "handles are kept";
+  DbTestNotePtr pNote = DbTestNote::cast(id.openObject().get());
+  ASSERT_FALSE(pNote.isNull());
+  EXPECT_EQ(pNote->layer(), OdString(OD_T("Notes")));
+  EXPECT_EQ(pNote->colorIndex(), 6);
+  EXPECT_TRUE(pNote->m_text.isEmpty()) << "the class files only its marker in DXF";
+  // A new object does not take a handle of the text.
+  EXPECT_FALSE(pBack->addEntity(DbTestNote::createObject()).isNull());
+}
+
+TEST_F(DxfFiles, EntitiesOfUnknownClassesAreSkippedAndCounted) {
+  const std::string text = write();
+  m_pDb.release();
+  dbTestUnregisterClasses();
+  int skipped = -1;
+  OdDbDatabasePtr pBack = odReadDxf(text, &skipped);
+  EXPECT_EQ(skipped, 2);
+  EXPECT_TRUE(pBack->entityIds(pBack->getModelSpaceId()).isEmpty());
+  EXPECT_EQ(pBack->entityIds(pBack->getBlockId(OD_T("Detail"))).length(), 1u);
+}
+
+TEST_F(DxfFiles, BrokenTextIsRefusedWithTheLine) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const OdChar* words;
+  };
+  const Case cases[] = {
+      {"empty", "", OD_T("no DXF data")},
+      {"not a section", "  0\nLINE\n  0\nEOF\n", OD_T("line 1")},
+      {"bad group code", "  0\nSECTION\nxx\nHEADER\n", OD_T("line 3")},
+      {"unterminated section", "  0\nSECTION\n  2\nENTITIES\n  0\nDBTESTNOTE\n", OD_T("ends inside")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      odReadDxf(c.text, nullptr, OD_T("bad.dxf"));
+      ADD_FAILURE() << "accepted";
+    } catch (const OdError& e) {
+      EXPECT_EQ(e.code(), eBadFileFormat);
+      EXPECT_NE(e.description().find(c.words), -1) << e.description().toUtf8();
+      EXPECT_NE(e.description().find(OD_T("bad.dxf")), -1);
+    }
+  }
+}
+
+TEST_F(DxfFiles, EveryTruncationEitherReadsOrIsRefused) {
+  const std::string text = write();
+  // Cutting at line ends keeps the text well formed up to there; anything may come back but
+  // nothing may crash, and an error is always the format error.
+  for (size_t len = 0; len < text.size(); len += 7) {
+    try {
+      odReadDxf(text.substr(0, len));
+    } catch (const OdError& e) {
+      ASSERT_EQ(e.code(), eBadFileFormat) << len;
+    }
+  }
+}
+
+TEST_F(DxfFiles, SaveDxfWritesTheFileSafely) {
+  char pattern[] = "/tmp/dxf-test-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const std::string path = dir + "/drawing.dxf";
+  ASSERT_EQ(odSaveDxf(m_pDb, OdString(path.c_str())), eOk);
+  int skipped = -1;
+  OdDbDatabasePtr pBack = odLoadDxf(OdString(path.c_str()), &skipped);
+  EXPECT_EQ(pBack->entityIds(pBack->getModelSpaceId()).length(), 1u);
+  EXPECT_EQ(odSaveDxf(m_pDb, OdString((dir + "/none/x.dxf").c_str())), eFileError);
+  std::remove(path.c_str());
+  EXPECT_EQ(rmdir(dir.c_str()), 0) << "no temporary file left behind";
+}
+
+// Another DXF reader: the Debian package python3-ezdxf. Its strict reader and its auditor must
+// accept the file.
+TEST_F(DxfFiles, AnotherDxfReaderOpensTheFile) {
+  if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3-ezdxf is not installed";
+  char pattern[] = "/tmp/dxf-ezdxf-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const std::string path = dir + "/drawing.dxf";
+  ASSERT_EQ(odSaveDxf(m_pDb, OdString(path.c_str())), eOk);
+  const std::string script = dir + "/check.py";
+  FILE* f = std::fopen(script.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs(
+      "import sys, ezdxf\n"
+      "from ezdxf import recover\n"
+      "doc = ezdxf.readfile(sys.argv[1])\n"
+      "assert [l.dxf.name for l in doc.layers][:3] == ['0', 'Notes', 'Other'], list(doc.layers)\n"
+      "assert 'Detail' in [b.name for b in doc.blocks]\n"
+      "assert len(doc.modelspace()) == 1\n"
+      "doc2, auditor = recover.readfile(sys.argv[1])\n"
+      "assert not auditor.has_errors, [e.message for e in auditor.errors]\n",
+      f);
+  std::fclose(f);
+  const int rc = std::system(("/usr/bin/python3 " + script + " " + path).c_str());
+  std::remove(script.c_str());
+  std::remove(path.c_str());
+  rmdir(dir.c_str());
+  EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
