@@ -8,15 +8,15 @@
 // nor saved.
 #pragma once
 
+#include <map>
+#include <vector>
+
 #include "DbObjectId.h"
 #include "OdArray.h"
 #include "OdString.h"
 #include "OdaCommon.h"
 #include "RxObject.h"
 #include "SmartPtr.h"
-
-#include <map>
-#include <vector>
 
 class OdDbObject;
 class OdDbEntity;
@@ -100,7 +100,8 @@ class OdDbDatabase : public OdRxObject {
 
   OdDbStub* stubFor(OdDbHandle handle, bool create);
   void adopt(OdDbObject* pObject, OdDbStub* pStub);
-  OdDbObjectId addTableRecord(OdDbObject* pRecord, std::vector<OdDbObjectId>& table, OdDbHandle handle);
+  OdDbObjectId addTableRecord(OdDbObject* pRecord, std::vector<OdDbObjectId>& table,
+                              OdDbHandle handle);
 
   OdInt32 m_serial = 0;
   OdDbHandle m_handseed = 1;

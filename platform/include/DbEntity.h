@@ -42,9 +42,11 @@ class OdDbEntity : public OdDbObject {
   // or, for an entity in none, in the current database: eKeyNotFound when there is no such
   // layer (or no database), eInvalidInput for a hidden layer unless allowed; nothing changes
   // on failure. The layer of a new entity is "0" (its ID is null until it gets one).
-  OdResult setLayer(const OdString& layerName, bool doSubents = true, bool allowHiddenLayer = false);
+  OdResult setLayer(const OdString& layerName, bool doSubents = true,
+                    bool allowHiddenLayer = false);
   // By ID: eNullObjectId for the null ID, eKeyNotFound when the ID is not a layer.
-  OdResult setLayer(const OdDbObjectId& layerId, bool doSubents = true, bool allowHiddenLayer = false);
+  OdResult setLayer(const OdDbObjectId& layerId, bool doSubents = true,
+                    bool allowHiddenLayer = false);
   OdString layer() const;
   OdDbObjectId layerId() const;
 
@@ -68,8 +70,11 @@ class OdDbEntity : public OdDbObject {
                          const OdGeVector3d& curViewDir, int bitFlags) const {
     return subGetGripPoints(grips, curViewUnitSize, gripSize, curViewDir, bitFlags);
   }
-  OdResult getGripPoints(OdGePoint3dArray& gripPoints) const { return subGetGripPoints(gripPoints); }
-  OdResult moveGripPointsAt(const OdDbVoidPtrArray& grips, const OdGeVector3d& offset, int bitFlags) {
+  OdResult getGripPoints(OdGePoint3dArray& gripPoints) const {
+    return subGetGripPoints(gripPoints);
+  }
+  OdResult moveGripPointsAt(const OdDbVoidPtrArray& grips, const OdGeVector3d& offset,
+                            int bitFlags) {
     return subMoveGripPointsAt(grips, offset, bitFlags);
   }
   OdResult moveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) {

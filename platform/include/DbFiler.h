@@ -9,6 +9,9 @@
 // values. No read ever allocates more than the remaining data can hold.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "DbObjectId.h"
 #include "Ge/GePoint2d.h"
 #include "Ge/GePoint3d.h"
@@ -18,9 +21,6 @@
 #include "OdaCommon.h"
 #include "RxObject.h"
 #include "SmartPtr.h"
-
-#include <string>
-#include <vector>
 
 class OdDbDatabase;
 
@@ -193,7 +193,7 @@ class OdDbDwgMemoryFiler : public OdDbDwgFiler {
   OdUInt32 m_errorPos = 0;
   FilerType m_type = kFileFiler;
   bool m_createMissingIds = false;
-  OdDbDatabase* m_pDb = nullptr;  // must outlive the filer's use of IDs
+  OdDbDatabase* m_pDb = nullptr;        // must outlive the filer's use of IDs
   std::vector<OdDbObjectId> m_written;  // IDs written, for resolving without a database
 };
 
@@ -267,7 +267,14 @@ typedef OdSmartPtr<OdDbDxfFiler> OdDbDxfFilerPtr;
 
 // The value kind of a group code.
 enum OdDxfValueKind {
-  kDxfString, kDxfHandle, kDxfDouble, kDxfInt16, kDxfInt32, kDxfInt64, kDxfBool, kDxfInt8
+  kDxfString,
+  kDxfHandle,
+  kDxfDouble,
+  kDxfInt16,
+  kDxfInt32,
+  kDxfInt64,
+  kDxfBool,
+  kDxfInt8
 };
 OdDxfValueKind odDxfValueKind(int groupCode);
 
@@ -332,7 +339,9 @@ class OdDbDxfTextWriter : public OdDbDxfFiler {
  private:
   void put(int groupCode, const std::string& value);
   void putDouble(int groupCode, double value, int precision);
-  void notApplicable() { if (m_status == eOk) m_status = eNotApplicable; }
+  void notApplicable() {
+    if (m_status == eOk) m_status = eNotApplicable;
+  }
 
   std::string m_text;
   OdResult m_status = eOk;
@@ -428,8 +437,8 @@ class OdDbDxfTextReader : public OdDbDxfFiler {
   void notApplicable() { fail(eNotApplicable); }
 
   std::vector<Item> m_items;
-  size_t m_next = 0;       // index of the next item
-  size_t m_current = 0;    // index + 1 of the current item (0: none)
+  size_t m_next = 0;     // index of the next item
+  size_t m_current = 0;  // index + 1 of the current item (0: none)
   bool m_objectLimit = false;
   OdResult m_status = eOk;
   int m_errorLine = 0;

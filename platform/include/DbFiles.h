@@ -18,12 +18,12 @@
 // failed save leaves the previous file as it was.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "DbDatabase.h"
 #include "OdString.h"
 #include "OdaCommon.h"
-
-#include <string>
-#include <vector>
 
 // Current format version written by odSaveDatabase.
 enum { kOdVqdFormatMajor = 1, kOdVqdFormatMinor = 0 };
@@ -41,9 +41,11 @@ OdDbDatabasePtr odLoadDxf(const OdString& path, int* pSkipped = nullptr);
 
 // The same in memory. odWriteDatabase fills bytes (eOk) or reports the first failure (the
 // failing object's filing result, or the error it threw); bytes is then left empty.
-OdResult odWriteDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& bytes, OdString* pError = nullptr);
+OdResult odWriteDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& bytes,
+                         OdString* pError = nullptr);
 // sourceName names the input in error descriptions.
-OdDbDatabasePtr odReadDatabase(const OdUInt8* data, size_t size, const OdString& sourceName = OD_T("<memory>"));
+OdDbDatabasePtr odReadDatabase(const OdUInt8* data, size_t size,
+                               const OdString& sourceName = OD_T("<memory>"));
 OdResult odWriteDxf(OdDbDatabase* pDb, std::string& text, OdString* pError = nullptr);
 OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped = nullptr,
                           const OdString& sourceName = OD_T("<memory>"));

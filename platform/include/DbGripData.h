@@ -3,15 +3,15 @@
 // owned through OdSharedPtr.
 #pragma once
 
+#include <cstddef>
+#include <new>
+
 #include "Ge/GePoint3d.h"
 #include "Ge/GeVector3d.h"
 #include "OdArray.h"
 #include "OdHeap.h"
 #include "OdaCommon.h"
 #include "SharedPtr.h"
-
-#include <cstddef>
-#include <new>
 
 class OdDbGripData;
 class OdDbObjectId;
@@ -31,9 +31,9 @@ typedef void (*GripViewportDrawPtr)(OdDbGripData* pThis, OdGiViewportDraw* pWd,
                                     OdGePoint3d* imageGripPoint, int gripSize);
 // Draws the grip in world coordinates; returns true when it drew, false to ask for the
 // viewport form.
-typedef bool (*GripWorldDrawPtr)(OdDbGripData* pThis, OdGiWorldDraw* pWd,
-                                 const OdDbObjectId& entId, OdDbGripOperations::DrawType type,
-                                 OdGePoint3d* imageGripPoint, double dGripSize);
+typedef bool (*GripWorldDrawPtr)(OdDbGripData* pThis, OdGiWorldDraw* pWd, const OdDbObjectId& entId,
+                                 OdDbGripOperations::DrawType type, OdGePoint3d* imageGripPoint,
+                                 double dGripSize);
 // Called when a hot grip is clicked.
 typedef OdDbGripOperations::ReturnValue (*GripOperationPtr)(OdDbGripData* pThis,
                                                             const OdDbObjectId& entId,

@@ -26,8 +26,12 @@ struct OdDbProxyClassInfo {
 };
 
 // Proxy flag bits (as registered with the class).
-enum OdDbProxyFlags { kProxyEraseAllowed = 1, kProxyTransformAllowed = 2,
-                      kProxyColorChangeAllowed = 4, kProxyLayerChangeAllowed = 8 };
+enum OdDbProxyFlags {
+  kProxyEraseAllowed = 1,
+  kProxyTransformAllowed = 2,
+  kProxyColorChangeAllowed = 4,
+  kProxyLayerChangeAllowed = 8
+};
 
 class OdDbProxyEntity : public OdDbEntity {
  public:

@@ -3,10 +3,10 @@
 // delete when the last owner goes.
 #pragma once
 
+#include <new>
+
 #include "OdHeap.h"
 #include "OdaCommon.h"
-
-#include <new>
 
 template <class T>
 class OdSharedPtr {
@@ -14,10 +14,12 @@ class OdSharedPtr {
   OdSharedPtr() = default;
   // Takes ownership of p; the count starts at 1 (a null p gives an empty pointer).
   OdSharedPtr(T* p) { take(p); }
-  OdSharedPtr(const OdSharedPtr& other) : m_pObject(other.m_pObject), m_pRefCounter(other.m_pRefCounter) {
+  OdSharedPtr(const OdSharedPtr& other)
+      : m_pObject(other.m_pObject), m_pRefCounter(other.m_pRefCounter) {
     if (m_pRefCounter) ++*m_pRefCounter;
   }
-  OdSharedPtr(OdSharedPtr&& other) noexcept : m_pObject(other.m_pObject), m_pRefCounter(other.m_pRefCounter) {
+  OdSharedPtr(OdSharedPtr&& other) noexcept
+      : m_pObject(other.m_pObject), m_pRefCounter(other.m_pRefCounter) {
     other.m_pObject = nullptr;
     other.m_pRefCounter = nullptr;
   }

@@ -11,7 +11,8 @@ OdRxObjectPtr makeTestObject() {
 }
 }  // namespace
 
-ODRX_CONS_DEFINE_MEMBERS(DbTestNote, OdDbEntity, makeTestObject<DbTestNote>(), 33, 4, 1, "DBTESTNOTE", "\"DbTest\"")
+ODRX_CONS_DEFINE_MEMBERS(DbTestNote, OdDbEntity, makeTestObject<DbTestNote>(), 33, 4, 1,
+                         "DBTESTNOTE", "\"DbTest\"")
 ODRX_CONS_DEFINE_MEMBERS(DbTestLockedNote, DbTestNote, makeTestObject<DbTestLockedNote>(), 33, 4, 0,
                          "DBTESTLOCKEDNOTE", "\"DbTest\"")
 

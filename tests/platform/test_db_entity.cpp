@@ -1,5 +1,9 @@
 // Entities: layer by name, colour, the default hooks, attributes, listing; extents, grip
 // records and the shared pointer.
+#include <gtest/gtest.h>
+
+#include <string>
+
 #include "DbDatabase.h"
 #include "DbEntity.h"
 #include "DbExtents.h"
@@ -11,10 +15,6 @@
 #include "OdHeap.h"
 #include "SharedPtr.h"
 #include "test_db_classes.h"
-
-#include <gtest/gtest.h>
-
-#include <string>
 
 namespace {
 
@@ -97,16 +97,31 @@ TEST_F(DbEntity, SetLayerFailuresChangeNothing) {
     OdResult expected;
   };
   const Case cases[] = {
-      {"unknown name", [](OdDbEntity* e, const OdDbObjectId&, const OdDbObjectId&) { return e->setLayer(OD_T("Nope")); },
+      {"unknown name",
+       [](OdDbEntity* e, const OdDbObjectId&, const OdDbObjectId&) {
+         return e->setLayer(OD_T("Nope"));
+       },
        eKeyNotFound},
-      {"hidden layer", [](OdDbEntity* e, const OdDbObjectId&, const OdDbObjectId&) { return e->setLayer(OD_T("Hidden")); },
+      {"hidden layer",
+       [](OdDbEntity* e, const OdDbObjectId&, const OdDbObjectId&) {
+         return e->setLayer(OD_T("Hidden"));
+       },
        eInvalidInput},
-      {"null id", [](OdDbEntity* e, const OdDbObjectId&, const OdDbObjectId&) { return e->setLayer(OdDbObjectId::kNull); },
+      {"null id",
+       [](OdDbEntity* e, const OdDbObjectId&, const OdDbObjectId&) {
+         return e->setLayer(OdDbObjectId::kNull);
+       },
        eNullObjectId},
-      {"not a layer", [](OdDbEntity* e, const OdDbObjectId& block, const OdDbObjectId&) { return e->setLayer(block); },
+      {"not a layer",
+       [](OdDbEntity* e, const OdDbObjectId& block, const OdDbObjectId&) {
+         return e->setLayer(block);
+       },
        eKeyNotFound},
       {"layer of another database",
-       [](OdDbEntity* e, const OdDbObjectId&, const OdDbObjectId& foreign) { return e->setLayer(foreign); }, eKeyNotFound},
+       [](OdDbEntity* e, const OdDbObjectId&, const OdDbObjectId& foreign) {
+         return e->setLayer(foreign);
+       },
+       eKeyNotFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,8 +151,12 @@ TEST_F(DbEntity, ColourIndexRangeAndByLayer) {
     OdUInt16 after;
     OdUInt16 shown;
   };
-  const Case cases[] = {{0, eOk, 0, 0},       {7, eOk, 7, 7},       {255, eOk, 255, 255},
-                        {256, eOk, 256, 1},   {257, eInvalidInput, 256, 1}, {0xFFFF, eInvalidInput, 256, 1}};
+  const Case cases[] = {{0, eOk, 0, 0},
+                        {7, eOk, 7, 7},
+                        {255, eOk, 255, 255},
+                        {256, eOk, 256, 1},
+                        {257, eInvalidInput, 256, 1},
+                        {0xFFFF, eInvalidInput, 256, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
     EXPECT_EQ(pEnt->setColorIndex(c.index), c.expected);
@@ -158,7 +177,8 @@ TEST_F(DbEntity, DefaultHooksAnswerAsThePlatformEntity) {
   OdGePoint3dArray points;
   EXPECT_EQ(pEnt->getGripPoints(points), eOk);
   EXPECT_TRUE(points.isEmpty());
-  EXPECT_EQ(pEnt->moveGripPointsAt(OdDbVoidPtrArray(), OdGeVector3d(1, 0, 0), 0), eNotImplementedYet);
+  EXPECT_EQ(pEnt->moveGripPointsAt(OdDbVoidPtrArray(), OdGeVector3d(1, 0, 0), 0),
+            eNotImplementedYet);
   EXPECT_EQ(pEnt->moveGripPointsAt(OdIntArray(), OdGeVector3d(1, 0, 0)), eNotImplementedYet);
   EXPECT_TRUE(pEnt->worldDraw(nullptr));
 }
@@ -216,7 +236,9 @@ TEST_F(DbEntity, SetAttributesGivesColourAndLayerWithoutRegenFlag) {
 }
 
 std::wstring g_printed;
-void capturePrint(const OdString& text) { g_printed += text.c_str(); }
+void capturePrint(const OdString& text) {
+  g_printed += text.c_str();
+}
 
 TEST_F(DbEntity, ListPrintsTheCommonDataThroughTheHostsPrinter) {
   OdDbEntityPtr pEnt = OdDbEntity::createObject();
@@ -230,9 +252,11 @@ TEST_F(DbEntity, ListPrintsTheCommonDataThroughTheHostsPrinter) {
   odSetPrintHook(nullptr);
   wchar_t handle[32];
   swprintf(handle, 32, L"Handle = %llX", static_cast<unsigned long long>(id.handle()));
-  for (const std::wstring& part : {std::wstring(L"OdDbEntity"), std::wstring(L"Layer: \"Notes\""),
-                                   std::wstring(L"Paper space"), std::wstring(handle), std::wstring(L"Color: 5")}) {
-    EXPECT_NE(g_printed.find(part), std::wstring::npos) << "missing: " << std::string(part.begin(), part.end());
+  for (const std::wstring& part :
+       {std::wstring(L"OdDbEntity"), std::wstring(L"Layer: \"Notes\""),
+        std::wstring(L"Paper space"), std::wstring(handle), std::wstring(L"Color: 5")}) {
+    EXPECT_NE(g_printed.find(part), std::wstring::npos)
+        << "missing: " << std::string(part.begin(), part.end());
   }
   g_printed.clear();
   odSetPrintHook(&capturePrint);
@@ -298,7 +322,8 @@ class CountedGrip : public OdDbGripData {
   ~CountedGrip() override { ++g_gripDeletes; }
 };
 
-void drawNothing(OdDbGripData*, OdGiViewportDraw*, const OdDbObjectId&, OdDbGripOperations::DrawType, OdGePoint3d*, int) {}
+void drawNothing(OdDbGripData*, OdGiViewportDraw*, const OdDbObjectId&,
+                 OdDbGripOperations::DrawType, OdGePoint3d*, int) {}
 
 TEST(DbGripData, DefaultsAndSetters) {
   OdDbGripData grip;

@@ -1,5 +1,7 @@
 // The database: object IDs, open modes and closing, erasing, copies, handles, the current
 // database, entity names and the graphics flush.
+#include <gtest/gtest.h>
+
 #include "DbBlockTableRecord.h"
 #include "DbDatabase.h"
 #include "DbEntityName.h"
@@ -9,8 +11,6 @@
 #include "OdError.h"
 #include "OdHeap.h"
 #include "test_db_classes.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -185,7 +185,8 @@ TEST_F(DbObjects, EraseNeedsWriteAccess) {
 }
 
 TEST_F(DbObjects, TheSpacesAndLayerZeroCannotBeErased) {
-  const OdDbObjectId ids[] = {m_pDb->getModelSpaceId(), m_pDb->getPaperSpaceId(), m_pDb->getLayerZeroId()};
+  const OdDbObjectId ids[] = {m_pDb->getModelSpaceId(), m_pDb->getPaperSpaceId(),
+                              m_pDb->getLayerZeroId()};
   for (const OdDbObjectId& id : ids) {
     OdDbObjectPtr pObj = id.openObject(OdDb::kForWrite);
     ASSERT_FALSE(pObj.isNull());
@@ -227,7 +228,8 @@ TEST_F(DbObjects, AddEntityRefusesWhatItCannotTake) {
   OdDbDatabasePtr pOther = OdDbDatabase::createObject();
   DbTestNotePtr pNote = DbTestNote::createObject();
   EXPECT_TRUE(m_pDb->addEntity(nullptr).isNull());
-  EXPECT_TRUE(m_pDb->addEntity(pNote, pOther->getModelSpaceId()).isNull()) << "a block of another database";
+  EXPECT_TRUE(m_pDb->addEntity(pNote, pOther->getModelSpaceId()).isNull())
+      << "a block of another database";
   EXPECT_TRUE(m_pDb->addEntity(pNote, m_pDb->getLayerZeroId()).isNull()) << "not a block";
   EXPECT_FALSE(pNote->isDBRO());
   ASSERT_FALSE(m_pDb->addEntity(pNote).isNull());
@@ -273,7 +275,8 @@ TEST_F(DbObjects, LayersAreFoundWhateverTheCase) {
     const char* name;
     const OdChar* layer;
   };
-  const Case bad[] = {{"empty", OD_T("")}, {"slash", OD_T("a/b")}, {"star", OD_T("x*")}, {"newline", OD_T("a\nb")}};
+  const Case bad[] = {
+      {"empty", OD_T("")}, {"slash", OD_T("a/b")}, {"star", OD_T("x*")}, {"newline", OD_T("a\nb")}};
   for (const Case& c : bad) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(m_pDb->addLayer(c.layer).isNull());
@@ -386,7 +389,9 @@ TEST_F(DbObjects, TwoDatabasesHaveDifferentSerialNumbers) {
 }
 
 int g_redraws = 0;
-void countRedraw() { ++g_redraws; }
+void countRedraw() {
+  ++g_redraws;
+}
 
 TEST(DbTransactionManager, FlushGraphicsCallsTheHostsHook) {
   OdDbTransactionManagerPtr pTm = odTransactionManagerPtr();

@@ -1,11 +1,5 @@
 // The binary memory filer: every value kind, the encoding, the status after running past the
 // end or meeting bad data, object IDs, and the common entity data it carries.
-#include "DbDatabase.h"
-#include "DbEntity.h"
-#include "DbFiler.h"
-#include "OdHeap.h"
-#include "test_db_classes.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +7,12 @@
 #include <functional>
 #include <limits>
 #include <vector>
+
+#include "DbDatabase.h"
+#include "DbEntity.h"
+#include "DbFiler.h"
+#include "OdHeap.h"
+#include "test_db_classes.h"
 
 namespace {
 
@@ -31,23 +31,45 @@ struct ValueCase {
 
 std::vector<ValueCase> valueCases() {
   return {
-      {"uint8", [](OdDbDwgFiler* f) { f->wrUInt8(0xAB); }, [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdUInt8(), 0xAB); },
+      {"uint8",
+       [](OdDbDwgFiler* f) { f->wrUInt8(0xAB); },
+       [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdUInt8(), 0xAB); },
        {0xAB}},
-      {"int8", [](OdDbDwgFiler* f) { f->wrInt8(-2); }, [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdInt8(), -2); }, {0xFE}},
-      {"bool", [](OdDbDwgFiler* f) { f->wrBool(true); }, [](OdDbDwgFiler* f) { EXPECT_TRUE(f->rdBool()); }, {0x01}},
-      {"uint16", [](OdDbDwgFiler* f) { f->wrUInt16(0x1234); }, [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdUInt16(), 0x1234); },
+      {"int8",
+       [](OdDbDwgFiler* f) { f->wrInt8(-2); },
+       [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdInt8(), -2); },
+       {0xFE}},
+      {"bool",
+       [](OdDbDwgFiler* f) { f->wrBool(true); },
+       [](OdDbDwgFiler* f) { EXPECT_TRUE(f->rdBool()); },
+       {0x01}},
+      {"uint16",
+       [](OdDbDwgFiler* f) { f->wrUInt16(0x1234); },
+       [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdUInt16(), 0x1234); },
        {0x34, 0x12}},
-      {"int16", [](OdDbDwgFiler* f) { f->wrInt16(-300); }, [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdInt16(), -300); },
+      {"int16",
+       [](OdDbDwgFiler* f) { f->wrInt16(-300); },
+       [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdInt16(), -300); },
        {0xD4, 0xFE}},
-      {"int32", [](OdDbDwgFiler* f) { f->wrInt32(-2); }, [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdInt32(), -2); },
+      {"int32",
+       [](OdDbDwgFiler* f) { f->wrInt32(-2); },
+       [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdInt32(), -2); },
        {0xFE, 0xFF, 0xFF, 0xFF}},
-      {"int32 by the second reader", [](OdDbDwgFiler* f) { f->wrInt32(std::numeric_limits<OdInt32>::min()); },
-       [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdLong(), std::numeric_limits<OdInt32>::min()); }, {0x00, 0x00, 0x00, 0x80}},
-      {"uint32", [](OdDbDwgFiler* f) { f->wrUInt32(0xDEADBEEF); },
-       [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdUInt32(), 0xDEADBEEFu); }, {0xEF, 0xBE, 0xAD, 0xDE}},
-      {"int64", [](OdDbDwgFiler* f) { f->wrInt64(-2); }, [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdInt64(), -2); },
+      {"int32 by the second reader",
+       [](OdDbDwgFiler* f) { f->wrInt32(std::numeric_limits<OdInt32>::min()); },
+       [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdLong(), std::numeric_limits<OdInt32>::min()); },
+       {0x00, 0x00, 0x00, 0x80}},
+      {"uint32",
+       [](OdDbDwgFiler* f) { f->wrUInt32(0xDEADBEEF); },
+       [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdUInt32(), 0xDEADBEEFu); },
+       {0xEF, 0xBE, 0xAD, 0xDE}},
+      {"int64",
+       [](OdDbDwgFiler* f) { f->wrInt64(-2); },
+       [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdInt64(), -2); },
        {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
-      {"double", [](OdDbDwgFiler* f) { f->wrDouble(1.0); }, [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdDouble(), 1.0); },
+      {"double",
+       [](OdDbDwgFiler* f) { f->wrDouble(1.0); },
+       [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdDouble(), 1.0); },
        {0, 0, 0, 0, 0, 0, 0xF0, 0x3F}},
       {"point3d",
        [](OdDbDwgFiler* f) { f->wrPoint3d(OdGePoint3d(1.0, -2.0, 0.0)); },
@@ -58,11 +80,14 @@ std::vector<ValueCase> valueCases() {
          EXPECT_EQ(p.z, 0.0);
        },
        {0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"string with a character beyond the BMP", [](OdDbDwgFiler* f) { f->wrString(OdString(L"A\u00E9\U0001F600")); },
+      {"string with a character beyond the BMP",
+       [](OdDbDwgFiler* f) { f->wrString(OdString(L"A\u00E9\U0001F600")); },
        [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdString(), OdString(L"A\u00E9\U0001F600")); },
        {4, 0, 0, 0, 0x41, 0x00, 0xE9, 0x00, 0x3D, 0xD8, 0x00, 0xDE}},
-      {"empty string", [](OdDbDwgFiler* f) { f->wrString(OdString()); },
-       [](OdDbDwgFiler* f) { EXPECT_TRUE(f->rdString().isEmpty()); }, {0, 0, 0, 0}},
+      {"empty string",
+       [](OdDbDwgFiler* f) { f->wrString(OdString()); },
+       [](OdDbDwgFiler* f) { EXPECT_TRUE(f->rdString().isEmpty()); },
+       {0, 0, 0, 0}},
       {"wide string",
        [](OdDbDwgFiler* f) { f->wrWideString(L"note"); },
        [](OdDbDwgFiler* f) {
@@ -81,8 +106,10 @@ std::vector<ValueCase> valueCases() {
          odrxFree(p);
        },
        {0, 0, 0, 0}},
-      {"null object id", [](OdDbDwgFiler* f) { f->wrSoftPointerId(OdDbObjectId::kNull); },
-       [](OdDbDwgFiler* f) { EXPECT_TRUE(f->rdSoftPointerId().isNull()); }, {0, 0, 0, 0, 0, 0, 0, 0}},
+      {"null object id",
+       [](OdDbDwgFiler* f) { f->wrSoftPointerId(OdDbObjectId::kNull); },
+       [](OdDbDwgFiler* f) { EXPECT_TRUE(f->rdSoftPointerId().isNull()); },
+       {0, 0, 0, 0, 0, 0, 0, 0}},
   };
 }
 

@@ -1,15 +1,15 @@
 // DXF filers: the text layout, value kinds, caret forms, reading back, subclass markers and
 // the per-object limit.
-#include "DbDatabase.h"
-#include "DbEntity.h"
-#include "DbFiler.h"
-#include "test_db_classes.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include "DbDatabase.h"
+#include "DbEntity.h"
+#include "DbFiler.h"
+#include "test_db_classes.h"
 
 namespace {
 
@@ -26,7 +26,10 @@ TEST(DxfFiler, WriterLaysOutCodeAndValueLines) {
   pW->wrDouble(40, 0.5);
   pW->wrSubclassMarker(OD_T("VQNoteBase"));
   pW->wrHandle(5, 0x2AF);
-  EXPECT_EQ(pW->text(), std::string("  0\r\nSECTION\r\n 70\r\n-3\r\n 40\r\n0.5\r\n100\r\nVQNoteBase\r\n  5\r\n2AF\r\n"));
+  EXPECT_EQ(
+      pW->text(),
+      std::string(
+          "  0\r\nSECTION\r\n 70\r\n-3\r\n 40\r\n0.5\r\n100\r\nVQNoteBase\r\n  5\r\n2AF\r\n"));
   EXPECT_EQ(pW->filerStatus(), eOk);
 }
 
@@ -38,7 +41,8 @@ TEST(DxfFiler, DoublesAreWrittenSoThatTheyReadBackExactly) {
     pW->wrDouble(40, v);
     const std::string text = pW->text();
     const std::string value = text.substr(text.find('\n') + 1);
-    EXPECT_NE(value.find_first_of(".e"), std::string::npos) << "a real number for other readers: " << value;
+    EXPECT_NE(value.find_first_of(".e"), std::string::npos)
+        << "a real number for other readers: " << value;
     OdDbDxfTextReaderPtr pR = readerFor(text);
     ASSERT_EQ(pR->nextItem(), 40);
     EXPECT_EQ(pR->rdDouble(), v);
@@ -93,8 +97,8 @@ TEST(DxfFiler, EveryValueKindReadsBack) {
 
 TEST(DxfFiler, ControlCharactersAndNonAsciiTextSurvive) {
   const OdString texts[] = {OdString(L"two\nlines"), OdString(L"caret ^ and ^J literally"),
-                            OdString(L"\u00DCbersicht \u6CE8\u91CA \U0001F600"), OdString(L"  leading spaces"),
-                            OdString()};
+                            OdString(L"\u00DCbersicht \u6CE8\u91CA \U0001F600"),
+                            OdString(L"  leading spaces"), OdString()};
   for (const OdString& t : texts) {
     OdDbDxfTextWriterPtr pW = OdDbDxfTextWriter::createObject(nullptr);
     pW->wrString(1, t);
@@ -154,9 +158,11 @@ TEST(DxfFiler, ConversionErrorsSetTheStatus) {
 }
 
 TEST(DxfFiler, AtSubclassDataConsumesOnlyTheRightMarker) {
-  OdDbDxfTextReaderPtr pR = readerFor("100\nVQNoteBase\n  1\ndata\n100\nVQNoteHandDrawLine\n100\nVQNoteCloudLine\n");
+  OdDbDxfTextReaderPtr pR =
+      readerFor("100\nVQNoteBase\n  1\ndata\n100\nVQNoteHandDrawLine\n100\nVQNoteCloudLine\n");
   EXPECT_TRUE(pR->atSubclassData(OD_T("VQNoteBase")));
-  EXPECT_FALSE(pR->atSubclassData(OD_T("VQNoteCloudLine"))) << "data of the level and another marker first";
+  EXPECT_FALSE(pR->atSubclassData(OD_T("VQNoteCloudLine")))
+      << "data of the level and another marker first";
   EXPECT_TRUE(pR->atSubclassData(OD_T("VQNoteHandDrawLine")));
   EXPECT_FALSE(pR->atSubclassData(OD_T("vqnotecloudline"))) << "markers compare exactly";
   EXPECT_TRUE(pR->atSubclassData(OD_T("VQNoteCloudLine")));
@@ -244,9 +250,10 @@ TEST(DxfFiler, ValueKindsFollowTheStandardRanges) {
     int code;
     OdDxfValueKind kind;
   };
-  const Case cases[] = {{0, kDxfString},   {5, kDxfHandle},    {10, kDxfDouble},  {62, kDxfInt16},
-                        {90, kDxfInt32},   {100, kDxfString},  {160, kDxfInt64},  {290, kDxfBool},
-                        {330, kDxfHandle}, {370, kDxfInt16},   {1000, kDxfString}, {1071, kDxfInt32}};
+  const Case cases[] = {{0, kDxfString},  {5, kDxfHandle},    {10, kDxfDouble},
+                        {62, kDxfInt16},  {90, kDxfInt32},    {100, kDxfString},
+                        {160, kDxfInt64}, {290, kDxfBool},    {330, kDxfHandle},
+                        {370, kDxfInt16}, {1000, kDxfString}, {1071, kDxfInt32}};
   for (const Case& c : cases) EXPECT_EQ(odDxfValueKind(c.code), c.kind) << c.code;
 }
 

@@ -1,20 +1,20 @@
 // Whole-database DXF: the standard section structure, reading it back, and (when the Python
 // DXF library is installed) that another DXF reader opens the file without complaint.
-#include "DbDatabase.h"
-#include "DbFiles.h"
-#include "DbFiler.h"
-#include "DbLayerTableRecord.h"
-#include "OdError.h"
-#include "test_db_classes.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+
+#include "DbDatabase.h"
+#include "DbFiler.h"
+#include "DbFiles.h"
+#include "DbLayerTableRecord.h"
+#include "OdError.h"
+#include "test_db_classes.h"
 
 namespace {
 
@@ -62,8 +62,10 @@ TEST_F(DxfFiles, SectionsComeInTheStandardOrder) {
   const auto all = items(write());
   std::vector<std::string> sections;
   for (size_t i = 0; i + 1 < all.size(); ++i)
-    if (all[i].first == 0 && all[i].second == "SECTION" && all[i + 1].first == 2) sections.push_back(all[i + 1].second);
-  EXPECT_EQ(sections, (std::vector<std::string>{"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS"}));
+    if (all[i].first == 0 && all[i].second == "SECTION" && all[i + 1].first == 2)
+      sections.push_back(all[i + 1].second);
+  EXPECT_EQ(sections, (std::vector<std::string>{"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES",
+                                                "OBJECTS"}));
   ASSERT_FALSE(all.empty());
   EXPECT_EQ(all.back(), std::make_pair(0, std::string("EOF")));
   EXPECT_EQ(all[2], std::make_pair(9, std::string("$ACADVER")));
@@ -91,7 +93,8 @@ TEST_F(DxfFiles, EntitiesCarryTheirCommonDataAndMarkers) {
   while (at < all.size() && !(all[at].first == 0 && all[at].second == "DBTESTNOTE")) ++at;
   ASSERT_LT(at + 7, all.size());
   char handle[32];
-  std::snprintf(handle, sizeof handle, "%llX", static_cast<unsigned long long>(m_modelNote.handle()));
+  std::snprintf(handle, sizeof handle, "%llX",
+                static_cast<unsigned long long>(m_modelNote.handle()));
   EXPECT_EQ(all[at + 1], std::make_pair(5, std::string(handle)));
   EXPECT_EQ(all[at + 2].first, 330);
   EXPECT_EQ(all[at + 3], std::make_pair(100, std::string("AcDbEntity")));
@@ -145,7 +148,8 @@ TEST_F(DxfFiles, BrokenTextIsRefusedWithTheLine) {
       {"empty", "", OD_T("no DXF data")},
       {"not a section", "  0\nLINE\n  0\nEOF\n", OD_T("line 1")},
       {"bad group code", "  0\nSECTION\nxx\nHEADER\n", OD_T("line 3")},
-      {"unterminated section", "  0\nSECTION\n  2\nENTITIES\n  0\nDBTESTNOTE\n", OD_T("ends inside")},
+      {"unterminated section", "  0\nSECTION\n  2\nENTITIES\n  0\nDBTESTNOTE\n",
+       OD_T("ends inside")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

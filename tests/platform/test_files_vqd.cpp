@@ -1,5 +1,18 @@
 // Whole-database files in the project's own format: round trips, proxies, damaged input and
 // safe saving.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "DbBlockTableRecord.h"
 #include "DbDatabase.h"
 #include "DbFiles.h"
@@ -8,19 +21,6 @@
 #include "OdError.h"
 #include "OdHeap.h"
 #include "test_db_classes.h"
-
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <dirent.h>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -38,7 +38,8 @@ Bytes readFile(const std::string& path) {
 
 void writeFile(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::string> listDir(const std::string& dir) {
@@ -67,7 +68,8 @@ void fixChecksum(Bytes& b) {
 }
 
 OdUInt32 u32(const Bytes& b, size_t at) {
-  return OdUInt32(b[at]) | (OdUInt32(b[at + 1]) << 8) | (OdUInt32(b[at + 2]) << 16) | (OdUInt32(b[at + 3]) << 24);
+  return OdUInt32(b[at]) | (OdUInt32(b[at + 1]) << 8) | (OdUInt32(b[at + 2]) << 16) |
+         (OdUInt32(b[at + 3]) << 24);
 }
 void setU32(Bytes& b, size_t at, OdUInt32 v) {
   for (int i = 0; i < 4; ++i) b[at + i] = OdUInt8(v >> (8 * i));
@@ -99,7 +101,8 @@ Layout parseLayout(const Bytes& b) {
       const OdUInt32 n = u32(b, at);
       if (s == 0) {
         std::wstring name;
-        for (OdUInt32 k = 0; k < n; ++k) name += wchar_t(b[at + 4 + 2 * k] | (b[at + 5 + 2 * k] << 8));
+        for (OdUInt32 k = 0; k < n; ++k)
+          name += wchar_t(b[at + 4 + 2 * k] | (b[at + 5 + 2 * k] << 8));
         l.classNames.push_back(name);
       }
       at += 4 + 2 * n;
@@ -179,7 +182,9 @@ class VqdFiles : public ::testing::Test {
     EXPECT_EQ(odWriteDatabase(pDb, bytes, &error), eOk) << error.toUtf8();
     return bytes;
   }
-  static OdDbDatabasePtr load(const Bytes& bytes) { return odReadDatabase(bytes.data(), bytes.size()); }
+  static OdDbDatabasePtr load(const Bytes& bytes) {
+    return odReadDatabase(bytes.data(), bytes.size());
+  }
 
   // The object of the n-th entity of a block.
   static OdDbObjectPtr entity(OdDbDatabase* pDb, const OdDbObjectId& block, unsigned n) {
@@ -374,36 +379,52 @@ TEST_F(VqdFiles, DamageReportsSayWhereItBroke) {
     std::vector<const OdChar*> words;
   };
   const Case cases[] = {
-      {"wrong magic", [](Bytes& b, const Layout&, const Layout::Record&) { b[1] = 'X'; }, eBadFileFormat,
+      {"wrong magic",
+       [](Bytes& b, const Layout&, const Layout::Record&) { b[1] = 'X'; },
+       eBadFileFormat,
        {OD_T("wrong magic")}},
-      {"newer format", [](Bytes& b, const Layout&, const Layout::Record&) { b[8] = 2; }, eInvalidVersion,
+      {"newer format",
+       [](Bytes& b, const Layout&, const Layout::Record&) { b[8] = 2; },
+       eInvalidVersion,
        {OD_T("newer"), OD_T("2.0")}},
       {"huge class count",
-       [](Bytes& b, const Layout& l, const Layout::Record&) { setU32(b, l.classCountAt, 0xFFFFFFFFu); },
-       eBadFileFormat, {OD_T("class count 4294967295")}},
+       [](Bytes& b, const Layout& l, const Layout::Record&) {
+         setU32(b, l.classCountAt, 0xFFFFFFFFu);
+       },
+       eBadFileFormat,
+       {OD_T("class count 4294967295")}},
       {"huge object count",
-       [](Bytes& b, const Layout& l, const Layout::Record&) { setU32(b, l.objectCountAt, 0x10000000u); },
-       eBadFileFormat, {OD_T("object count")}},
+       [](Bytes& b, const Layout& l, const Layout::Record&) {
+         setU32(b, l.objectCountAt, 0x10000000u);
+       },
+       eBadFileFormat,
+       {OD_T("object count")}},
       {"record longer than the file",
-       [](Bytes& b, const Layout&, const Layout::Record& r) { setU32(b, r.sizeAt, 0x7FFFFFFFu); }, eBadFileFormat,
+       [](Bytes& b, const Layout&, const Layout::Record& r) { setU32(b, r.sizeAt, 0x7FFFFFFFu); },
+       eBadFileFormat,
        {OD_T("DbTestNote"), OD_T("bytes announced")}},
       {"record one byte short",
        [](Bytes& b, const Layout&, const Layout::Record& r) {
          setU32(b, r.sizeAt, r.size - 1);
          b.erase(b.begin() + static_cast<long>(r.dataAt + r.size - 1));
        },
-       eBadFileFormat, {OD_T("DbTestNote"), OD_T("ends inside a field")}},
+       eBadFileFormat,
+       {OD_T("DbTestNote"), OD_T("ends inside a field")}},
       {"record one byte long",
        [](Bytes& b, const Layout&, const Layout::Record& r) {
          setU32(b, r.sizeAt, r.size + 1);
          b.insert(b.begin() + static_cast<long>(r.dataAt + r.size), OdUInt8(0));
        },
-       eBadFileFormat, {OD_T("DbTestNote"), OD_T("1 bytes after the end")}},
+       eBadFileFormat,
+       {OD_T("DbTestNote"), OD_T("1 bytes after the end")}},
       {"class index out of range",
-       [](Bytes& b, const Layout&, const Layout::Record& r) { setU32(b, r.sizeAt - 21, 99); }, eBadFileFormat,
+       [](Bytes& b, const Layout&, const Layout::Record& r) { setU32(b, r.sizeAt - 21, 99); },
+       eBadFileFormat,
        {OD_T("class index")}},
-      {"changed text", [](Bytes& b, const Layout&, const Layout::Record& r) { b[r.dataAt + r.size - 10] ^= 1; },
-       eBadFileFormat, {OD_T("checksum")}},
+      {"changed text",
+       [](Bytes& b, const Layout&, const Layout::Record& r) { b[r.dataAt + r.size - 10] ^= 1; },
+       eBadFileFormat,
+       {OD_T("checksum")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -415,7 +436,8 @@ TEST_F(VqdFiles, DamageReportsSayWhereItBroke) {
       ADD_FAILURE() << "accepted";
     } catch (const OdError& e) {
       EXPECT_EQ(e.code(), c.code);
-      for (const OdChar* w : c.words) EXPECT_NE(e.description().find(w), -1) << e.description().toUtf8();
+      for (const OdChar* w : c.words)
+        EXPECT_NE(e.description().find(w), -1) << e.description().toUtf8();
     }
   }
 }

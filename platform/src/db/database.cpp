@@ -1,13 +1,14 @@
 // OdDbDatabase: handles, stubs, the block and layer tables and adding objects.
+#include <unordered_map>
+
 #include "DbFiler.h"
 #include "DbHostAppServices.h"
 #include "DbInternal.h"
 #include "RxInit.h"
 #include "RxObjectImpl.h"
 
-#include <unordered_map>
-
-ODRX_CONS_DEFINE_MEMBERS(OdDbDatabase, OdRxObject, OdRxObjectImpl<OdDbDatabase>::createObject(), 0, 0, 0, "", "")
+ODRX_CONS_DEFINE_MEMBERS(OdDbDatabase, OdRxObject, OdRxObjectImpl<OdDbDatabase>::createObject(), 0,
+                         0, 0, "", "")
 ODRX_REGISTER_PLATFORM_CLASS(OdDbDatabase);
 
 namespace {
@@ -89,7 +90,8 @@ void OdDbDatabase::adopt(OdDbObject* pObject, OdDbStub* pStub) {
   pObject->m_openMode = pObject->m_nRefCounter > 1 ? OdDb::kForWrite : OdDb::kNotOpen;
 }
 
-OdDbObjectId OdDbDatabase::addOdDbObject(OdDbObject* pObject, const OdDbObjectId& ownerId, OdDbHandle handle) {
+OdDbObjectId OdDbDatabase::addOdDbObject(OdDbObject* pObject, const OdDbObjectId& ownerId,
+                                         OdDbHandle handle) {
   if (!pObject || pObject->m_pStub) return OdDbObjectId::kNull;
   if (handle == 0) {
     while (m_stubs.count(m_handseed)) ++m_handseed;
@@ -103,7 +105,8 @@ OdDbObjectId OdDbDatabase::addOdDbObject(OdDbObject* pObject, const OdDbObjectId
   return OdDbObjectId(pStub);
 }
 
-OdDbObjectId OdDbDatabase::addTableRecord(OdDbObject* pRecord, std::vector<OdDbObjectId>& table, OdDbHandle handle) {
+OdDbObjectId OdDbDatabase::addTableRecord(OdDbObject* pRecord, std::vector<OdDbObjectId>& table,
+                                          OdDbHandle handle) {
   if (!pRecord || pRecord->m_pStub) return OdDbObjectId::kNull;
   if (handle == 0) {
     while (m_stubs.count(m_handseed)) ++m_handseed;
@@ -228,7 +231,8 @@ void OdDbDatabaseAccess::makeEmpty(OdDbDatabase* pDb) {
   for (auto& entry : pDb->m_stubs) {
     OdDbStub* pStub = entry.second;
     if (OdDbObject* pObj = pStub->m_pObject) {
-      if (OdDbBlockTableRecord* pBlock = dynamic_cast<OdDbBlockTableRecord*>(pObj)) pBlock->m_entities.clear();
+      if (OdDbBlockTableRecord* pBlock = dynamic_cast<OdDbBlockTableRecord*>(pObj))
+        pBlock->m_entities.clear();
       pObj->m_pStub = nullptr;
       pObj->m_openMode = OdDb::kNotOpen;
       objects.push_back(pObj);
@@ -244,14 +248,16 @@ void OdDbDatabaseAccess::makeEmpty(OdDbDatabase* pDb) {
 }
 
 bool OdDbDatabaseAccess::setSpecialIds(OdDbDatabase* pDb, const OdDbObjectId& modelSpace,
-                                       const OdDbObjectId& paperSpace, const OdDbObjectId& currentSpace,
+                                       const OdDbObjectId& paperSpace,
+                                       const OdDbObjectId& currentSpace,
                                        const OdDbObjectId& layerZero) {
   OdDbBlockTableRecord* pModel = blockRecord(modelSpace);
   OdDbBlockTableRecord* pPaper = blockRecord(paperSpace);
-  if (!pModel || !pPaper || modelSpace == paperSpace || !blockRecord(currentSpace) || !layerRecord(layerZero))
+  if (!pModel || !pPaper || modelSpace == paperSpace || !blockRecord(currentSpace) ||
+      !layerRecord(layerZero))
     return false;
-  if (modelSpace.database() != pDb || paperSpace.database() != pDb || currentSpace.database() != pDb ||
-      layerZero.database() != pDb)
+  if (modelSpace.database() != pDb || paperSpace.database() != pDb ||
+      currentSpace.database() != pDb || layerZero.database() != pDb)
     return false;
   pDb->m_modelSpaceId = modelSpace;
   pDb->m_paperSpaceId = paperSpace;
@@ -260,16 +266,18 @@ bool OdDbDatabaseAccess::setSpecialIds(OdDbDatabase* pDb, const OdDbObjectId& mo
   return true;
 }
 
-OdDbObjectId OdDbDatabaseAccess::addLayer(OdDbDatabase* pDb, OdDbLayerTableRecord* pRec, OdDbHandle handle) {
+OdDbObjectId OdDbDatabaseAccess::addLayer(OdDbDatabase* pDb, OdDbLayerTableRecord* pRec,
+                                          OdDbHandle handle) {
   return pDb->addTableRecord(pRec, pDb->m_layers, handle);
 }
 
-OdDbObjectId OdDbDatabaseAccess::addBlock(OdDbDatabase* pDb, OdDbBlockTableRecord* pRec, OdDbHandle handle) {
+OdDbObjectId OdDbDatabaseAccess::addBlock(OdDbDatabase* pDb, OdDbBlockTableRecord* pRec,
+                                          OdDbHandle handle) {
   return pDb->addTableRecord(pRec, pDb->m_blocks, handle);
 }
 
-OdDbObjectId OdDbDatabaseAccess::addEntity(OdDbDatabase* pDb, OdDbEntity* pEnt, const OdDbObjectId& blockId,
-                                           OdDbHandle handle) {
+OdDbObjectId OdDbDatabaseAccess::addEntity(OdDbDatabase* pDb, OdDbEntity* pEnt,
+                                           const OdDbObjectId& blockId, OdDbHandle handle) {
   OdDbBlockTableRecord* pBlock = blockRecord(blockId);
   if (!pEnt || !pBlock || blockId.database() != pDb) return OdDbObjectId::kNull;
   const OdDbObjectId id = pDb->addOdDbObject(pEnt, blockId, handle);
@@ -277,8 +285,8 @@ OdDbObjectId OdDbDatabaseAccess::addEntity(OdDbDatabase* pDb, OdDbEntity* pEnt, 
   return id;
 }
 
-OdDbObjectId OdDbDatabaseAccess::addObject(OdDbDatabase* pDb, OdDbObject* pObj, const OdDbObjectId& ownerId,
-                                           OdDbHandle handle) {
+OdDbObjectId OdDbDatabaseAccess::addObject(OdDbDatabase* pDb, OdDbObject* pObj,
+                                           const OdDbObjectId& ownerId, OdDbHandle handle) {
   return pDb->addOdDbObject(pObj, ownerId, handle);
 }
 

@@ -1,15 +1,15 @@
 // The binary filer over a byte buffer.
+#include <cstring>
+
 #include "DbFiler.h"
 #include "DbInternal.h"
 #include "RxInit.h"
 #include "RxObjectImpl.h"
 
-#include <cstring>
-
 ODRX_NO_CONS_DEFINE_MEMBERS(OdDbDwgFiler, OdRxObject)
 ODRX_REGISTER_PLATFORM_CLASS(OdDbDwgFiler);
-ODRX_CONS_DEFINE_MEMBERS(OdDbDwgMemoryFiler, OdDbDwgFiler, OdRxObjectImpl<OdDbDwgMemoryFiler>::createObject(), 0,
-                         0, 0, "", "")
+ODRX_CONS_DEFINE_MEMBERS(OdDbDwgMemoryFiler, OdDbDwgFiler,
+                         OdRxObjectImpl<OdDbDwgMemoryFiler>::createObject(), 0, 0, 0, "", "")
 ODRX_REGISTER_PLATFORM_CLASS(OdDbDwgMemoryFiler);
 
 OdDbDwgMemoryFiler::OdDbDwgMemoryFiler() = default;
@@ -21,9 +21,13 @@ OdDbDwgMemoryFilerPtr OdDbDwgMemoryFiler::createObject(OdDbDatabase* pDb) {
   return pFiler;
 }
 
-void OdDbDwgMemoryFiler::setDatabase(OdDbDatabase* pDb) { m_pDb = pDb; }
+void OdDbDwgMemoryFiler::setDatabase(OdDbDatabase* pDb) {
+  m_pDb = pDb;
+}
 
-OdDbDatabase* OdDbDwgMemoryFiler::database() const { return m_pDb; }
+OdDbDatabase* OdDbDwgMemoryFiler::database() const {
+  return m_pDb;
+}
 
 void OdDbDwgMemoryFiler::setBytes(const OdBinaryData& data) {
   m_data = data;
@@ -57,7 +61,9 @@ void OdDbDwgMemoryFiler::clear() {
   rewind();
 }
 
-void OdDbDwgMemoryFiler::seek(OdUInt32 pos) { m_pos = pos > m_data.length() ? m_data.length() : pos; }
+void OdDbDwgMemoryFiler::seek(OdUInt32 pos) {
+  m_pos = pos > m_data.length() ? m_data.length() : pos;
+}
 
 void OdDbDwgMemoryFiler::fail(OdResult code) {
   if (m_status == eOk) {
@@ -106,16 +112,16 @@ U fromLittle(const OdUInt8* in) {
 }
 }  // namespace
 
-#define FILER_UINT(Type, Unsigned, rd, wr)                  \
-  Type OdDbDwgMemoryFiler::rd() {                           \
-    OdUInt8 buf[sizeof(Type)];                              \
-    take(buf, sizeof(Type));                                \
-    return static_cast<Type>(fromLittle<Unsigned>(buf));    \
-  }                                                         \
-  void OdDbDwgMemoryFiler::wr(Type value) {                 \
-    OdUInt8 buf[sizeof(Type)];                              \
-    toLittle<Unsigned>(static_cast<Unsigned>(value), buf);  \
-    put(buf, sizeof(Type));                                 \
+#define FILER_UINT(Type, Unsigned, rd, wr)                 \
+  Type OdDbDwgMemoryFiler::rd() {                          \
+    OdUInt8 buf[sizeof(Type)];                             \
+    take(buf, sizeof(Type));                               \
+    return static_cast<Type>(fromLittle<Unsigned>(buf));   \
+  }                                                        \
+  void OdDbDwgMemoryFiler::wr(Type value) {                \
+    OdUInt8 buf[sizeof(Type)];                             \
+    toLittle<Unsigned>(static_cast<Unsigned>(value), buf); \
+    put(buf, sizeof(Type));                                \
   }
 
 FILER_UINT(OdInt8, OdUInt8, rdInt8, wrInt8)
@@ -127,7 +133,9 @@ FILER_UINT(OdUInt32, OdUInt32, rdUInt32, wrUInt32)
 FILER_UINT(OdInt64, OdUInt64, rdInt64, wrInt64)
 #undef FILER_UINT
 
-OdInt32 OdDbDwgMemoryFiler::rdLong() { return rdInt32(); }
+OdInt32 OdDbDwgMemoryFiler::rdLong() {
+  return rdInt32();
+}
 
 bool OdDbDwgMemoryFiler::rdBool() {
   const OdUInt8 v = rdUInt8();
@@ -135,7 +143,9 @@ bool OdDbDwgMemoryFiler::rdBool() {
   return v == 1;
 }
 
-void OdDbDwgMemoryFiler::wrBool(bool value) { wrUInt8(value ? 1 : 0); }
+void OdDbDwgMemoryFiler::wrBool(bool value) {
+  wrUInt8(value ? 1 : 0);
+}
 
 double OdDbDwgMemoryFiler::rdDouble() {
   const OdUInt64 bits = static_cast<OdUInt64>(rdInt64());
@@ -263,11 +273,17 @@ void OdDbDwgMemoryFiler::wrWideString(const OdChar* value) {
   put(bytes.data(), static_cast<OdUInt32>(bytes.size()));
 }
 
-void OdDbDwgMemoryFiler::wrString(const OdString& value) { wrWideString(value.c_str()); }
+void OdDbDwgMemoryFiler::wrString(const OdString& value) {
+  wrWideString(value.c_str());
+}
 
-void OdDbDwgMemoryFiler::rdBytes(void* buffer, OdUInt32 nBytes) { take(buffer, nBytes); }
+void OdDbDwgMemoryFiler::rdBytes(void* buffer, OdUInt32 nBytes) {
+  take(buffer, nBytes);
+}
 
-void OdDbDwgMemoryFiler::wrBytes(const void* buffer, OdUInt32 nBytes) { put(buffer, nBytes); }
+void OdDbDwgMemoryFiler::wrBytes(const void* buffer, OdUInt32 nBytes) {
+  put(buffer, nBytes);
+}
 
 // ---- object IDs: the 64-bit handle ------------------------------------------------------------
 
@@ -275,8 +291,9 @@ OdDbObjectId OdDbDwgMemoryFiler::readId() {
   const OdDbHandle handle = static_cast<OdDbHandle>(rdInt64());
   if (m_status != eOk || handle == 0) return OdDbObjectId::kNull;
   if (m_pDb) {
-    const OdDbObjectId id = m_createMissingIds ? m_pDb->getOdDbObjectId(handle, true)
-                                               : static_cast<const OdDbDatabase*>(m_pDb)->getOdDbObjectId(handle);
+    const OdDbObjectId id = m_createMissingIds
+                                ? m_pDb->getOdDbObjectId(handle, true)
+                                : static_cast<const OdDbDatabase*>(m_pDb)->getOdDbObjectId(handle);
     if (!id.isNull()) return id;
   }
   for (const OdDbObjectId& id : m_written)
@@ -293,11 +310,27 @@ void OdDbDwgMemoryFiler::writeId(const OdDbObjectId& id) {
   m_written.push_back(id);
 }
 
-OdDbObjectId OdDbDwgMemoryFiler::rdSoftPointerId() { return readId(); }
-OdDbObjectId OdDbDwgMemoryFiler::rdHardPointerId() { return readId(); }
-OdDbObjectId OdDbDwgMemoryFiler::rdSoftOwnershipId() { return readId(); }
-OdDbObjectId OdDbDwgMemoryFiler::rdHardOwnershipId() { return readId(); }
-void OdDbDwgMemoryFiler::wrSoftPointerId(const OdDbObjectId& id) { writeId(id); }
-void OdDbDwgMemoryFiler::wrHardPointerId(const OdDbObjectId& id) { writeId(id); }
-void OdDbDwgMemoryFiler::wrSoftOwnershipId(const OdDbObjectId& id) { writeId(id); }
-void OdDbDwgMemoryFiler::wrHardOwnershipId(const OdDbObjectId& id) { writeId(id); }
+OdDbObjectId OdDbDwgMemoryFiler::rdSoftPointerId() {
+  return readId();
+}
+OdDbObjectId OdDbDwgMemoryFiler::rdHardPointerId() {
+  return readId();
+}
+OdDbObjectId OdDbDwgMemoryFiler::rdSoftOwnershipId() {
+  return readId();
+}
+OdDbObjectId OdDbDwgMemoryFiler::rdHardOwnershipId() {
+  return readId();
+}
+void OdDbDwgMemoryFiler::wrSoftPointerId(const OdDbObjectId& id) {
+  writeId(id);
+}
+void OdDbDwgMemoryFiler::wrHardPointerId(const OdDbObjectId& id) {
+  writeId(id);
+}
+void OdDbDwgMemoryFiler::wrSoftOwnershipId(const OdDbObjectId& id) {
+  writeId(id);
+}
+void OdDbDwgMemoryFiler::wrHardOwnershipId(const OdDbObjectId& id) {
+  writeId(id);
+}

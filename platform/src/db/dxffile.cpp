@@ -1,16 +1,16 @@
 // Whole-database DXF text: HEADER, CLASSES, TABLES (layers, block records), BLOCKS, ENTITIES,
 // OBJECTS, in the standard structure so that other DXF readers can open the file.
-#include "DbFiles.h"
-#include "DbFiler.h"
-#include "DbInternal.h"
-#include "DbProxyEntity.h"
-#include "OdError.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
+
+#include "DbFiler.h"
+#include "DbFiles.h"
+#include "DbInternal.h"
+#include "DbProxyEntity.h"
+#include "OdError.h"
 
 namespace {
 
@@ -46,17 +46,21 @@ bool isPlatformClass(const OdDbObject* pObj) {
 
 void writeObject(OdDbDxfTextWriter* w, const OdDbObjectId& id) {
   OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
-  if (pObj.isNull()) throw DxfSaveFailure(eKeyNotFound, OdString(OD_T("object ")) + hexText(id.handle()) + OD_T(" cannot be opened"));
+  if (pObj.isNull())
+    throw DxfSaveFailure(
+        eKeyNotFound, OdString(OD_T("object ")) + hexText(id.handle()) + OD_T(" cannot be opened"));
   w->wrString(0, dxfNameOf(pObj));
   OdResult res;
   try {
     res = pObj->dxfOutFields(w);
   } catch (const OdError& e) {
-    throw DxfSaveFailure(e.code(), OdString(OD_T("object ")) + hexText(id.handle()) + OD_T(": ") + e.description());
+    throw DxfSaveFailure(
+        e.code(), OdString(OD_T("object ")) + hexText(id.handle()) + OD_T(": ") + e.description());
   }
   if (res == eOk) res = w->filerStatus();
   if (res != eOk)
-    throw DxfSaveFailure(res, OdString(OD_T("object ")) + hexText(id.handle()) + OD_T(": ") + odResultText(res));
+    throw DxfSaveFailure(
+        res, OdString(OD_T("object ")) + hexText(id.handle()) + OD_T(": ") + odResultText(res));
 }
 
 void writeDxf(OdDbDatabase* pDb, std::string& text) {
@@ -87,7 +91,13 @@ void writeDxf(OdDbDatabase* pDb, std::string& text) {
         row = {dxfNameOf(pObj), info.className, info.appName, info.proxyFlags, 0, true, true};
       } else {
         OdRxClass* pClass = pObj->isA();
-        row = {dxfNameOf(pObj), pClass->name(), pClass->appName(), pClass->proxyFlags(), 0, false, true};
+        row = {dxfNameOf(pObj),
+               pClass->name(),
+               pClass->appName(),
+               pClass->proxyFlags(),
+               0,
+               false,
+               true};
       }
       bool found = false;
       for (ClassRow& c : classes)
@@ -197,7 +207,8 @@ void writeDxf(OdDbDatabase* pDb, std::string& text) {
   w->wrInt16(281, 1);
   w->wrString(0, OD_T("ENDSEC"));
   w->wrString(0, OD_T("EOF"));
-  if (w->filerStatus() != eOk) throw DxfSaveFailure(w->filerStatus(), OD_T("a value could not be written as DXF"));
+  if (w->filerStatus() != eOk)
+    throw DxfSaveFailure(w->filerStatus(), OD_T("a value could not be written as DXF"));
   text = w->text();
 }
 
@@ -211,13 +222,15 @@ class DxfLoader {
  private:
   [[noreturn]] void bad(const OdString& what, int line) const {
     OdString text;
-    text.format(OD_T("%ls: not a readable DXF file: %ls (line %d)"), m_source.c_str(), what.c_str(), line);
+    text.format(OD_T("%ls: not a readable DXF file: %ls (line %d)"), m_source.c_str(), what.c_str(),
+                line);
     throw OdError(eBadFileFormat, text);
   }
   // Consumes items up to and including the next group 0 and gives its value; false at the end.
   bool nextObjectStart(OdString& type);
   void expectObjectStart(OdString& type, const OdChar* where) {
-    if (!nextObjectStart(type)) bad(OdString(OD_T("the file ends inside ")) + where, m_r->currentLine());
+    if (!nextObjectStart(type))
+      bad(OdString(OD_T("the file ends inside ")) + where, m_r->currentLine());
   }
   void readClasses();
   void readTables();
@@ -254,7 +267,8 @@ bool DxfLoader::nextObjectStart(OdString& type) {
 
 OdDbDatabasePtr DxfLoader::load(int* pSkipped) {
   m_r = OdDbDxfTextReader::createObject(nullptr);
-  if (m_r->setText(m_text) != eOk) bad(OD_T("a group code is not a number or a value is missing"), m_r->errorLine());
+  if (m_r->setText(m_text) != eOk)
+    bad(OD_T("a group code is not a number or a value is missing"), m_r->errorLine());
   OdDbDxfTextReader* r = m_r.get();
   if (r->itemCount() == 0) bad(OD_T("no DXF data"), 1);
   m_pDb = OdDbDatabase::createObject();
@@ -304,7 +318,8 @@ void DxfLoader::ensureDefaults() {
     layer0 = OdDbDatabaseAccess::addLayer(pDb, pLayer, 0);
   }
   OdDbObjectId ids[2];
-  const OdChar* names[2] = {OdDbBlockTableRecord::kModelSpaceName, OdDbBlockTableRecord::kPaperSpaceName};
+  const OdChar* names[2] = {OdDbBlockTableRecord::kModelSpaceName,
+                            OdDbBlockTableRecord::kPaperSpaceName};
   for (int i = 0; i < 2; ++i) {
     ids[i] = pDb->getBlockId(names[i]);
     if (ids[i].isNull()) {
@@ -354,10 +369,12 @@ bool DxfLoader::readTableRecord(const OdString& type) {
   if (res != eOk) return false;
   if (static_cast<const OdDbDatabase*>(pDb)->getOdDbObjectId(handle).isValid()) handle = 0;
   if (OdDbLayerTableRecord* pLayer = dynamic_cast<OdDbLayerTableRecord*>(pRec.get())) {
-    if (pDb->getLayerId(pLayer->nameInternal()).isNull()) OdDbDatabaseAccess::addLayer(pDb, pLayer, handle);
+    if (pDb->getLayerId(pLayer->nameInternal()).isNull())
+      OdDbDatabaseAccess::addLayer(pDb, pLayer, handle);
   } else {
     OdDbBlockTableRecord* pBlock = static_cast<OdDbBlockTableRecord*>(pRec.get());
-    if (pDb->getBlockId(pBlock->getName()).isNull()) OdDbDatabaseAccess::addBlock(pDb, pBlock, handle);
+    if (pDb->getBlockId(pBlock->getName()).isNull())
+      OdDbDatabaseAccess::addBlock(pDb, pBlock, handle);
   }
   return true;
 }
@@ -370,7 +387,8 @@ void DxfLoader::readTables() {
     if (type == OD_T("LAYER") || type == OD_T("BLOCK_RECORD")) {
       r->pushBackItem();
       const int line = r->currentLine();
-      if (!readTableRecord(type)) bad(OdString(OD_T("a ")) + type + OD_T(" entry that cannot be read"), line);
+      if (!readTableRecord(type))
+        bad(OdString(OD_T("a ")) + type + OD_T(" entry that cannot be read"), line);
     }
     expectObjectStart(type, OD_T("TABLES"));
   }

@@ -1,35 +1,36 @@
 // DXF filers: group-code value kinds, the text writer and the text reader.
-#include "DbFiler.h"
-#include "DbInternal.h"
-#include "RxInit.h"
-#include "RxObjectImpl.h"
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 
+#include "DbFiler.h"
+#include "DbInternal.h"
+#include "RxInit.h"
+#include "RxObjectImpl.h"
+
 ODRX_NO_CONS_DEFINE_MEMBERS(OdDbDxfFiler, OdRxObject)
 ODRX_REGISTER_PLATFORM_CLASS(OdDbDxfFiler);
-ODRX_CONS_DEFINE_MEMBERS(OdDbDxfTextWriter, OdDbDxfFiler, OdRxObjectImpl<OdDbDxfTextWriter>::createObject(), 0, 0,
-                         0, "", "")
+ODRX_CONS_DEFINE_MEMBERS(OdDbDxfTextWriter, OdDbDxfFiler,
+                         OdRxObjectImpl<OdDbDxfTextWriter>::createObject(), 0, 0, 0, "", "")
 ODRX_REGISTER_PLATFORM_CLASS(OdDbDxfTextWriter);
-ODRX_CONS_DEFINE_MEMBERS(OdDbDxfTextReader, OdDbDxfFiler, OdRxObjectImpl<OdDbDxfTextReader>::createObject(), 0, 0,
-                         0, "", "")
+ODRX_CONS_DEFINE_MEMBERS(OdDbDxfTextReader, OdDbDxfFiler,
+                         OdRxObjectImpl<OdDbDxfTextReader>::createObject(), 0, 0, 0, "", "")
 ODRX_REGISTER_PLATFORM_CLASS(OdDbDxfTextReader);
 
 OdDxfValueKind odDxfValueKind(int c) {
-  if (c == 5 || c == 105 || (c >= 320 && c <= 369) || (c >= 390 && c <= 399) || c == 480 || c == 481 ||
-      c == 1005)
+  if (c == 5 || c == 105 || (c >= 320 && c <= 369) || (c >= 390 && c <= 399) || c == 480 ||
+      c == 481 || c == 1005)
     return kDxfHandle;
-  if ((c >= 10 && c <= 59) || (c >= 110 && c <= 149) || (c >= 210 && c <= 239) || (c >= 460 && c <= 469) ||
-      (c >= 1010 && c <= 1059))
+  if ((c >= 10 && c <= 59) || (c >= 110 && c <= 149) || (c >= 210 && c <= 239) ||
+      (c >= 460 && c <= 469) || (c >= 1010 && c <= 1059))
     return kDxfDouble;
-  if ((c >= 60 && c <= 79) || (c >= 170 && c <= 179) || (c >= 270 && c <= 289) || (c >= 370 && c <= 389) ||
-      (c >= 400 && c <= 409) || (c >= 1060 && c <= 1070))
+  if ((c >= 60 && c <= 79) || (c >= 170 && c <= 179) || (c >= 270 && c <= 289) ||
+      (c >= 370 && c <= 389) || (c >= 400 && c <= 409) || (c >= 1060 && c <= 1070))
     return kDxfInt16;
-  if ((c >= 90 && c <= 99) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459) || c == 1071) return kDxfInt32;
+  if ((c >= 90 && c <= 99) || (c >= 420 && c <= 429) || (c >= 440 && c <= 459) || c == 1071)
+    return kDxfInt32;
   if (c >= 160 && c <= 169) return kDxfInt64;
   if (c >= 290 && c <= 299) return kDxfBool;
   return kDxfString;
@@ -136,12 +137,24 @@ void OdDbDxfTextWriter::putDouble(int groupCode, double value, int precision) {
   put(groupCode, formatDouble(value, precision));
 }
 
-void OdDbDxfTextWriter::wrString(int groupCode, const OdString& value) { put(groupCode, encodeValue(value)); }
-void OdDbDxfTextWriter::wrBool(int groupCode, bool value) { put(groupCode, value ? "1" : "0"); }
-void OdDbDxfTextWriter::wrInt8(int groupCode, OdInt8 value) { put(groupCode, std::to_string(int(value))); }
-void OdDbDxfTextWriter::wrInt16(int groupCode, OdInt16 value) { put(groupCode, std::to_string(int(value))); }
-void OdDbDxfTextWriter::wrUInt16(int groupCode, OdUInt16 value) { put(groupCode, std::to_string(unsigned(value))); }
-void OdDbDxfTextWriter::wrInt32(int groupCode, OdInt32 value) { put(groupCode, std::to_string(long(value))); }
+void OdDbDxfTextWriter::wrString(int groupCode, const OdString& value) {
+  put(groupCode, encodeValue(value));
+}
+void OdDbDxfTextWriter::wrBool(int groupCode, bool value) {
+  put(groupCode, value ? "1" : "0");
+}
+void OdDbDxfTextWriter::wrInt8(int groupCode, OdInt8 value) {
+  put(groupCode, std::to_string(int(value)));
+}
+void OdDbDxfTextWriter::wrInt16(int groupCode, OdInt16 value) {
+  put(groupCode, std::to_string(int(value)));
+}
+void OdDbDxfTextWriter::wrUInt16(int groupCode, OdUInt16 value) {
+  put(groupCode, std::to_string(unsigned(value)));
+}
+void OdDbDxfTextWriter::wrInt32(int groupCode, OdInt32 value) {
+  put(groupCode, std::to_string(long(value)));
+}
 void OdDbDxfTextWriter::wrUInt32(int groupCode, OdUInt32 value) {
   put(groupCode, std::to_string(static_cast<unsigned long>(value)));
 }
@@ -165,14 +178,20 @@ void OdDbDxfTextWriter::wrVector3d(int groupCode, const OdGeVector3d& value, int
   putDouble(groupCode + 10, value.y, precision);
   putDouble(groupCode + 20, value.z, precision);
 }
-void OdDbDxfTextWriter::wrHandle(int groupCode, OdDbHandle handle) { put(groupCode, hexHandle(handle)); }
-void OdDbDxfTextWriter::wrObjectId(int groupCode, const OdDbObjectId& id) { put(groupCode, hexHandle(id.handle())); }
+void OdDbDxfTextWriter::wrHandle(int groupCode, OdDbHandle handle) {
+  put(groupCode, hexHandle(handle));
+}
+void OdDbDxfTextWriter::wrObjectId(int groupCode, const OdDbObjectId& id) {
+  put(groupCode, hexHandle(id.handle()));
+}
 
 int OdDbDxfTextWriter::nextItem() {
   notApplicable();
   return -1;
 }
-void OdDbDxfTextWriter::pushBackItem() { notApplicable(); }
+void OdDbDxfTextWriter::pushBackItem() {
+  notApplicable();
+}
 bool OdDbDxfTextWriter::atSubclassData(const OdString&) {
   notApplicable();
   return false;
@@ -263,13 +282,21 @@ void OdDbDxfTextReader::fail(OdResult code) {
   }
 }
 
-bool OdDbDxfTextReader::haveCurrent() const { return m_current != 0 && m_current <= m_items.size(); }
+bool OdDbDxfTextReader::haveCurrent() const {
+  return m_current != 0 && m_current <= m_items.size();
+}
 
-int OdDbDxfTextReader::currentLine() const { return haveCurrent() ? m_items[m_current - 1].line : 0; }
+int OdDbDxfTextReader::currentLine() const {
+  return haveCurrent() ? m_items[m_current - 1].line : 0;
+}
 
-int OdDbDxfTextReader::currentGroupCode() const { return haveCurrent() ? m_items[m_current - 1].code : -1; }
+int OdDbDxfTextReader::currentGroupCode() const {
+  return haveCurrent() ? m_items[m_current - 1].code : -1;
+}
 
-OdString OdDbDxfTextReader::currentValue() const { return haveCurrent() ? m_items[m_current - 1].value : OdString(); }
+OdString OdDbDxfTextReader::currentValue() const {
+  return haveCurrent() ? m_items[m_current - 1].value : OdString();
+}
 
 bool OdDbDxfTextReader::limitReached(size_t index) const {
   return index >= m_items.size() || (m_objectLimit && m_items[index].code == 0);
@@ -298,7 +325,8 @@ OdDbHandle OdDbDxfTextReader::maxHandle() const {
     char* end = nullptr;
     errno = 0;
     const unsigned long long v = std::strtoull(t.c_str(), &end, 16);
-    if (!t.empty() && *end == '\0' && errno == 0 && t[0] != '-' && v > maxH && v < (1ull << 62)) maxH = v;
+    if (!t.empty() && *end == '\0' && errno == 0 && t[0] != '-' && v > maxH && v < (1ull << 62))
+      maxH = v;
   }
   return maxH;
 }
@@ -327,15 +355,20 @@ void OdDbDxfTextReader::pushBackItem() {
 }
 
 bool OdDbDxfTextReader::atEOF() {
-  return m_next >= m_items.size() || (m_items[m_next].code == 0 && m_items[m_next].value == OD_T("EOF"));
+  return m_next >= m_items.size() ||
+         (m_items[m_next].code == 0 && m_items[m_next].value == OD_T("EOF"));
 }
 
-bool OdDbDxfTextReader::atEndOfObject() { return limitReached(m_next) || m_items[m_next].code == 0; }
+bool OdDbDxfTextReader::atEndOfObject() {
+  return limitReached(m_next) || m_items[m_next].code == 0;
+}
 
 bool OdDbDxfTextReader::atSubclassData(const OdString& className) {
-  while (!limitReached(m_next) && m_items[m_next].code != 100 && m_items[m_next].code != 0) ++m_next;
+  while (!limitReached(m_next) && m_items[m_next].code != 100 && m_items[m_next].code != 0)
+    ++m_next;
   m_current = 0;
-  if (limitReached(m_next) || m_items[m_next].code != 100 || m_items[m_next].value != className) return false;
+  if (limitReached(m_next) || m_items[m_next].code != 100 || m_items[m_next].value != className)
+    return false;
   m_current = m_next + 1;
   ++m_next;
   return true;
@@ -365,18 +398,29 @@ long long OdDbDxfTextReader::rdInteger(long long lo, long long hi) {
   return v;
 }
 
-bool OdDbDxfTextReader::rdBool() { return rdInteger(-32768, 32767) != 0; }
-OdInt8 OdDbDxfTextReader::rdInt8() { return static_cast<OdInt8>(rdInteger(-128, 255)); }
-OdInt16 OdDbDxfTextReader::rdInt16() { return static_cast<OdInt16>(rdInteger(-32768, 32767)); }
-OdUInt16 OdDbDxfTextReader::rdUInt16() { return static_cast<OdUInt16>(rdInteger(-32768, 65535)); }
+bool OdDbDxfTextReader::rdBool() {
+  return rdInteger(-32768, 32767) != 0;
+}
+OdInt8 OdDbDxfTextReader::rdInt8() {
+  return static_cast<OdInt8>(rdInteger(-128, 255));
+}
+OdInt16 OdDbDxfTextReader::rdInt16() {
+  return static_cast<OdInt16>(rdInteger(-32768, 32767));
+}
+OdUInt16 OdDbDxfTextReader::rdUInt16() {
+  return static_cast<OdUInt16>(rdInteger(-32768, 65535));
+}
 OdInt32 OdDbDxfTextReader::rdInt32() {
-  return static_cast<OdInt32>(rdInteger(std::numeric_limits<OdInt32>::min(), std::numeric_limits<OdUInt32>::max()));
+  return static_cast<OdInt32>(
+      rdInteger(std::numeric_limits<OdInt32>::min(), std::numeric_limits<OdUInt32>::max()));
 }
 OdUInt32 OdDbDxfTextReader::rdUInt32() {
-  return static_cast<OdUInt32>(rdInteger(std::numeric_limits<OdInt32>::min(), std::numeric_limits<OdUInt32>::max()));
+  return static_cast<OdUInt32>(
+      rdInteger(std::numeric_limits<OdInt32>::min(), std::numeric_limits<OdUInt32>::max()));
 }
 OdInt64 OdDbDxfTextReader::rdInt64() {
-  return static_cast<OdInt64>(rdInteger(std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()));
+  return static_cast<OdInt64>(
+      rdInteger(std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()));
 }
 
 double OdDbDxfTextReader::rdDouble() {
@@ -441,8 +485,10 @@ OdDbObjectId OdDbDxfTextReader::rdObjectId() {
   return m_pDb->getOdDbObjectId(h, true);
 }
 
-#define READER_NO_WRITE(name, ...) \
-  void OdDbDxfTextReader::name(__VA_ARGS__) { notApplicable(); }
+#define READER_NO_WRITE(name, ...)            \
+  void OdDbDxfTextReader::name(__VA_ARGS__) { \
+    notApplicable();                          \
+  }
 READER_NO_WRITE(wrString, int, const OdString&)
 READER_NO_WRITE(wrBool, int, bool)
 READER_NO_WRITE(wrInt8, int, OdInt8)

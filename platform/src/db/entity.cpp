@@ -1,12 +1,12 @@
 // OdDbEntity: layer, colour, the default hooks, listing and the common entity data.
+#include <cstdio>
+#include <string>
+
 #include "DbFiler.h"
 #include "DbHostAppServices.h"
 #include "DbInternal.h"
 #include "Gi/GiSubEntityTraits.h"
 #include "RxInit.h"
-
-#include <cstdio>
-#include <string>
 
 ODRX_CONS_DEFINE_MEMBERS(OdDbEntity, OdDbObject, odDbCreate<OdDbEntity>(), 0, 0, 0, "ENTITY", "")
 ODRX_REGISTER_PLATFORM_CLASS(OdDbEntity);
@@ -27,9 +27,13 @@ void odPrintConsole(const OdString& text) {
   std::fflush(stdout);
 }
 
-void odSetPrintHook(OdPrintHookFn hook) { g_printHook = hook; }
+void odSetPrintHook(OdPrintHookFn hook) {
+  g_printHook = hook;
+}
 
-OdPrintHookFn odGetPrintHook() { return g_printHook; }
+OdPrintHookFn odGetPrintHook() {
+  return g_printHook;
+}
 
 // ---- construction ---------------------------------------------------------------------------
 
@@ -113,15 +117,22 @@ void OdDbEntity::setDatabaseDefaults(OdDbDatabase* pDb) {
 
 // ---- default hooks ----------------------------------------------------------------------------
 
-OdResult OdDbEntity::subTransformBy(const OdGeMatrix3d&) { return eNotApplicable; }
+OdResult OdDbEntity::subTransformBy(const OdGeMatrix3d&) {
+  return eNotApplicable;
+}
 
-OdResult OdDbEntity::subGetGeomExtents(OdDbExtents&) const { return eInvalidExtents; }
+OdResult OdDbEntity::subGetGeomExtents(OdDbExtents&) const {
+  return eInvalidExtents;
+}
 
-OdResult OdDbEntity::subGetGripPoints(OdDbGripDataPtrArray&, double, int, const OdGeVector3d&, int) const {
+OdResult OdDbEntity::subGetGripPoints(OdDbGripDataPtrArray&, double, int, const OdGeVector3d&,
+                                      int) const {
   return eNotImplementedYet;
 }
 
-OdResult OdDbEntity::subGetGripPoints(OdGePoint3dArray&) const { return eOk; }
+OdResult OdDbEntity::subGetGripPoints(OdGePoint3dArray&) const {
+  return eOk;
+}
 
 OdResult OdDbEntity::subMoveGripPointsAt(const OdDbVoidPtrArray&, const OdGeVector3d&, int) {
   return eNotImplementedYet;
@@ -140,7 +151,9 @@ OdUInt32 OdDbEntity::subSetAttributes(OdGiDrawableTraits* pTraits) const {
   return kDrawableIsAnEntity;
 }
 
-bool OdDbEntity::subWorldDraw(OdGiWorldDraw*) const { return true; }
+bool OdDbEntity::subWorldDraw(OdGiWorldDraw*) const {
+  return true;
+}
 
 void OdDbEntity::subViewportDraw(OdGiViewportDraw*) const {}
 

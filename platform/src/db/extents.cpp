@@ -1,8 +1,8 @@
 // Axis-aligned extents.
-#include "DbExtents.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "DbExtents.h"
 
 const double OdDbExtents::kBig = 1e20;
 
@@ -63,8 +63,8 @@ void OdDbExtents::transformBy(const OdGeMatrix3d& xfm) {
 }
 
 bool OdDbExtents::contains(const OdGePoint3d& pt) const {
-  return isValidExtents() && pt.x >= m_min.x && pt.x <= m_max.x && pt.y >= m_min.y && pt.y <= m_max.y &&
-         pt.z >= m_min.z && pt.z <= m_max.z;
+  return isValidExtents() && pt.x >= m_min.x && pt.x <= m_max.x && pt.y >= m_min.y &&
+         pt.y <= m_max.y && pt.z >= m_min.z && pt.z <= m_max.z;
 }
 
 void OdDbExtents::reset() {

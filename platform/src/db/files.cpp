@@ -15,17 +15,18 @@
 //   checksum         uint32 CRC-32 of everything before it
 // Layers come first, then block records, then each block's entities in block order, then other
 // objects, so that every owner precedes what it owns.
-#include "DbFiles.h"
-#include "DbFiler.h"
-#include "DbInternal.h"
-#include "DbProxyEntity.h"
-#include "OdError.h"
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
+
+#include "DbFiler.h"
+#include "DbFiles.h"
+#include "DbInternal.h"
+#include "DbProxyEntity.h"
+#include "OdError.h"
 
 const OdUInt8 kOdVqdMagic[8] = {0x89, 'V', 'Q', 'D', 0x0D, 0x0A, 0x1A, 0x0A};
 
@@ -61,15 +62,21 @@ OdString hex(OdDbHandle h) {
   return s;
 }
 
-OdString toPathText(const OdString& path) { return path; }
+OdString toPathText(const OdString& path) {
+  return path;
+}
 
-std::string nativePath(const OdString& path) { return path.toUtf8(); }
+std::string nativePath(const OdString& path) {
+  return path.toUtf8();
+}
 
 // ---- writing ----------------------------------------------------------------------------------
 
 OdDbProxyClassInfo classInfoOf(const OdDbObject* pObj) {
-  if (const OdDbProxyEntity* pProxy = dynamic_cast<const OdDbProxyEntity*>(pObj)) return pProxy->classInfo();
-  if (const OdDbProxyObject* pProxy = dynamic_cast<const OdDbProxyObject*>(pObj)) return pProxy->classInfo();
+  if (const OdDbProxyEntity* pProxy = dynamic_cast<const OdDbProxyEntity*>(pObj))
+    return pProxy->classInfo();
+  if (const OdDbProxyObject* pProxy = dynamic_cast<const OdDbProxyObject*>(pObj))
+    return pProxy->classInfo();
   OdDbProxyClassInfo info;
   OdRxClass* pClass = pObj->isA();
   if (!pClass) return info;
@@ -116,10 +123,12 @@ void writeDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& out) {
   for (const PendingRecord& rec : records) {
     OdDbObjectPtr pObj = rec.id.openObject(OdDb::kForRead);
     if (pObj.isNull())
-      throw SaveFailure(eKeyNotFound, OdString(OD_T("object ")) + hex(rec.id.handle()) + OD_T(" cannot be opened"));
+      throw SaveFailure(eKeyNotFound, OdString(OD_T("object ")) + hex(rec.id.handle()) +
+                                          OD_T(" cannot be opened"));
     const OdDbProxyClassInfo info = classInfoOf(pObj);
     if (info.className.isEmpty())
-      throw SaveFailure(eNotRegistered, OdString(OD_T("object ")) + hex(rec.id.handle()) + OD_T(" has no class"));
+      throw SaveFailure(eNotRegistered,
+                        OdString(OD_T("object ")) + hex(rec.id.handle()) + OD_T(" has no class"));
     OdUInt32 index = 0;
     while (index < classes.size() && classes[index] != info) ++index;
     if (index == classes.size()) classes.push_back(info);
@@ -130,13 +139,14 @@ void writeDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& out) {
     try {
       res = pObj->dwgOutFields(pRecord);
     } catch (const OdError& e) {
-      throw SaveFailure(e.code(), OdString(OD_T("object ")) + hex(rec.id.handle()) + OD_T(" (class ") +
-                                      info.className + OD_T(") failed to write: ") + e.description());
+      throw SaveFailure(e.code(), OdString(OD_T("object ")) + hex(rec.id.handle()) +
+                                      OD_T(" (class ") + info.className +
+                                      OD_T(") failed to write: ") + e.description());
     }
     if (res == eOk) res = pRecord->filerStatus();
     if (res != eOk)
-      throw SaveFailure(res, OdString(OD_T("object ")) + hex(rec.id.handle()) + OD_T(" (class ") + info.className +
-                                 OD_T(") failed to write: ") + odResultText(res));
+      throw SaveFailure(res, OdString(OD_T("object ")) + hex(rec.id.handle()) + OD_T(" (class ") +
+                                 info.className + OD_T(") failed to write: ") + odResultText(res));
     recordBytes.push_back(pRecord->bytes());
   }
 
@@ -172,7 +182,8 @@ void writeDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& out) {
     f.wrUInt32(recordBytes[i].length());
     f.wrBytes(recordBytes[i].getPtr(), recordBytes[i].length());
   }
-  if (f.filerStatus() != eOk) throw SaveFailure(f.filerStatus(), OD_T("the drawing is too large to write"));
+  if (f.filerStatus() != eOk)
+    throw SaveFailure(f.filerStatus(), OD_T("the drawing is too large to write"));
   const OdBinaryData& body = f.bytes();
   out.assign(body.getPtr(), body.getPtr() + body.length());
   const OdUInt32 crc = crc32(out.data(), out.size());
@@ -191,7 +202,8 @@ OdResult writeFileSafely(const OdString& path, const void* data, size_t size, Od
                            std::to_string(++s_counter);
   FILE* pFile = std::fopen(temp.c_str(), "wb");
   if (!pFile) {
-    error = OdString(OD_T("cannot create ")) + OdString(temp.c_str()) + OD_T(": ") + OdString(std::strerror(errno));
+    error = OdString(OD_T("cannot create ")) + OdString(temp.c_str()) + OD_T(": ") +
+            OdString(std::strerror(errno));
     return eFileError;
   }
   bool ok = size == 0 || std::fwrite(data, 1, size, pFile) == size;
@@ -201,7 +213,8 @@ OdResult writeFileSafely(const OdString& path, const void* data, size_t size, Od
   ok = std::fclose(pFile) == 0 && ok;
   if (!ok) {
     std::remove(temp.c_str());
-    error = OdString(OD_T("cannot write ")) + OdString(temp.c_str()) + OD_T(": ") + OdString(std::strerror(savedErrno));
+    error = OdString(OD_T("cannot write ")) + OdString(temp.c_str()) + OD_T(": ") +
+            OdString(std::strerror(savedErrno));
     return eFileError;
   }
   if (std::rename(temp.c_str(), target.c_str()) != 0) {
@@ -217,15 +230,16 @@ OdResult writeFileSafely(const OdString& path, const void* data, size_t size, Od
 
 class Loader {
  public:
-  Loader(const OdUInt8* data, size_t size, const OdString& source) : m_data(data), m_size(size), m_source(source) {}
+  Loader(const OdUInt8* data, size_t size, const OdString& source)
+      : m_data(data), m_size(size), m_source(source) {}
 
   OdDbDatabasePtr load();
 
  private:
   [[noreturn]] void damaged(const OdString& what, size_t offset) const {
     OdString text;
-    text.format(OD_T("%ls: damaged drawing file: %ls (at byte %llu)"), m_source.c_str(), what.c_str(),
-                static_cast<unsigned long long>(offset));
+    text.format(OD_T("%ls: damaged drawing file: %ls (at byte %llu)"), m_source.c_str(),
+                what.c_str(), static_cast<unsigned long long>(offset));
     throw OdError(eBadFileFormat, text);
   }
   // Checks that the filer read cleanly; names the field otherwise.
@@ -236,10 +250,11 @@ class Loader {
       damaged(OdString(OD_T("bad value in ")) + field, m_f->errorPosition());
     }
   }
-  OdDbObjectPtr readObject(OdUInt32 index, const OdDbProxyClassInfo& info, ObjectKind kind, OdDbHandle handle,
-                           const OdUInt8* bytes, OdUInt32 size, size_t offset);
-  OdDbObjectPtr readProxy(const OdDbProxyClassInfo& info, ObjectKind kind, OdResult reason, const OdUInt8* bytes,
-                          OdUInt32 size, const OdString& where, size_t offset);
+  OdDbObjectPtr readObject(OdUInt32 index, const OdDbProxyClassInfo& info, ObjectKind kind,
+                           OdDbHandle handle, const OdUInt8* bytes, OdUInt32 size, size_t offset);
+  OdDbObjectPtr readProxy(const OdDbProxyClassInfo& info, ObjectKind kind, OdResult reason,
+                          const OdUInt8* bytes, OdUInt32 size, const OdString& where,
+                          size_t offset);
 
   const OdUInt8* m_data;
   size_t m_size;
@@ -253,8 +268,10 @@ OdDbDatabasePtr Loader::load() {
     OdString text = m_source + OD_T(": not a drawing file of this program (wrong magic)");
     throw OdError(eBadFileFormat, text);
   }
-  if (m_size > kMaxFileSize) damaged(OD_T("the file is larger than any drawing this program writes"), 0);
-  if (m_size < sizeof kOdVqdMagic + 4 + 4) damaged(OD_T("the file ends inside the format version"), m_size);
+  if (m_size > kMaxFileSize)
+    damaged(OD_T("the file is larger than any drawing this program writes"), 0);
+  if (m_size < sizeof kOdVqdMagic + 4 + 4)
+    damaged(OD_T("the file ends inside the format version"), m_size);
 
   m_f = OdDbDwgMemoryFiler::createObject(nullptr);
   // The checksum is not part of the body.
@@ -265,7 +282,8 @@ OdDbDatabasePtr Loader::load() {
   check(OD_T("the format version"));
   if (major > kOdVqdFormatMajor) {
     OdString text;
-    text.format(OD_T("%ls: made by a newer version of the program (drawing format %u.%u; this program reads %u.x)"),
+    text.format(OD_T("%ls: made by a newer version of the program (drawing format %u.%u; this "
+                     "program reads %u.x)"),
                 m_source.c_str(), unsigned(major), unsigned(minor), unsigned(kOdVqdFormatMajor));
     throw OdError(eInvalidVersion, text);
   }
@@ -281,7 +299,8 @@ OdDbDatabasePtr Loader::load() {
   const size_t headerAt = m_f->position();
   const OdUInt32 headerSize = m_f->rdUInt32();
   check(OD_T("the header"));
-  if (headerSize < kHeaderFieldsSize || headerSize > m_f->bytesLeft()) damaged(OD_T("bad header size"), headerAt);
+  if (headerSize < kHeaderFieldsSize || headerSize > m_f->bytesLeft())
+    damaged(OD_T("bad header size"), headerAt);
   const OdUInt32 headerEnd = m_f->position() + headerSize;
   const OdDbHandle handseed = static_cast<OdDbHandle>(m_f->rdInt64());
   OdDbHandle special[4];
@@ -295,7 +314,8 @@ OdDbDatabasePtr Loader::load() {
   check(OD_T("the class count"));
   if (nClasses > m_f->bytesLeft() / kMinClassEntrySize) {
     OdString what;
-    what.format(OD_T("class count %u is more than the rest of the file can hold"), unsigned(nClasses));
+    what.format(OD_T("class count %u is more than the rest of the file can hold"),
+                unsigned(nClasses));
     damaged(what, classesAt);
   }
   std::vector<OdDbProxyClassInfo> classes(nClasses);
@@ -325,7 +345,8 @@ OdDbDatabasePtr Loader::load() {
   check(OD_T("the object count"));
   if (nObjects > m_f->bytesLeft() / kMinObjectRecordSize) {
     OdString what;
-    what.format(OD_T("object count %u is more than the rest of the file can hold"), unsigned(nObjects));
+    what.format(OD_T("object count %u is more than the rest of the file can hold"),
+                unsigned(nObjects));
     damaged(what, objectsAt);
   }
   for (OdUInt32 i = 0; i < nObjects; ++i) {
@@ -343,20 +364,22 @@ OdDbDatabasePtr Loader::load() {
     if (kind > kOtherObject) damaged(field + OD_T(": unknown object kind"), at);
     if (size > m_f->bytesLeft()) {
       OdString what;
-      what.format(OD_T("%ls (class %ls, handle %ls): %u bytes announced, %u left in the file"), field.c_str(),
-                  classes[classIdx].className.c_str(), hex(handle).c_str(), unsigned(size),
-                  unsigned(m_f->bytesLeft()));
+      what.format(OD_T("%ls (class %ls, handle %ls): %u bytes announced, %u left in the file"),
+                  field.c_str(), classes[classIdx].className.c_str(), hex(handle).c_str(),
+                  unsigned(size), unsigned(m_f->bytesLeft()));
       damaged(what, at);
     }
     const OdDbObjectId existing = static_cast<const OdDbDatabase*>(pDb)->getOdDbObjectId(handle);
-    if (existing.isValid()) damaged(field + OD_T(": handle ") + hex(handle) + OD_T(" is used twice"), at);
+    if (existing.isValid())
+      damaged(field + OD_T(": handle ") + hex(handle) + OD_T(" is used twice"), at);
     const size_t dataAt = m_f->position();
     const OdUInt8* bytes = m_data + dataAt;
     m_f->seek(static_cast<OdUInt32>(dataAt + size));
 
-    OdDbObjectPtr pObj = readObject(i, classes[classIdx], ObjectKind(kind), handle, bytes, size, dataAt);
-    const OdString where = field + OD_T(" (class ") + classes[classIdx].className + OD_T(", handle ") + hex(handle) +
-                           OD_T(")");
+    OdDbObjectPtr pObj =
+        readObject(i, classes[classIdx], ObjectKind(kind), handle, bytes, size, dataAt);
+    const OdString where = field + OD_T(" (class ") + classes[classIdx].className +
+                           OD_T(", handle ") + hex(handle) + OD_T(")");
     OdDbObjectId id;
     switch (kind) {
       case kLayerRecord: {
@@ -364,7 +387,8 @@ OdDbDatabasePtr Loader::load() {
         if (!pLayer) damaged(where + OD_T(" is not a layer"), at);
         if (owner != 0) damaged(where + OD_T(": a layer has no owner"), at);
         if (pDb->hasLayer(pLayer->nameInternal()))
-          damaged(where + OD_T(": layer name \"") + pLayer->nameInternal() + OD_T("\" used twice"), at);
+          damaged(where + OD_T(": layer name \"") + pLayer->nameInternal() + OD_T("\" used twice"),
+                  at);
         id = OdDbDatabaseAccess::addLayer(pDb, pLayer, handle);
         break;
       }
@@ -382,12 +406,14 @@ OdDbDatabasePtr Loader::load() {
         if (!pEnt) damaged(where + OD_T(" is not an entity"), at);
         const OdDbObjectId ownerId = static_cast<const OdDbDatabase*>(pDb)->getOdDbObjectId(owner);
         if (!OdDbDatabaseAccess::blockRecord(ownerId))
-          damaged(where + OD_T(": owner ") + hex(owner) + OD_T(" is not a block record before it"), at);
+          damaged(where + OD_T(": owner ") + hex(owner) + OD_T(" is not a block record before it"),
+                  at);
         id = OdDbDatabaseAccess::addEntity(pDb, pEnt, ownerId, handle);
         break;
       }
       default: {
-        const OdDbObjectId ownerId = owner ? pDb->getOdDbObjectId(owner, true) : OdDbObjectId::kNull;
+        const OdDbObjectId ownerId =
+            owner ? pDb->getOdDbObjectId(owner, true) : OdDbObjectId::kNull;
         id = OdDbDatabaseAccess::addObject(pDb, pObj, ownerId, handle);
         break;
       }
@@ -398,23 +424,28 @@ OdDbDatabasePtr Loader::load() {
   const size_t endAt = m_f->position();
   if (m_f->bytesLeft() != 0) damaged(OD_T("unexpected data after the last object"), endAt);
   const OdUInt32 storedCrc = OdUInt32(m_data[m_size - 4]) | (OdUInt32(m_data[m_size - 3]) << 8) |
-                             (OdUInt32(m_data[m_size - 2]) << 16) | (OdUInt32(m_data[m_size - 1]) << 24);
+                             (OdUInt32(m_data[m_size - 2]) << 16) |
+                             (OdUInt32(m_data[m_size - 1]) << 24);
   if (storedCrc != crc32(m_data, m_size - 4)) damaged(OD_T("checksum mismatch"), m_size - 4);
 
   OdDbObjectId ids[4];
-  for (int i = 0; i < 4; ++i) ids[i] = static_cast<const OdDbDatabase*>(pDb)->getOdDbObjectId(special[i]);
+  for (int i = 0; i < 4; ++i)
+    ids[i] = static_cast<const OdDbDatabase*>(pDb)->getOdDbObjectId(special[i]);
   if (!OdDbDatabaseAccess::setSpecialIds(pDb, ids[0], ids[1], ids[2], ids[3]))
-    damaged(OD_T("the header names no valid model space, paper space, current space or layer \"0\""), headerAt);
+    damaged(
+        OD_T("the header names no valid model space, paper space, current space or layer \"0\""),
+        headerAt);
   if (handseed > pDb->handseed()) OdDbDatabaseAccess::setHandseed(pDb, handseed);
   m_f->setDatabase(nullptr);
   return m_pDb;
 }
 
-OdDbObjectPtr Loader::readObject(OdUInt32 index, const OdDbProxyClassInfo& info, ObjectKind kind, OdDbHandle handle,
-                                 const OdUInt8* bytes, OdUInt32 size, size_t offset) {
+OdDbObjectPtr Loader::readObject(OdUInt32 index, const OdDbProxyClassInfo& info, ObjectKind kind,
+                                 OdDbHandle handle, const OdUInt8* bytes, OdUInt32 size,
+                                 size_t offset) {
   OdString where;
-  where.format(OD_T("object record %u (class %ls, handle %ls)"), unsigned(index), info.className.c_str(),
-               hex(handle).c_str());
+  where.format(OD_T("object record %u (class %ls, handle %ls)"), unsigned(index),
+               info.className.c_str(), hex(handle).c_str());
   OdRxClass* pClass = odrxFindClass(info.className);
   OdDbObjectPtr pObj;
   if (pClass && pClass->constructor()) {
@@ -428,7 +459,8 @@ OdDbObjectPtr Loader::readObject(OdUInt32 index, const OdDbProxyClassInfo& info,
     if (pObj.isNull()) damaged(where + OD_T(": the class is not a drawing object class"), offset);
   }
   if (pObj.isNull()) {
-    if (kind == kLayerRecord || kind == kBlockRecord) damaged(where + OD_T(": table record of an unknown class"), offset);
+    if (kind == kLayerRecord || kind == kBlockRecord)
+      damaged(where + OD_T(": table record of an unknown class"), offset);
     return readProxy(info, kind, eNotRegistered, bytes, size, where, offset);
   }
   OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(m_pDb.get());
@@ -445,7 +477,8 @@ OdDbObjectPtr Loader::readObject(OdUInt32 index, const OdDbProxyClassInfo& info,
     damaged(where + OD_T(": ") + OdString(e.what()), offset);
   }
   if (res == eMakeMeProxy) {
-    if (kind == kLayerRecord || kind == kBlockRecord) damaged(where + OD_T(": table record of a newer layout"), offset);
+    if (kind == kLayerRecord || kind == kBlockRecord)
+      damaged(where + OD_T(": table record of a newer layout"), offset);
     return readProxy(info, kind, eMakeMeProxy, bytes, size, where, offset);
   }
   if (res == eOk) res = pFiler->filerStatus();
@@ -455,9 +488,10 @@ OdDbObjectPtr Loader::readObject(OdUInt32 index, const OdDbProxyClassInfo& info,
       what.format(OD_T("%ls: the record ends inside a field (record byte %u of %u)"), where.c_str(),
                   unsigned(pFiler->errorPosition()), unsigned(size));
     } else {
-      what.format(OD_T("%ls: %ls (record byte %u of %u)"), where.c_str(), odResultText(res),
-                  unsigned(pFiler->filerStatus() != eOk ? pFiler->errorPosition() : pFiler->position()),
-                  unsigned(size));
+      what.format(
+          OD_T("%ls: %ls (record byte %u of %u)"), where.c_str(), odResultText(res),
+          unsigned(pFiler->filerStatus() != eOk ? pFiler->errorPosition() : pFiler->position()),
+          unsigned(size));
     }
     damaged(what, offset + pFiler->position());
   }
@@ -471,7 +505,8 @@ OdDbObjectPtr Loader::readObject(OdUInt32 index, const OdDbProxyClassInfo& info,
 }
 
 OdDbObjectPtr Loader::readProxy(const OdDbProxyClassInfo& info, ObjectKind kind, OdResult reason,
-                                const OdUInt8* bytes, OdUInt32 size, const OdString& where, size_t offset) {
+                                const OdUInt8* bytes, OdUInt32 size, const OdString& where,
+                                size_t offset) {
   OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(m_pDb.get());
   pFiler->setCreateMissingIds(true);
   pFiler->setBytes(bytes, size);
@@ -492,8 +527,9 @@ OdDbObjectPtr Loader::readProxy(const OdDbProxyClassInfo& info, ObjectKind kind,
   }
   if (res != eOk) {
     OdString what;
-    what.format(OD_T("%ls: common entity data unreadable: %ls (record byte %u of %u)"), where.c_str(),
-                odResultText(res), unsigned(pFiler->errorPosition()), unsigned(size));
+    what.format(OD_T("%ls: common entity data unreadable: %ls (record byte %u of %u)"),
+                where.c_str(), odResultText(res), unsigned(pFiler->errorPosition()),
+                unsigned(size));
     damaged(what, offset + pFiler->errorPosition());
   }
   return pObj;
@@ -578,10 +614,14 @@ OdDbDatabasePtr odLoadDatabase(const OdString& path) {
   return odReadDatabase(bytes.data(), bytes.size(), path);
 }
 
-OdString odLastSaveError() { return t_lastSaveError; }
+OdString odLastSaveError() {
+  return t_lastSaveError;
+}
 
 OdResult odWriteFileSafely(const OdString& path, const void* data, size_t size, OdString& error) {
   return writeFileSafely(path, data, size, error);
 }
 
-void odSetLastSaveError(const OdString& text) { t_lastSaveError = text; }
+void odSetLastSaveError(const OdString& text) {
+  t_lastSaveError = text;
+}

@@ -10,11 +10,15 @@ OdDbObject::OdDbObject() = default;
 
 OdDbObject::OdDbObject(const OdDbObject& other) : OdGiDrawable(other) {}
 
-OdDbObject& OdDbObject::operator=(const OdDbObject&) { return *this; }
+OdDbObject& OdDbObject::operator=(const OdDbObject&) {
+  return *this;
+}
 
 OdDbObject::~OdDbObject() = default;
 
-void OdDbObject::addRef() { ++m_nRefCounter; }
+void OdDbObject::addRef() {
+  ++m_nRefCounter;
+}
 
 void OdDbObject::release() {
   if (--m_nRefCounter == 0) {
@@ -25,25 +29,45 @@ void OdDbObject::release() {
   if (m_nRefCounter == 1 && m_pStub) m_openMode = OdDb::kNotOpen;
 }
 
-long OdDbObject::numRefs() const { return m_nRefCounter; }
+long OdDbObject::numRefs() const {
+  return m_nRefCounter;
+}
 
-OdDbObjectId OdDbObject::objectId() const { return OdDbObjectId(m_pStub); }
+OdDbObjectId OdDbObject::objectId() const {
+  return OdDbObjectId(m_pStub);
+}
 
-void OdDbObject::setOwnerId(const OdDbObjectId& ownerId) { m_ownerId = ownerId; }
+void OdDbObject::setOwnerId(const OdDbObjectId& ownerId) {
+  m_ownerId = ownerId;
+}
 
-OdDbDatabase* OdDbObject::database() const { return m_pStub ? m_pStub->m_pDb : nullptr; }
+OdDbDatabase* OdDbObject::database() const {
+  return m_pStub ? m_pStub->m_pDb : nullptr;
+}
 
-OdDbHandle OdDbObject::handle() const { return m_pStub ? m_pStub->m_handle : 0; }
+OdDbHandle OdDbObject::handle() const {
+  return m_pStub ? m_pStub->m_handle : 0;
+}
 
-bool OdDbObject::isDBRO() const { return m_pStub != nullptr; }
+bool OdDbObject::isDBRO() const {
+  return m_pStub != nullptr;
+}
 
-OdDb::OpenMode OdDbObject::openMode() const { return m_pStub ? m_openMode : OdDb::kForWrite; }
+OdDb::OpenMode OdDbObject::openMode() const {
+  return m_pStub ? m_openMode : OdDb::kForWrite;
+}
 
-bool OdDbObject::isReadEnabled() const { return !m_pStub || m_openMode != OdDb::kNotOpen; }
+bool OdDbObject::isReadEnabled() const {
+  return !m_pStub || m_openMode != OdDb::kNotOpen;
+}
 
-bool OdDbObject::isWriteEnabled() const { return !m_pStub || m_openMode == OdDb::kForWrite; }
+bool OdDbObject::isWriteEnabled() const {
+  return !m_pStub || m_openMode == OdDb::kForWrite;
+}
 
-bool OdDbObject::isNotifyEnabled() const { return m_pStub && m_openMode == OdDb::kForNotify; }
+bool OdDbObject::isNotifyEnabled() const {
+  return m_pStub && m_openMode == OdDb::kForNotify;
+}
 
 void OdDbObject::assertReadEnabled() const {
   if (!isReadEnabled()) throw OdError(eNotOpenForRead);
@@ -80,7 +104,9 @@ OdResult OdDbObject::erase(bool erasing) {
   return eOk;
 }
 
-OdResult OdDbObject::subErase(bool) { return eOk; }
+OdResult OdDbObject::subErase(bool) {
+  return eOk;
+}
 
 void OdDbObject::copyFrom(const OdRxObject* pSource) {
   const OdDbObject* pSrc = dynamic_cast<const OdDbObject*>(pSource);
@@ -135,12 +161,20 @@ OdResult OdDbObject::dxfOutFields(OdDbDxfFiler* pFiler) const {
   return pFiler->filerStatus();
 }
 
-bool OdDbObject::isPersistent() const { return m_pStub != nullptr; }
+bool OdDbObject::isPersistent() const {
+  return m_pStub != nullptr;
+}
 
-OdDbStub* OdDbObject::id() const { return m_pStub; }
+OdDbStub* OdDbObject::id() const {
+  return m_pStub;
+}
 
-OdUInt32 OdDbObject::subSetAttributes(OdGiDrawableTraits*) const { return kDrawableNone; }
+OdUInt32 OdDbObject::subSetAttributes(OdGiDrawableTraits*) const {
+  return kDrawableNone;
+}
 
-bool OdDbObject::subWorldDraw(OdGiWorldDraw*) const { return true; }
+bool OdDbObject::subWorldDraw(OdGiWorldDraw*) const {
+  return true;
+}
 
 void OdDbObject::subViewportDraw(OdGiViewportDraw*) const {}

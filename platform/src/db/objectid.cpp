@@ -38,11 +38,17 @@ void OdDbObjectId::setNull() {
   m_pStub = nullptr;
 }
 
-bool OdDbObjectId::isValid() const { return m_pStub && m_pStub->m_pDb && m_pStub->m_pObject; }
+bool OdDbObjectId::isValid() const {
+  return m_pStub && m_pStub->m_pDb && m_pStub->m_pObject;
+}
 
-OdDbHandle OdDbObjectId::handle() const { return m_pStub ? m_pStub->m_handle : 0; }
+OdDbHandle OdDbObjectId::handle() const {
+  return m_pStub ? m_pStub->m_handle : 0;
+}
 
-OdDbDatabase* OdDbObjectId::database() const { return m_pStub ? m_pStub->m_pDb : nullptr; }
+OdDbDatabase* OdDbObjectId::database() const {
+  return m_pStub ? m_pStub->m_pDb : nullptr;
+}
 
 bool OdDbObjectId::isErased() const {
   return m_pStub && m_pStub->m_pObject && m_pStub->m_pObject->isErased();
@@ -54,7 +60,8 @@ bool OdDbObjectId::operator<(const OdDbObjectId& other) const {
   return m_pStub < other.m_pStub;
 }
 
-OdResult OdDbObjectId::openObject(OdDbObjectPtr& pObj, OdDb::OpenMode mode, bool openErasedOne) const {
+OdResult OdDbObjectId::openObject(OdDbObjectPtr& pObj, OdDb::OpenMode mode,
+                                  bool openErasedOne) const {
   pObj.release();
   if (!m_pStub) return eNullObjectId;
   OdDbObject* pObject = m_pStub->m_pDb ? m_pStub->m_pObject : nullptr;

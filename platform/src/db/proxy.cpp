@@ -83,7 +83,9 @@ OdResult OdDbProxyEntity::subErase(bool erasing) {
   return eOk;
 }
 
-OdResult OdDbProxyEntity::subTransformBy(const OdGeMatrix3d&) { return eNotApplicable; }
+OdResult OdDbProxyEntity::subTransformBy(const OdGeMatrix3d&) {
+  return eNotApplicable;
+}
 
 void OdDbProxyEntity::subList() const {
   OdDbEntity::subList();

@@ -1,28 +1,36 @@
 // Host application services, entity names and the transaction manager's graphics flush.
+#include <limits>
+
 #include "DbEntityName.h"
 #include "DbHostAppServices.h"
 #include "DbInternal.h"
 #include "DbTransactionManager.h"
 #include "RxInit.h"
 
-#include <limits>
-
 // ---- host application services ----------------------------------------------------------------
 
 OdDbHostAppServices::~OdDbHostAppServices() = default;
 
-OdDbDatabase* OdDbHostAppServices::workingDatabase() const { return m_pWorkingDb; }
+OdDbDatabase* OdDbHostAppServices::workingDatabase() const {
+  return m_pWorkingDb;
+}
 
-void OdDbHostAppServices::setWorkingDatabase(OdDbDatabase* pDb) { m_pWorkingDb = pDb; }
+void OdDbHostAppServices::setWorkingDatabase(OdDbDatabase* pDb) {
+  m_pWorkingDb = pDb;
+}
 
 namespace {
 OdDbHostAppServices g_platformServices;
 OdDbHostAppServices* g_pServices = nullptr;
 }  // namespace
 
-OdDbHostAppServices* oddbHostApplicationServices() { return g_pServices ? g_pServices : &g_platformServices; }
+OdDbHostAppServices* oddbHostApplicationServices() {
+  return g_pServices ? g_pServices : &g_platformServices;
+}
 
-void oddbSetHostApplicationServices(OdDbHostAppServices* pServices) { g_pServices = pServices; }
+void oddbSetHostApplicationServices(OdDbHostAppServices* pServices) {
+  g_pServices = pServices;
+}
 
 // ---- entity names -----------------------------------------------------------------------------
 
@@ -32,7 +40,8 @@ OdResult oddbGetObjectId(OdDbObjectId& id, const ads_name name) {
   OdDbDatabase* pDb = OdDbDatabase::findBySerialNumber(name[0]);
   if (!pDb) return eInvalidInput;
   if (name[1] <= 0) return eKeyNotFound;
-  const OdDbObjectId found = static_cast<const OdDbDatabase*>(pDb)->getOdDbObjectId(OdDbHandle(name[1]));
+  const OdDbObjectId found =
+      static_cast<const OdDbDatabase*>(pDb)->getOdDbObjectId(OdDbHandle(name[1]));
   if (found.isNull() || !found.isValid()) return eKeyNotFound;
   id = found;
   return eOk;
@@ -68,6 +77,10 @@ void OdDbTransactionManager::flushGraphics() {
   if (g_graphicsHook) g_graphicsHook();
 }
 
-OdDbTransactionManagerPtr odTransactionManagerPtr() { return OdDbTransactionManagerPtr(&transactionManager()); }
+OdDbTransactionManagerPtr odTransactionManagerPtr() {
+  return OdDbTransactionManagerPtr(&transactionManager());
+}
 
-void odSetGraphicsUpdateHook(OdGraphicsUpdateHookFn hook) { g_graphicsHook = hook; }
+void odSetGraphicsUpdateHook(OdGraphicsUpdateHookFn hook) {
+  g_graphicsHook = hook;
+}

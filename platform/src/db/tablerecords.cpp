@@ -3,11 +3,11 @@
 #include "DbInternal.h"
 #include "RxInit.h"
 
-ODRX_CONS_DEFINE_MEMBERS(OdDbBlockTableRecord, OdDbObject, odDbCreate<OdDbBlockTableRecord>(), 0, 0, 0,
-                         "BLOCK_RECORD", "")
+ODRX_CONS_DEFINE_MEMBERS(OdDbBlockTableRecord, OdDbObject, odDbCreate<OdDbBlockTableRecord>(), 0, 0,
+                         0, "BLOCK_RECORD", "")
 ODRX_REGISTER_PLATFORM_CLASS(OdDbBlockTableRecord);
-ODRX_CONS_DEFINE_MEMBERS(OdDbLayerTableRecord, OdDbObject, odDbCreate<OdDbLayerTableRecord>(), 0, 0, 0,
-                         "LAYER", "")
+ODRX_CONS_DEFINE_MEMBERS(OdDbLayerTableRecord, OdDbObject, odDbCreate<OdDbLayerTableRecord>(), 0, 0,
+                         0, "LAYER", "")
 ODRX_REGISTER_PLATFORM_CLASS(OdDbLayerTableRecord);
 
 // ---- blocks -----------------------------------------------------------------------------------
@@ -120,8 +120,19 @@ bool OdDbLayerTableRecord::isValidName(const OdString& name) {
     const OdChar c = name.getAt(i);
     if (c < 0x20) return false;
     switch (c) {
-      case L'<': case L'>': case L'/': case L'\\': case L'"': case L':': case L';':
-      case L'?': case L'*': case L'|': case L',': case L'=': case L'`':
+      case L'<':
+      case L'>':
+      case L'/':
+      case L'\\':
+      case L'"':
+      case L':':
+      case L';':
+      case L'?':
+      case L'*':
+      case L'|':
+      case L',':
+      case L'=':
+      case L'`':
         return false;
       default:
         break;
@@ -159,13 +170,13 @@ OdResult OdDbLayerTableRecord::setColorIndex(OdUInt16 colorIndex) {
   return eOk;
 }
 
-#define LAYER_FLAG(getter, setter, bit)          \
-  bool OdDbLayerTableRecord::getter() const {    \
-    assertReadEnabled();                         \
-    return (m_flags & (bit)) != 0;               \
-  }                                              \
-  void OdDbLayerTableRecord::setter(bool v) {    \
-    assertWriteEnabled();                        \
+#define LAYER_FLAG(getter, setter, bit)                                 \
+  bool OdDbLayerTableRecord::getter() const {                           \
+    assertReadEnabled();                                                \
+    return (m_flags & (bit)) != 0;                                      \
+  }                                                                     \
+  void OdDbLayerTableRecord::setter(bool v) {                           \
+    assertWriteEnabled();                                               \
     m_flags = v ? OdUInt8(m_flags | (bit)) : OdUInt8(m_flags & ~(bit)); \
   }
 LAYER_FLAG(isOff, setIsOff, kOff)
@@ -225,7 +236,8 @@ OdResult OdDbLayerTableRecord::dxfInFields(OdDbDxfFiler* pFiler) {
       name = pFiler->rdString();
     } else if (code == 70) {
       const OdInt16 f = pFiler->rdInt16();
-      m_flags = OdUInt8((m_flags & (kOff | kHidden)) | ((f & 1) ? kFrozen : 0) | ((f & 4) ? kLocked : 0));
+      m_flags =
+          OdUInt8((m_flags & (kOff | kHidden)) | ((f & 1) ? kFrozen : 0) | ((f & 4) ? kLocked : 0));
     } else if (code == 62) {
       OdInt16 c = pFiler->rdInt16();
       if (c < 0) {
