@@ -65,7 +65,10 @@ class OdDbDatabase : public OdRxObject {
 
   // Entities. addEntity appends the entity to the block record (the current space for the
   // null ID), sets its owner and gives it a handle; the null ID when the entity is null or
-  // already in a database, or when blockId is not a block record of this database.
+  // already in a database, or when blockId is not a block record of this database. The
+  // database adds a reference of its own: while the caller's references live, the entity stays
+  // open for write; it is closed when they are gone. An entity whose layer is not of this
+  // database takes the layer of the same name here, or layer "0".
   OdDbObjectId addEntity(OdDbEntity* pEntity, const OdDbObjectId& blockId = OdDbObjectId::kNull);
   // The entities of a block in order, erased ones left out (and all of them with
   // includeErased).

@@ -1,6 +1,8 @@
 // Entity classes registered by the database, filer and file tests.
 #include "test_db_classes.h"
 
+#include <stdexcept>
+
 #include "DbDatabase.h"
 #include "OdError.h"
 
@@ -20,12 +22,14 @@ OdUInt8 DbTestNote::s_writeVersion = 1;
 OdUInt8 DbTestNote::s_readableVersion = 1;
 OdResult DbTestNote::s_writeResult = eOk;
 bool DbTestNote::s_writeThrows = false;
+bool DbTestNote::s_readThrowsStd = false;
 
 void DbTestNote::resetKnobs() {
   s_writeVersion = 1;
   s_readableVersion = 1;
   s_writeResult = eOk;
   s_writeThrows = false;
+  s_readThrowsStd = false;
 }
 
 DbTestNote::DbTestNote() = default;
@@ -49,6 +53,7 @@ OdResult DbTestNote::dwgInFields(OdDbDwgFiler* pFiler) {
   assertWriteEnabled();
   const OdResult res = OdDbEntity::dwgInFields(pFiler);
   if (res != eOk) return res;
+  if (s_readThrowsStd) throw std::runtime_error("test class cannot read");
   if (pFiler->rdUInt8() > s_readableVersion) return eMakeMeProxy;
   m_start = pFiler->rdPoint3d();
   m_end = pFiler->rdPoint3d();

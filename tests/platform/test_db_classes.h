@@ -26,6 +26,7 @@ class DbTestNote : public OdDbEntity {
   static OdUInt8 s_readableVersion;  // the reader answers eMakeMeProxy above this (1)
   static OdResult s_writeResult;     // dwgOutFields answers this when not eOk
   static bool s_writeThrows;         // dwgOutFields throws OdError(eInvalidInput)
+  static bool s_readThrowsStd;       // dwgInFields throws std::runtime_error
   static void resetKnobs();
 
   OdResult dwgInFields(OdDbDwgFiler* pFiler) override;

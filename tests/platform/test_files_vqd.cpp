@@ -480,6 +480,29 @@ TEST_F(VqdFiles, AFailedSaveLeavesThePreviousFileIntact) {
   EXPECT_TRUE(odLastSaveError().isEmpty());
 }
 
+TEST_F(VqdFiles, AReaderThatThrowsGivesAFormatError) {
+  const Bytes bytes = save(makeDrawing());
+  DbTestNote::s_readThrowsStd = true;
+  try {
+    load(bytes);
+    ADD_FAILURE() << "accepted";
+  } catch (const OdError& e) {
+    EXPECT_EQ(e.code(), eBadFileFormat);
+    EXPECT_NE(e.description().find(OD_T("cannot read")), -1) << e.description().toUtf8();
+  }
+}
+
+TEST_F(VqdFiles, SavingOverAFileKeepsItsPermissions) {
+  const std::string path = m_dir + "/private.vqd";
+  OdDbDatabasePtr pDb = makeDrawing();
+  ASSERT_EQ(odSaveDatabase(pDb, OdString(path.c_str())), eOk);
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  ASSERT_EQ(odSaveDatabase(pDb, OdString(path.c_str())), eOk);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(VqdFiles, FileErrorsAreReportedNotThrownWhenSaving) {
   const std::string path = m_dir + "/missing-dir/drawing.vqd";
   EXPECT_EQ(odSaveDatabase(makeDrawing(), OdString(path.c_str())), eFileError);

@@ -527,7 +527,16 @@ OdResult odSaveDxf(OdDbDatabase* pDb, const OdString& path) {
 
 OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped, const OdString& sourceName) {
   DxfLoader loader(text, sourceName);
-  return loader.load(pSkipped);
+  try {
+    return loader.load(pSkipped);
+  } catch (const OdError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw OdError(eOutOfMemory, sourceName + OD_T(": out of memory while loading"));
+  } catch (const std::exception& e) {
+    throw OdError(eBadFileFormat,
+                  sourceName + OD_T(": not a readable DXF file: ") + OdString(e.what()));
+  }
 }
 
 OdDbDatabasePtr odLoadDxf(const OdString& path, int* pSkipped) {

@@ -15,6 +15,7 @@
 //   checksum         uint32 CRC-32 of everything before it
 // Layers come first, then block records, then each block's entities in block order, then other
 // objects, so that every owner precedes what it owns.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -201,6 +202,9 @@ OdResult writeFileSafely(const OdString& path, const void* data, size_t size, Od
   const std::string temp = target + ".tmp-" + std::to_string(static_cast<long>(getpid())) + "-" +
                            std::to_string(++s_counter);
   FILE* pFile = std::fopen(temp.c_str(), "wb");
+  // The new file keeps the permissions of the one it replaces (a private drawing stays private).
+  struct stat old;
+  if (pFile && ::stat(target.c_str(), &old) == 0) fchmod(fileno(pFile), old.st_mode & 07777);
   if (!pFile) {
     error = OdString(OD_T("cannot create ")) + OdString(temp.c_str()) + OD_T(": ") +
             OdString(std::strerror(errno));
@@ -594,7 +598,17 @@ OdDbDatabasePtr odReadDatabase(const OdUInt8* data, size_t size, const OdString&
   if (!data && size) throw OdError(eInvalidInput);
   static const OdUInt8 kEmpty = 0;
   Loader loader(data ? data : &kEmpty, size, sourceName);
-  return loader.load();
+  // Whatever goes wrong inside an object's reader reaches the caller as an OdError.
+  try {
+    return loader.load();
+  } catch (const OdError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw OdError(eOutOfMemory, sourceName + OD_T(": out of memory while loading"));
+  } catch (const std::exception& e) {
+    throw OdError(eBadFileFormat,
+                  sourceName + OD_T(": damaged drawing file: ") + OdString(e.what()));
+  }
 }
 
 OdResult odSaveDatabase(OdDbDatabase* pDb, const OdString& path) {
