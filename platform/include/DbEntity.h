@@ -119,6 +119,7 @@ class OdDbEntity : public OdDbObject {
 
  private:
   friend class OdDbDatabase;
+  friend class OdDbObjectId;
   OdDbObjectId m_layerId;
   OdUInt16 m_colorIndex = 256;
 };

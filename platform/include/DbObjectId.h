@@ -44,15 +44,18 @@ class OdDbObjectId {
   bool isErased() const;
 
   // Opens the object. Returns null, and never throws, when there is no such object, when it is
-  // erased (unless openErasedOne) or when its database is gone. kForWrite makes the object
-  // writable for as long as any opened reference lives; kForRead and kForNotify make it
-  // readable (an object already open for write stays writable). The object is closed again
-  // when the last reference other than the database's own goes away.
-  OdDbObjectPtr openObject(OdDb::OpenMode mode = OdDb::kForRead, bool openErasedOne = false) const;
+  // erased (unless openErasedOne), when its database is gone, or when an entity on a locked
+  // layer is asked for write (unless openOnLockedLayer). kForWrite makes the object writable
+  // for as long as any opened reference lives; kForRead and kForNotify make it readable (an
+  // object already open for write stays writable). The object is closed again when the last
+  // reference other than the database's own goes away.
+  OdDbObjectPtr openObject(OdDb::OpenMode mode = OdDb::kForRead, bool openErasedOne = false,
+                           bool openOnLockedLayer = false) const;
   // Same, but reports why it failed: eNullObjectId, eKeyNotFound (no object under the handle or
-  // its database is gone), eWasErased.
+  // its database is gone), eWasErased, eNotApplicable (write access to an entity on a locked
+  // layer).
   OdResult openObject(OdDbObjectPtr& pObj, OdDb::OpenMode mode = OdDb::kForRead,
-                      bool openErasedOne = false) const;
+                      bool openErasedOne = false, bool openOnLockedLayer = false) const;
 
   bool operator==(const OdDbObjectId& other) const { return m_pStub == other.m_pStub; }
   bool operator!=(const OdDbObjectId& other) const { return m_pStub != other.m_pStub; }

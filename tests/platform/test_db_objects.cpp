@@ -149,6 +149,25 @@ TEST_F(DbObjects, OpenObjectAnswersNullInsteadOfThrowing) {
   EXPECT_FALSE(id.openObject().isNull());
 }
 
+TEST_F(DbObjects, EntitiesOnLockedLayersOpenForWriteOnlyWhenAsked) {
+  const OdDbObjectId locked = m_pDb->addLayer(OD_T("Locked"));
+  DbTestNotePtr pNote = DbTestNote::createObject();
+  const OdDbObjectId id = m_pDb->addEntity(pNote);
+  pNote->setLayer(locked);
+  pNote.release();
+  {
+    OdDbObjectPtr pLayer = locked.openObject(OdDb::kForWrite);
+    static_cast<OdDbLayerTableRecord*>(pLayer.get())->setIsLocked(true);
+  }
+  OdDbObjectPtr pObj;
+  EXPECT_EQ(id.openObject(pObj, OdDb::kForWrite), eNotApplicable);
+  EXPECT_TRUE(pObj.isNull());
+  EXPECT_FALSE(id.openObject(OdDb::kForRead).isNull()) << "reading is always allowed";
+  pObj = id.openObject(OdDb::kForWrite, false, true);
+  ASSERT_FALSE(pObj.isNull());
+  EXPECT_TRUE(pObj->isWriteEnabled());
+}
+
 TEST_F(DbObjects, ErasedObjectsOpenOnlyWhenAskedAndLeaveTheBlockList) {
   const OdDbObjectId keep = addClosedNote();
   const OdDbObjectId gone = addClosedNote();

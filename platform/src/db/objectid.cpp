@@ -60,14 +60,20 @@ bool OdDbObjectId::operator<(const OdDbObjectId& other) const {
   return m_pStub < other.m_pStub;
 }
 
-OdResult OdDbObjectId::openObject(OdDbObjectPtr& pObj, OdDb::OpenMode mode,
-                                  bool openErasedOne) const {
+OdResult OdDbObjectId::openObject(OdDbObjectPtr& pObj, OdDb::OpenMode mode, bool openErasedOne,
+                                  bool openOnLockedLayer) const {
   pObj.release();
   if (!m_pStub) return eNullObjectId;
   OdDbObject* pObject = m_pStub->m_pDb ? m_pStub->m_pObject : nullptr;
   if (!pObject) return eKeyNotFound;
   if (pObject->isErased() && !openErasedOne) return eWasErased;
   if (mode == OdDb::kNotOpen) return eInvalidInput;
+  if (mode == OdDb::kForWrite && !openOnLockedLayer) {
+    if (const OdDbEntity* pEnt = dynamic_cast<const OdDbEntity*>(pObject)) {
+      const OdDbLayerTableRecord* pLayer = OdDbDatabaseAccess::layerRecord(pEnt->m_layerId);
+      if (pLayer && (pLayer->flagsInternal() & 4)) return eNotApplicable;
+    }
+  }
   const OdDb::OpenMode current = pObject->m_openMode;
   if (mode == OdDb::kForWrite)
     OdDbObjectAccess::setOpenMode(pObject, OdDb::kForWrite);
@@ -79,8 +85,9 @@ OdResult OdDbObjectId::openObject(OdDbObjectPtr& pObj, OdDb::OpenMode mode,
   return eOk;
 }
 
-OdDbObjectPtr OdDbObjectId::openObject(OdDb::OpenMode mode, bool openErasedOne) const {
+OdDbObjectPtr OdDbObjectId::openObject(OdDb::OpenMode mode, bool openErasedOne,
+                                       bool openOnLockedLayer) const {
   OdDbObjectPtr pObj;
-  openObject(pObj, mode, openErasedOne);
+  openObject(pObj, mode, openErasedOne, openOnLockedLayer);
   return pObj;
 }
