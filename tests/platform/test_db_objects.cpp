@@ -7,9 +7,11 @@
 #include "DbEntityName.h"
 #include "DbHostAppServices.h"
 #include "DbLayerTableRecord.h"
+#include "DbProxyEntity.h"
 #include "DbTransactionManager.h"
 #include "OdError.h"
 #include "OdHeap.h"
+#include "RxInit.h"
 #include "test_db_classes.h"
 
 namespace {
@@ -426,6 +428,50 @@ TEST(DbTransactionManager, FlushGraphicsCallsTheHostsHook) {
   odSetGraphicsUpdateHook(nullptr);
   EXPECT_EQ(g_redraws, 2);
   EXPECT_EQ(pTm->flushCount(), before + 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DbClasses, PlatformClassesAreRegisteredAtStartUpUnderTheirParents) {
+  odrxInitialize();
+  struct Case {
+    const OdChar* name;
+    const OdChar* parent;
+    const OdChar* dxfName;
+    bool creatable;
+  };
+  const Case cases[] = {
+      {OD_T("OdDbObject"), OD_T("OdGiDrawable"), OD_T(""), false},
+      {OD_T("OdDbEntity"), OD_T("OdDbObject"), OD_T("ENTITY"), true},
+      {OD_T("OdDbBlockTableRecord"), OD_T("OdDbObject"), OD_T("BLOCK_RECORD"), true},
+      {OD_T("OdDbLayerTableRecord"), OD_T("OdDbObject"), OD_T("LAYER"), true},
+      {OD_T("OdDbProxyEntity"), OD_T("OdDbEntity"), OD_T("ACAD_PROXY_ENTITY"), true},
+      {OD_T("OdDbProxyObject"), OD_T("OdDbObject"), OD_T("ACAD_PROXY_OBJECT"), true},
+      {OD_T("OdDbDatabase"), OD_T("OdRxObject"), OD_T(""), true},
+      {OD_T("OdDbDwgFiler"), OD_T("OdRxObject"), OD_T(""), false},
+      {OD_T("OdDbDwgMemoryFiler"), OD_T("OdDbDwgFiler"), OD_T(""), true},
+      {OD_T("OdDbDxfFiler"), OD_T("OdRxObject"), OD_T(""), false},
+      {OD_T("OdDbDxfTextWriter"), OD_T("OdDbDxfFiler"), OD_T(""), true},
+      {OD_T("OdDbDxfTextReader"), OD_T("OdDbDxfFiler"), OD_T(""), true},
+      {OD_T("OdDbTransactionManager"), OD_T("OdRxObject"), OD_T(""), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(OdString(c.name).toUtf8());
+    OdRxClass* pClass = odrxFindClass(c.name);
+    ASSERT_NE(pClass, nullptr);
+    ASSERT_NE(pClass->myParent(), nullptr);
+    EXPECT_EQ(pClass->myParent()->name(), OdString(c.parent));
+    EXPECT_EQ(pClass->dxfName(), OdString(c.dxfName));
+    EXPECT_EQ(pClass->constructor() != nullptr, c.creatable);
+    if (c.creatable) {
+      OdRxObjectPtr pObj = pClass->create();
+      ASSERT_FALSE(pObj.isNull());
+      EXPECT_EQ(pObj->isA(), pClass);
+    }
+  }
+  EXPECT_TRUE(OdDbProxyEntity::desc()->isDerivedFrom(OdDbEntity::desc()));
 }
 
 }  // namespace
