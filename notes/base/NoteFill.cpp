@@ -73,15 +73,15 @@ int VQNoteBase::DrawHatch(OdGiWorldDraw* pWd, OdArray<OdArray<OdGePoint3d>> outl
   return 1;
 }
 
-double VQNoteBase::GetPolylineWidth() const {
+bool VQNoteBase::FollowsCurrentView() const {
   const OdDbObjectId owner = blockId();
-  if (!owner.isNull()) {
-    OdDbDatabase* pCurrent = nullptr;
-    if (OdDbHostAppServices* pServices = oddbHostApplicationServices())
-      pCurrent = pServices->workingDatabase();
-    // A note in another block (a block definition, the other space) keeps its width.
-    if (!pCurrent || owner != pCurrent->currentSpaceId()) return polylineWidth;
-  }
-  polylineWidth = PixelToWcs(lineWeight);
+  if (owner.isNull()) return true;
+  OdDbHostAppServices* pServices = oddbHostApplicationServices();
+  OdDbDatabase* pCurrent = pServices ? pServices->workingDatabase() : nullptr;
+  return pCurrent && owner == pCurrent->currentSpaceId();
+}
+
+double VQNoteBase::GetPolylineWidth() const {
+  if (FollowsCurrentView()) polylineWidth = PixelToWcs(lineWeight);
   return polylineWidth;
 }

@@ -98,9 +98,14 @@ class VQNOTE_EXPORT VQNoteBase : public OdDbEntity {
   int DrawHatch(OdGiWorldDraw* pWd, const OdArray<OdGePoint3d>& outline) const;
   int DrawHatch(OdGiWorldDraw* pWd, OdDbPolyline* pPolyline) const;
   int DrawHatch(OdGiWorldDraw* pWd, OdArray<OdArray<OdGePoint3d>> outlines) const;
-  // Drawing-unit width of lineWeight pixels, recomputed while the note is in no block or in
-  // the current space, kept otherwise.
+  // Drawing-unit width of lineWeight pixels, recomputed while FollowsCurrentView(), kept
+  // otherwise.
   double GetPolylineWidth() const;
+  // Whether drawing-unit sizes derived from pixels (the outline width, the arrow's head) are
+  // recomputed from the current view: true while the note is in no block or in the current
+  // space of the current database. A note in any other block (a block definition, the other
+  // space, a drawing that is not current) keeps the sizes it last had.
+  bool FollowsCurrentView() const;
 
   // String fields of DWG blocks. A null filer writes nothing; reading starts from the empty
   // text and frees the buffer the filer hands back.

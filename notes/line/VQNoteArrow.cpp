@@ -1,9 +1,7 @@
 // The arrow note: drawing of shaft and head, and the arrow block of the DWG record.
 #include "VQNoteArrow.h"
 
-#include "DbDatabase.h"
 #include "DbFiler.h"
-#include "DbHostAppServices.h"
 #include "DbPolyline.h"
 #include "Ge/GeContext.h"
 #include "Ge/GePoint2d.h"
@@ -17,16 +15,6 @@ namespace {
 
 // Head size of a new arrow, in screen pixels.
 const double kDefaultArrowPixels = 22.5;
-
-// Pixel-derived sizes follow the zoom only while the note is in no block or in the current
-// space of the current database; a note in any other block keeps the size it last had.
-bool FollowsCurrentView(const OdDbEntity* pEnt) {
-  const OdDbObjectId blockId = pEnt->blockId();
-  if (blockId.isNull()) return true;
-  OdDbHostAppServices* pServices = oddbHostApplicationServices();
-  OdDbDatabase* pDb = pServices ? pServices->workingDatabase() : 0;
-  return pDb && blockId == pDb->currentSpaceId();
-}
 
 // Adds the x and y of both points as the two vertices of a polyline (z dropped: the polyline
 // lies in the platform's default plane); the vertices have no width of their own.
@@ -78,7 +66,7 @@ int VQNoteArrow::GetObjectVersion() const {
 bool VQNoteArrow::subWorldDraw(OdGiWorldDraw* pWd) const {
   assertReadEnabled();
   const OdGeVector3d dir = (endPoint - startPoint).normal(OdGeContext::gTol);
-  if (FollowsCurrentView(this)) arrowHeadSize = PixelToWcs(arrowSize);
+  if (FollowsCurrentView()) arrowHeadSize = PixelToWcs(arrowSize);
   const double s = arrowHeadSize;
   const OdGePoint3d headBase = endPoint - dir * s;
 

@@ -25,6 +25,7 @@ class FillTestNote : public VQNoteBase {
   FillTestNote() = default;
 
   using VQNoteBase::DrawHatch;
+  using VQNoteBase::FollowsCurrentView;
   using VQNoteBase::GetPolylineWidth;
   double storedWidth() const { return polylineWidth; }
 };
@@ -408,6 +409,67 @@ TEST_F(FillTest, WidthInTheCurrentSpaceFollowsTheZoomAndInAnotherSpaceIsKept) {
   ASSERT_TRUE(vqHostSetZoom(1.0));
   EXPECT_DOUBLE_EQ(width(inModel), 12.0);
   EXPECT_DOUBLE_EQ(width(inPaper), 3.0);
+}
+
+// Where a note lies decides whether its pixel-derived sizes follow the view; the width follows
+// exactly when the test says so, and is kept otherwise.
+TEST_F(FillTest, PixelSizesFollowTheViewOnlyInNoBlockOrInTheCurrentSpace) {
+  enum Place { kNoBlock, kModelSpace, kPaperSpace, kBlockDefinition, kOtherDrawing };
+  struct Case {
+    const char* name;
+    Place place;
+    bool paperSpaceCurrent;
+    bool noWorkingDatabase;
+    bool follows;
+  };
+  const Case cases[] = {
+      {"no_block", kNoBlock, false, false, true},
+      {"current_model_space", kModelSpace, false, false, true},
+      {"paper_space_while_model_is_current", kPaperSpace, false, false, false},
+      {"paper_space_once_current", kPaperSpace, true, false, true},
+      {"model_space_while_paper_is_current", kModelSpace, true, false, false},
+      {"block_definition", kBlockDefinition, false, false, false},
+      {"model_space_of_a_drawing_that_is_not_current", kOtherDrawing, false, false, false},
+      {"no_block_without_a_current_drawing", kNoBlock, false, true, true},
+      {"model_space_without_a_current_drawing", kModelSpace, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db = resetHostForTest();
+    ASSERT_TRUE(vqHostSetZoom(1.0));
+    OdDbDatabasePtr pOther = OdDbDatabase::createObject();
+    OdSmartPtr<FillTestNote> pNote = FillTestNote::createObject();
+    pNote->SetLineWeight(3.0);
+    switch (c.place) {
+      case kNoBlock:
+        break;
+      case kModelSpace:
+        ASSERT_FALSE(db->addEntity(pNote.get(), db->getModelSpaceId()).isNull());
+        break;
+      case kPaperSpace:
+        ASSERT_FALSE(db->addEntity(pNote.get(), db->getPaperSpaceId()).isNull());
+        break;
+      case kBlockDefinition: {
+        const OdDbObjectId block = db->addBlock(L"NOTES");
+        ASSERT_FALSE(block.isNull());
+        ASSERT_FALSE(db->addEntity(pNote.get(), block).isNull());
+        break;
+      }
+      case kOtherDrawing:
+        ASSERT_FALSE(pOther->addEntity(pNote.get(), pOther->getModelSpaceId()).isNull());
+        break;
+    }
+    if (c.paperSpaceCurrent) {
+      ASSERT_EQ(db->setCurrentSpace(db->getPaperSpaceId()), eOk);
+    }
+    if (c.noWorkingDatabase) vqHostCloseDatabase();
+
+    EXPECT_EQ(pNote->FollowsCurrentView(), c.follows);
+    const double before = pNote->storedWidth();
+    ASSERT_TRUE(vqHostSetZoom(2.0));
+    EXPECT_DOUBLE_EQ(pNote->GetPolylineWidth(), c.follows ? 6.0 : before);
+    EXPECT_DOUBLE_EQ(pNote->storedWidth(), c.follows ? 6.0 : before);
+  }
 }
 
 }  // namespace
