@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 
 #include "DbDatabase.h"
 #include "Ge/GeMatrix3d.h"
@@ -24,6 +25,11 @@ struct DragCase {
   std::function<VQNoteLinePtr()> make;
   double unitsPerPixel;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const DragCase& c, std::ostream* os) {
+  *os << c.name;
+}
 const DragCase kDrags[] = {
     {"LineAtZoom1", [] { return VQNoteLinePtr(VQNoteLine::createObject()); }, 1.0},
     {"LineAtZoom2", [] { return VQNoteLinePtr(VQNoteLine::createObject()); }, 2.0},

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "DbDatabase.h"
 #include "Ge/GeMatrix3d.h"
@@ -15,6 +16,11 @@ struct NoteKind {
   const char* name;
   std::function<VQNoteLinePtr()> make;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const NoteKind& k, std::ostream* os) {
+  *os << k.name;
+}
 const NoteKind kKinds[] = {
     {"Line", [] { return VQNoteLinePtr(VQNoteLine::createObject()); }},
     {"Arrow", [] { return VQNoteLinePtr(VQNoteArrow::createObject()); }},
@@ -102,6 +108,9 @@ struct ListCase {
   OdGePoint3d start, end;
   const wchar_t* text;  // what the note adds after the platform entity's lines
 };
+void PrintTo(const ListCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const ListCase kListings[] = {
     {"NewNoteListsZeros", OdGePoint3d(), OdGePoint3d(),

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -159,6 +160,11 @@ struct ReadCase {
   OdResult expected;
   bool pointsRead;  // the line block's points were read
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const size_t kLineAt = kBaseBlockSize;
 const size_t kArrowAt = kBaseBlockSize + kLineBlockSize;
@@ -410,6 +416,9 @@ struct NewerCase {
   int which;  // 0 the line's line block, 1 the arrow's line block, 2 the arrow block
   const wchar_t* className;
 };
+void PrintTo(const NewerCase& c, std::ostream* os) {
+  *os << c.name;
+}
 const NewerCase kNewer[] = {
     {"LineBlockOfALine", 0, L"VQNoteLine"},
     {"LineBlockOfAnArrow", 1, L"VQNoteArrow"},

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 
 #include "DbDatabase.h"
 #include "Ge/GeMatrix3d.h"
@@ -24,6 +25,11 @@ struct NoteKind {
   const char* name;
   std::function<VQNoteLinePtr()> make;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const NoteKind& k, std::ostream* os) {
+  *os << k.name;
+}
 const NoteKind kKinds[] = {
     {"Line", [] { return VQNoteLinePtr(VQNoteLine::createObject()); }},
     {"Arrow", [] { return VQNoteLinePtr(VQNoteArrow::createObject()); }},
@@ -158,6 +164,9 @@ struct MoveCase {
   bool rotates;            // a rotation grip is among the moved grips
   double angle;            // of the last rotation, counter-clockwise about Z
 };
+void PrintTo(const MoveCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const MoveCase kMoves[] = {
     {"StartPoint", {0}, {1, 2, 3}, {1, 2, 3}, {10, 0, 0}, false, 0},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "Ge/GeMatrix3d.h"
 #include "RxObject.h"
@@ -23,6 +24,11 @@ struct NoteSample {
   // class that has no geometry of its own.
   std::function<OdDbEntityPtr()> make;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const NoteSample& s, std::ostream* os) {
+  *os << s.className;
+}
 
 const NoteSample kSamples[] = {
     {"VQNoteBase", nullptr},
