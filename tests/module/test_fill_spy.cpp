@@ -1,25 +1,12 @@
 // Recording stand-ins for two hatch operations; see test_fill_spy.h.
 #include "test_fill_spy.h"
 
-#include <dlfcn.h>
-
-#include <cstdio>
-#include <cstdlib>
+#include "test_interpose.h"
 
 namespace hatchspy {
 namespace {
 
 Calls* g_pCalls = nullptr;
-
-template <class Fn>
-Fn realFunction(const char* linkerName) {
-  void* p = dlsym(RTLD_NEXT, linkerName);
-  if (!p) {
-    std::fprintf(stderr, "platform operation %s not found behind the test stand-in\n", linkerName);
-    std::abort();
-  }
-  return reinterpret_cast<Fn>(p);
-}
 
 }  // namespace
 
@@ -41,10 +28,7 @@ const Calls& Recording::calls() const {
 
 void OdDbHatch::appendLoop(OdInt32 loopType, const OdGePoint2dArray& vertices,
                            const OdGeDoubleArray& bulges) {
-  typedef void (*Fn)(OdDbHatch*, OdInt32, const OdGePoint2dArray&, const OdGeDoubleArray&);
-  static Fn real = hatchspy::realFunction<Fn>(
-      "_ZN9OdDbHatch10appendLoopEiRK7OdArrayI11OdGePoint2d18OdObjectsAllocatorIS1_EERKS0_IdS2_"
-      "IdEE");
+  static const auto real = interpose::nextMember(&OdDbHatch::appendLoop, "OdDbHatch::appendLoop");
   if (hatchspy::g_pCalls) {
     hatchspy::Loop loop;
     loop.type = loopType;
@@ -57,9 +41,7 @@ void OdDbHatch::appendLoop(OdInt32 loopType, const OdGePoint2dArray& vertices,
 }
 
 void OdDbHatch::setPattern(HatchPatternType patType, const OdString& patName) {
-  typedef void (*Fn)(OdDbHatch*, HatchPatternType, const OdString&);
-  static Fn real =
-      hatchspy::realFunction<Fn>("_ZN9OdDbHatch10setPatternENS_16HatchPatternTypeERK8OdString");
+  static const auto real = interpose::nextMember(&OdDbHatch::setPattern, "OdDbHatch::setPattern");
   if (hatchspy::g_pCalls) hatchspy::g_pCalls->patterns.push_back({patType, patName});
   real(this, patType, patName);
 }

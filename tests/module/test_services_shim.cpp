@@ -1,12 +1,10 @@
 // Counting stand-ins for host calls; see test_services_shim.h.
 #include "test_services_shim.h"
 
-#include <dlfcn.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <cwctype>
 #include <string>
+
+#include "test_interpose.h"
 
 namespace hostshim {
 namespace {
@@ -14,17 +12,6 @@ namespace {
 Counts g_counts;
 GetVarOverride g_getVarOverride;
 bool g_transFails = false;
-
-// The host library's own function behind a stand-in (looked up once by its linker name).
-template <class Fn>
-Fn realFunction(const char* linkerName) {
-  void* p = dlsym(RTLD_NEXT, linkerName);
-  if (!p) {
-    std::fprintf(stderr, "host call %s not found behind the test stand-in\n", linkerName);
-    std::abort();
-  }
-  return reinterpret_cast<Fn>(p);
-}
 
 bool sameNameNoCase(const OdChar* a, const OdChar* b) {
   if (!a || !b) return false;
@@ -65,8 +52,7 @@ GetVarOverride failReading(const OdChar* name) {
 }  // namespace hostshim
 
 int yxedGetVar(const OdChar* name, resbuf* result) {
-  static auto real =
-      hostshim::realFunction<int (*)(const OdChar*, resbuf*)>("_Z10yxedGetVarPKwP6resbuf");
+  static const auto real = interpose::next(&yxedGetVar, "yxedGetVar");
   ++hostshim::g_counts.getVar;
   int rc = RTERROR;
   if (hostshim::g_getVarOverride && hostshim::g_getVarOverride(name, result, rc)) return rc;
@@ -74,17 +60,14 @@ int yxedGetVar(const OdChar* name, resbuf* result) {
 }
 
 int yxedSetVar(const OdChar* name, const resbuf* value) {
-  static auto real =
-      hostshim::realFunction<int (*)(const OdChar*, const resbuf*)>("_Z10yxedSetVarPKwPK6resbuf");
+  static const auto real = interpose::next(&yxedSetVar, "yxedSetVar");
   ++hostshim::g_counts.setVar;
   return real(name, value);
 }
 
 int yxedTrans(const double pt[3], const resbuf* from, const resbuf* to, int disp,
               double result[3]) {
-  static auto real =
-      hostshim::realFunction<int (*)(const double*, const resbuf*, const resbuf*, int, double*)>(
-          "_Z9yxedTransPKdPK6resbufS3_iPd");
+  static const auto real = interpose::next(&yxedTrans, "yxedTrans");
   ++hostshim::g_counts.trans;
   if (hostshim::g_transFails) return RTERROR;
   return real(pt, from, to, disp, result);
@@ -92,23 +75,19 @@ int yxedTrans(const double pt[3], const resbuf* from, const resbuf* to, int disp
 
 int yxedSSGet(const OdChar* mode, const void* pt1, const void* pt2, const resbuf* filter,
               ads_name ss) {
-  static auto real =
-      hostshim::realFunction<int (*)(const OdChar*, const void*, const void*, const resbuf*,
-                                     OdInt32*)>("_Z9yxedSSGetPKwPKvS2_PK6resbufPi");
+  static const auto real = interpose::next(&yxedSSGet, "yxedSSGet");
   ++hostshim::g_counts.ssGet;
   return real(mode, pt1, pt2, filter, ss);
 }
 
 int yxedSSLength(const ads_name ss, OdInt32* len) {
-  static auto real =
-      hostshim::realFunction<int (*)(const OdInt32*, OdInt32*)>("_Z12yxedSSLengthPKiPi");
+  static const auto real = interpose::next(&yxedSSLength, "yxedSSLength");
   ++hostshim::g_counts.ssLength;
   return real(ss, len);
 }
 
 int yxedCoordFromPixelToWorld(const CPoint& pixel, double world[3]) {
-  static auto real = hostshim::realFunction<int (*)(const CPoint&, double*)>(
-      "_Z25yxedCoordFromPixelToWorldRK6CPointPd");
+  static const auto real = interpose::next(&yxedCoordFromPixelToWorld, "yxedCoordFromPixelToWorld");
   ++hostshim::g_counts.pixelToWorld;
   return real(pixel, world);
 }
