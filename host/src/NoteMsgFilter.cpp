@@ -135,8 +135,9 @@ void ApplyPendingRotation() {
   for (OdInt32 i = 0; yxedSSName(set, i, entity) == RTNORM; ++i) {
     OdDbObjectId id;
     if (oddbGetObjectId(id, entity) != eOk || id.isNull()) continue;
-    // Erased notes are left alone.
-    OdSmartPtr<VQNoteBase> pNote = VQNoteBase::cast(id.openObject(OdDb::kForWrite, false));
+    // Erased notes are left alone; a note on a locked layer is turned all the same, since the
+    // Escape has already cancelled the host's own edit of it.
+    OdSmartPtr<VQNoteBase> pNote = VQNoteBase::cast(id.openObject(OdDb::kForWrite, false, true));
     if (pNote.isNull()) continue;
     if (pNote->GetID() == g_stuMsgCallbackData.gripNoteID) {
       pNote->transformBy(g_stuMsgCallbackData.gripMatrix);

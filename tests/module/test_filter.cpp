@@ -8,6 +8,7 @@
 
 #include "DbCircle.h"
 #include "DbFiler.h"
+#include "DbLayerTableRecord.h"
 #include "DbObjectId.h"
 #include "NoteGripData.h"
 #include "NoteMsgFilter.h"
@@ -437,6 +438,30 @@ TEST_F(FilterTest, SearchSkipsWhatIsNotAMatchingLiveNote) {
       EXPECT_TRUE(near(pointOf(target), OdGePoint3d(10, 0, 0)));
     }
   }
+}
+
+TEST_F(FilterTest, NoteOnALockedLayerIsTurnedAsWell) {
+  // The host's own grip edit has already been cancelled by the Escape, so a note that the
+  // user could grip must take the rotation, locked layer or not.
+  const OdDbObjectId layer = db->addLayer(L"Locked notes");
+  ASSERT_FALSE(layer.isNull());
+  const OdDbObjectId id = addNote(L"n");
+  {
+    OdDbEntityPtr pNote = OdDbEntity::cast(id.openObject(OdDb::kForWrite));
+    ASSERT_FALSE(pNote.isNull());
+    ASSERT_EQ(pNote->setLayer(L"Locked notes"), eOk);
+    OdDbObjectPtr pLayer = layer.openObject(OdDb::kForWrite);
+    ASSERT_FALSE(pLayer.isNull());
+    static_cast<OdDbLayerTableRecord*>(pLayer.get())->setIsLocked(true);
+  }
+  ASSERT_TRUE(id.openObject(OdDb::kForWrite).isNull()) << "the layer is locked";
+  selectFirst({id});
+  recordPending(L"n", 90);
+
+  MSG msg = buttonUp();
+  EXPECT_EQ(NoteMsgFilter(&msg), 0);
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_CHAR));
+  EXPECT_TRUE(near(pointOf(id), OdGePoint3d(0, 10, 0)));
 }
 
 TEST_F(FilterTest, ButtonDownBetweenDragAndReleaseCancelsTheRotation) {
