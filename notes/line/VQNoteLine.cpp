@@ -136,10 +136,14 @@ OdResult VQNoteLine::subMoveGripPointsAt(const OdDbVoidPtrArray& grips, const Od
         break;
       case kGripRotate: {
         // Turn the line about its middle until its direction has the offset's angle; the
-        // offset's length does not matter. The rotation is recorded for the message filter
-        // before it is applied, so that a copy's drag can be replayed on the database note.
-        const double a1 = OdGeVector3d::kXAxis.angleTo(offset, OdGeVector3d::kZAxis);
+        // offset's length does not matter. A zero offset (the grip pressed and released in
+        // place) has no angle and turns nothing. The rotation is recorded for the message
+        // filter before it is applied, so that a copy's drag can be replayed on the database
+        // note.
         const double a2 = OdGeVector3d::kXAxis.angleTo(endPoint - startPoint, OdGeVector3d::kZAxis);
+        const double a1 = offset.isZeroLength(OdGeContext::gTol)
+                              ? a2
+                              : OdGeVector3d::kXAxis.angleTo(offset, OdGeVector3d::kZAxis);
         OdGeMatrix3d rotation;
         rotation.setToRotation(a1 - a2, OdGeVector3d::kZAxis,
                                startPoint + (endPoint - startPoint) / 2.0);

@@ -175,6 +175,27 @@ TEST_P(LineRotationDragTest, EndGripDragIsTheEnginesOwnEdit) {
   EXPECT_TRUE(sawMessage(WM_LBUTTONUP)) << "an ordinary release reaches the host";
 }
 
+TEST_P(LineRotationDragTest, PressAndReleaseOnTheRotationGripLeavesTheNote) {
+  const double u = GetParam().unitsPerPixel;
+  {
+    // A slanted note, so that a turn to the X axis would show.
+    OdSmartPtr<VQNoteLine> p = VQNoteLine::cast(noteId.openObject(OdDb::kForWrite).get());
+    ASSERT_FALSE(p.isNull());
+    p->SetStartPoint(OdGePoint3d(-30 * u, -40 * u, 0));
+    p->SetEndPoint(OdGePoint3d(30 * u, 40 * u, 0));
+  }
+  GripEngine engine;
+  OdArray<OdDbObjectId> ids;
+  ids.push_back(noteId);
+  engine.select(ids);
+  ASSERT_EQ(engine.grips().size(), 4u);
+  // The rotation grip lies on a pixel, so the release in place is an offset of exactly zero.
+  ASSERT_TRUE(pointsNear(OdGePoint3d(42 * u, 56 * u, 0), engine.grips()[2].point));
+  engine.dragGrip(2, {});
+  EXPECT_TRUE(pointsNear(OdGePoint3d(-30 * u, -40 * u, 0), start(), 1e-9));
+  EXPECT_TRUE(pointsNear(OdGePoint3d(30 * u, 40 * u, 0), end(), 1e-9));
+}
+
 TEST_P(LineRotationDragTest, ButtonDownBetweenDragAndReleaseCancelsThePendingTurn) {
   const double u = GetParam().unitsPerPixel;
   GripEngine engine;

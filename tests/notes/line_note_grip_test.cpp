@@ -259,6 +259,28 @@ TEST_P(LineGripMoveTest, NoteInTheDatabaseLeavesThePendingFlagAsItWas) {
   }
 }
 
+// A press and release on the rotation grip without moving gives a zero offset, which has no
+// angle: the note keeps its direction instead of snapping to the X axis, and the record holds
+// the turn by nothing.
+class LineRotationWithoutOffsetTest : public NoteFixture,
+                                      public ::testing::WithParamInterface<NoteKind> {};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LineRotationWithoutOffsetTest, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<NoteKind>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_P(LineRotationWithoutOffsetTest, LeavesTheLineAndRecordsNoTurn) {
+  VQNoteLinePtr pNote = makeNote(GetParam(), OdGePoint3d(-3, -4, 1), OdGePoint3d(3, 4, 1));
+  g_stuMsgCallbackData.gripMatrix = OdGeMatrix3d::translation(OdGeVector3d(7, 7, 7));
+  EXPECT_EQ(pNote->moveGripPointsAt(appData({2}), OdGeVector3d(0, 0, 0), 0), eOk);
+  EXPECT_TRUE(pointsNear(OdGePoint3d(-3, -4, 1), pNote->GetStartPoint()));
+  EXPECT_TRUE(pointsNear(OdGePoint3d(3, 4, 1), pNote->GetEndPoint()));
+  EXPECT_TRUE(g_stuMsgCallbackData.gripPending);
+  EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(L"note-7"));
+  EXPECT_TRUE(g_stuMsgCallbackData.gripMatrix.isEqualTo(OdGeMatrix3d::kIdentity));
+}
+
 class LineGripOpenStateTest : public NoteFixture {};
 
 TEST_F(LineGripOpenStateTest, GripMoveOfANoteOpenForReadIsRefused) {
