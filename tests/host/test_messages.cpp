@@ -1,4 +1,5 @@
 // The message loop and its filters, command-line printing and the platform hooks.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,11 @@ struct PrintCase {
   std::wstring (*print)();
   std::wstring expected;
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const PrintCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class Printing : public CommandLineTest, public ::testing::WithParamInterface<PrintCase> {};
 

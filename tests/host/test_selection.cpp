@@ -1,5 +1,6 @@
 // Selection sets: crossing and window selections in user coordinates, set names and
 // members, the pick-first set, and the failure answers for bad or freed names.
+#include <ostream>
 #include <cmath>
 #include <set>
 #include <string>
@@ -60,6 +61,11 @@ struct WindowCase {
   OdGeVector3d ucsX, ucsY;
   std::set<std::string> expected;
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const WindowCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class WindowSelection : public SelectionTest, public ::testing::WithParamInterface<WindowCase> {
  protected:
@@ -208,6 +214,11 @@ struct BadNameCase {
   int kind;  // 0 freed, 1 all zero, 2 never made, 3 an entity's name
 };
 
+// Test listings and failure messages show the case by its name.
+void PrintTo(const BadNameCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
 class BadSetNames : public SelectionTest, public ::testing::WithParamInterface<BadNameCase> {};
 
 TEST_P(BadSetNames, FailCleanly) {
@@ -271,6 +282,11 @@ struct SSGetFailureCase {
   bool withFilter;
   int expected;
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const SSGetFailureCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class SSGetFailures : public SelectionTest,
                       public ::testing::WithParamInterface<SSGetFailureCase> {};

@@ -1,4 +1,5 @@
 // System variables: typed values, case-insensitive names, failure answers that write nothing.
+#include <ostream>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -49,6 +50,11 @@ struct ShortDefaultCase {
   const OdChar* name;
   OdInt16 expected;
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const ShortDefaultCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class ShortDefaults : public SysVarTest, public ::testing::WithParamInterface<ShortDefaultCase> {};
 
@@ -143,6 +149,11 @@ struct GetFailureCase {
   int expected;
 };
 
+// Test listings and failure messages show the case by its name.
+void PrintTo(const GetFailureCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
 class GetFailures : public SysVarTest, public ::testing::WithParamInterface<GetFailureCase> {};
 
 TEST_P(GetFailures, AnswerAFailureAndWriteNothing) {
@@ -170,6 +181,11 @@ struct SetFailureCase {
   resbuf value;
   int expected;
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const SetFailureCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class SetFailures : public SysVarTest, public ::testing::WithParamInterface<SetFailureCase> {};
 

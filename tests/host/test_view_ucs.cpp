@@ -1,5 +1,6 @@
 // The current view (pixel-to-world mapping, the drawing window) and the user coordinate
 // systems with their conversions.
+#include <ostream>
 #include <cmath>
 
 #include "host_fixture.h"
@@ -22,6 +23,11 @@ struct PixelCase {
   CPoint pixel;
   OdGePoint3d world;
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const PixelCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 VqHostView makeView(int w, int h, OdGePoint3d centre, double zoom,
                     OdGeVector3d dir = OdGeVector3d(0, 0, 1)) {
@@ -127,6 +133,11 @@ struct UcsCase {
   OdGeVector3d ucsVector;
   OdGeVector3d wcsVector;
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const UcsCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class UcsConversions : public HostFixture, public ::testing::WithParamInterface<UcsCase> {
  protected:
@@ -280,6 +291,11 @@ struct TransFailureCase {
   bool nullPoint, nullResult;
   OdInt16 fromType, fromCode, toType, toCode;
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const TransFailureCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class TransFailures : public HostFixture, public ::testing::WithParamInterface<TransFailureCase> {};
 

@@ -4,6 +4,7 @@
 #include "OdHeap.h"
 #include "OdString.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -158,6 +159,11 @@ struct MutationCase {
   const char* name;
   std::function<void(CountedArray&)> mutate;
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const MutationCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ArrayMutation : public ArrayTest, public ::testing::WithParamInterface<MutationCase> {};
 

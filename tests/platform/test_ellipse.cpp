@@ -5,6 +5,7 @@
 #include "DbEllipse.h"
 #include "Gi/GiRecorder.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,6 +40,11 @@ struct SampleCase {
   OdGeVector3d major;
   double ratio;
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const SampleCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class EllipseSampling : public ::testing::TestWithParam<SampleCase> {};
 
@@ -172,6 +178,11 @@ struct BadInput {
   OdGeVector3d major;
   double ratio;
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const BadInput& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class EllipseRefuses : public ::testing::TestWithParam<BadInput> {};
 

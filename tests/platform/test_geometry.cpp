@@ -6,6 +6,7 @@
 #include "Ge/GePoint3d.h"
 #include "Ge/GeVector3d.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -88,6 +89,11 @@ struct AngleCase {
   double expected;
 };
 
+// Test listings and failure messages show the case by its name.
+void PrintTo(const AngleCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class GeAngleTo : public ::testing::TestWithParam<AngleCase> {};
 
 TEST_P(GeAngleTo, CounterClockwiseAboutReference) {
@@ -147,6 +153,11 @@ struct PlaneAngleCase {
   double expected;
 };
 
+// Test listings and failure messages show the case by its name.
+void PrintTo(const PlaneAngleCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class GeAngleOnPlane : public ::testing::TestWithParam<PlaneAngleCase> {};
 
 TEST_P(GeAngleOnPlane, MeasuresFromThePlaneXAxis) {
@@ -192,6 +203,11 @@ struct EqualCase {
   OdGeTol tol;
   bool equal;
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const EqualCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class GeIsEqualTo : public ::testing::TestWithParam<EqualCase> {};
 
@@ -239,6 +255,11 @@ struct DirectionCase {
   bool parallel;
   bool codirectional;
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const DirectionCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class GeDirections : public ::testing::TestWithParam<DirectionCase> {};
 
@@ -326,6 +347,11 @@ struct RotateCase {
   OdGeVector3d axis;
   OdGeVector3d expected;
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const RotateCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class GeVectorRotate : public ::testing::TestWithParam<RotateCase> {};
 
@@ -476,10 +502,20 @@ TEST(GeMatrix, RotationThroughACentreEqualsTranslateRotateTranslateBack) {
   expectPointNear(direct * c, c, 1e-15);
 }
 
-class GeMatrixInverse : public ::testing::TestWithParam<std::pair<const char*, OdGeMatrix3d>> {};
+struct MatrixCase {
+  const char* name;
+  OdGeMatrix3d matrix;
+};
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const MatrixCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class GeMatrixInverse : public ::testing::TestWithParam<MatrixCase> {};
 
 TEST_P(GeMatrixInverse, InverseTimesMatrixIsIdentity) {
-  const OdGeMatrix3d& m = GetParam().second;
+  const OdGeMatrix3d& m = GetParam().matrix;
   ASSERT_FALSE(m.isSingular());
   const OdGeMatrix3d inv = m.inverse();
   EXPECT_TRUE((inv * m).isEqualTo(OdGeMatrix3d::kIdentity, OdGeTol(1e-12, 1e-12)));
@@ -494,18 +530,17 @@ TEST_P(GeMatrixInverse, InverseTimesMatrixIsIdentity) {
 INSTANTIATE_TEST_SUITE_P(
     Matrices, GeMatrixInverse,
     ::testing::Values(
-        std::make_pair("identity", OdGeMatrix3d::kIdentity),
-        std::make_pair("translation", OdGeMatrix3d::translation(OdGeVector3d(5, -6, 7))),
-        std::make_pair("rotationThroughPoint",
-                       OdGeMatrix3d::rotation(2.1, OdGeVector3d(0.3, -1, 2), OdGePoint3d(4, 5, 6))),
-        std::make_pair("smallScaling", OdGeMatrix3d::scaling(1e-4, OdGePoint3d(1, 2, 3))),
-        std::make_pair("composite", OdGeMatrix3d::translation(OdGeVector3d(100, 200, 0)) *
-                                        OdGeMatrix3d::rotation(0.4, OdGeVector3d::kZAxis) *
-                                        OdGeMatrix3d::scaling(12.5)),
-        std::make_pair("mirror", OdGeMatrix3d::mirroring(OdGePlane(OdGePoint3d(1, 1, 1), OdGeVector3d(1, 2, 2))))),
-    [](const ::testing::TestParamInfo<std::pair<const char*, OdGeMatrix3d>>& info) {
-      return std::string(info.param.first);
-    });
+        MatrixCase{"identity", OdGeMatrix3d::kIdentity},
+        MatrixCase{"translation", OdGeMatrix3d::translation(OdGeVector3d(5, -6, 7))},
+        MatrixCase{"rotationThroughPoint",
+                   OdGeMatrix3d::rotation(2.1, OdGeVector3d(0.3, -1, 2), OdGePoint3d(4, 5, 6))},
+        MatrixCase{"smallScaling", OdGeMatrix3d::scaling(1e-4, OdGePoint3d(1, 2, 3))},
+        MatrixCase{"composite", OdGeMatrix3d::translation(OdGeVector3d(100, 200, 0)) *
+                                    OdGeMatrix3d::rotation(0.4, OdGeVector3d::kZAxis) *
+                                    OdGeMatrix3d::scaling(12.5)},
+        MatrixCase{"mirror", OdGeMatrix3d::mirroring(
+                                 OdGePlane(OdGePoint3d(1, 1, 1), OdGeVector3d(1, 2, 2)))}),
+    [](const ::testing::TestParamInfo<MatrixCase>& info) { return std::string(info.param.name); });
 
 TEST(GeMatrix, SingularMatrixIsRefused) {
   const OdGeMatrix3d flat = OdGeMatrix3d::scaling(0.0);

@@ -10,6 +10,7 @@
 #include "DbPolyline.h"
 #include "DbText.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -79,6 +80,11 @@ struct FilingCase {
   const char* name;
   OdDbEntityPtr (*make)();
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const FilingCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 void expectSameExtents(const OdDbEntity* a, const OdDbEntity* b, double eps = 1e-9) {
   OdDbExtents ea, eb;

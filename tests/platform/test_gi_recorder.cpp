@@ -8,6 +8,7 @@
 #include "DbText.h"
 #include "Gi/GiRecorder.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -141,6 +142,11 @@ struct ClassCase {
   const char* dxfName;
   const char* parent;
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const ClassCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PlatformEntityClass : public ::testing::TestWithParam<ClassCase> {};
 

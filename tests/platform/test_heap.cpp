@@ -3,6 +3,7 @@
 #include "OdString.h"
 #include "OdaCommon.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -66,6 +67,11 @@ struct ResultTextCase {
   OdResult code;
   const OdChar* text;
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const ResultTextCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ResultText : public ::testing::TestWithParam<ResultTextCase> {};
 

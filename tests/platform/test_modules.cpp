@@ -1,5 +1,6 @@
 // Loading and unloading module libraries through the dynamic linker, with the test modules of
 // testmodule/ that write every call they receive to a log file.
+#include <ostream>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -188,6 +189,11 @@ struct NameCase {
   const char* name;
   OdString (*spelling)();
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 OdString fullPath() {
   return OdString(RXTEST_MODULE);

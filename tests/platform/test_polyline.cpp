@@ -6,6 +6,7 @@
 #include "OdError.h"
 #include "OdHeap.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,6 +41,11 @@ struct ExtentsCase {
   bool closed;
   OdGePoint3d min, max;
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const ExtentsCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PolylineExtents : public ::testing::TestWithParam<ExtentsCase> {};
 

@@ -1,5 +1,6 @@
 // The runtime-class registry: registration with every argument, parents and isDerivedFrom,
 // pseudo-constructors, protocol extensions, deletion and the platform's own classes.
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -183,6 +184,11 @@ struct DerivationCase {
   bool derived;
 };
 
+// Test listings and failure messages show the case by its name.
+void PrintTo(const DerivationCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class RxDerivationTest : public RxClassTest,
                          public ::testing::WithParamInterface<DerivationCase> {};
 
@@ -256,6 +262,11 @@ struct ExtensionCase {
   bool onBase, onMid, onLeaf;  // where extensions with tags 1, 2, 3 are attached
   int expectedTag;             // the tag a leaf object finds; 0 for none
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const ExtensionCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RxExtensionTest : public RxClassTest, public ::testing::WithParamInterface<ExtensionCase> {};
 

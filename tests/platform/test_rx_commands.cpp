@@ -1,4 +1,5 @@
 // The command stack: groups of commands, looked up and removed without regard to case.
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -79,6 +80,11 @@ struct LookupCase {
   const OdChar* group;
   const OdChar* expectedGroup;  // null: not found
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const LookupCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CommandLookupTest : public CommandStackTest,
                           public ::testing::WithParamInterface<LookupCase> {};

@@ -1,5 +1,6 @@
 // Reference counting, smart pointers, queryX/x/isKindOf, cast, clone and createObject of
 // runtime objects.
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -250,6 +251,11 @@ struct KindCase {
   OdRxClass* (*askedClass)();
   bool isKind;
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const KindCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 OdRxObjectPtr makeObjectOf(OdRxClass* pClass) {
   return pClass->create();

@@ -1,6 +1,7 @@
 // OdString: UTF-8 conversion, searching, case, comparison and formatting.
 #include "OdString.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -52,6 +53,11 @@ struct Utf8Case {
   std::wstring expected;
   bool roundTrips;  // valid input: encoding the result gives the bytes back
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const Utf8Case& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class StringUtf8 : public ::testing::TestWithParam<Utf8Case> {};
 
@@ -128,6 +134,11 @@ struct FindCase {
   int expected;
 };
 
+// Test listings and failure messages show the case by its name.
+void PrintTo(const FindCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class StringFind : public ::testing::TestWithParam<FindCase> {};
 
 TEST_P(StringFind, FindsSubstring) {
@@ -162,6 +173,11 @@ struct SliceCase {
   std::function<OdString(const OdString&)> slice;
   const OdChar* expected;
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const SliceCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class StringSlice : public ::testing::TestWithParam<SliceCase> {};
 
@@ -261,6 +277,11 @@ struct CompareCase {
   int iSign;       // of iCompare
 };
 
+// Test listings and failure messages show the case by its name.
+void PrintTo(const CompareCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class StringCompare : public ::testing::TestWithParam<CompareCase> {};
 
 int signOf(int v) { return (v > 0) - (v < 0); }
@@ -304,6 +325,11 @@ struct FormatCase {
   std::function<OdString()> make;
   std::wstring expected;
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const FormatCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class StringFormat : public ::testing::TestWithParam<FormatCase> {};
 

@@ -6,6 +6,7 @@
 #include "Gi/GiSvg.h"
 #include "OdFont.h"
 
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -110,6 +111,11 @@ struct ColorCase {
   OdUInt32 background;
   const char* hex;
 };
+
+// Test listings and failure messages show the case by its name.
+void PrintTo(const ColorCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SvgColor : public ::testing::TestWithParam<ColorCase> {};
 
