@@ -64,6 +64,14 @@ class OdDbObject : public OdGiDrawable {
   // Open for write -> open for read; eOk, or eNotOpenForWrite when not open for write.
   OdResult downgradeOpen();
 
+  // A count that goes up whenever the object may have changed: each time it is opened for
+  // write (openObject, upgradeOpen, or added to a database while its creator still holds it),
+  // at every assertWriteEnabled that lets a change through, and when it is closed after being
+  // open for write. Whoever keeps something derived from the object (the host keeps the
+  // extents of entities for window selection) compares the count with the one it saw: while
+  // the count stands still, nothing about the object has changed. A new object starts at 0.
+  OdUInt64 modificationCount() const { return m_nModifications; }
+
   // Erasing: the object must be open for write. erase(false) brings an erased object back.
   // The class's subErase may refuse (for example proxies without the erase-allowed flag).
   bool isErased() const { return m_bErased; }
@@ -108,11 +116,15 @@ class OdDbObject : public OdGiDrawable {
   friend struct OdDbObjectAccess;
   friend struct OdDbDatabaseAccess;
 
+  // Every change of the open state goes through here, so that each opening for write counts.
+  void setOpenMode(OdDb::OpenMode mode);
+
   long m_nRefCounter = 1;
   OdDbStub* m_pStub = nullptr;  // set while the object is database resident
   OdDbObjectId m_ownerId;
   OdDb::OpenMode m_openMode = OdDb::kNotOpen;
   bool m_bErased = false;
+  OdUInt64 m_nModifications = 0;
 };
 
 typedef OdSmartPtr<OdDbObject> OdDbObjectPtr;

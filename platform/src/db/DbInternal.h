@@ -29,7 +29,7 @@ class OdDbStub {
 struct OdDbObjectAccess {
   static OdDbStub* stub(const OdDbObject* pObj) { return pObj->m_pStub; }
   static void setErased(OdDbObject* pObj, bool erased) { pObj->m_bErased = erased; }
-  static void setOpenMode(OdDbObject* pObj, OdDb::OpenMode mode) { pObj->m_openMode = mode; }
+  static void setOpenMode(OdDbObject* pObj, OdDb::OpenMode mode) { pObj->setOpenMode(mode); }
 };
 
 struct OdDbDatabaseAccess {

@@ -87,7 +87,7 @@ void OdDbDatabase::adopt(OdDbObject* pObject, OdDbStub* pStub) {
   pStub->m_pObject = pObject;
   pObject->m_pStub = pStub;
   // References the caller already holds count as opened for write.
-  pObject->m_openMode = pObject->m_nRefCounter > 1 ? OdDb::kForWrite : OdDb::kNotOpen;
+  pObject->setOpenMode(pObject->m_nRefCounter > 1 ? OdDb::kForWrite : OdDb::kNotOpen);
 }
 
 OdDbObjectId OdDbDatabase::addOdDbObject(OdDbObject* pObject, const OdDbObjectId& ownerId,

@@ -11,6 +11,7 @@ OdDbObject::OdDbObject() = default;
 OdDbObject::OdDbObject(const OdDbObject& other) : OdGiDrawable(other) {}
 
 OdDbObject& OdDbObject::operator=(const OdDbObject&) {
+  ++m_nModifications;  // the derived class's assignment replaces the contents
   return *this;
 }
 
@@ -25,8 +26,18 @@ void OdDbObject::release() {
     delete this;
     return;
   }
-  // Only the database's reference is left: the last opened reference has gone.
-  if (m_nRefCounter == 1 && m_pStub) m_openMode = OdDb::kNotOpen;
+  // Only the database's reference is left: the last opened reference has gone. Closing after
+  // write access counts as a change, so that a count seen while the object was open for write
+  // never matches what the writer left behind.
+  if (m_nRefCounter == 1 && m_pStub) {
+    if (m_openMode == OdDb::kForWrite) ++m_nModifications;
+    m_openMode = OdDb::kNotOpen;
+  }
+}
+
+void OdDbObject::setOpenMode(OdDb::OpenMode mode) {
+  if (mode == OdDb::kForWrite) ++m_nModifications;
+  m_openMode = mode;
 }
 
 long OdDbObject::numRefs() const {
@@ -75,6 +86,7 @@ void OdDbObject::assertReadEnabled() const {
 
 void OdDbObject::assertWriteEnabled(bool, bool) {
   if (!isWriteEnabled()) throw OdError(eNotOpenForWrite);
+  ++m_nModifications;
 }
 
 void OdDbObject::assertNotifyEnabled() const {
@@ -84,14 +96,15 @@ void OdDbObject::assertNotifyEnabled() const {
 OdResult OdDbObject::upgradeOpen() {
   if (!m_pStub || m_openMode == OdDb::kForWrite) return eOk;
   if (m_openMode == OdDb::kNotOpen) return eNotOpenForRead;
-  m_openMode = OdDb::kForWrite;
+  setOpenMode(OdDb::kForWrite);
   return eOk;
 }
 
 OdResult OdDbObject::downgradeOpen() {
   if (!m_pStub) return eOk;
   if (m_openMode != OdDb::kForWrite) return eNotOpenForWrite;
-  m_openMode = OdDb::kForRead;
+  ++m_nModifications;  // the end of write access, as when closing
+  setOpenMode(OdDb::kForRead);
   return eOk;
 }
 
