@@ -1,0 +1,321 @@
+// demo, render, list, dxf and drag.
+#include "Commands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "../markup/VqMarkup.h"
+#include "DbDatabase.h"
+#include "DbEntity.h"
+#include "DbFiles.h"
+#include "DemoPlan.h"
+#include "Errors.h"
+#include "Files.h"
+#include "GripEngine.h"
+#include "OdError.h"
+#include "RxObject.h"
+#include "Session.h"
+#include "VqHost.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Standard output goes through the host's command line, where the notes' listings go too.
+void say(const std::string& text) { vqHostPrint(OdString::fromUtf8(text + "\n")); }
+
+void warn(const std::string& text) { std::fprintf(stderr, "vqnote: warning: %s\n", text.c_str()); }
+
+std::string narrow(const OdString& s) { return s.toUtf8(); }
+
+std::string handleText(const OdDbObjectId& id) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(id.handle()));
+  return buf;
+}
+
+std::string number(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+OdDbEntityPtr openEntity(const OdDbObjectId& id, OdDb::OpenMode mode = OdDb::kForRead) {
+  OdDbObjectPtr obj = id.openObject(mode);
+  return obj.isNull() ? OdDbEntityPtr() : OdDbEntity::cast(obj.get());
+}
+
+VqSessionOptions sessionOptions(const VqModuleChoice& module) {
+  VqSessionOptions o;
+  o.loadModule = module.load;
+  o.modulePath = module.path;
+  return o;
+}
+
+std::string noteTitle(const VqSession& session, const OdDbEntity* pEnt, const OdDbObjectId& id) {
+  const std::string cls = narrow(VqSession::className(pEnt));
+  if (VqSession::isProxy(pEnt))
+    return "proxy of " + cls + " (handle " + handleText(id) +
+           "): its module is not loaded, the note keeps its data unread and can only be erased";
+  return "\"" + narrow(session.noteId(pEnt)) + "\" " + cls + " (handle " + handleText(id) + ")";
+}
+
+// The listing of every note of the drawing's model and paper space, each under a title line.
+void listNotes(const VqSession& session, const std::string& name) {
+  OdDbDatabase* pDb = session.drawing();
+  struct Space {
+    const char* name;
+    OdDbObjectId id;
+  };
+  const Space spaces[] = {{"model space", pDb->getModelSpaceId()},
+                          {"paper space", pDb->getPaperSpaceId()}};
+  std::vector<OdDbObjectId> notes;
+  int others = 0, proxies = 0;
+  for (const Space& space : spaces) {
+    for (const OdDbObjectId& id : pDb->entityIds(space.id)) {
+      OdDbEntityPtr pEnt = openEntity(id);
+      if (pEnt.isNull()) continue;
+      if (session.isNote(pEnt.get())) {
+        notes.push_back(id);
+        if (VqSession::isProxy(pEnt.get())) ++proxies;
+      } else {
+        ++others;
+      }
+    }
+  }
+  std::string head = name + ": " + std::to_string(notes.size()) +
+                     (notes.size() == 1 ? " note" : " notes") + ", " + std::to_string(others) +
+                     (others == 1 ? " other entity" : " other entities");
+  if (proxies > 0)
+    head += "; " + std::to_string(proxies) + " of the notes are proxies (the note module is not loaded)";
+  say(head);
+  int n = 0;
+  for (const OdDbObjectId& id : notes) {
+    OdDbEntityPtr pEnt = openEntity(id);
+    if (pEnt.isNull()) continue;
+    say("");
+    say("Note " + std::to_string(++n) + " of " + std::to_string(notes.size()) + ": " +
+        noteTitle(session, pEnt.get(), id));
+    try {
+      pEnt->list();
+    } catch (const std::exception& e) {
+      warn("note " + handleText(id) + " could not be listed: " + e.what());
+    }
+  }
+}
+
+void saveDrawing(OdDbDatabase* pDb, const std::string& path) {
+  if (odSaveDatabase(pDb, OdString::fromUtf8(path)) != eOk)
+    throw VqCommandError("cannot save " + path + ": " + narrow(odLastSaveError()));
+}
+
+// Registered note classes (VQNoteBase's descendants) that the demo markup has no row for.
+std::vector<OdString> classesWithoutDemo(const VqMarkup& markup) {
+  std::vector<OdString> missing;
+  OdRxClass* pBase = odrxFindClass(OD_T("VQNoteBase"));
+  if (!pBase) return missing;
+  const std::vector<OdString> rows = markup.demoClassNames();
+  for (int i = 0; i < odrxNumClasses(); ++i) {
+    OdRxClass* pClass = odrxClassAt(i);
+    if (!pClass || pClass == pBase || !pClass->isDerivedFrom(pBase)) continue;
+    if (std::find(rows.begin(), rows.end(), pClass->name()) == rows.end())
+      missing.push_back(pClass->name());
+  }
+  return missing;
+}
+
+}  // namespace
+
+int vqDemo(const std::string& outDir, const VqModuleChoice& module) {
+  VqSession session(sessionOptions(module));
+  vqMakeDirectory(outDir);
+  const std::string drawing = (fs::path(outDir) / "demo.vqd").string();
+
+  OdDbDatabase* pDb = session.newDrawing();
+  const VqDemoPlan plan = addDemoPlan(pDb);
+  // The notes take their pixel sizes from the view they are made in: the view of the plan.
+  VqHostView view;
+  vqFitView(pDb, view.widthPx, view.heightPx, view.centre, view.unitsPerPixel);
+  vqHostSetView(view);
+  const std::vector<VqDemoNote> notes = session.markup()->addDemoNotes(pDb, plan);
+  for (const OdString& cls : classesWithoutDemo(*session.markup()))
+    warn("the demo has no markup for the note class " + narrow(cls));
+  saveDrawing(pDb, drawing);
+
+  // Render what was saved, read back as any drawing is.
+  session.openDrawing(drawing);
+  struct Shot {
+    const char* file;
+    const char* title;
+    double zoom;
+    bool ucs;
+  };
+  const Shot shots[] = {{"demo.svg", "demo", 1.0, false},
+                        {"demo-zoom.svg", "demo, zoomed in by 2", 2.0, false},
+                        {"demo-ucs30.svg", "demo, user coordinate system turned by 30 degrees", 1.0, true}};
+  OdGePoint3d centre;
+  double upp = 1.0;
+  vqFitView(session.drawing(), 800, 600, centre, upp);
+  std::vector<std::string> written = {drawing};
+  for (const Shot& shot : shots) {
+    VqRenderOptions o;
+    o.zoom = shot.zoom;
+    o.hasCentre = true;
+    o.centre = centre;
+    o.hasUcsAngle = shot.ucs;
+    o.ucsAngleDeg = 30.0;
+    o.title = OdString::fromUtf8(shot.title);
+    const std::string file = (fs::path(outDir) / shot.file).string();
+    const VqRenderReport r = vqRenderSvg(session, o, file);
+    if (r.failed > 0) throw VqCommandError(std::to_string(r.failed) + " entities could not be drawn in " + file);
+    written.push_back(file);
+  }
+
+  listNotes(session, drawing);
+  say("");
+  say("The demo drawing holds " + std::to_string(notes.size()) + " notes. Written:");
+  for (const std::string& f : written) say("  " + f);
+  return kExitOk;
+}
+
+int vqRender(const std::string& file, const std::string& out, const VqRenderOptions& options,
+             const VqModuleChoice& module) {
+  vqCheckOutputIsNotInput(file, out);
+  VqSession session(sessionOptions(module));
+  session.openDrawing(file);
+  VqRenderOptions o = options;
+  if (o.title.isEmpty()) o.title = OdString::fromUtf8(fs::path(file).filename().string());
+  const VqRenderReport r = vqRenderSvg(session, o, out);
+  say("wrote " + out + ": " + std::to_string(r.entities) + " entities, " +
+      std::to_string(r.notes) + " notes, " + number(r.unitsPerPixel) + " drawing units per pixel");
+  if (r.failed > 0) throw VqCommandError(std::to_string(r.failed) + " entities could not be drawn");
+  return kExitOk;
+}
+
+int vqList(const std::string& file, const VqModuleChoice& module) {
+  VqSession session(sessionOptions(module));
+  session.openDrawing(file);
+  listNotes(session, file);
+  return kExitOk;
+}
+
+int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice& module) {
+  vqCheckOutputIsNotInput(file, out);
+  VqSession session(sessionOptions(module));
+  OdDbDatabase* pDb = session.openDrawing(file);
+  if (odSaveDxf(pDb, OdString::fromUtf8(out)) != eOk)
+    throw VqCommandError("cannot write " + out + ": " + narrow(odLastSaveError()));
+  say("wrote " + out + ". Notes keep only their class markers in DXF: their geometry and data "
+      "stay in the drawing file.");
+  return kExitOk;
+}
+
+int vqDrag(const std::string& file, const VqDragOptions& options, const VqModuleChoice& module) {
+  if (!options.out.empty()) {
+    std::error_code ec;
+    if (fs::is_directory(options.out, ec)) throw VqUsageError("the output " + options.out + " is a directory");
+  }
+  VqSession session(sessionOptions(module));
+  OdDbDatabase* pDb = session.openDrawing(file);
+
+  OdDbObjectId noteId;
+  for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
+    OdDbEntityPtr pEnt = openEntity(id);
+    if (!pEnt.isNull() && session.isNote(pEnt.get()) && session.noteId(pEnt.get()) == OdString::fromUtf8(options.noteId)) {
+      noteId = id;
+      break;
+    }
+  }
+  if (noteId.isNull()) throw VqCommandError("no note with the id \"" + options.noteId + "\" in " + file);
+
+  // The view the drag happens in: the fitted view, zoomed as asked, far enough out that the drag
+  // fits in the pixel coordinates that window messages carry.
+  VqHostView view;
+  vqFitView(pDb, view.widthPx, view.heightPx, view.centre, view.unitsPerPixel);
+  if (options.hasZoom) view.unitsPerPixel /= options.zoom;
+  const double reach = std::max(std::fabs(options.dx), std::fabs(options.dy));
+  const double maxPixels = 4000.0;
+  if (reach / view.unitsPerPixel > maxPixels) view.unitsPerPixel = reach / maxPixels;
+  if (!vqHostSetView(view)) throw VqUsageError("the view for the drag cannot be set up");
+
+  GripEngine engine;
+  OdArray<OdDbObjectId> selection;
+  selection.push_back(noteId);
+  engine.select(selection);
+  const int count = static_cast<int>(engine.grips().size());
+  if (options.grip < 0 || options.grip >= count)
+    throw VqCommandError("note \"" + options.noteId + "\" has " + std::to_string(count) +
+                         " grips (0 to " + std::to_string(count - 1) + "); there is no grip " +
+                         std::to_string(options.grip));
+  std::vector<OdGePoint3d> before;
+  for (const GripEngine::Grip& g : engine.grips()) before.push_back(g.point);
+
+  // The release lands on the window's middle pixel, which the view puts exactly at the grip
+  // moved by the offset; the press lands on the grip's pixel.
+  const OdGePoint3d gripPoint = engine.grips()[static_cast<size_t>(options.grip)].point;
+  view.centre = gripPoint + OdGeVector3d(options.dx, options.dy, 0);
+  vqHostSetView(view);
+  engine.refresh();
+  const CPoint release(view.widthPx / 2, view.heightPx / 2);
+  double gx, gy;
+  vqHostWorldToPixel(engine.grips()[static_cast<size_t>(options.grip)].point, gx, gy);
+  const CPoint press(static_cast<int>(std::lround(gx)), static_cast<int>(std::lround(gy)));
+
+  MSG down = vqHostMouseMessage(WM_LBUTTONDOWN, press.x, press.y);
+  vqHostPumpMessage(down);
+  if (engine.hotGrip() != options.grip) {
+    if (engine.isDragging()) {
+      MSG esc = vqHostCharMessage(VK_ESCAPE);
+      vqHostPumpMessage(esc);
+    }
+    throw VqCommandError("grip " + std::to_string(options.grip) + " of note \"" + options.noteId +
+                         "\" cannot be picked: another grip lies on it at this zoom (try --zoom)");
+  }
+  // The cursor travels in a few steps; the last move is at the release point, so that what the
+  // last moved copy records is the whole drag.
+  const int steps = 4;
+  for (int k = 1; k <= steps; ++k) {
+    const int x = press.x + (release.x - press.x) * k / steps;
+    const int y = press.y + (release.y - press.y) * k / steps;
+    MSG move = vqHostMouseMessage(WM_MOUSEMOVE, x, y);
+    vqHostPumpMessage(move);
+  }
+  MSG up = vqHostMouseMessage(WM_LBUTTONUP, release.x, release.y);
+  vqHostPumpMessage(up);
+  if (engine.isDragging()) {
+    // A filter that swallowed the release: the drag ends as a lost release does.
+    MSG esc = vqHostCharMessage(VK_ESCAPE);
+    vqHostPumpMessage(esc);
+  }
+  const GripEngine::Outcome outcome = engine.lastOutcome();
+
+  engine.select(selection);
+  bool changed = engine.grips().size() != before.size();
+  for (size_t i = 0; !changed && i < before.size(); ++i)
+    changed = !engine.grips()[i].point.isEqualTo(before[i]);
+  engine.clearSelection();
+
+  std::string how;
+  switch (outcome) {
+    case GripEngine::Outcome::kApplied:
+      how = "the grip engine applied the drag";
+      break;
+    case GripEngine::Outcome::kCancelled:
+      if (!changed)
+        throw VqCommandError("the drag was cancelled and the note did not change; nothing was saved");
+      how = "the release went to the note module's filter, which edited the note";
+      break;
+    default:
+      throw VqCommandError("the note could not be edited; nothing was saved");
+  }
+  const std::string target = options.out.empty() ? file : options.out;
+  saveDrawing(pDb, target);
+  say("note \"" + options.noteId + "\": grip " + std::to_string(options.grip) + " dragged by (" +
+      number(options.dx) + ", " + number(options.dy) + "); " + how + "; saved to " + target);
+  OdDbEntityPtr pEnt = openEntity(noteId);
+  if (!pEnt.isNull()) pEnt->list();
+  return kExitOk;
+}

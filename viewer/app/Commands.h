@@ -1,0 +1,28 @@
+// The commands of vqnote. Each throws VqCommandError (or VqUsageError) on failure and returns
+// the exit code otherwise.
+#pragma once
+
+#include <string>
+
+#include "Render.h"
+
+struct VqModuleChoice {
+  bool load = true;         // false: --no-module
+  std::string path;         // --module PATH; empty: beside the program
+};
+
+int vqDemo(const std::string& outDir, const VqModuleChoice& module);
+int vqRender(const std::string& file, const std::string& out, const VqRenderOptions& options,
+             const VqModuleChoice& module);
+int vqList(const std::string& file, const VqModuleChoice& module);
+int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice& module);
+
+struct VqDragOptions {
+  std::string noteId;
+  int grip = 0;
+  double dx = 0, dy = 0;        // the drag, in drawing units
+  bool hasZoom = false;
+  double zoom = 1.0;            // as for render: magnification of the fitted view
+  std::string out;              // empty: save back to the input
+};
+int vqDrag(const std::string& file, const VqDragOptions& options, const VqModuleChoice& module);

@@ -1,0 +1,13 @@
+// Output files of vqnote.
+#pragma once
+
+#include <string>
+
+// Writes the whole content to a temporary file beside the target and renames it over the
+// target, so that a failed write leaves an earlier file as it was. Throws VqCommandError.
+void vqWriteFileSafely(const std::string& path, const std::string& content);
+// Refuses (VqUsageError) an output path that names the input file: the input is never
+// overwritten by another kind of output.
+void vqCheckOutputIsNotInput(const std::string& input, const std::string& output);
+// Creates a directory with its parents; throws VqCommandError.
+void vqMakeDirectory(const std::string& path);

@@ -1,0 +1,237 @@
+// Rendering to SVG.
+#include "Render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "DbEntity.h"
+#include "DbExtents.h"
+#include "DbLayerTableRecord.h"
+#include "Errors.h"
+#include "Files.h"
+#include "Ge/GeMatrix3d.h"
+#include "Gi/GiSvg.h"
+#include "GripEngine.h"
+#include "OdError.h"
+#include "Session.h"
+#include "VqHost.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+// Part of the picture left free on each side of the fitted extents.
+const double kFitMargin = 0.08;
+
+enum : OdUInt16 { kUcsIconColor = 250, kGripColor = 5 };
+
+OdDbEntityPtr openEntity(const OdDbObjectId& id) {
+  OdDbObjectPtr obj = id.openObject(OdDb::kForRead);
+  return obj.isNull() ? OdDbEntityPtr() : OdDbEntity::cast(obj.get());
+}
+
+OdDbLayerTableRecordPtr openLayer(OdDbStub* pLayer) {
+  if (!pLayer) return OdDbLayerTableRecordPtr();
+  OdDbObjectPtr obj = OdDbObjectId(pLayer).openObject(OdDb::kForRead);
+  return obj.isNull() ? OdDbLayerTableRecordPtr() : OdDbLayerTableRecord::cast(obj.get());
+}
+
+// Entities on layers that are off or frozen are not shown, as in any viewer.
+bool layerShown(const OdDbEntity* pEnt) {
+  OdDbLayerTableRecordPtr pLayer = openLayer(pEnt->layerId());
+  return pLayer.isNull() || (!pLayer->isOff() && !pLayer->isFrozen());
+}
+
+std::string handleText(const OdDbObjectId& id) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(id.handle()));
+  return buf;
+}
+
+void warn(const std::string& text) { std::fprintf(stderr, "vqnote: warning: %s\n", text.c_str()); }
+
+// Draws one entity; false (with a warning) when the entity fails to draw.
+bool drawEntity(OdGiSvgWriter& svg, const OdDbEntity* pEnt, const OdDbObjectId& id) {
+  try {
+    svg.draw(pEnt);
+    return true;
+  } catch (const std::exception& e) {
+    warn("entity " + handleText(id) + " could not be drawn: " + e.what());
+  }
+  return false;
+}
+
+// The icon of the user coordinate system: its X and Y axes as seen in the plan, labelled, with a
+// "W" when it is the world system. Fixed size on screen.
+void drawUcsIcon(OdGiSvgWriter& svg, OdDbDatabase* pDb) {
+  const OdGiViewParams& v = svg.view();
+  const double u = v.unitsPerPixel;
+  const OdGePoint3d origin = v.pixelToWorld(34, v.heightPx - 34);
+  const OdGeMatrix3d ucs = vqHostUcs(pDb);
+  OdGeVector3d x = OdGeVector3d::kXAxis, y = OdGeVector3d::kYAxis;
+  x.transformBy(ucs);
+  y.transformBy(ucs);
+  x.z = y.z = 0;
+  if (x.isZeroLength() || y.isZeroLength()) return;
+  x.normalize();
+  y.normalize();
+  const double len = 42 * u, head = 7 * u;
+  svg.beginGroup(OD_T("ucs-icon"), OD_T("ucs-icon"));
+  svg.traits().setColor(kUcsIconColor);
+  svg.traits().setFillType(kOdGiFillAlways);
+  for (const OdGeVector3d& axis : {x, y}) {
+    const OdGeVector3d side(-axis.y, axis.x, 0);
+    const OdGePoint3d tip = origin + axis * len;
+    const OdGePoint3d shaft[2] = {origin, tip - axis * head};
+    svg.polyline(2, shaft);
+    const OdGePoint3d arrow[3] = {tip, tip - axis * head + side * (head / 2.5),
+                                  tip - axis * head - side * (head / 2.5)};
+    svg.polygon(3, arrow);
+  }
+  const double h = 11 * u;
+  const OdGePoint3d xLabel = origin + x * (len + 5 * u) - y * (h / 2);
+  const OdGePoint3d yLabel = origin + y * (len + 5 * u) - x * (h / 3);
+  svg.text(xLabel, OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, h, 1.0, 0.0, OD_T("X"));
+  svg.text(yLabel, OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, h, 1.0, 0.0, OD_T("Y"));
+  if (ucs.isEqualTo(OdGeMatrix3d()))
+    svg.text(origin + OdGeVector3d(6 * u, 6 * u, 0), OdGeVector3d::kZAxis, OdGeVector3d::kXAxis,
+             h, 1.0, 0.0, OD_T("W"));
+  svg.endGroup();
+}
+
+// Puts a UCS in force for the lifetime of the object and restores the previous one.
+class ScopedUcs {
+ public:
+  ScopedUcs(OdDbDatabase* pDb, bool active, double angleDeg) : m_pDb(pDb), m_active(active) {
+    if (!m_active) return;
+    m_previous = vqHostUcs(pDb);
+    const double a = angleDeg * kPi / 180.0;
+    vqHostSetUcs(pDb, OdGePoint3d::kOrigin, OdGeVector3d(std::cos(a), std::sin(a), 0),
+                 OdGeVector3d(-std::sin(a), std::cos(a), 0));
+  }
+  ~ScopedUcs() {
+    if (!m_active) return;
+    OdGePoint3d origin = OdGePoint3d::kOrigin;
+    OdGeVector3d x = OdGeVector3d::kXAxis, y = OdGeVector3d::kYAxis;
+    origin.transformBy(m_previous);
+    x.transformBy(m_previous);
+    y.transformBy(m_previous);
+    vqHostSetUcs(m_pDb, origin, x, y);
+  }
+  ScopedUcs(const ScopedUcs&) = delete;
+  ScopedUcs& operator=(const ScopedUcs&) = delete;
+
+ private:
+  OdDbDatabase* m_pDb;
+  bool m_active;
+  OdGeMatrix3d m_previous;
+};
+
+}  // namespace
+
+void vqFitView(OdDbDatabase* pDb, int widthPx, int heightPx, OdGePoint3d& centre,
+               double& unitsPerPixel) {
+  OdDbExtents all;
+  for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
+    OdDbEntityPtr pEnt = openEntity(id);
+    if (pEnt.isNull()) continue;
+    OdDbExtents ext;
+    try {
+      if (pEnt->getGeomExtents(ext) == eOk && ext.isValidExtents()) all.addExt(ext);
+    } catch (const std::exception&) {
+      // An entity without extents does not take part in the fit.
+    }
+  }
+  centre = OdGePoint3d::kOrigin;
+  unitsPerPixel = 1.0;
+  if (!all.isValidExtents()) return;
+  const OdGePoint3d lo = all.minPoint(), hi = all.maxPoint();
+  centre = OdGePoint3d((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, 0);
+  const double usable = 1.0 - 2 * kFitMargin;
+  const double upp = std::max((hi.x - lo.x) / (widthPx * usable), (hi.y - lo.y) / (heightPx * usable));
+  if (std::isfinite(upp) && upp > 1e-12) unitsPerPixel = upp;
+}
+
+VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& options,
+                           const std::string& outPath) {
+  OdDbDatabase* pDb = session.drawing();
+  if (!pDb) throw VqCommandError("no drawing to render");
+  VqRenderReport report;
+
+  OdGePoint3d centre;
+  double upp = 1.0;
+  vqFitView(pDb, options.widthPx, options.heightPx, centre, upp);
+  upp /= options.zoom;
+  if (options.hasCentre) centre = options.centre;
+  report.unitsPerPixel = upp;
+  report.centre = centre;
+
+  // The host's view is the one the notes measure their pixels in.
+  VqHostView view;
+  view.widthPx = options.widthPx;
+  view.heightPx = options.heightPx;
+  view.centre = centre;
+  view.unitsPerPixel = upp;
+  if (!vqHostSetView(view)) throw VqUsageError("the view cannot be set up (size or zoom out of range)");
+  ScopedUcs ucs(pDb, options.hasUcsAngle, options.ucsAngleDeg);
+
+  OdGiViewParams params;
+  params.centerX = centre.x;
+  params.centerY = centre.y;
+  params.unitsPerPixel = upp;
+  params.widthPx = options.widthPx;
+  params.heightPx = options.heightPx;
+  OdGiSvgWriter svg(params);
+  svg.setTitle(options.title);
+  svg.setLayerColorResolver([](OdDbStub* pLayer) -> OdUInt16 {
+    OdDbLayerTableRecordPtr pRec = openLayer(pLayer);
+    return pRec.isNull() ? 7 : pRec->colorIndex();
+  });
+
+  // The drawing under the notes, then the notes in drawing order.
+  std::vector<OdDbObjectId> notes;
+  svg.beginGroup(OD_T("drawing"), OD_T("drawing"));
+  for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
+    OdDbEntityPtr pEnt = openEntity(id);
+    if (pEnt.isNull() || !layerShown(pEnt.get())) continue;
+    if (session.isNote(pEnt.get())) {
+      notes.push_back(id);
+      continue;
+    }
+    if (drawEntity(svg, pEnt.get(), id)) ++report.entities; else ++report.failed;
+  }
+  svg.endGroup();
+
+  for (const OdDbObjectId& id : notes) {
+    OdDbEntityPtr pEnt = openEntity(id);
+    if (pEnt.isNull()) continue;
+    OdString cls = VqSession::className(pEnt.get());
+    if (VqSession::isProxy(pEnt.get())) cls += OD_T(" proxy");
+    svg.beginGroup(OdString::fromUtf8("note-" + handleText(id)), cls);
+    if (drawEntity(svg, pEnt.get(), id)) ++report.entities; else ++report.failed;
+    ++report.notes;
+    pEnt.release();
+    if (options.grips) {
+      // The grips of this note as the grip engine collects and draws them for a selection.
+      GripEngine engine;
+      OdArray<OdDbObjectId> selection;
+      selection.push_back(id);
+      engine.select(selection);
+      svg.beginGroup(OdString(), OD_T("grips"));
+      svg.traits().setColor(kGripColor);
+      try {
+        engine.drawGrips(svg.viewportDraw());
+      } catch (const std::exception& e) {
+        warn("the grips of entity " + handleText(id) + " could not be drawn: " + e.what());
+      }
+      svg.endGroup();
+      engine.clearSelection();
+    }
+    svg.endGroup();
+  }
+
+  drawUcsIcon(svg, pDb);
+  vqWriteFileSafely(outPath, svg.document());
+  return report;
+}

@@ -1,0 +1,48 @@
+// SVG renders of a drawing through the host's view: the drawing's entities first, then every
+// note in a group of its own (id "note-<handle>", class the note's class name, with " proxy"
+// added for a note loaded without its module), optionally with the notes' grips, and the icon
+// of the user coordinate system in the lower left corner.
+#pragma once
+
+#include <string>
+
+#include "DbDatabase.h"
+#include "Ge/GePoint3d.h"
+#include "OdString.h"
+
+class VqSession;
+
+struct VqRenderOptions {
+  int widthPx = 800;
+  int heightPx = 600;
+  // Magnification relative to the view that fits the drawing's extents (2: twice as large).
+  double zoom = 1.0;
+  // The world point at the middle of the picture; the middle of the extents when not given.
+  bool hasCentre = false;
+  OdGePoint3d centre;
+  // A user coordinate system turned by this angle about the world Z axis at the origin, in
+  // force while the drawing is rendered.
+  bool hasUcsAngle = false;
+  double ucsAngleDeg = 0.0;
+  // Selects every note and draws its grips through the grip engine.
+  bool grips = false;
+  OdString title;
+};
+
+struct VqRenderReport {
+  int entities = 0;  // entities drawn, notes included
+  int notes = 0;
+  int failed = 0;    // entities that could not be drawn (reported on standard error)
+  double unitsPerPixel = 1.0;
+  OdGePoint3d centre;
+};
+
+// The view that shows the extents of the current space with a margin: its centre and zoom in
+// drawing units per pixel (one unit per pixel around the origin for an empty drawing).
+void vqFitView(OdDbDatabase* pDb, int widthPx, int heightPx, OdGePoint3d& centre,
+               double& unitsPerPixel);
+
+// Renders the current drawing of the session into an SVG file. Throws VqCommandError when the
+// file cannot be written.
+VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& options,
+                           const std::string& outPath);

@@ -1,0 +1,158 @@
+// Start and end of a vqnote run: platform, host, note module, markup library and drawing.
+#include "Session.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "../markup/VqMarkup.h"
+#include "DbProxyEntity.h"
+#include "Errors.h"
+#include "OdError.h"
+#include "RxDynamicLinker.h"
+#include "RxInit.h"
+#include "RxObject.h"
+#include "VqHost.h"
+
+namespace fs = std::filesystem;
+
+const OdChar* const kVqNoteAppName = OD_T("VQNoteDbObject");
+
+namespace {
+
+const char* const kModuleFileName = "VQNoteObject.so";
+const char* const kMarkupFileName = "libvqmarkup.so";
+
+}  // namespace
+
+std::string VqSession::programDirectory() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return fs::current_path(ec).string();
+  return exe.parent_path().string();
+}
+
+VqSession::VqSession(const VqSessionOptions& options) {
+  odrxInitialize();
+  vqHostReset();
+  // A headless viewer: the command line is standard output.
+  vqHostSetCaptureOutput(false);
+  vqHostSetPrintToStdout(true);
+  if (!options.loadModule) return;
+  try {
+    loadModule(options.modulePath);
+    loadMarkup();
+  } catch (...) {
+    unload();
+    throw;
+  }
+}
+
+VqSession::~VqSession() { unload(); }
+
+void VqSession::loadModule(const std::string& path) {
+  std::error_code ec;
+  fs::path file = path.empty() ? fs::path(programDirectory()) / kModuleFileName : fs::path(path);
+  // An absolute path, so that the loader opens this file and searches no library path.
+  file = fs::absolute(file, ec);
+  if (ec || !fs::is_regular_file(file, ec))
+    throw VqCommandError("the note module " + file.string() +
+                         " does not exist (use --module PATH, or --no-module where offered)");
+  m_modulePath = OdString::fromUtf8(file.string());
+  try {
+    OdRxModulePtr pModule = odrxDynamicLinker()->loadModule(m_modulePath);
+    if (pModule.isNull()) throw OdError(eLoadFailed);
+  } catch (const OdError& e) {
+    throw VqCommandError("cannot load the note module " + file.string() + ": " + e.what());
+  }
+  m_moduleLoaded = true;
+}
+
+void VqSession::loadMarkup() {
+  const std::string file = (fs::path(programDirectory()) / kMarkupFileName).string();
+  m_markupHandle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!m_markupHandle) {
+    const char* why = dlerror();
+    throw VqCommandError("cannot load the markup commands " + file + ": " +
+                         (why ? why : "unknown reason"));
+  }
+  auto instance = reinterpret_cast<VqMarkupInstanceFn>(dlsym(m_markupHandle, VQMARKUP_INSTANCE_SYMBOL));
+  VqMarkup* pMarkup = instance ? instance() : nullptr;
+  if (!pMarkup || pMarkup->apiVersion() != VQMARKUP_API_VERSION)
+    throw VqCommandError("the markup commands " + file + " do not belong to this vqnote");
+  m_pMarkup = pMarkup;
+}
+
+void VqSession::unload() {
+  // The drawing's notes are objects of the module: they go first.
+  closeDrawing();
+  m_pMarkup = nullptr;
+  if (m_markupHandle) {
+    dlclose(m_markupHandle);
+    m_markupHandle = nullptr;
+  }
+  if (m_moduleLoaded) {
+    odrxDynamicLinker()->unloadModule(m_modulePath);
+    m_moduleLoaded = false;
+  }
+}
+
+OdDbDatabase* VqSession::newDrawing() {
+  closeDrawing();
+  m_db = vqHostNewDatabase();
+  return m_db.get();
+}
+
+OdDbDatabase* VqSession::openDrawing(const std::string& path) {
+  closeDrawing();
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  if (ec || !fs::exists(st)) throw VqCommandError("cannot open " + path + ": no such file");
+  if (!fs::is_regular_file(st)) throw VqCommandError("cannot open " + path + ": not a file");
+  if (access(path.c_str(), R_OK) != 0)
+    throw VqCommandError("cannot open " + path + ": " + std::strerror(errno));
+  try {
+    m_db = vqHostOpenDatabase(OdString::fromUtf8(path));
+  } catch (const OdError& e) {
+    throw VqCommandError("cannot open " + path + ": " + e.what());
+  } catch (const std::exception& e) {
+    throw VqCommandError("cannot open " + path + ": " + e.what());
+  }
+  if (m_db.isNull()) throw VqCommandError("cannot open " + path + ": not a drawing");
+  return m_db.get();
+}
+
+void VqSession::closeDrawing() {
+  if (m_db.isNull()) return;
+  vqHostCloseDatabase();
+  m_db.release();
+}
+
+bool VqSession::isProxy(const OdDbEntity* pEntity) {
+  return pEntity && pEntity->isA() && pEntity->isA()->isDerivedFrom(OdDbProxyEntity::desc());
+}
+
+OdString VqSession::className(const OdDbEntity* pEntity) {
+  if (!pEntity) return OdString();
+  if (isProxy(pEntity)) return static_cast<const OdDbProxyEntity*>(pEntity)->originalClassName();
+  return pEntity->isA() ? pEntity->isA()->name() : OdString(OD_T("OdDbEntity"));
+}
+
+bool VqSession::isNote(const OdDbEntity* pEntity) const {
+  if (!pEntity) return false;
+  if (isProxy(pEntity)) {
+    // A proxy of a note class: the class was registered by the note module's application.
+    const OdDbProxyEntity* pProxy = static_cast<const OdDbProxyEntity*>(pEntity);
+    return pProxy->classInfo().appName.find(kVqNoteAppName) >= 0;
+  }
+  return m_pMarkup && m_pMarkup->isNote(pEntity);
+}
+
+OdString VqSession::noteId(const OdDbEntity* pEntity) const {
+  if (!m_pMarkup || !pEntity || isProxy(pEntity)) return OdString();
+  return m_pMarkup->noteId(pEntity);
+}

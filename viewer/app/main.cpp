@@ -1,0 +1,174 @@
+// vqnote: a headless viewer for drawings with markup notes.
+//
+//   vqnote demo [--out DIR]
+//   vqnote render FILE -o OUT.svg [--size WxH] [--zoom Z] [--center X,Y] [--ucs-angle DEG]
+//                 [--grips] [--no-module]
+//   vqnote list FILE [--no-module]
+//   vqnote dxf FILE -o OUT.dxf
+//   vqnote drag FILE --note ID --grip N --by DX,DY [-o OUT] [--zoom Z]
+//
+// Every command takes --module PATH (the note module; by default the one beside the program).
+// Exit codes: 0 done, 1 the operation failed, 2 the command line cannot be used.
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "Commands.h"
+#include "Errors.h"
+#include "OdError.h"
+
+namespace {
+
+void addModuleOption(CLI::App* cmd, VqModuleChoice& module, bool offerNoModule) {
+  CLI::Option* path =
+      cmd->add_option("--module", module.path, "Path of the note module (default: beside vqnote)");
+  if (offerNoModule) {
+    CLI::Option* none = cmd->add_flag_callback(
+        "--no-module", [&module] { module.load = false; },
+        "Open the drawing without the note module: notes come back as proxies");
+    none->excludes(path);
+  }
+}
+
+double parseNumber(const std::string& text, const std::string& what) {
+  static const std::regex kNumber(R"(\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?\s*)");
+  if (!std::regex_match(text, kNumber)) throw VqUsageError(what + " must be a number, not \"" + text + "\"");
+  const double v = std::stod(text);
+  if (!std::isfinite(v)) throw VqUsageError(what + " is out of range: " + text);
+  return v;
+}
+
+void parsePair(const std::string& text, const std::string& what, double& a, double& b) {
+  const size_t comma = text.find(',');
+  if (comma == std::string::npos || text.find(',', comma + 1) != std::string::npos)
+    throw VqUsageError(what + " must be two numbers X,Y, not \"" + text + "\"");
+  a = parseNumber(text.substr(0, comma), what);
+  b = parseNumber(text.substr(comma + 1), what);
+}
+
+void parseSize(const std::string& text, int& w, int& h) {
+  static const std::regex kSize(R"((\d{1,5})[xX](\d{1,5}))");
+  std::smatch m;
+  if (!std::regex_match(text, m, kSize)) throw VqUsageError("--size must be WIDTHxHEIGHT in pixels, not \"" + text + "\"");
+  w = std::stoi(m[1]);
+  h = std::stoi(m[2]);
+  if (w < 1 || h < 1 || w > 20000 || h > 20000)
+    throw VqUsageError("--size must be between 1x1 and 20000x20000 pixels, not " + text);
+}
+
+double parseZoom(const std::string& text) {
+  const double z = parseNumber(text, "--zoom");
+  if (!(z > 0) || z > 1e9) throw VqUsageError("--zoom must be a positive magnification, not " + text);
+  return z;
+}
+
+std::string oneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+int fail(const std::string& message, int code) {
+  std::fprintf(stderr, "vqnote: %s\n", oneLine(message).c_str());
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"vqnote: a headless viewer for drawings with markup notes", "vqnote"};
+  app.require_subcommand(1);
+  app.fallthrough(false);
+
+  VqModuleChoice module;
+  std::string file, out, outDir = "out";
+  std::string size, zoom, center, ucsAngle, by, noteId;
+  bool grips = false;
+  int grip = -1;
+
+  CLI::App* demo = app.add_subcommand(
+      "demo", "Build a marked-up plan with every note class, save it, render it three times "
+              "(plain, zoomed in by 2, in a turned user coordinate system) and list its notes");
+  demo->add_option("--out", outDir, "Directory for demo.vqd and the SVG renders")->capture_default_str();
+  addModuleOption(demo, module, false);
+
+  CLI::App* render = app.add_subcommand("render", "Render a drawing to SVG");
+  render->add_option("FILE", file, "The drawing (.vqd)")->required();
+  render->add_option("-o,--out", out, "The SVG file to write")->required();
+  render->add_option("--size", size, "Picture size in pixels, WIDTHxHEIGHT (default 800x600)");
+  render->add_option("--zoom", zoom, "Magnification of the view that fits the drawing (default 1)");
+  render->add_option("--center", center, "World point X,Y at the middle (default: middle of the extents)");
+  render->add_option("--ucs-angle", ucsAngle, "Render in a user coordinate system turned by DEG degrees");
+  render->add_flag("--grips", grips, "Select every note and draw its grips");
+  addModuleOption(render, module, true);
+
+  CLI::App* list = app.add_subcommand("list", "Print the listing of every note of a drawing");
+  list->add_option("FILE", file, "The drawing (.vqd)")->required();
+  addModuleOption(list, module, true);
+
+  CLI::App* dxf = app.add_subcommand("dxf", "Save a drawing as DXF (notes keep only their class markers)");
+  dxf->add_option("FILE", file, "The drawing (.vqd)")->required();
+  dxf->add_option("-o,--out", out, "The DXF file to write")->required();
+  addModuleOption(dxf, module, false);
+
+  CLI::App* drag = app.add_subcommand(
+      "drag", "Drag a grip of a note through the host's grip engine and message filters, then save");
+  drag->add_option("FILE", file, "The drawing (.vqd)")->required();
+  drag->add_option("--note", noteId, "The id of the note")->required();
+  drag->add_option("--grip", grip, "The number of the grip (0, 1, ...)")->required();
+  drag->add_option("--by", by, "The drag DX,DY in drawing units")->required();
+  drag->add_option("-o,--out", out, "Save to this file instead of back to FILE");
+  drag->add_option("--zoom", zoom, "Magnification of the fitted view the drag happens in (default 1)");
+  addModuleOption(drag, module, false);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help
+    return fail(std::string(e.what()) + " (see vqnote --help)", kExitUsage);
+  }
+
+  try {
+    if (demo->parsed()) return vqDemo(outDir, module);
+    if (render->parsed()) {
+      VqRenderOptions o;
+      if (!size.empty()) parseSize(size, o.widthPx, o.heightPx);
+      if (!zoom.empty()) o.zoom = parseZoom(zoom);
+      if (!center.empty()) {
+        parsePair(center, "--center", o.centre.x, o.centre.y);
+        o.hasCentre = true;
+      }
+      if (!ucsAngle.empty()) {
+        o.ucsAngleDeg = parseNumber(ucsAngle, "--ucs-angle");
+        o.hasUcsAngle = true;
+      }
+      o.grips = grips;
+      return vqRender(file, out, o, module);
+    }
+    if (list->parsed()) return vqList(file, module);
+    if (dxf->parsed()) return vqDxf(file, out, module);
+    if (drag->parsed()) {
+      VqDragOptions o;
+      o.noteId = noteId;
+      o.grip = grip;
+      parsePair(by, "--by", o.dx, o.dy);
+      if (!zoom.empty()) {
+        o.zoom = parseZoom(zoom);
+        o.hasZoom = true;
+      }
+      o.out = out;
+      return vqDrag(file, o, module);
+    }
+  } catch (const VqCommandError& e) {
+    return fail(e.what(), e.exitCode());
+  } catch (const OdError& e) {
+    return fail(e.what(), kExitFailed);
+  } catch (const std::exception& e) {
+    return fail(std::string("unexpected failure: ") + e.what(), kExitFailed);
+  }
+  return fail("no command given (see vqnote --help)", kExitUsage);
+}

@@ -1,0 +1,113 @@
+// The markup library's instance: note queries and the demo markup.
+//
+// The demo markup is a table with one row per note class: the class name and the function that
+// marks up the demo plan with notes of that class. A new note class joins the demo by one row;
+// rows of classes the loaded module does not register are skipped.
+#include "VqMarkup.h"
+
+#include <new>
+
+#include "DbDatabase.h"
+#include "Ge/GeVector3d.h"
+#include "RxObject.h"
+#include "VQNoteArrow.h"
+#include "VQNoteBase.h"
+#include "VQNoteLine.h"
+
+namespace {
+
+// Colour indices of the standard palette used by the demo markup.
+enum : OdUInt16 { kRed = 1, kBlue = 5, kMagenta = 6, kOrange = 30 };
+
+// What a row's function works with: the drawing, the plan, and the notes made so far.
+struct DemoContext {
+  OdDbDatabase* pDb;
+  const VqDemoPlan& plan;
+  std::vector<VqDemoNote>& made;
+
+  // Gives the note the reviewer's common settings and adds it to the model space.
+  void add(VQNoteBase* pNote, const OdChar* className, const OdChar* noteId, OdUInt16 color,
+           double lineWeightPx) {
+    pNote->SetID(noteId);
+    pNote->SetLineWeight(lineWeightPx);
+    pNote->setColorIndex(color);
+    const OdDbObjectId id = pDb->addEntity(pNote, pDb->getModelSpaceId());
+    if (!id.isNull()) made.push_back(VqDemoNote{className, noteId, id});
+  }
+};
+
+// A line beside the window: "this window, check its width".
+void demoLines(DemoContext& ctx) {
+  const VqDemoPlan& p = ctx.plan;
+  VQNoteLinePtr pLine = VQNoteLine::createObject();
+  const OdGeVector3d outside(0, 40, 0);
+  pLine->SetStartPoint(p.windowStart + outside);
+  pLine->SetEndPoint(p.windowEnd + outside);
+  ctx.add(pLine.get(), L"VQNoteLine", L"line-window", kBlue, 3.0);
+}
+
+// Arrows at the door opening and at the foot of the partition.
+void demoArrows(DemoContext& ctx) {
+  const VqDemoPlan& p = ctx.plan;
+  VQNoteArrowPtr pDoor = VQNoteArrow::createObject();
+  const OdGePoint3d doorMiddle = p.doorHinge + (p.doorStrike - p.doorHinge) / 2;
+  pDoor->SetStartPoint(p.bedroomCentre + OdGeVector3d(120, 170, 0));
+  pDoor->SetEndPoint(doorMiddle + OdGeVector3d(25, 10, 0));
+  ctx.add(pDoor.get(), L"VQNoteArrow", L"arrow-door", kRed, 3.0);
+
+  VQNoteArrowPtr pWall = VQNoteArrow::createObject();
+  pWall->SetStartPoint(p.livingCentre + OdGeVector3d(40, -160, 0));
+  pWall->SetEndPoint(p.partitionBottom + OdGeVector3d(-15, 70, 0));
+  pWall->SetArrowSize(18.0);
+  ctx.add(pWall.get(), L"VQNoteArrow", L"arrow-partition", kOrange, 2.0);
+}
+
+struct DemoRow {
+  const OdChar* className;
+  void (*mark)(DemoContext&);
+};
+
+// In the module's load order.
+const DemoRow kDemoRows[] = {
+    {L"VQNoteLine", &demoLines},
+    {L"VQNoteArrow", &demoArrows},
+};
+
+class Markup : public VqMarkup {
+ public:
+  int apiVersion() const override { return VQMARKUP_API_VERSION; }
+
+  std::vector<OdString> demoClassNames() const override {
+    std::vector<OdString> names;
+    for (const DemoRow& row : kDemoRows) names.push_back(row.className);
+    return names;
+  }
+
+  std::vector<VqDemoNote> addDemoNotes(OdDbDatabase* pDb, const VqDemoPlan& plan) override {
+    std::vector<VqDemoNote> made;
+    if (!pDb) return made;
+    DemoContext ctx{pDb, plan, made};
+    for (const DemoRow& row : kDemoRows) {
+      if (!odrxFindClass(row.className)) continue;
+      row.mark(ctx);
+    }
+    return made;
+  }
+
+  bool isNote(const OdDbEntity* pEntity) const override {
+    return pEntity && VQNoteBase::desc() && VQNoteBase::cast(pEntity, std::nothrow);
+  }
+
+  OdString noteId(const OdDbEntity* pEntity) const override {
+    if (!pEntity || !VQNoteBase::desc()) return OdString();
+    const VQNoteBase* pNote = VQNoteBase::cast(pEntity, std::nothrow);
+    return pNote ? pNote->GetID() : OdString();
+  }
+};
+
+}  // namespace
+
+extern "C" VqMarkup* vqMarkupInstance() {
+  static Markup instance;
+  return &instance;
+}

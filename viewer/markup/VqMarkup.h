@@ -1,0 +1,58 @@
+// The viewer's markup commands: the part of the viewer that creates and edits notes through the
+// note module's exported classes. It lives in its own library (vqmarkup), linked against the
+// module, so that the viewer program itself never depends on the module: vqnote loads the module
+// through the platform's dynamic linker first and then opens this library and asks it for its
+// one instance by the unmangled name below.
+#pragma once
+
+#include <vector>
+
+#include "DbDatabase.h"
+#include "DbEntity.h"
+#include "DbObjectId.h"
+#include "Ge/GePoint3d.h"
+#include "OdString.h"
+
+// Raised whenever the interface below changes; vqnote refuses a library of another version.
+#define VQMARKUP_API_VERSION 1
+#define VQMARKUP_INSTANCE_SYMBOL "vqMarkupInstance"
+
+// The plan that the demo drawing shows (a two-room flat, drawing units are centimetres): the
+// places a reviewer comments on. The viewer draws the plan; the markup puts notes on it.
+struct VqDemoPlan {
+  OdGePoint3d outerMin, outerMax;       // the outer walls' rectangle
+  OdGePoint3d partitionTop;             // the partition between the rooms runs down from here
+  OdGePoint3d partitionBottom;
+  OdGePoint3d doorHinge, doorStrike;    // the door opening in the partition
+  OdGePoint3d windowStart, windowEnd;   // the window in the top wall of the living room
+  OdGePoint3d livingCentre, bedroomCentre;
+};
+
+// One note the demo markup made.
+struct VqDemoNote {
+  OdString className;
+  OdString noteId;
+  OdDbObjectId objectId;
+};
+
+class VqMarkup {
+ public:
+  virtual ~VqMarkup() = default;
+
+  virtual int apiVersion() const = 0;
+
+  // The note classes that the demo markup has a row for, in the table's order.
+  virtual std::vector<OdString> demoClassNames() const = 0;
+  // Adds the demo markup to the model space of the database, which must be the host's current
+  // document (new notes take the note layer and their pixel sizes from the current view). Rows
+  // whose class the module does not register are skipped. Returns the notes made, in order.
+  virtual std::vector<VqDemoNote> addDemoNotes(OdDbDatabase* pDb, const VqDemoPlan& plan) = 0;
+
+  // Whether the entity is a note (of any class the module registers), and its id (the text the
+  // host gave it; empty for an entity that is not a note).
+  virtual bool isNote(const OdDbEntity* pEntity) const = 0;
+  virtual OdString noteId(const OdDbEntity* pEntity) const = 0;
+};
+
+typedef VqMarkup* (*VqMarkupInstanceFn)();
+extern "C" __attribute__((visibility("default"))) VqMarkup* vqMarkupInstance();
