@@ -1,7 +1,9 @@
 // Crossing selection over 100,000 entities, against a baseline measured in the same run: one
-// plain pass over the space that opens every entity and asks for its extents, which is the
-// least any window selection has to do. The program prints each selection's time as a ratio
-// to that baseline.
+// plain pass over the space that opens every entity and asks for its extents, which is what a
+// selection that keeps nothing has to do. The host keeps the extents of entities that have not
+// changed, so repeated selections come in below the baseline; the "AfterEveryChange" case
+// opens every entity for write before each selection, so that nothing kept can be used. The
+// program prints each selection's time as a ratio to the baseline.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -52,8 +54,9 @@ void BM_ExtentsLoop(benchmark::State& state) {
 BENCHMARK(BM_ExtentsLoop)->Unit(benchmark::kMillisecond);
 
 // A crossing window of the given size (in grid cells) in the middle of the grid, optionally
-// in a UCS turned by 30 degrees about the grid's middle.
-void crossing(benchmark::State& state, double cells, bool turned) {
+// in a UCS turned by 30 degrees about the grid's middle, optionally after every entity was
+// opened for write (which outdates every extents the host keeps).
+void crossing(benchmark::State& state, double cells, bool turned, bool touchEveryEntity = false) {
   OdDbDatabase* db = drawing();
   const double mid = kSide * kPitch / 2;
   if (turned) {
@@ -66,7 +69,13 @@ void crossing(benchmark::State& state, double cells, bool turned) {
   const double h = cells * kPitch / 2;
   const double p1[3] = {-h, -h, 0}, p2[3] = {h, h, 0};
   OdInt32 selected = 0;
+  const OdDbObjectIdArray ids = db->entityIds(db->getModelSpaceId());
   for (auto _ : state) {
+    if (touchEveryEntity) {
+      state.PauseTiming();
+      for (const OdDbObjectId& id : ids) id.openObject(OdDb::kForWrite);
+      state.ResumeTiming();
+    }
     ads_name ss;
     if (yxedSSGet(L"C", p1, p2, nullptr, ss) != RTNORM) {
       state.SkipWithError("the window selected nothing");
@@ -91,10 +100,14 @@ void BM_CrossingWholeDrawing(benchmark::State& state) {
 void BM_CrossingTurnedUcs(benchmark::State& state) {
   crossing(state, 100, true);
 }
+void BM_CrossingHalfTheDrawingAfterEveryChange(benchmark::State& state) {
+  crossing(state, kSide / 1.414, false, true);
+}
 BENCHMARK(BM_CrossingSmallWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrossingHalfTheDrawing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrossingWholeDrawing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrossingTurnedUcs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrossingHalfTheDrawingAfterEveryChange)->Unit(benchmark::kMillisecond);
 
 // The console output, plus the times kept for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -126,7 +139,7 @@ int main(int argc, char** argv) {
   }
   std::printf("\nTime relative to one extents pass over %d entities:\n", kCount);
   for (const auto& [name, t] : reporter.times) {
-    if (name != base->first) std::printf("  %-28s %6.2f x\n", name.c_str(), t / base->second);
+    if (name != base->first) std::printf("  %-44s %6.2f x\n", name.c_str(), t / base->second);
   }
   return 0;
 }

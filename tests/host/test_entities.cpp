@@ -4,6 +4,7 @@
 #include "DbDatabase.h"
 #include "DbFiler.h"
 #include "Gi/GiViewportDraw.h"
+#include "VqHost.h"
 
 std::vector<GripMoveLog>& gripMoveLog() {
   static std::vector<GripMoveLog> log;
@@ -16,6 +17,14 @@ ODRX_CONS_DEFINE_MEMBERS(HostTestSegment, OdDbEntity,
 ODRX_CONS_DEFINE_MEMBERS(HostTestPoints, OdDbEntity,
                          OdRxObjectPtr(new HostTestPoints(), kOdRxObjAttach), 0, 0, 0,
                          "HOSTTESTPOINTS", "HostTests")
+ODRX_CONS_DEFINE_MEMBERS(HostTestViewMarker, OdDbEntity,
+                         OdRxObjectPtr(new HostTestViewMarker(), kOdRxObjAttach), 0, 0, 0,
+                         "HOSTTESTVIEWMARKER", "HostTests")
+
+int& extentsRequests() {
+  static int count = 0;
+  return count;
+}
 
 std::vector<OdDbGripOperations::GripStatus>& gripStatusLog() {
   static std::vector<OdDbGripOperations::GripStatus> log;
@@ -25,6 +34,7 @@ std::vector<OdDbGripOperations::GripStatus>& gripStatusLog() {
 void registerHostTestClasses() {
   HostTestSegment::rxInit();
   HostTestPoints::rxInit();
+  HostTestViewMarker::rxInit();
 }
 
 namespace {
@@ -57,6 +67,7 @@ OdResult HostTestSegment::dwgOutFields(OdDbDwgFiler* pFiler) const {
 
 OdResult HostTestSegment::subGetGeomExtents(OdDbExtents& ext) const {
   assertReadEnabled();
+  ++extentsRequests();
   ext.addPoint(start);
   ext.addPoint(end);
   return eOk;
@@ -114,6 +125,7 @@ OdResult HostTestPoints::dwgOutFields(OdDbDwgFiler* pFiler) const {
 
 OdResult HostTestPoints::subGetGeomExtents(OdDbExtents& ext) const {
   assertReadEnabled();
+  ++extentsRequests();
   for (const OdGePoint3d& p : points) ext.addPoint(p);
   return points.empty() ? eInvalidExtents : eOk;
 }
@@ -136,6 +148,19 @@ OdResult HostTestPoints::subMoveGripPointsAt(const OdIntArray& indices,
   return eOk;
 }
 
+OdUInt32 HostTestViewMarker::subSetAttributes(OdGiDrawableTraits* pTraits) const {
+  return OdDbEntity::subSetAttributes(pTraits) | kDrawableRegenDraw;
+}
+
+OdResult HostTestViewMarker::subGetGeomExtents(OdDbExtents& ext) const {
+  assertReadEnabled();
+  ++extentsRequests();
+  const double h = halfSizePixels * vqHostGetView().unitsPerPixel;
+  ext.addPoint(position - OdGeVector3d(h, h, 0));
+  ext.addPoint(position + OdGeVector3d(h, h, 0));
+  return eOk;
+}
+
 OdDbObjectId addSegment(OdDbDatabase* db, const OdGePoint3d& start, const OdGePoint3d& end) {
   HostTestSegmentPtr seg = HostTestSegment::createObject();
   seg->start = start;
@@ -147,4 +172,10 @@ OdDbObjectId addPoints(OdDbDatabase* db, const OdGePoint3dArray& points) {
   HostTestPointsPtr ent = HostTestPoints::createObject();
   ent->points = points;
   return db->addEntity(ent.get(), db->getModelSpaceId());
+}
+
+OdDbObjectId addViewMarker(OdDbDatabase* db, const OdGePoint3d& position) {
+  HostTestViewMarkerPtr marker = HostTestViewMarker::createObject();
+  marker->position = position;
+  return db->addEntity(marker.get(), db->getModelSpaceId());
 }

@@ -60,9 +60,29 @@ class HostTestPoints : public OdDbEntity {
 };
 typedef OdSmartPtr<HostTestPoints> HostTestPointsPtr;
 
-// Registers both classes once per test program.
+// A point marked by a square of a fixed size on screen: its extents follow the zoom of the
+// current view, so it regenerates at every draw (kDrawableRegenDraw), as the notes do.
+class HostTestViewMarker : public OdDbEntity {
+ public:
+  ODRX_DECLARE_MEMBERS(HostTestViewMarker);
+  HostTestViewMarker() = default;
+
+  OdGePoint3d position;
+  double halfSizePixels = 5.0;
+
+ protected:
+  OdUInt32 subSetAttributes(OdGiDrawableTraits* pTraits) const override;
+  OdResult subGetGeomExtents(OdDbExtents& ext) const override;
+};
+typedef OdSmartPtr<HostTestViewMarker> HostTestViewMarkerPtr;
+
+// How often entities of the test classes were asked for their extents.
+int& extentsRequests();
+
+// Registers the test classes once per test program.
 void registerHostTestClasses();
 
 // Adds a segment / a point entity to the model space of db.
 OdDbObjectId addSegment(OdDbDatabase* db, const OdGePoint3d& start, const OdGePoint3d& end);
 OdDbObjectId addPoints(OdDbDatabase* db, const OdGePoint3dArray& points);
+OdDbObjectId addViewMarker(OdDbDatabase* db, const OdGePoint3d& position);

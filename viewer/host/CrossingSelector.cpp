@@ -96,11 +96,14 @@ std::vector<OdDbObjectId> selectInWindow(OdDbDatabase* pDb, const OdDbObjectId& 
   std::vector<OdDbObjectId> result;
   if (!pDb || spaceId.isNull() || !query.isValid()) return result;
   const OdArray<OdDbObjectId> ids = pDb->entityIds(spaceId);
+  ExtentsCache& cache = extentsCache();
+  cache.beginSearch();
   OdDbExtents ext;
   for (const OdDbObjectId& id : ids) {
     // Erased entities do not open, so they have no extents here.
-    if (entityExtents(id, ext) && query.accepts(ext)) result.push_back(id);
+    if (cache.extents(id, ext) && query.accepts(ext)) result.push_back(id);
   }
+  cache.endSearch();
   return result;
 }
 

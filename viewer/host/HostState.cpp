@@ -86,6 +86,7 @@ void vqHostReset() {
   s.captured.clear();
   s.graphicsUpdates = 0;
   s.graphicsCallback = nullptr;
+  extentsCache().clear();
   makeCurrent(OdDbDatabasePtr());
   installPlatformHooks();
 }
