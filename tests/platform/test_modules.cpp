@@ -16,6 +16,7 @@
 #include "RxDynamicLinker.h"
 #include "RxInit.h"
 #include "RxModule.h"
+#include "RxObjectImpl.h"
 
 namespace {
 
@@ -347,6 +348,31 @@ TEST_F(ModuleTest, AClassLeftBehindByAnUnloadedModuleIsHarmless) {
     EXPECT_EQ(e.code(), eNotApplicable);
   }
   deleteOdRxClass(pClass);
+}
+
+// The base of extension modules keeps a plain count of load references.
+class CountingModule : public OdRxExtendModule {
+ public:
+  void* sysData() override { return nullptr; }
+  void deleteModule() override {}
+  void initApp() override {}
+  void uninitApp() override {}
+  OdString moduleName() const override { return OdString(L"CountingModule"); }
+};
+
+TEST(ExtendModule, LoadReferencesAreAddedReleasedAndQueried) {
+  OdSmartPtr<CountingModule> pModule = OdRxObjectImpl<CountingModule>::createObject();
+  EXPECT_TRUE(pModule->isExtensionModule());
+  EXPECT_EQ(pModule->numLoadRefs(), 0);
+  pModule->addLoadRef();
+  pModule->addLoadRef();
+  EXPECT_EQ(pModule->numLoadRefs(), 2);
+  pModule->releaseLoadRef();
+  EXPECT_EQ(pModule->numLoadRefs(), 1);
+  pModule->releaseLoadRef();
+  EXPECT_EQ(pModule->numLoadRefs(), 0);
+  // Load references are not object references: the module object lives by its smart pointer.
+  EXPECT_EQ(pModule->numRefs(), 1);
 }
 
 }  // namespace
