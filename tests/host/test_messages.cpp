@@ -42,6 +42,13 @@ int selfRemovingFilter(MSG*) {
   return 0;
 }
 
+// Removes the second filter from the loop when it sees a message.
+int removingOtherFilter(MSG*) {
+  trace().push_back("removing-second");
+  yxedRemoveFilterWinMsg(&secondFilter);
+  return 0;
+}
+
 class MessageTest : public HostFixture {
  protected:
   void SetUp() override {
@@ -114,6 +121,16 @@ TEST_F(MessageTest, AFilterMayRemoveItselfWhileRunning) {
   vqHostPumpMessage(again);
   EXPECT_EQ(trace(), (std::vector<std::string>{"self-removing", "second:512", "host:512",
                                                "second:512", "host:512"}));
+}
+
+TEST_F(MessageTest, AFilterRemovedByAnEarlierOneIsNotCalledAnyMore) {
+  yxedRegisterFilterWinMsg(&removingOtherFilter);
+  yxedRegisterFilterWinMsg(&secondFilter);
+  yxedRegisterFilterWinMsg(&firstFilter);
+  MSG msg = vqHostMouseMessage(WM_MOUSEMOVE, 0, 0);
+  EXPECT_FALSE(vqHostPumpMessage(msg));
+  EXPECT_EQ(trace(), (std::vector<std::string>{"removing-second", "first:512", "host:512"}));
+  EXPECT_EQ(vqHostFilterCount(), 2);
 }
 
 TEST_F(MessageTest, RemovedHandlersHearNothing) {

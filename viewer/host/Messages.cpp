@@ -32,6 +32,9 @@ bool vqHostPumpMessage(MSG& msg) {
   // this round.
   const std::vector<YxFilterWinMsgFn> filters = s.filters;
   for (YxFilterWinMsgFn filter : filters) {
+    // A filter removed by an earlier one in this round is skipped: its code may be gone
+    // with the library that registered it.
+    if (std::find(s.filters.begin(), s.filters.end(), filter) == s.filters.end()) continue;
     if (filter(&msg) != 0) return true;
   }
   const auto handlers = s.handlers;
