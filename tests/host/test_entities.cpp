@@ -21,6 +21,11 @@ ODRX_CONS_DEFINE_MEMBERS(HostTestViewMarker, OdDbEntity,
                          OdRxObjectPtr(new HostTestViewMarker(), kOdRxObjAttach), 0, 0, 0,
                          "HOSTTESTVIEWMARKER", "HostTests")
 
+bool& segmentFilingFails() {
+  static bool fails = false;
+  return fails;
+}
+
 int& extentsRequests() {
   static int count = 0;
   return count;
@@ -60,6 +65,7 @@ OdResult HostTestSegment::dwgInFields(OdDbDwgFiler* pFiler) {
 
 OdResult HostTestSegment::dwgOutFields(OdDbDwgFiler* pFiler) const {
   assertReadEnabled();
+  if (segmentFilingFails()) return eNotApplicable;
   pFiler->wrPoint3d(start);
   pFiler->wrPoint3d(end);
   return eOk;

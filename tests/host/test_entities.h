@@ -76,6 +76,9 @@ class HostTestViewMarker : public OdDbEntity {
 };
 typedef OdSmartPtr<HostTestViewMarker> HostTestViewMarkerPtr;
 
+// While true, segments refuse to file themselves out, so that they cannot be copied.
+bool& segmentFilingFails();
+
 // How often entities of the test classes were asked for their extents.
 int& extentsRequests();
 

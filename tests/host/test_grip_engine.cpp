@@ -52,6 +52,7 @@ class GripEngineTest : public HostFixture {
     gripStatusLog().clear();
     g_filterArmed = false;
     g_filterEdits = 0;
+    segmentFilingFails() = false;
     segment = addSegment(db.get(), {0, 0, 0}, {10, 0, 0});
   }
 
@@ -63,6 +64,11 @@ class GripEngineTest : public HostFixture {
     double x, y;
     vqHostWorldToPixel(p, x, y);
     return CPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+  }
+
+  void TearDown() override {
+    segmentFilingFails() = false;
+    HostFixture::TearDown();
   }
 
   OdDbObjectId segment;
@@ -360,6 +366,25 @@ TEST_F(GripEngineTest, TheEngineLeavesTheMessageLoopWhenDestroyed) {
   MSG up = vqHostMouseMessage(WM_LBUTTONUP, end.x + 10, end.y);
   vqHostPumpMessage(up);
   EXPECT_TRUE(openSegment(segment)->end.isEqualTo({10, 0, 0}));
+}
+
+// An entity that cannot be copied gets no drag copies, but the drag goes on and the release
+// still changes the entity, as a viewer that only loses its preview would do.
+TEST_F(GripEngineTest, AnEntityThatCannotBeCopiedIsStillDragged) {
+  GripEngine engine;
+  engine.select(OdArray<OdDbObjectId>{segment});
+  segmentFilingFails() = true;
+  const CPoint end = pixelOf({10, 0, 0});
+  GripEngine::Outcome outcome = GripEngine::Outcome::kNone;
+  EXPECT_NO_THROW(outcome = engine.dragGrip(
+                      1, {CPoint(end.x + 5, end.y), CPoint(end.x + 10, end.y)}));
+  EXPECT_EQ(outcome, GripEngine::Outcome::kApplied);
+  EXPECT_EQ(engine.copiesMade(), 0);
+  EXPECT_TRUE(engine.dragCopy().isNull());
+  HostTestSegmentPtr seg = openSegment(segment);
+  ASSERT_FALSE(seg.isNull());
+  EXPECT_EQ(seg->end, OdGePoint3d(20, 0, 0));
+  EXPECT_EQ(seg->start, OdGePoint3d(0, 0, 0));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "Gi/GiGeometry.h"
 #include "Gi/GiSubEntityTraits.h"
 #include "Gi/GiViewportDraw.h"
+#include "OdError.h"
 
 namespace {
 
@@ -190,12 +191,18 @@ void GripEngine::onMessage(const MSG& msg) {
       const Grip& g = m_grips[static_cast<size_t>(m_hot)];
       OdDbEntityPtr ent = openEntity(g.entityId, OdDb::kForRead);
       if (ent.isNull()) break;
-      OdDbEntityPtr copy = OdDbEntity::cast(ent->clone().get());
-      ent.release();
-      if (copy.isNull()) break;
-      ++m_copies;
-      moveGrip(copy.get(), g, m_offset);
-      m_copy = copy;
+      // An entity that cannot be copied or whose copy refuses the move shows no preview for
+      // this move; the drag goes on, and the release still goes to the entity itself.
+      try {
+        OdDbEntityPtr copy = OdDbEntity::cast(ent->clone().get());
+        ent.release();
+        if (copy.isNull()) break;
+        ++m_copies;
+        moveGrip(copy.get(), g, m_offset);
+        m_copy = copy;
+      } catch (const OdError&) {
+        m_copy.release();
+      }
       break;
     }
     case WM_LBUTTONUP: {
