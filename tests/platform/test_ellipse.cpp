@@ -91,7 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleCase{"HalfRatio", {5, 2.5, 0}, {5, 0, 0}, 0.5},
                       SampleCase{"Flat", {0, 0, 0}, {10, 0, 0}, 0.05},
                       SampleCase{"RatioTwo", {5, 2.5, 0}, {0, 2.5, 0}, 2.0},
-                      SampleCase{"RatioSevenTilted", {-3, 4, 1}, {1, 1, 0}, 7.0}),
+                      SampleCase{"RatioSevenTilted", {-3, 4, 1}, {1, 1, 0}, 7.0},
+                      SampleCase{"NearlyASegment", {0, 0, 0}, {10, 0, 0}, 0.001},
+                      SampleCase{"RatioForty", {1, 1, 0}, {0, 0.25, 0}, 40.0},
+                      SampleCase{"Huge", {1e5, -2e5, 0}, {3e4, 4e4, 0}, 0.3}),
     [](const ::testing::TestParamInfo<SampleCase>& i) { return std::string(i.param.name); });
 
 // The rectangle-frame example: frame (0,5)-(10,0) gives quarter points at the side middles.
