@@ -376,8 +376,8 @@ TEST_F(GripEngineTest, AnEntityThatCannotBeCopiedIsStillDragged) {
   segmentFilingFails() = true;
   const CPoint end = pixelOf({10, 0, 0});
   GripEngine::Outcome outcome = GripEngine::Outcome::kNone;
-  EXPECT_NO_THROW(outcome = engine.dragGrip(
-                      1, {CPoint(end.x + 5, end.y), CPoint(end.x + 10, end.y)}));
+  EXPECT_NO_THROW(outcome =
+                      engine.dragGrip(1, {CPoint(end.x + 5, end.y), CPoint(end.x + 10, end.y)}));
   EXPECT_EQ(outcome, GripEngine::Outcome::kApplied);
   EXPECT_EQ(engine.copiesMade(), 0);
   EXPECT_TRUE(engine.dragCopy().isNull());

@@ -13,7 +13,8 @@ namespace vqhost_detail {
 // its modification count and asked of the entity again once that count has moved. Nothing is
 // kept for an entity that is open for write (a change may be under way) or for one that
 // regenerates at every draw (kDrawableRegenDraw: its geometry may follow the view, as that of
-// the notes does); those are asked every time.
+// the notes does); those are asked every time. Kept extents are thus taken to depend on the
+// entity alone, as those of every platform entity do.
 class ExtentsCache {
  public:
   // The world extents of an entity. False when it cannot be opened (erased entities do not
