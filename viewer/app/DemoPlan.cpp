@@ -44,17 +44,19 @@ VqDemoPlan addDemoPlan(OdDbDatabase* pDb) {
   plan.livingCentre = OdGePoint3d(310, 300, 0);
   plan.bedroomCentre = OdGePoint3d(810, 300, 0);
 
-  // Outer walls.
-  addPolyline(pDb, {{0, 0, 0}, {1000, 0, 0}, {1000, 600, 0}, {0, 600, 0}}, true, 12, kWallColor);
+  // Outer walls, open for the window.
+  addPolyline(pDb, {{150, 600, 0}, {0, 600, 0}, {0, 0, 0}, {1000, 0, 0}, {1000, 600, 0}, {450, 600, 0}},
+              false, 12, kWallColor);
   // The partition, open for the door.
   addPolyline(pDb, {{620, 0, 0}, {620, 180, 0}}, false, 8, kWallColor);
   addPolyline(pDb, {{620, 270, 0}, {620, 600, 0}}, false, 8, kWallColor);
   // The door leaf, open into the bedroom, and its swing.
   addPolyline(pDb, {{620, 180, 0}, {710, 180, kQuarterBulge}, {620, 270, 0}}, false, 0,
               kOpeningColor);
-  // The window: two panes in the top wall.
-  addPolyline(pDb, {{150, 594, 0}, {450, 594, 0}}, false, 0, kOpeningColor);
-  addPolyline(pDb, {{150, 606, 0}, {450, 606, 0}}, false, 0, kOpeningColor);
+  // The window in the top wall: its frame and the glass.
+  addPolyline(pDb, {{150, 594, 0}, {450, 594, 0}, {450, 606, 0}, {150, 606, 0}}, true, 0,
+              kOpeningColor);
+  addPolyline(pDb, {{150, 600, 0}, {450, 600, 0}}, false, 0, kOpeningColor);
   // A table in the living room and a bed in the bedroom.
   addPolyline(pDb, {{220, 240, 0}, {400, 240, 0}, {400, 340, 0}, {220, 340, 0}}, true, 0,
               kFurnitureColor);

@@ -67,7 +67,7 @@ bool drawEntity(OdGiSvgWriter& svg, const OdDbEntity* pEnt, const OdDbObjectId& 
 void drawUcsIcon(OdGiSvgWriter& svg, OdDbDatabase* pDb) {
   const OdGiViewParams& v = svg.view();
   const double u = v.unitsPerPixel;
-  const OdGePoint3d origin = v.pixelToWorld(34, v.heightPx - 34);
+  const OdGePoint3d origin = v.pixelToWorld(44, v.heightPx - 36);
   const OdGeMatrix3d ucs = vqHostUcs(pDb);
   OdGeVector3d x = OdGeVector3d::kXAxis, y = OdGeVector3d::kYAxis;
   x.transformBy(ucs);

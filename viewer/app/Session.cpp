@@ -117,10 +117,11 @@ OdDbDatabase* VqSession::openDrawing(const std::string& path) {
     throw VqCommandError("cannot open " + path + ": " + std::strerror(errno));
   try {
     m_db = vqHostOpenDatabase(OdString::fromUtf8(path));
-  } catch (const OdError& e) {
-    throw VqCommandError("cannot open " + path + ": " + e.what());
   } catch (const std::exception& e) {
-    throw VqCommandError("cannot open " + path + ": " + e.what());
+    // The platform's description names the file itself.
+    const std::string why = e.what();
+    if (why.compare(0, path.size() + 1, path + ":") == 0) throw VqCommandError("cannot open " + why);
+    throw VqCommandError("cannot open " + path + ": " + why);
   }
   if (m_db.isNull()) throw VqCommandError("cannot open " + path + ": not a drawing");
   return m_db.get();

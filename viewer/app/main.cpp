@@ -24,7 +24,7 @@ namespace {
 
 void addModuleOption(CLI::App* cmd, VqModuleChoice& module, bool offerNoModule) {
   CLI::Option* path =
-      cmd->add_option("--module", module.path, "Path of the note module (default: beside vqnote)");
+      cmd->add_option("--module", module.path, "Path of the note module (default: beside vqnote)")->type_name("PATH");
   if (offerNoModule) {
     CLI::Option* none = cmd->add_flag_callback(
         "--no-module", [&module] { module.load = false; },
@@ -93,37 +93,47 @@ int main(int argc, char** argv) {
   CLI::App* demo = app.add_subcommand(
       "demo", "Build a marked-up plan with every note class, save it, render it three times "
               "(plain, zoomed in by 2, in a turned user coordinate system) and list its notes");
-  demo->add_option("--out", outDir, "Directory for demo.vqd and the SVG renders")->capture_default_str();
+  demo->add_option("--out", outDir, "Directory for demo.vqd and the SVG renders")->type_name("DIR")->capture_default_str();
   addModuleOption(demo, module, false);
 
   CLI::App* render = app.add_subcommand("render", "Render a drawing to SVG");
-  render->add_option("FILE", file, "The drawing (.vqd)")->required();
-  render->add_option("-o,--out", out, "The SVG file to write")->required();
-  render->add_option("--size", size, "Picture size in pixels, WIDTHxHEIGHT (default 800x600)");
-  render->add_option("--zoom", zoom, "Magnification of the view that fits the drawing (default 1)");
-  render->add_option("--center", center, "World point X,Y at the middle (default: middle of the extents)");
-  render->add_option("--ucs-angle", ucsAngle, "Render in a user coordinate system turned by DEG degrees");
+  render->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
+  render->add_option("-o,--out", out, "The SVG file to write")->type_name("OUT")->required();
+  render->add_option("--size", size, "Picture size in pixels, WIDTHxHEIGHT (default 800x600)")->type_name("WxH");
+  render->add_option("--zoom", zoom, "Magnification of the view that fits the drawing (default 1)")->type_name("Z");
+  render->add_option("--center", center, "World point X,Y at the middle (default: middle of the extents)")->type_name("X,Y");
+  render->add_option("--ucs-angle", ucsAngle, "Render in a user coordinate system turned by DEG degrees")->type_name("DEG");
   render->add_flag("--grips", grips, "Select every note and draw its grips");
   addModuleOption(render, module, true);
 
   CLI::App* list = app.add_subcommand("list", "Print the listing of every note of a drawing");
-  list->add_option("FILE", file, "The drawing (.vqd)")->required();
+  list->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
   addModuleOption(list, module, true);
 
   CLI::App* dxf = app.add_subcommand("dxf", "Save a drawing as DXF (notes keep only their class markers)");
-  dxf->add_option("FILE", file, "The drawing (.vqd)")->required();
-  dxf->add_option("-o,--out", out, "The DXF file to write")->required();
+  dxf->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
+  dxf->add_option("-o,--out", out, "The DXF file to write")->type_name("OUT")->required();
   addModuleOption(dxf, module, false);
 
   CLI::App* drag = app.add_subcommand(
       "drag", "Drag a grip of a note through the host's grip engine and message filters, then save");
-  drag->add_option("FILE", file, "The drawing (.vqd)")->required();
-  drag->add_option("--note", noteId, "The id of the note")->required();
-  drag->add_option("--grip", grip, "The number of the grip (0, 1, ...)")->required();
-  drag->add_option("--by", by, "The drag DX,DY in drawing units")->required();
-  drag->add_option("-o,--out", out, "Save to this file instead of back to FILE");
-  drag->add_option("--zoom", zoom, "Magnification of the fitted view the drag happens in (default 1)");
+  drag->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
+  drag->add_option("--note", noteId, "The id of the note")->type_name("ID")->required();
+  drag->add_option("--grip", grip, "The number of the grip (0, 1, ...)")->type_name("N")->required();
+  drag->add_option("--by", by, "The drag DX,DY in drawing units")->type_name("DX,DY")->required();
+  drag->add_option("-o,--out", out, "Save to this file instead of back to FILE")->type_name("OUT");
+  drag->add_option("--zoom", zoom, "Magnification of the fitted view the drag happens in (default 1)")->type_name("Z");
   addModuleOption(drag, module, false);
+
+  // An unknown command word is named as such (the parser would only ask for a command).
+  if (argc > 1 && argv[1][0] != '-') {
+    bool known = false;
+    for (const CLI::App* cmd : app.get_subcommands({})) known = known || cmd->check_name(argv[1]);
+    if (!known)
+      return fail(std::string("unknown command \"") + argv[1] +
+                      "\" (commands: demo, render, list, dxf, drag; see vqnote --help)",
+                  kExitUsage);
+  }
 
   try {
     app.parse(argc, argv);

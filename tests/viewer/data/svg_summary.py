@@ -1,0 +1,40 @@
+# Reads an SVG written by vqnote with a real XML parser and prints what the tests check, one
+# item a line:
+#   svg WIDTH HEIGHT
+#   world TRANSFORM
+#   drawing STROKE-WIDTHS            (comma separated, "-" for none)
+#   note ID SHAPES GRIP-GLYPHS STROKE-WIDTHS CLASS...
+#   ucs X0,Y0 X1,Y1                  (the first axis of the coordinate-system icon)
+# A document that does not parse ends the script with a traceback and exit code 1.
+import sys
+import xml.dom.minidom
+
+
+def elements(node):
+    return [n for n in node.childNodes if n.nodeType == n.ELEMENT_NODE]
+
+
+def widths(shapes):
+    ws = [s.getAttribute("stroke-width") for s in shapes if s.getAttribute("stroke-width")]
+    return ",".join(ws) if ws else "-"
+
+
+doc = xml.dom.minidom.parse(sys.argv[1])
+svg = doc.documentElement
+print("svg", svg.getAttribute("width"), svg.getAttribute("height"))
+for g in doc.getElementsByTagName("g"):
+    gid = g.getAttribute("id")
+    if gid == "world":
+        print("world", g.getAttribute("transform"))
+    elif gid == "drawing":
+        print("drawing", widths(elements(g)))
+    elif gid.startswith("note-"):
+        shapes = [e for e in elements(g) if e.tagName != "g"]
+        glyphs = 0
+        for sub in elements(g):
+            if sub.tagName == "g" and "grips" in sub.getAttribute("class").split():
+                glyphs += len(elements(sub))
+        print("note", gid, len(shapes), glyphs, widths(shapes), g.getAttribute("class"))
+    elif gid == "ucs-icon":
+        first = [e for e in elements(g) if e.tagName == "polyline"][0]
+        print("ucs", first.getAttribute("points"))

@@ -1,0 +1,138 @@
+// vqnote drag: grip drags of notes through the host's grip engine and the module's message
+// filter, saved back to the drawing or to another file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+
+#include "vqnote_runner.h"
+
+namespace {
+
+using vqtest::RunResult;
+using vqtest::sharedDemoDir;
+using vqtest::TempDir;
+using vqtest::vqnote;
+
+std::string demoDrawing() { return sharedDemoDir() + "/demo.vqd"; }
+
+std::string pointLine(const char* label, double x, double y) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%s\n    X = %.4f ,   Y = %.4f ,   Z = 0.0000\n", label, x, y);
+  return buf;
+}
+
+// The demo's line note runs from (150, 640) to (450, 640).
+struct DragCase {
+  const char* name;
+  const char* grip;
+  const char* by;
+  double sx, sy, ex, ey;  // the line's points afterwards
+  const char* how;        // who applied the drag, as vqnote reports it
+};
+void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
+
+const DragCase kDrags[] = {
+    {"StartGrip", "0", "-30,12.5", 120, 652.5, 450, 640, "grip engine applied"},
+    {"EndGrip", "1", "10,-5", 150, 640, 460, 635, "grip engine applied"},
+    // The rotation grip turns the line about its middle (300, 640) to the drag's direction;
+    // the release reaches the host as an Escape and the filter applies the turn.
+    {"RotationGripUp", "2", "0,100", 300, 490, 300, 790, "filter"},
+    {"RotationGripDown", "2", "0,-7", 300, 790, 300, 490, "filter"},
+    {"MoveGrip", "3", "20,30", 170, 670, 470, 670, "grip engine applied"},
+};
+
+class DragTest : public ::testing::TestWithParam<DragCase> {};
+
+INSTANTIATE_TEST_SUITE_P(LineNote, DragTest, ::testing::ValuesIn(kDrags),
+                         [](const ::testing::TestParamInfo<DragCase>& info) { return std::string(info.param.name); });
+
+TEST_P(DragTest, SavesTheDraggedNoteBackToTheDrawing) {
+  const DragCase& c = GetParam();
+  TempDir dir;
+  const std::string file = dir.file("d.vqd");
+  vqtest::writeFile(file, vqtest::readFile(demoDrawing()));
+  const RunResult r = vqnote({"drag", file, "--note", "line-window", "--grip", c.grip, "--by", c.by});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find(c.how), std::string::npos) << r.out;
+  const RunResult list = vqnote({"list", file});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_NE(list.out.find(pointLine("Starting point:", c.sx, c.sy)), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find(pointLine("End point:", c.ex, c.ey)), std::string::npos) << list.out;
+  // The other notes are as they were.
+  EXPECT_NE(list.out.find(pointLine("End point:", 645, 235)), std::string::npos);
+}
+
+TEST(Drag, ToAnotherFileLeavesTheInputAsItWas) {
+  TempDir dir;
+  const std::string file = dir.file("d.vqd");
+  const std::string before = vqtest::readFile(demoDrawing());
+  vqtest::writeFile(file, before);
+  const RunResult r = vqnote({"drag", file, "--note", "arrow-door", "--grip", "1", "--by", "10,-5", "-o", dir.file("e.vqd")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(vqtest::readFile(file), before);
+  const RunResult list = vqnote({"list", dir.file("e.vqd")});
+  EXPECT_NE(list.out.find(pointLine("End point:", 655, 230)), std::string::npos) << list.out;
+}
+
+TEST(Drag, RotatingAnArrowKeepsItsHeadAtTheEnd) {
+  TempDir dir;
+  const std::string file = dir.file("d.vqd");
+  vqtest::writeFile(file, vqtest::readFile(demoDrawing()));
+  // arrow-partition runs from (350, 140) to (605, 70); a drag straight to the left turns it to
+  // point along -X about its middle (477.5, 105).
+  const RunResult r = vqnote({"drag", file, "--note", "arrow-partition", "--grip", "2", "--by", "-50,0"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const RunResult list = vqnote({"list", file});
+  const std::string out = list.out;
+  const size_t at = out.find("\"arrow-partition\"");
+  ASSERT_NE(at, std::string::npos);
+  const std::string listing = out.substr(at);
+  const double half = std::hypot(605.0 - 350.0, 70.0 - 140.0) / 2;
+  char start[64], end[64];
+  std::snprintf(start, sizeof start, "X = %.4f ,   Y = 105.0000", 477.5 + half);
+  std::snprintf(end, sizeof end, "X = %.4f ,   Y = 105.0000", 477.5 - half);
+  EXPECT_NE(listing.find(start), std::string::npos) << listing;
+  EXPECT_NE(listing.find(end), std::string::npos) << listing;
+}
+
+struct DragFailure {
+  const char* name;
+  std::vector<std::string> args;  // after "drag FILE"
+  int exitCode;
+};
+void PrintTo(const DragFailure& c, std::ostream* os) { *os << c.name; }
+
+const DragFailure kDragFailures[] = {
+    {"UnknownNote", {"--note", "no-such-note", "--grip", "0", "--by", "1,1"}, 1},
+    {"GripOutOfRange", {"--note", "line-window", "--grip", "4", "--by", "1,1"}, 1},
+    {"NegativeGrip", {"--note", "line-window", "--grip", "-1", "--by", "1,1"}, 1},
+    {"RotationInPlace", {"--note", "line-window", "--grip", "2", "--by", "0,0"}, 1},
+    {"ByNotAPair", {"--note", "line-window", "--grip", "0", "--by", "1"}, 2},
+    {"ByNotNumbers", {"--note", "line-window", "--grip", "0", "--by", "a,b"}, 2},
+    {"GripNotANumber", {"--note", "line-window", "--grip", "x", "--by", "1,1"}, 2},
+    {"NoNote", {"--grip", "0", "--by", "1,1"}, 2},
+    {"ZoomZero", {"--note", "line-window", "--grip", "0", "--by", "1,1", "--zoom", "0"}, 2},
+};
+
+class DragFailureTest : public ::testing::TestWithParam<DragFailure> {};
+
+INSTANTIATE_TEST_SUITE_P(Drag, DragFailureTest, ::testing::ValuesIn(kDragFailures),
+                         [](const ::testing::TestParamInfo<DragFailure>& info) { return std::string(info.param.name); });
+
+TEST_P(DragFailureTest, FailsWithOneLineAndLeavesTheFile) {
+  TempDir dir;
+  const std::string file = dir.file("d.vqd");
+  const std::string before = vqtest::readFile(demoDrawing());
+  vqtest::writeFile(file, before);
+  std::vector<std::string> args = {"drag", file};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  const RunResult r = vqnote(args);
+  EXPECT_EQ(r.exitCode, GetParam().exitCode) << r.err;
+  EXPECT_EQ(vqtest::lineCount(r.err), 1) << r.err;
+  EXPECT_EQ(r.err.rfind("vqnote: ", 0), 0u) << r.err;
+  EXPECT_EQ(vqtest::readFile(file), before);
+}
+
+}  // namespace

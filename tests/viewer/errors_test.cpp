@@ -1,0 +1,184 @@
+// What vqnote does with damaged and missing drawings and with command lines it cannot use:
+// one line on standard error, exit code 1 or 2, no crash, and the input left as it was.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "vqnote_runner.h"
+
+namespace {
+
+using vqtest::RunResult;
+using vqtest::sharedDemoDir;
+using vqtest::TempDir;
+using vqtest::vqnote;
+
+std::string demoBytes() { return vqtest::readFile(sharedDemoDir() + "/demo.vqd"); }
+
+// Ways to damage a drawing.
+struct Damage {
+  const char* name;
+  std::string (*apply)(const std::string& good);
+};
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
+const Damage kDamages[] = {
+    {"Empty", [](const std::string&) { return std::string(); }},
+    {"MagicOnly", [](const std::string& g) { return g.substr(0, 8); }},
+    {"CutInHalf", [](const std::string& g) { return g.substr(0, g.size() / 2); }},
+    {"LastByteMissing", [](const std::string& g) { return g.substr(0, g.size() - 1); }},
+    {"ByteFlippedInTheMiddle",
+     [](const std::string& g) {
+       std::string d = g;
+       d[d.size() / 2] = static_cast<char>(d[d.size() / 2] ^ 0x5A);
+       return d;
+     }},
+    {"NotADrawing", [](const std::string&) { return std::string("hello, I am text\n"); }},
+};
+
+// Each command that reads a drawing; FILE and OUT stand for the paths.
+struct Reader {
+  const char* name;
+  std::vector<std::string> args;
+};
+void PrintTo(const Reader& r, std::ostream* os) { *os << r.name; }
+
+const Reader kReaders[] = {
+    {"List", {"list", "FILE"}},
+    {"ListNoModule", {"list", "FILE", "--no-module"}},
+    {"Render", {"render", "FILE", "-o", "OUT"}},
+    {"RenderNoModule", {"render", "FILE", "-o", "OUT", "--no-module"}},
+    {"Dxf", {"dxf", "FILE", "-o", "OUT"}},
+    {"Drag", {"drag", "FILE", "--note", "line-window", "--grip", "1", "--by", "5,5"}},
+};
+
+std::vector<std::string> withPaths(const std::vector<std::string>& args, const std::string& file,
+                                   const std::string& out) {
+  std::vector<std::string> r;
+  for (const std::string& a : args) r.push_back(a == "FILE" ? file : a == "OUT" ? out : a);
+  return r;
+}
+
+class DamagedFileTest : public ::testing::TestWithParam<std::tuple<Damage, Reader>> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedFileTest, ::testing::Combine(::testing::ValuesIn(kDamages), ::testing::ValuesIn(kReaders)),
+    [](const ::testing::TestParamInfo<std::tuple<Damage, Reader>>& info) {
+      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
+TEST_P(DamagedFileTest, FailsWithOneLineAndLeavesTheFileByteIdentical) {
+  const Damage& damage = std::get<0>(GetParam());
+  const Reader& reader = std::get<1>(GetParam());
+  TempDir dir;
+  const std::string file = dir.file("bad.vqd"), out = dir.file("out.any");
+  const std::string bytes = damage.apply(demoBytes());
+  vqtest::writeFile(file, bytes);
+  const RunResult r = vqnote(withPaths(reader.args, file, out));
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  EXPECT_EQ(vqtest::lineCount(r.err), 1) << r.err;
+  EXPECT_EQ(r.err.rfind("vqnote: cannot open " + file, 0), 0u) << r.err;
+  EXPECT_EQ(vqtest::readFile(file), bytes);
+  EXPECT_FALSE(vqtest::fileExists(out)) << "nothing is written for a drawing that cannot be read";
+}
+
+TEST(MissingFile, FailsForEveryReader) {
+  TempDir dir;
+  for (const Reader& reader : kReaders) {
+    SCOPED_TRACE(reader.name);
+    const RunResult r = vqnote(withPaths(reader.args, dir.file("none.vqd"), dir.file("out.any")));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "vqnote: cannot open " + dir.file("none.vqd") + ": no such file\n");
+    EXPECT_FALSE(vqtest::fileExists(dir.file("none.vqd")));
+  }
+}
+
+TEST(MissingFile, ADirectoryIsNotADrawing) {
+  TempDir dir;
+  const RunResult r = vqnote({"list", dir.path()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(vqtest::lineCount(r.err), 1) << r.err;
+}
+
+TEST(Module, AMissingModuleFailsAndNamesIt) {
+  TempDir dir;
+  const RunResult r = vqnote({"list", sharedDemoDir() + "/demo.vqd", "--module", dir.file("none.so")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(vqtest::lineCount(r.err), 1) << r.err;
+  EXPECT_NE(r.err.find(dir.file("none.so")), std::string::npos) << r.err;
+}
+
+TEST(Module, AFileThatIsNoModuleFails) {
+  TempDir dir;
+  vqtest::writeFile(dir.file("fake.so"), "not a library");
+  const RunResult r = vqnote({"list", sharedDemoDir() + "/demo.vqd", "--module", dir.file("fake.so")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(vqtest::lineCount(r.err), 1) << r.err;
+}
+
+TEST(Module, AnExplicitModulePathIsUsed) {
+  const RunResult r = vqnote({"list", sharedDemoDir() + "/demo.vqd", "--module", VQNOTE_MODULE_PATH});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Starting point:"), std::string::npos);
+}
+
+struct BadUsage {
+  const char* name;
+  std::vector<std::string> args;  // FILE and OUT stand for paths
+};
+void PrintTo(const BadUsage& c, std::ostream* os) { *os << c.name; }
+
+const BadUsage kBadUsages[] = {
+    {"NoCommand", {}},
+    {"UnknownCommand", {"paint", "FILE"}},
+    {"UnknownOption", {"list", "FILE", "--colour"}},
+    {"ListWithoutFile", {"list"}},
+    {"ListTwoFiles", {"list", "FILE", "FILE"}},
+    {"RenderWithoutOutput", {"render", "FILE"}},
+    {"RenderSizeNotWxH", {"render", "FILE", "-o", "OUT", "--size", "800"}},
+    {"RenderSizeZero", {"render", "FILE", "-o", "OUT", "--size", "0x600"}},
+    {"RenderZoomNegative", {"render", "FILE", "-o", "OUT", "--zoom", "-2"}},
+    {"RenderZoomText", {"render", "FILE", "-o", "OUT", "--zoom", "big"}},
+    {"RenderCentreOneNumber", {"render", "FILE", "-o", "OUT", "--center", "3"}},
+    {"RenderUcsAngleText", {"render", "FILE", "-o", "OUT", "--ucs-angle", "north"}},
+    {"RenderOverTheInput", {"render", "FILE", "-o", "FILE"}},
+    {"ModuleAndNoModule", {"list", "FILE", "--module", "x.so", "--no-module"}},
+    {"DxfWithoutOutput", {"dxf", "FILE"}},
+    {"DxfHasNoNoModule", {"dxf", "FILE", "-o", "OUT", "--no-module"}},
+    {"DragWithoutBy", {"drag", "FILE", "--note", "line-window", "--grip", "0"}},
+};
+
+class BadUsageTest : public ::testing::TestWithParam<BadUsage> {};
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, BadUsageTest, ::testing::ValuesIn(kBadUsages),
+                         [](const ::testing::TestParamInfo<BadUsage>& info) { return std::string(info.param.name); });
+
+TEST_P(BadUsageTest, ExitsWithTwoAndOneLine) {
+  TempDir dir;
+  const std::string file = dir.file("d.vqd");
+  const std::string before = demoBytes();
+  vqtest::writeFile(file, before);
+  const RunResult r = vqnote(withPaths(GetParam().args, file, dir.file("out.any")));
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_EQ(vqtest::lineCount(r.err), 1) << r.err;
+  EXPECT_EQ(r.err.rfind("vqnote: ", 0), 0u) << r.err;
+  EXPECT_EQ(vqtest::readFile(file), before);
+  EXPECT_FALSE(vqtest::fileExists(dir.file("out.any")));
+}
+
+TEST(Help, EveryCommandHasHelp) {
+  for (const char* cmd : {"", "demo", "render", "list", "dxf", "drag"}) {
+    SCOPED_TRACE(cmd);
+    std::vector<std::string> args;
+    if (*cmd) args.push_back(cmd);
+    args.push_back("--help");
+    const RunResult r = vqnote(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Usage:"), std::string::npos) << r.out;
+    if (*cmd) {
+      EXPECT_NE(r.out.find(std::string("vqnote ") + cmd), std::string::npos) << r.out;
+    }
+  }
+}
+
+}  // namespace

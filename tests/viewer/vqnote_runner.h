@@ -1,0 +1,72 @@
+// Running vqnote as a program from the tests, and reading what it writes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vqtest {
+
+struct RunResult {
+  int exitCode = -1;  // -1 when the program did not exit normally (a crash)
+  std::string out;
+  std::string err;
+};
+
+// Runs the program with the arguments (no shell in between) and waits for it.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args);
+// Runs vqnote.
+RunResult vqnote(const std::vector<std::string>& args);
+
+std::string readFile(const std::string& path);
+void writeFile(const std::string& path, const std::string& bytes);
+bool fileExists(const std::string& path);
+// Number of lines of a text (a last line without a newline counts).
+int lineCount(const std::string& text);
+
+// A directory of its own for a test, removed afterwards.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return m_path; }
+  std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+ private:
+  std::string m_path;
+};
+
+// What an SVG of vqnote holds, read with Python's XML parser (data/svg_summary.py).
+struct SvgNote {
+  std::string id;
+  std::string cssClass;
+  int shapes = 0;
+  int gripGlyphs = 0;
+  std::vector<double> strokeWidths;
+};
+struct SvgSummary {
+  bool parsed = false;
+  std::string parseError;
+  int width = 0, height = 0;
+  std::vector<double> world;  // the six numbers of the world group's transform matrix
+  std::vector<double> drawingStrokeWidths;
+  std::vector<SvgNote> notes;
+  double ucsAxisAngleDeg = 0;  // direction of the icon's X axis on the page, y up
+  const SvgNote* note(const std::string& id) const;
+  int notesOfClass(const std::string& cssClass) const;
+};
+SvgSummary readSvg(const std::string& path);
+
+// The note classes that the module registers (VQNoteBase's descendants), found by loading it
+// through the platform's dynamic linker in this process.
+std::vector<std::string> registeredNoteClasses();
+
+// A demo made once for the whole test program in a directory of its own; tests copy what they
+// change.
+const std::string& sharedDemoDir();
+
+}  // namespace vqtest
