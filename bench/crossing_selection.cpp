@@ -109,17 +109,29 @@ BENCHMARK(BM_CrossingWholeDrawing)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrossingTurnedUcs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrossingHalfTheDrawingAfterEveryChange)->Unit(benchmark::kMillisecond);
 
-// The console output, plus the times kept for the ratios.
+// The console output, plus the times kept for the ratios: each benchmark's time, or its median
+// when it ran with repetitions.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-        times[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.error_occurred) continue;
+      const std::string name = r.run_name.function_name;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        medians[name] = r.GetAdjustedRealTime();
+      else if (r.run_type == Run::RT_Iteration)
+        singles[name] = r.GetAdjustedRealTime();
     }
   }
-  std::map<std::string, double> times;
+  std::map<std::string, double> times() const {
+    std::map<std::string, double> all = singles;
+    for (const auto& [name, t] : medians) all[name] = t;
+    return all;
+  }
+
+ private:
+  std::map<std::string, double> singles, medians;
 };
 
 }  // namespace
@@ -132,13 +144,14 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  auto base = reporter.times.find("BM_ExtentsLoop");
-  if (base == reporter.times.end() || base->second <= 0) {
+  const std::map<std::string, double> times = reporter.times();
+  auto base = times.find("BM_ExtentsLoop");
+  if (base == times.end() || base->second <= 0) {
     std::printf("\nno baseline measured: run BM_ExtentsLoop too for the ratios\n");
     return 0;
   }
   std::printf("\nTime relative to one extents pass over %d entities:\n", kCount);
-  for (const auto& [name, t] : reporter.times) {
+  for (const auto& [name, t] : times) {
     if (name != base->first) std::printf("  %-44s %6.2f x\n", name.c_str(), t / base->second);
   }
   return 0;
