@@ -4,6 +4,7 @@
 #include "DbDatabase.h"
 #include "DbFiler.h"
 #include "Gi/GiViewportDraw.h"
+#include "OdError.h"
 #include "VqHost.h"
 
 std::vector<GripMoveLog>& gripMoveLog() {
@@ -22,6 +23,11 @@ ODRX_CONS_DEFINE_MEMBERS(HostTestViewMarker, OdDbEntity,
                          "HOSTTESTVIEWMARKER", "HostTests")
 
 bool& segmentFilingFails() {
+  static bool fails = false;
+  return fails;
+}
+
+bool& segmentGripsFail() {
   static bool fails = false;
   return fails;
 }
@@ -89,6 +95,7 @@ OdResult HostTestSegment::subTransformBy(const OdGeMatrix3d& xform) {
 OdResult HostTestSegment::subGetGripPoints(OdDbGripDataPtrArray& grips, double, int,
                                            const OdGeVector3d&, int) const {
   assertReadEnabled();
+  if (segmentGripsFail()) throw OdError(eNotApplicable);
   const OdGePoint3d points[3] = {start, end, start + (end - start) / 2};
   for (int i = 0; i < 3; ++i) {
     OdDbGripData* rec =

@@ -79,6 +79,9 @@ typedef OdSmartPtr<HostTestViewMarker> HostTestViewMarkerPtr;
 // While true, segments refuse to file themselves out, so that they cannot be copied.
 bool& segmentFilingFails();
 
+// While true, segments throw OdError(eNotApplicable) when asked for their grips.
+bool& segmentGripsFail();
+
 // How often entities of the test classes were asked for their extents.
 int& extentsRequests();
 

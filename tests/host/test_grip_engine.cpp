@@ -68,6 +68,7 @@ class GripEngineTest : public HostFixture {
 
   void TearDown() override {
     segmentFilingFails() = false;
+    segmentGripsFail() = false;
     HostFixture::TearDown();
   }
 
@@ -385,6 +386,25 @@ TEST_F(GripEngineTest, AnEntityThatCannotBeCopiedIsStillDragged) {
   ASSERT_FALSE(seg.isNull());
   EXPECT_EQ(seg->end, OdGePoint3d(20, 0, 0));
   EXPECT_EQ(seg->start, OdGePoint3d(0, 0, 0));
+}
+
+// An entity that throws while it reports its grips shows none; the others keep theirs, and a
+// drag of another entity that ends with a fresh collection does not throw either.
+TEST_F(GripEngineTest, AnEntityWhoseGripsFailShowsNone) {
+  const OdDbObjectId points = addPoints(db.get(), OdGePoint3dArray{{50, 0, 0}, {60, 0, 0}});
+  segmentGripsFail() = true;
+  GripEngine engine;
+  EXPECT_NO_THROW(engine.select(OdArray<OdDbObjectId>{segment, points}));
+  ASSERT_EQ(engine.grips().size(), 2u);
+  for (const GripEngine::Grip& g : engine.grips()) EXPECT_EQ(g.entityId, points);
+  const CPoint p = pixelOf({60, 0, 0});
+  GripEngine::Outcome outcome = GripEngine::Outcome::kNone;
+  EXPECT_NO_THROW(outcome = engine.dragGrip(1, {CPoint(p.x + 5, p.y)}));
+  EXPECT_EQ(outcome, GripEngine::Outcome::kApplied);
+  EXPECT_EQ(engine.grips().size(), 2u);
+  segmentGripsFail() = false;
+  engine.refresh();
+  EXPECT_EQ(engine.grips().size(), 5u);
 }
 
 }  // namespace

@@ -60,30 +60,40 @@ void GripEngine::refresh() {
   for (const OdDbObjectId& id : ids) {
     OdDbEntityPtr ent = openEntity(id, OdDb::kForRead);
     if (ent.isNull()) continue;
-    OdDbGripDataPtrArray records;
-    OdResult res = ent->getGripPoints(records, view.unitsPerPixel, size, view.direction, 0);
-    if (res == eOk) {
-      int index = 0;
-      for (const OdDbGripDataPtr& rec : records) {
-        if (rec.isNull()) continue;
-        Grip g;
-        g.entityId = id;
-        g.point = rec->gripPoint();
-        g.data = rec;
-        g.index = index++;
-        m_grips.push_back(g);
-      }
-    } else if (res == eNotImplementedYet) {
-      // The entity offers only plain points; their drags go to the index form.
-      OdGePoint3dArray points;
-      if (ent->getGripPoints(points) != eOk) continue;
-      for (unsigned i = 0; i < points.size(); ++i) {
-        Grip g;
-        g.entityId = id;
-        g.point = points[i];
-        g.index = static_cast<int>(i);
-        m_grips.push_back(g);
-      }
+    // An entity that fails while it reports its grips shows none.
+    try {
+      collectGrips(ent.get(), id, view, size);
+    } catch (const OdError&) {
+      while (!m_grips.empty() && m_grips.back().entityId == id) m_grips.pop_back();
+    }
+  }
+}
+
+void GripEngine::collectGrips(const OdDbEntity* pEnt, const OdDbObjectId& id,
+                              const VqHostView& view, int size) {
+  OdDbGripDataPtrArray records;
+  const OdResult res = pEnt->getGripPoints(records, view.unitsPerPixel, size, view.direction, 0);
+  if (res == eOk) {
+    int index = 0;
+    for (const OdDbGripDataPtr& rec : records) {
+      if (rec.isNull()) continue;
+      Grip g;
+      g.entityId = id;
+      g.point = rec->gripPoint();
+      g.data = rec;
+      g.index = index++;
+      m_grips.push_back(g);
+    }
+  } else if (res == eNotImplementedYet) {
+    // The entity offers only plain points; their drags go to the index form.
+    OdGePoint3dArray points;
+    if (pEnt->getGripPoints(points) != eOk) return;
+    for (unsigned i = 0; i < points.size(); ++i) {
+      Grip g;
+      g.entityId = id;
+      g.point = points[i];
+      g.index = static_cast<int>(i);
+      m_grips.push_back(g);
     }
   }
 }

@@ -73,6 +73,9 @@ class YXHOST_API GripEngine {
   Outcome dragGrip(int gripIndex, const std::vector<CPoint>& path);
 
  private:
+  // Appends the grips of one entity (grip records, or else plain points).
+  void collectGrips(const OdDbEntity* pEnt, const OdDbObjectId& id, const VqHostView& view,
+                    int size);
   void onMessage(const MSG& msg);
   void beginDrag(int grip);
   OdGeVector3d offsetAt(int px, int py) const;
