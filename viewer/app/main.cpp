@@ -13,7 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <regex>
+#include <cstdlib>
 #include <string>
 
 #include "Commands.h"
@@ -33,10 +33,20 @@ void addModuleOption(CLI::App* cmd, VqModuleChoice& module, bool offerNoModule) 
   }
 }
 
+// A decimal number in the usual notation (no "inf", "nan" or hexadecimal forms).
 double parseNumber(const std::string& text, const std::string& what) {
-  static const std::regex kNumber(R"(\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?\s*)");
-  if (!std::regex_match(text, kNumber)) throw VqUsageError(what + " must be a number, not \"" + text + "\"");
-  const double v = std::stod(text);
+  const size_t first = text.find_first_not_of(' ');
+  const size_t last = text.find_last_not_of(' ');
+  const std::string t = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+  bool ok = !t.empty() && t.find_first_not_of("0123456789+-.eE") == std::string::npos &&
+            t.find_first_of("0123456789") != std::string::npos;
+  double v = 0;
+  if (ok) {
+    char* end = nullptr;
+    v = std::strtod(t.c_str(), &end);
+    ok = end && *end == '\0';
+  }
+  if (!ok) throw VqUsageError(what + " must be a number, not \"" + text + "\"");
   if (!std::isfinite(v)) throw VqUsageError(what + " is out of range: " + text);
   return v;
 }
@@ -49,12 +59,18 @@ void parsePair(const std::string& text, const std::string& what, double& a, doub
   b = parseNumber(text.substr(comma + 1), what);
 }
 
+// WIDTHxHEIGHT, both whole numbers of pixels.
 void parseSize(const std::string& text, int& w, int& h) {
-  static const std::regex kSize(R"((\d{1,5})[xX](\d{1,5}))");
-  std::smatch m;
-  if (!std::regex_match(text, m, kSize)) throw VqUsageError("--size must be WIDTHxHEIGHT in pixels, not \"" + text + "\"");
-  w = std::stoi(m[1]);
-  h = std::stoi(m[2]);
+  const size_t x = text.find_first_of("xX");
+  auto digits = [](const std::string& s) {
+    return !s.empty() && s.size() <= 5 && s.find_first_not_of("0123456789") == std::string::npos;
+  };
+  const std::string ws = x == std::string::npos ? std::string() : text.substr(0, x);
+  const std::string hs = x == std::string::npos ? std::string() : text.substr(x + 1);
+  if (!digits(ws) || !digits(hs))
+    throw VqUsageError("--size must be WIDTHxHEIGHT in pixels, not \"" + text + "\"");
+  w = std::stoi(ws);
+  h = std::stoi(hs);
   if (w < 1 || h < 1 || w > 20000 || h > 20000)
     throw VqUsageError("--size must be between 1x1 and 20000x20000 pixels, not " + text);
 }
