@@ -122,6 +122,24 @@ TEST(Module, AnExplicitModulePathIsUsed) {
   EXPECT_NE(r.out.find("Starting point:"), std::string::npos);
 }
 
+// The program opens drawings without the module: with --no-module the module's library is
+// never loaded (the dynamic loader's own trace names every library it opens).
+TEST(Module, NoModuleNeverLoadsTheModuleLibrary) {
+  const std::string drawing = sharedDemoDir() + "/demo.vqd";
+  const RunResult without = vqtest::runProgram(VQNOTE_EXE, {"list", drawing, "--no-module"}, {"LD_DEBUG=files"});
+  ASSERT_EQ(without.exitCode, 0);
+  EXPECT_EQ(without.err.find("VQNoteObject"), std::string::npos);
+  EXPECT_EQ(without.err.find("libvqmarkup"), std::string::npos);
+  const RunResult with = vqtest::runProgram(VQNOTE_EXE, {"list", drawing}, {"LD_DEBUG=files"});
+  ASSERT_EQ(with.exitCode, 0);
+  // The module first, through the platform's linker, then the markup commands.
+  const size_t module = with.err.find("VQNoteObject.so");
+  const size_t markup = with.err.find("libvqmarkup.so");
+  ASSERT_NE(module, std::string::npos);
+  ASSERT_NE(markup, std::string::npos);
+  EXPECT_LT(module, markup);
+}
+
 struct BadUsage {
   const char* name;
   std::vector<std::string> args;  // FILE and OUT stand for paths

@@ -79,6 +79,23 @@ TEST(Render, GripsDrawEveryNotesGlyphsInItsGroup) {
   }
 }
 
+// Grip glyphs keep their size on screen: zoomed in by 2, they are half as large in drawing units.
+TEST(Render, GripGlyphsKeepTheirScreenSize) {
+  TempDir dir;
+  const std::string plain = dir.file("a.svg"), zoomed = dir.file("b.svg");
+  ASSERT_EQ(vqnote({"render", demoDrawing(), "-o", plain, "--grips"}).exitCode, 0);
+  ASSERT_EQ(vqnote({"render", demoDrawing(), "-o", zoomed, "--grips", "--zoom", "2"}).exitCode, 0);
+  auto radius = [](const std::string& svg) {
+    const size_t at = svg.find("<circle");
+    if (at == std::string::npos) return -1.0;
+    const size_t r = svg.find(" r=\"", at);
+    return std::stod(svg.substr(r + 4));
+  };
+  const double r1 = radius(vqtest::readFile(plain)), r2 = radius(vqtest::readFile(zoomed));
+  ASSERT_GT(r1, 0) << "the rotation grip is drawn as a circle";
+  EXPECT_NEAR(r2, r1 / 2, 1e-9);
+}
+
 TEST(Render, WithoutTheModuleNotesAreEmptyProxyGroups) {
   TempDir dir;
   const SvgSummary withModule = render(dir, {});

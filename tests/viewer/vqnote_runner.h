@@ -15,8 +15,10 @@ struct RunResult {
   std::string err;
 };
 
-// Runs the program with the arguments (no shell in between) and waits for it.
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args);
+// Runs the program with the arguments (no shell in between) and waits for it; extraEnv holds
+// NAME=VALUE entries added to the environment.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::vector<std::string>& extraEnv = {});
 // Runs vqnote.
 RunResult vqnote(const std::vector<std::string>& args);
 
