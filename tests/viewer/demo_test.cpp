@@ -22,7 +22,8 @@ TEST(Demo, WritesTheDrawingAndThreeRendersAndListsEveryNote) {
   const RunResult r = vqnote({"demo", "--out", dir.file("out")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(vqtest::fileExists(dir.file("out/demo.vqd")));
-  for (const char* f : kRenders) EXPECT_TRUE(vqtest::fileExists(dir.file(std::string("out/") + f))) << f;
+  for (const char* f : kRenders)
+    EXPECT_TRUE(vqtest::fileExists(dir.file(std::string("out/") + f))) << f;
   // The listing of each note: its title and the line note's point listing.
   const SvgSummary svg = readSvg(dir.file("out/demo.svg"));
   ASSERT_TRUE(svg.parsed) << svg.parseError;
@@ -38,7 +39,8 @@ TEST(Demo, WritesTheDrawingAndThreeRendersAndListsEveryNote) {
 TEST(Demo, OutDirectoryDefaultsToOut) {
   TempDir dir;
   // The program runs in the temporary directory, so "out" lands there.
-  const RunResult r = vqtest::runProgram("/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" demo", "sh", dir.path(), VQNOTE_EXE});
+  const RunResult r = vqtest::runProgram(
+      "/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" demo", "sh", dir.path(), VQNOTE_EXE});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_TRUE(vqtest::fileExists(dir.file("out/demo.vqd")));
   EXPECT_TRUE(vqtest::fileExists(dir.file("out/demo.svg")));
@@ -77,7 +79,8 @@ TEST(Demo, HoldsEveryNoteClassTheModuleRegisters) {
   ASSERT_FALSE(classes.empty());
   const SvgSummary svg = readSvg(sharedDemoDir() + "/demo.svg");
   ASSERT_TRUE(svg.parsed) << svg.parseError;
-  for (const std::string& cls : classes) EXPECT_GT(svg.notesOfClass(cls), 0) << cls << " is not in the demo";
+  for (const std::string& cls : classes)
+    EXPECT_GT(svg.notesOfClass(cls), 0) << cls << " is not in the demo";
 }
 
 // Zoomed in by 2 around the same centre: the drawing doubles on the page (its widths stay the

@@ -15,7 +15,9 @@ using vqtest::sharedDemoDir;
 using vqtest::TempDir;
 using vqtest::vqnote;
 
-std::string demoDrawing() { return sharedDemoDir() + "/demo.vqd"; }
+std::string demoDrawing() {
+  return sharedDemoDir() + "/demo.vqd";
+}
 
 std::string pointLine(const char* label, double x, double y) {
   char buf[160];
@@ -31,7 +33,9 @@ struct DragCase {
   double sx, sy, ex, ey;  // the line's points afterwards
   const char* how;        // who applied the drag, as vqnote reports it
 };
-void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DragCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const DragCase kDrags[] = {
     {"StartGrip", "0", "-30,12.5", 120, 652.5, 450, 640, "grip engine applied"},
@@ -46,14 +50,17 @@ const DragCase kDrags[] = {
 class DragTest : public ::testing::TestWithParam<DragCase> {};
 
 INSTANTIATE_TEST_SUITE_P(LineNote, DragTest, ::testing::ValuesIn(kDrags),
-                         [](const ::testing::TestParamInfo<DragCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DragCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_P(DragTest, SavesTheDraggedNoteBackToTheDrawing) {
   const DragCase& c = GetParam();
   TempDir dir;
   const std::string file = dir.file("d.vqd");
   vqtest::writeFile(file, vqtest::readFile(demoDrawing()));
-  const RunResult r = vqnote({"drag", file, "--note", "line-window", "--grip", c.grip, "--by", c.by});
+  const RunResult r =
+      vqnote({"drag", file, "--note", "line-window", "--grip", c.grip, "--by", c.by});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find(c.how), std::string::npos) << r.out;
   const RunResult list = vqnote({"list", file});
@@ -69,7 +76,8 @@ TEST(Drag, ToAnotherFileLeavesTheInputAsItWas) {
   const std::string file = dir.file("d.vqd");
   const std::string before = vqtest::readFile(demoDrawing());
   vqtest::writeFile(file, before);
-  const RunResult r = vqnote({"drag", file, "--note", "arrow-door", "--grip", "1", "--by", "10,-5", "-o", dir.file("e.vqd")});
+  const RunResult r = vqnote({"drag", file, "--note", "arrow-door", "--grip", "1", "--by", "10,-5",
+                              "-o", dir.file("e.vqd")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(vqtest::readFile(file), before);
   const RunResult list = vqnote({"list", dir.file("e.vqd")});
@@ -82,7 +90,8 @@ TEST(Drag, RotatingAnArrowKeepsItsHeadAtTheEnd) {
   vqtest::writeFile(file, vqtest::readFile(demoDrawing()));
   // arrow-partition runs from (350, 140) to (605, 70); a drag straight to the left turns it to
   // point along -X about its middle (477.5, 105).
-  const RunResult r = vqnote({"drag", file, "--note", "arrow-partition", "--grip", "2", "--by", "-50,0"});
+  const RunResult r =
+      vqnote({"drag", file, "--note", "arrow-partition", "--grip", "2", "--by", "-50,0"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const RunResult list = vqnote({"list", file});
   const std::string out = list.out;
@@ -102,7 +111,9 @@ struct DragFailure {
   std::vector<std::string> args;  // after "drag FILE"
   int exitCode;
 };
-void PrintTo(const DragFailure& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DragFailure& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const DragFailure kDragFailures[] = {
     {"UnknownNote", {"--note", "no-such-note", "--grip", "0", "--by", "1,1"}, 1},
@@ -119,7 +130,9 @@ const DragFailure kDragFailures[] = {
 class DragFailureTest : public ::testing::TestWithParam<DragFailure> {};
 
 INSTANTIATE_TEST_SUITE_P(Drag, DragFailureTest, ::testing::ValuesIn(kDragFailures),
-                         [](const ::testing::TestParamInfo<DragFailure>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DragFailure>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_P(DragFailureTest, FailsWithOneLineAndLeavesTheFile) {
   TempDir dir;

@@ -13,14 +13,18 @@ using vqtest::sharedDemoDir;
 using vqtest::TempDir;
 using vqtest::vqnote;
 
-std::string demoBytes() { return vqtest::readFile(sharedDemoDir() + "/demo.vqd"); }
+std::string demoBytes() {
+  return vqtest::readFile(sharedDemoDir() + "/demo.vqd");
+}
 
 // Ways to damage a drawing.
 struct Damage {
   const char* name;
   std::string (*apply)(const std::string& good);
 };
-void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+void PrintTo(const Damage& d, std::ostream* os) {
+  *os << d.name;
+}
 
 const Damage kDamages[] = {
     {"Empty", [](const std::string&) { return std::string(); }},
@@ -41,7 +45,9 @@ struct Reader {
   const char* name;
   std::vector<std::string> args;
 };
-void PrintTo(const Reader& r, std::ostream* os) { *os << r.name; }
+void PrintTo(const Reader& r, std::ostream* os) {
+  *os << r.name;
+}
 
 const Reader kReaders[] = {
     {"List", {"list", "FILE"}},
@@ -61,11 +67,13 @@ std::vector<std::string> withPaths(const std::vector<std::string>& args, const s
 
 class DamagedFileTest : public ::testing::TestWithParam<std::tuple<Damage, Reader>> {};
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, DamagedFileTest, ::testing::Combine(::testing::ValuesIn(kDamages), ::testing::ValuesIn(kReaders)),
-    [](const ::testing::TestParamInfo<std::tuple<Damage, Reader>>& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Files, DamagedFileTest,
+                         ::testing::Combine(::testing::ValuesIn(kDamages),
+                                            ::testing::ValuesIn(kReaders)),
+                         [](const ::testing::TestParamInfo<std::tuple<Damage, Reader>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 TEST_P(DamagedFileTest, FailsWithOneLineAndLeavesTheFileByteIdentical) {
   const Damage& damage = std::get<0>(GetParam());
@@ -102,7 +110,8 @@ TEST(MissingFile, ADirectoryIsNotADrawing) {
 
 TEST(Module, AMissingModuleFailsAndNamesIt) {
   TempDir dir;
-  const RunResult r = vqnote({"list", sharedDemoDir() + "/demo.vqd", "--module", dir.file("none.so")});
+  const RunResult r =
+      vqnote({"list", sharedDemoDir() + "/demo.vqd", "--module", dir.file("none.so")});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(vqtest::lineCount(r.err), 1) << r.err;
   EXPECT_NE(r.err.find(dir.file("none.so")), std::string::npos) << r.err;
@@ -111,13 +120,15 @@ TEST(Module, AMissingModuleFailsAndNamesIt) {
 TEST(Module, AFileThatIsNoModuleFails) {
   TempDir dir;
   vqtest::writeFile(dir.file("fake.so"), "not a library");
-  const RunResult r = vqnote({"list", sharedDemoDir() + "/demo.vqd", "--module", dir.file("fake.so")});
+  const RunResult r =
+      vqnote({"list", sharedDemoDir() + "/demo.vqd", "--module", dir.file("fake.so")});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(vqtest::lineCount(r.err), 1) << r.err;
 }
 
 TEST(Module, AnExplicitModulePathIsUsed) {
-  const RunResult r = vqnote({"list", sharedDemoDir() + "/demo.vqd", "--module", VQNOTE_MODULE_PATH});
+  const RunResult r =
+      vqnote({"list", sharedDemoDir() + "/demo.vqd", "--module", VQNOTE_MODULE_PATH});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("Starting point:"), std::string::npos);
 }
@@ -126,7 +137,8 @@ TEST(Module, AnExplicitModulePathIsUsed) {
 // never loaded (the dynamic loader's own trace names every library it opens).
 TEST(Module, NoModuleNeverLoadsTheModuleLibrary) {
   const std::string drawing = sharedDemoDir() + "/demo.vqd";
-  const RunResult without = vqtest::runProgram(VQNOTE_EXE, {"list", drawing, "--no-module"}, {"LD_DEBUG=files"});
+  const RunResult without =
+      vqtest::runProgram(VQNOTE_EXE, {"list", drawing, "--no-module"}, {"LD_DEBUG=files"});
   ASSERT_EQ(without.exitCode, 0);
   EXPECT_EQ(without.err.find("VQNoteObject"), std::string::npos);
   EXPECT_EQ(without.err.find("libvqmarkup"), std::string::npos);
@@ -144,7 +156,9 @@ struct BadUsage {
   const char* name;
   std::vector<std::string> args;  // FILE and OUT stand for paths
 };
-void PrintTo(const BadUsage& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BadUsage& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const BadUsage kBadUsages[] = {
     {"NoCommand", {}},
@@ -169,7 +183,9 @@ const BadUsage kBadUsages[] = {
 class BadUsageTest : public ::testing::TestWithParam<BadUsage> {};
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, BadUsageTest, ::testing::ValuesIn(kBadUsages),
-                         [](const ::testing::TestParamInfo<BadUsage>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<BadUsage>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_P(BadUsageTest, ExitsWithTwoAndOneLine) {
   TempDir dir;

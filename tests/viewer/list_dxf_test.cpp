@@ -12,7 +12,9 @@ using vqtest::sharedDemoDir;
 using vqtest::TempDir;
 using vqtest::vqnote;
 
-std::string demoDrawing() { return sharedDemoDir() + "/demo.vqd"; }
+std::string demoDrawing() {
+  return sharedDemoDir() + "/demo.vqd";
+}
 
 size_t count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -23,7 +25,8 @@ size_t count(const std::string& text, const std::string& what) {
 TEST(List, PrintsEveryNotesListing) {
   const RunResult r = vqnote({"list", demoDrawing()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  for (const char* id : {"\"line-window\" VQNoteLine", "\"arrow-door\" VQNoteArrow", "\"arrow-partition\" VQNoteArrow"})
+  for (const char* id : {"\"line-window\" VQNoteLine", "\"arrow-door\" VQNoteArrow",
+                         "\"arrow-partition\" VQNoteArrow"})
     EXPECT_NE(r.out.find(id), std::string::npos) << id;
   // The line note's listing of its points, once per line-shaped note.
   EXPECT_EQ(count(r.out, "Starting point:"), 3u);

@@ -14,7 +14,9 @@ using vqtest::SvgSummary;
 using vqtest::TempDir;
 using vqtest::vqnote;
 
-std::string demoDrawing() { return sharedDemoDir() + "/demo.vqd"; }
+std::string demoDrawing() {
+  return sharedDemoDir() + "/demo.vqd";
+}
 
 SvgSummary render(const TempDir& dir, std::vector<std::string> options) {
   std::vector<std::string> args = {"render", demoDrawing(), "-o", dir.file("r.svg")};

@@ -61,8 +61,10 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -87,7 +89,9 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
   return result;
 }
 
-RunResult vqnote(const std::vector<std::string>& args) { return runProgram(VQNOTE_EXE, args); }
+RunResult vqnote(const std::vector<std::string>& args) {
+  return runProgram(VQNOTE_EXE, args);
+}
 
 std::string readFile(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -139,7 +143,8 @@ int SvgSummary::notesOfClass(const std::string& cssClass) const {
 
 SvgSummary readSvg(const std::string& path) {
   SvgSummary s;
-  const RunResult r = runProgram(VQ_PYTHON3, {std::string(VIEWER_TEST_DATA) + "/svg_summary.py", path});
+  const RunResult r =
+      runProgram(VQ_PYTHON3, {std::string(VIEWER_TEST_DATA) + "/svg_summary.py", path});
   if (r.exitCode != 0) {
     s.parseError = r.err;
     return s;

@@ -25,11 +25,17 @@ namespace fs = std::filesystem;
 namespace {
 
 // Standard output goes through the host's command line, where the notes' listings go too.
-void say(const std::string& text) { vqHostPrint(OdString::fromUtf8(text + "\n")); }
+void say(const std::string& text) {
+  vqHostPrint(OdString::fromUtf8(text + "\n"));
+}
 
-void warn(const std::string& text) { std::fprintf(stderr, "vqnote: warning: %s\n", text.c_str()); }
+void warn(const std::string& text) {
+  std::fprintf(stderr, "vqnote: warning: %s\n", text.c_str());
+}
 
-std::string narrow(const OdString& s) { return s.toUtf8(); }
+std::string narrow(const OdString& s) {
+  return s.toUtf8();
+}
 
 std::string handleText(const OdDbObjectId& id) {
   char buf[32];
@@ -90,7 +96,8 @@ void listNotes(const VqSession& session, const std::string& name) {
                      (notes.size() == 1 ? " note" : " notes") + ", " + std::to_string(others) +
                      (others == 1 ? " other entity" : " other entities");
   if (proxies > 0)
-    head += "; " + std::to_string(proxies) + " of the notes are proxies (the note module is not loaded)";
+    head += "; " + std::to_string(proxies) +
+            " of the notes are proxies (the note module is not loaded)";
   say(head);
   int n = 0;
   for (const OdDbObjectId& id : notes) {
@@ -153,9 +160,10 @@ int vqDemo(const std::string& outDir, const VqModuleChoice& module) {
     double zoom;
     bool ucs;
   };
-  const Shot shots[] = {{"demo.svg", "demo", 1.0, false},
-                        {"demo-zoom.svg", "demo, zoomed in by 2", 2.0, false},
-                        {"demo-ucs30.svg", "demo, user coordinate system turned by 30 degrees", 1.0, true}};
+  const Shot shots[] = {
+      {"demo.svg", "demo", 1.0, false},
+      {"demo-zoom.svg", "demo, zoomed in by 2", 2.0, false},
+      {"demo-ucs30.svg", "demo, user coordinate system turned by 30 degrees", 1.0, true}};
   OdGePoint3d centre;
   double upp = 1.0;
   vqFitView(session.drawing(), 800, 600, centre, upp);
@@ -170,7 +178,8 @@ int vqDemo(const std::string& outDir, const VqModuleChoice& module) {
     o.title = OdString::fromUtf8(shot.title);
     const std::string file = (fs::path(outDir) / shot.file).string();
     const VqRenderReport r = vqRenderSvg(session, o, file);
-    if (r.failed > 0) throw VqCommandError(std::to_string(r.failed) + " entities could not be drawn in " + file);
+    if (r.failed > 0)
+      throw VqCommandError(std::to_string(r.failed) + " entities could not be drawn in " + file);
     written.push_back(file);
   }
 
@@ -189,8 +198,8 @@ int vqRender(const std::string& file, const std::string& out, const VqRenderOpti
   VqRenderOptions o = options;
   if (o.title.isEmpty()) o.title = OdString::fromUtf8(fs::path(file).filename().string());
   const VqRenderReport r = vqRenderSvg(session, o, out);
-  say("wrote " + out + ": " + std::to_string(r.entities) + " entities, " +
-      std::to_string(r.notes) + " notes, " + number(r.unitsPerPixel) + " drawing units per pixel");
+  say("wrote " + out + ": " + std::to_string(r.entities) + " entities, " + std::to_string(r.notes) +
+      " notes, " + number(r.unitsPerPixel) + " drawing units per pixel");
   if (r.failed > 0) throw VqCommandError(std::to_string(r.failed) + " entities could not be drawn");
   return kExitOk;
 }
@@ -208,7 +217,8 @@ int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice&
   OdDbDatabase* pDb = session.openDrawing(file);
   if (odSaveDxf(pDb, OdString::fromUtf8(out)) != eOk)
     throw VqCommandError("cannot write " + out + ": " + narrow(odLastSaveError()));
-  say("wrote " + out + ". Notes keep only their class markers in DXF: their geometry and data "
+  say("wrote " + out +
+      ". Notes keep only their class markers in DXF: their geometry and data "
       "stay in the drawing file.");
   return kExitOk;
 }
@@ -216,7 +226,8 @@ int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice&
 int vqDrag(const std::string& file, const VqDragOptions& options, const VqModuleChoice& module) {
   if (!options.out.empty()) {
     std::error_code ec;
-    if (fs::is_directory(options.out, ec)) throw VqUsageError("the output " + options.out + " is a directory");
+    if (fs::is_directory(options.out, ec))
+      throw VqUsageError("the output " + options.out + " is a directory");
   }
   VqSession session(sessionOptions(module));
   OdDbDatabase* pDb = session.openDrawing(file);
@@ -224,12 +235,14 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
   OdDbObjectId noteId;
   for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
     OdDbEntityPtr pEnt = openEntity(id);
-    if (!pEnt.isNull() && session.isNote(pEnt.get()) && session.noteId(pEnt.get()) == OdString::fromUtf8(options.noteId)) {
+    if (!pEnt.isNull() && session.isNote(pEnt.get()) &&
+        session.noteId(pEnt.get()) == OdString::fromUtf8(options.noteId)) {
       noteId = id;
       break;
     }
   }
-  if (noteId.isNull()) throw VqCommandError("no note with the id \"" + options.noteId + "\" in " + file);
+  if (noteId.isNull())
+    throw VqCommandError("no note with the id \"" + options.noteId + "\" in " + file);
 
   // The view the drag happens in: the fitted view, zoomed as asked, far enough out that the drag
   // fits in the pixel coordinates that window messages carry.
@@ -305,7 +318,8 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
       break;
     case GripEngine::Outcome::kCancelled:
       if (!changed)
-        throw VqCommandError("the drag was cancelled and the note did not change; nothing was saved");
+        throw VqCommandError(
+            "the drag was cancelled and the note did not change; nothing was saved");
       how = "the release went to the note module's filter, which edited the note";
       break;
     default:

@@ -7,8 +7,8 @@
 #include "Render.h"
 
 struct VqModuleChoice {
-  bool load = true;         // false: --no-module
-  std::string path;         // --module PATH; empty: beside the program
+  bool load = true;  // false: --no-module
+  std::string path;  // --module PATH; empty: beside the program
 };
 
 int vqDemo(const std::string& outDir, const VqModuleChoice& module);
@@ -20,9 +20,9 @@ int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice&
 struct VqDragOptions {
   std::string noteId;
   int grip = 0;
-  double dx = 0, dy = 0;        // the drag, in drawing units
+  double dx = 0, dy = 0;  // the drag, in drawing units
   bool hasZoom = false;
-  double zoom = 1.0;            // as for render: magnification of the fitted view
-  std::string out;              // empty: save back to the input
+  double zoom = 1.0;  // as for render: magnification of the fitted view
+  std::string out;    // empty: save back to the input
 };
 int vqDrag(const std::string& file, const VqDragOptions& options, const VqModuleChoice& module);

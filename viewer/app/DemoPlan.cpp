@@ -45,7 +45,8 @@ VqDemoPlan addDemoPlan(OdDbDatabase* pDb) {
   plan.bedroomCentre = OdGePoint3d(810, 300, 0);
 
   // Outer walls, open for the window.
-  addPolyline(pDb, {{150, 600, 0}, {0, 600, 0}, {0, 0, 0}, {1000, 0, 0}, {1000, 600, 0}, {450, 600, 0}},
+  addPolyline(pDb,
+              {{150, 600, 0}, {0, 600, 0}, {0, 0, 0}, {1000, 0, 0}, {1000, 600, 0}, {450, 600, 0}},
               false, 12, kWallColor);
   // The partition, open for the door.
   addPolyline(pDb, {{620, 0, 0}, {620, 180, 0}}, false, 8, kWallColor);

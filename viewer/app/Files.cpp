@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 void vqWriteFileSafely(const std::string& path, const std::string& content) {
   const fs::path target(path);
   std::error_code ec;
-  if (fs::is_directory(target, ec)) throw VqCommandError("cannot write " + path + ": it is a directory");
+  if (fs::is_directory(target, ec))
+    throw VqCommandError("cannot write " + path + ": it is a directory");
   const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
   std::vector<char> name(tmpl.begin(), tmpl.end());

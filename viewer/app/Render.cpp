@@ -49,7 +49,9 @@ std::string handleText(const OdDbObjectId& id) {
   return buf;
 }
 
-void warn(const std::string& text) { std::fprintf(stderr, "vqnote: warning: %s\n", text.c_str()); }
+void warn(const std::string& text) {
+  std::fprintf(stderr, "vqnote: warning: %s\n", text.c_str());
+}
 
 // Draws one entity; false (with a warning) when the entity fails to draw.
 bool drawEntity(OdGiSvgWriter& svg, const OdDbEntity* pEnt, const OdDbObjectId& id) {
@@ -95,8 +97,8 @@ void drawUcsIcon(OdGiSvgWriter& svg, OdDbDatabase* pDb) {
   svg.text(xLabel, OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, h, 1.0, 0.0, OD_T("X"));
   svg.text(yLabel, OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, h, 1.0, 0.0, OD_T("Y"));
   if (ucs.isEqualTo(OdGeMatrix3d()))
-    svg.text(origin + OdGeVector3d(6 * u, 6 * u, 0), OdGeVector3d::kZAxis, OdGeVector3d::kXAxis,
-             h, 1.0, 0.0, OD_T("W"));
+    svg.text(origin + OdGeVector3d(6 * u, 6 * u, 0), OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, h,
+             1.0, 0.0, OD_T("W"));
   svg.endGroup();
 }
 
@@ -149,7 +151,8 @@ void vqFitView(OdDbDatabase* pDb, int widthPx, int heightPx, OdGePoint3d& centre
   const OdGePoint3d lo = all.minPoint(), hi = all.maxPoint();
   centre = OdGePoint3d((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, 0);
   const double usable = 1.0 - 2 * kFitMargin;
-  const double upp = std::max((hi.x - lo.x) / (widthPx * usable), (hi.y - lo.y) / (heightPx * usable));
+  const double upp =
+      std::max((hi.x - lo.x) / (widthPx * usable), (hi.y - lo.y) / (heightPx * usable));
   if (std::isfinite(upp) && upp > 1e-12) unitsPerPixel = upp;
 }
 
@@ -173,7 +176,8 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
   view.heightPx = options.heightPx;
   view.centre = centre;
   view.unitsPerPixel = upp;
-  if (!vqHostSetView(view)) throw VqUsageError("the view cannot be set up (size or zoom out of range)");
+  if (!vqHostSetView(view))
+    throw VqUsageError("the view cannot be set up (size or zoom out of range)");
   ScopedUcs ucs(pDb, options.hasUcsAngle, options.ucsAngleDeg);
 
   OdGiViewParams params;
@@ -199,7 +203,10 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
       notes.push_back(id);
       continue;
     }
-    if (drawEntity(svg, pEnt.get(), id)) ++report.entities; else ++report.failed;
+    if (drawEntity(svg, pEnt.get(), id))
+      ++report.entities;
+    else
+      ++report.failed;
   }
   svg.endGroup();
 
@@ -209,7 +216,10 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
     OdString cls = VqSession::className(pEnt.get());
     if (VqSession::isProxy(pEnt.get())) cls += OD_T(" proxy");
     svg.beginGroup(OdString::fromUtf8("note-" + handleText(id)), cls);
-    if (drawEntity(svg, pEnt.get(), id)) ++report.entities; else ++report.failed;
+    if (drawEntity(svg, pEnt.get(), id))
+      ++report.entities;
+    else
+      ++report.failed;
     ++report.notes;
     pEnt.release();
     if (options.grips) {

@@ -32,7 +32,7 @@ struct VqRenderOptions {
 struct VqRenderReport {
   int entities = 0;  // entities drawn, notes included
   int notes = 0;
-  int failed = 0;    // entities that could not be drawn (reported on standard error)
+  int failed = 0;  // entities that could not be drawn (reported on standard error)
   double unitsPerPixel = 1.0;
   OdGePoint3d centre;
 };

@@ -52,7 +52,9 @@ VqSession::VqSession(const VqSessionOptions& options) {
   }
 }
 
-VqSession::~VqSession() { unload(); }
+VqSession::~VqSession() {
+  unload();
+}
 
 void VqSession::loadModule(const std::string& path) {
   std::error_code ec;
@@ -80,7 +82,8 @@ void VqSession::loadMarkup() {
     throw VqCommandError("cannot load the markup commands " + file + ": " +
                          (why ? why : "unknown reason"));
   }
-  auto instance = reinterpret_cast<VqMarkupInstanceFn>(dlsym(m_markupHandle, VQMARKUP_INSTANCE_SYMBOL));
+  auto instance =
+      reinterpret_cast<VqMarkupInstanceFn>(dlsym(m_markupHandle, VQMARKUP_INSTANCE_SYMBOL));
   VqMarkup* pMarkup = instance ? instance() : nullptr;
   if (!pMarkup || pMarkup->apiVersion() != VQMARKUP_API_VERSION)
     throw VqCommandError("the markup commands " + file + " do not belong to this vqnote");
@@ -120,7 +123,8 @@ OdDbDatabase* VqSession::openDrawing(const std::string& path) {
   } catch (const std::exception& e) {
     // The platform's description names the file itself.
     const std::string why = e.what();
-    if (why.compare(0, path.size() + 1, path + ":") == 0) throw VqCommandError("cannot open " + why);
+    if (why.compare(0, path.size() + 1, path + ":") == 0)
+      throw VqCommandError("cannot open " + why);
     throw VqCommandError("cannot open " + path + ": " + why);
   }
   if (m_db.isNull()) throw VqCommandError("cannot open " + path + ": not a drawing");

@@ -10,7 +10,6 @@
 // Every command takes --module PATH (the note module; by default the one beside the program).
 // Exit codes: 0 done, 1 the operation failed, 2 the command line cannot be used.
 #include <CLI/CLI.hpp>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +23,8 @@ namespace {
 
 void addModuleOption(CLI::App* cmd, VqModuleChoice& module, bool offerNoModule) {
   CLI::Option* path =
-      cmd->add_option("--module", module.path, "Path of the note module (default: beside vqnote)")->type_name("PATH");
+      cmd->add_option("--module", module.path, "Path of the note module (default: beside vqnote)")
+          ->type_name("PATH");
   if (offerNoModule) {
     CLI::Option* none = cmd->add_flag_callback(
         "--no-module", [&module] { module.load = false; },
@@ -37,7 +37,8 @@ void addModuleOption(CLI::App* cmd, VqModuleChoice& module, bool offerNoModule) 
 double parseNumber(const std::string& text, const std::string& what) {
   const size_t first = text.find_first_not_of(' ');
   const size_t last = text.find_last_not_of(' ');
-  const std::string t = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+  const std::string t =
+      first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
   bool ok = !t.empty() && t.find_first_not_of("0123456789+-.eE") == std::string::npos &&
             t.find_first_of("0123456789") != std::string::npos;
   double v = 0;
@@ -77,7 +78,8 @@ void parseSize(const std::string& text, int& w, int& h) {
 
 double parseZoom(const std::string& text) {
   const double z = parseNumber(text, "--zoom");
-  if (!(z > 0) || z > 1e9) throw VqUsageError("--zoom must be a positive magnification, not " + text);
+  if (!(z > 0) || z > 1e9)
+    throw VqUsageError("--zoom must be a positive magnification, not " + text);
   return z;
 }
 
@@ -107,18 +109,29 @@ int main(int argc, char** argv) {
   int grip = -1;
 
   CLI::App* demo = app.add_subcommand(
-      "demo", "Build a marked-up plan with every note class, save it, render it three times "
-              "(plain, zoomed in by 2, in a turned user coordinate system) and list its notes");
-  demo->add_option("--out", outDir, "Directory for demo.vqd and the SVG renders")->type_name("DIR")->capture_default_str();
+      "demo",
+      "Build a marked-up plan with every note class, save it, render it three times "
+      "(plain, zoomed in by 2, in a turned user coordinate system) and list its notes");
+  demo->add_option("--out", outDir, "Directory for demo.vqd and the SVG renders")
+      ->type_name("DIR")
+      ->capture_default_str();
   addModuleOption(demo, module, false);
 
   CLI::App* render = app.add_subcommand("render", "Render a drawing to SVG");
   render->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
   render->add_option("-o,--out", out, "The SVG file to write")->type_name("OUT")->required();
-  render->add_option("--size", size, "Picture size in pixels, WIDTHxHEIGHT (default 800x600)")->type_name("WxH");
-  render->add_option("--zoom", zoom, "Magnification of the view that fits the drawing (default 1)")->type_name("Z");
-  render->add_option("--center", center, "World point X,Y at the middle (default: middle of the extents)")->type_name("X,Y");
-  render->add_option("--ucs-angle", ucsAngle, "Render in a user coordinate system turned by DEG degrees")->type_name("DEG");
+  render->add_option("--size", size, "Picture size in pixels, WIDTHxHEIGHT (default 800x600)")
+      ->type_name("WxH");
+  render->add_option("--zoom", zoom, "Magnification of the view that fits the drawing (default 1)")
+      ->type_name("Z");
+  render
+      ->add_option("--center", center,
+                   "World point X,Y at the middle (default: middle of the extents)")
+      ->type_name("X,Y");
+  render
+      ->add_option("--ucs-angle", ucsAngle,
+                   "Render in a user coordinate system turned by DEG degrees")
+      ->type_name("DEG");
   render->add_flag("--grips", grips, "Select every note and draw its grips");
   addModuleOption(render, module, true);
 
@@ -126,19 +139,25 @@ int main(int argc, char** argv) {
   list->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
   addModuleOption(list, module, true);
 
-  CLI::App* dxf = app.add_subcommand("dxf", "Save a drawing as DXF (notes keep only their class markers)");
+  CLI::App* dxf =
+      app.add_subcommand("dxf", "Save a drawing as DXF (notes keep only their class markers)");
   dxf->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
   dxf->add_option("-o,--out", out, "The DXF file to write")->type_name("OUT")->required();
   addModuleOption(dxf, module, false);
 
   CLI::App* drag = app.add_subcommand(
-      "drag", "Drag a grip of a note through the host's grip engine and message filters, then save");
+      "drag",
+      "Drag a grip of a note through the host's grip engine and message filters, then save");
   drag->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
   drag->add_option("--note", noteId, "The id of the note")->type_name("ID")->required();
-  drag->add_option("--grip", grip, "The number of the grip (0, 1, ...)")->type_name("N")->required();
+  drag->add_option("--grip", grip, "The number of the grip (0, 1, ...)")
+      ->type_name("N")
+      ->required();
   drag->add_option("--by", by, "The drag DX,DY in drawing units")->type_name("DX,DY")->required();
   drag->add_option("-o,--out", out, "Save to this file instead of back to FILE")->type_name("OUT");
-  drag->add_option("--zoom", zoom, "Magnification of the fitted view the drag happens in (default 1)")->type_name("Z");
+  drag->add_option("--zoom", zoom,
+                   "Magnification of the fitted view the drag happens in (default 1)")
+      ->type_name("Z");
   addModuleOption(drag, module, false);
 
   // An unknown command word is named as such (the parser would only ask for a command).

@@ -20,11 +20,11 @@
 // The plan that the demo drawing shows (a two-room flat, drawing units are centimetres): the
 // places a reviewer comments on. The viewer draws the plan; the markup puts notes on it.
 struct VqDemoPlan {
-  OdGePoint3d outerMin, outerMax;       // the outer walls' rectangle
-  OdGePoint3d partitionTop;             // the partition between the rooms runs down from here
+  OdGePoint3d outerMin, outerMax;  // the outer walls' rectangle
+  OdGePoint3d partitionTop;        // the partition between the rooms runs down from here
   OdGePoint3d partitionBottom;
-  OdGePoint3d doorHinge, doorStrike;    // the door opening in the partition
-  OdGePoint3d windowStart, windowEnd;   // the window in the top wall of the living room
+  OdGePoint3d doorHinge, doorStrike;   // the door opening in the partition
+  OdGePoint3d windowStart, windowEnd;  // the window in the top wall of the living room
   OdGePoint3d livingCentre, bedroomCentre;
 };
 
