@@ -1,7 +1,7 @@
 // OdDbArc.
 #include "DbArc.h"
 
-#include "EntCommon.h"
+#include "CircleCommon.h"
 #include "Gi/GiWorldDraw.h"
 
 #include <cmath>
@@ -18,7 +18,7 @@ double OdDbArc::radius() const { assertReadEnabled(); return m_radius; }
 
 OdResult OdDbArc::setRadius(double radius) {
   assertWriteEnabled();
-  if (!(radius > 0) || !std::isfinite(radius)) return eInvalidInput;
+  if (!odent::isValidRadius(radius)) return eInvalidInput;
   m_radius = radius;
   return eOk;
 }
@@ -76,21 +76,15 @@ OdResult OdDbArc::getPointAtParam(double param, OdGePoint3d& pointOnCurve) const
   const double tol = 1e-12 * kTwoPi;
   if (!(param >= m_startAngle - tol && param <= m_startAngle + totalAngle() + tol))
     return eInvalidInput;
-  OdGeVector3d x, y;
-  odgi::planeAxes(m_normal, x, y);
-  pointOnCurve = m_center + x * (m_radius * std::cos(param)) + y * (m_radius * std::sin(param));
+  pointOnCurve = odent::pointOnCircle(m_center, m_radius, m_normal, param);
   return eOk;
 }
 
 OdResult OdDbArc::getParamAtPoint(const OdGePoint3d& p, double& param) const {
   assertReadEnabled();
-  OdGeVector3d x, y;
-  odgi::planeAxes(m_normal, x, y);
-  const OdGeVector3d v = p - m_center;
-  const double tol = 1e-9 * (1.0 + m_radius);
-  if (std::fabs(v.dotProduct(m_normal)) > tol || std::fabs(v.length() - m_radius) > tol)
-    return eInvalidInput;
-  const double off = odgi::normalizeAngle(std::atan2(v.dotProduct(y), v.dotProduct(x)) - m_startAngle);
+  double angle;
+  if (!odent::angleOnCircle(m_center, m_radius, m_normal, p, angle)) return eInvalidInput;
+  const double off = odgi::normalizeAngle(angle - m_startAngle);
   if (off > totalAngle() + 1e-9) {
     if (kTwoPi - off > 1e-9) return eInvalidInput;
     param = m_startAngle;  // at the start, seen from just below it
@@ -119,9 +113,7 @@ OdResult OdDbArc::getParamAtDist(double dist, double& param) const {
 
 OdResult OdDbArc::getFirstDeriv(double param, OdGeVector3d& d) const {
   assertReadEnabled();
-  OdGeVector3d x, y;
-  odgi::planeAxes(m_normal, x, y);
-  d = x * (-m_radius * std::sin(param)) + y * (m_radius * std::cos(param));
+  d = odent::circleFirstDeriv(m_radius, m_normal, param);
   return eOk;
 }
 
@@ -144,28 +136,16 @@ bool OdDbArc::subWorldDraw(OdGiWorldDraw* pWd) const {
 
 OdResult OdDbArc::subGetGeomExtents(OdDbExtents& extents) const {
   assertReadEnabled();
-  OdGeVector3d x, y;
-  odgi::planeAxes(m_normal, x, y);
-  OdDbExtents ext;
-  odgi::addArcExtents(ext, m_center, x, y, m_radius, m_startAngle, totalAngle());
-  extents = ext;
+  extents = odent::circleArcExtents(m_center, m_radius, m_normal, m_startAngle, totalAngle());
   return eOk;
 }
 
 OdResult OdDbArc::subTransformBy(const OdGeMatrix3d& xfm) {
   assertWriteEnabled();
-  double scale;
-  if (!odgi::isConformalInPlane(xfm, m_normal, scale)) return eNotApplicable;
-  OdGePoint3d p0, p1;
+  OdGePoint3d p0;
   getPointAtParam(m_startAngle, p0);
-  getPointAtParam(m_startAngle + totalAngle(), p1);
   const double sweep = totalAngle();
-  OdGeVector3d x, y;
-  odgi::planeAxes(m_normal, x, y);
-  const OdGeVector3d n = ((xfm * x).crossProduct(xfm * y)).normal();
-  m_center = xfm * m_center;
-  m_radius *= scale;
-  m_normal = n;
+  if (!odent::transformCircle(xfm, m_center, m_radius, m_normal)) return eNotApplicable;
   // The new start angle in the new plane; the sweep stays.
   OdGeVector3d nx, ny;
   odgi::planeAxes(m_normal, nx, ny);
@@ -214,8 +194,7 @@ OdResult OdDbArc::dwgInFields(OdDbDwgFiler* pFiler) {
   const double a1 = pFiler->rdDouble();
   const double th = pFiler->rdDouble();
   if (pFiler->filerStatus() != eOk) return pFiler->filerStatus();
-  if (!odgi::isFinite(c) || !(rad > 0) || !std::isfinite(rad) || !odent::isUnitNormal(n) ||
-      !std::isfinite(a0) || !std::isfinite(a1))
+  if (!odent::isValidCircle(c, rad, n) || !std::isfinite(a0) || !std::isfinite(a1))
     return eBadFileFormat;
   m_center = c;
   m_radius = rad;
@@ -230,11 +209,7 @@ OdResult OdDbArc::dxfOutFields(OdDbDxfFiler* pFiler) const {
   assertReadEnabled();
   const OdResult r = OdDbCurve::dxfOutFields(pFiler);
   if (r != eOk) return r;
-  pFiler->wrSubclassMarker(OD_T("AcDbCircle"));
-  if (m_thickness != 0.0) pFiler->wrDouble(39, m_thickness);
-  pFiler->wrPoint3d(10, odgi::worldToPlane(m_normal, m_center));
-  pFiler->wrDouble(40, m_radius);
-  if (!m_normal.isEqualTo(OdGeVector3d::kZAxis)) pFiler->wrVector3d(210, m_normal);
+  odent::dxfOutCircle(pFiler, m_center, m_radius, m_normal, m_thickness);
   pFiler->wrSubclassMarker(OD_T("AcDbArc"));
   pFiler->wrDouble(50, m_startAngle * 180.0 / odgi::kPi);
   pFiler->wrDouble(51, m_endAngle * 180.0 / odgi::kPi);
@@ -245,28 +220,19 @@ OdResult OdDbArc::dxfInFields(OdDbDxfFiler* pFiler) {
   assertWriteEnabled();
   OdResult r = OdDbCurve::dxfInFields(pFiler);
   if (r != eOk) return r;
-  if (!pFiler->atSubclassData(OD_T("AcDbCircle"))) return eBadDxfSequence;
   OdGePoint3d c;
   double rad = m_radius, a0 = 0, a1 = 360;
-  OdGeVector3d n = OdGeVector3d::kZAxis;
-  for (int code = pFiler->nextItem(); code != -1; code = pFiler->nextItem()) {
-    switch (code) {
-      case 10: c = pFiler->rdPoint3d(); break;
-      case 40: rad = pFiler->rdDouble(); break;
-      case 39: m_thickness = pFiler->rdDouble(); break;
-      case 210: n = pFiler->rdVector3d(); break;
-      case 50: a0 = pFiler->rdDouble(); break;
-      case 51: a1 = pFiler->rdDouble(); break;
-      default: break;  // the AcDbArc marker (100) among them
-    }
-    if (pFiler->filerStatus() != eOk) return pFiler->filerStatus();
-  }
-  if (!odent::isUnitNormal(n) || !(rad > 0) || !std::isfinite(rad) || !std::isfinite(a0) ||
-      !std::isfinite(a1))
-    return eBadFileFormat;
-  m_normal = n.normal();
+  OdGeVector3d n;
+  // The arc's own groups follow its "AcDbArc" marker (100), which is passed over.
+  r = odent::dxfInCircle(pFiler, c, rad, n, m_thickness, [&](int code) {
+    if (code == 50) a0 = pFiler->rdDouble();
+    if (code == 51) a1 = pFiler->rdDouble();
+  });
+  if (r != eOk) return r;
+  if (!std::isfinite(a0) || !std::isfinite(a1)) return eBadFileFormat;
+  m_normal = n;
   m_radius = rad;
-  m_center = odgi::planeToWorld(m_normal, c.z, c.x, c.y);
+  m_center = c;
   m_startAngle = odgi::normalizeAngle(a0 * odgi::kPi / 180.0);
   m_endAngle = odgi::normalizeAngle(a1 * odgi::kPi / 180.0);
   return pFiler->filerStatus();

@@ -1,7 +1,7 @@
 // OdDbCircle.
 #include "DbCircle.h"
 
-#include "EntCommon.h"
+#include "CircleCommon.h"
 #include "Gi/GiWorldDraw.h"
 
 #include <cmath>
@@ -18,7 +18,7 @@ double OdDbCircle::radius() const { assertReadEnabled(); return m_radius; }
 
 OdResult OdDbCircle::setRadius(double radius) {
   assertWriteEnabled();
-  if (!(radius > 0) || !std::isfinite(radius)) return eInvalidInput;
+  if (!odent::isValidRadius(radius)) return eInvalidInput;
   m_radius = radius;
   return eOk;
 }
@@ -41,22 +41,13 @@ OdResult OdDbCircle::getEndParam(double& endParam) const { endParam = kTwoPi; re
 OdResult OdDbCircle::getPointAtParam(double param, OdGePoint3d& pointOnCurve) const {
   assertReadEnabled();
   if (!std::isfinite(param)) return eInvalidInput;
-  OdGeVector3d x, y;
-  odgi::planeAxes(m_normal, x, y);
-  pointOnCurve = m_center + x * (m_radius * std::cos(param)) + y * (m_radius * std::sin(param));
+  pointOnCurve = odent::pointOnCircle(m_center, m_radius, m_normal, param);
   return eOk;
 }
 
 OdResult OdDbCircle::getParamAtPoint(const OdGePoint3d& p, double& param) const {
   assertReadEnabled();
-  OdGeVector3d x, y;
-  odgi::planeAxes(m_normal, x, y);
-  const OdGeVector3d v = p - m_center;
-  const double tol = 1e-9 * (1.0 + m_radius);
-  if (std::fabs(v.dotProduct(m_normal)) > tol || std::fabs(v.length() - m_radius) > tol)
-    return eInvalidInput;
-  param = odgi::normalizeAngle(std::atan2(v.dotProduct(y), v.dotProduct(x)));
-  return eOk;
+  return odent::angleOnCircle(m_center, m_radius, m_normal, p, param) ? eOk : eInvalidInput;
 }
 
 OdResult OdDbCircle::getDistAtParam(double param, double& dist) const {
@@ -76,9 +67,7 @@ OdResult OdDbCircle::getParamAtDist(double dist, double& param) const {
 
 OdResult OdDbCircle::getFirstDeriv(double param, OdGeVector3d& d) const {
   assertReadEnabled();
-  OdGeVector3d x, y;
-  odgi::planeAxes(m_normal, x, y);
-  d = x * (-m_radius * std::sin(param)) + y * (m_radius * std::cos(param));
+  d = odent::circleFirstDeriv(m_radius, m_normal, param);
   return eOk;
 }
 
@@ -96,25 +85,13 @@ bool OdDbCircle::subWorldDraw(OdGiWorldDraw* pWd) const {
 
 OdResult OdDbCircle::subGetGeomExtents(OdDbExtents& extents) const {
   assertReadEnabled();
-  OdGeVector3d x, y;
-  odgi::planeAxes(m_normal, x, y);
-  OdDbExtents ext;
-  odgi::addArcExtents(ext, m_center, x, y, m_radius, 0.0, kTwoPi);
-  extents = ext;
+  extents = odent::circleArcExtents(m_center, m_radius, m_normal, 0.0, kTwoPi);
   return eOk;
 }
 
 OdResult OdDbCircle::subTransformBy(const OdGeMatrix3d& xfm) {
   assertWriteEnabled();
-  double scale;
-  if (!odgi::isConformalInPlane(xfm, m_normal, scale)) return eNotApplicable;
-  OdGeVector3d x, y;
-  odgi::planeAxes(m_normal, x, y);
-  const OdGeVector3d n = (xfm * x).crossProduct(xfm * y);
-  m_center = xfm * m_center;
-  m_radius *= scale;
-  m_normal = n.normal();
-  return eOk;
+  return odent::transformCircle(xfm, m_center, m_radius, m_normal) ? eOk : eNotApplicable;
 }
 
 OdResult OdDbCircle::subGetGripPoints(OdGePoint3dArray& gripPoints) const {
@@ -150,8 +127,7 @@ OdResult OdDbCircle::dwgInFields(OdDbDwgFiler* pFiler) {
   const OdGeVector3d n = pFiler->rdVector3d();
   const double th = pFiler->rdDouble();
   if (pFiler->filerStatus() != eOk) return pFiler->filerStatus();
-  if (!odgi::isFinite(c) || !(rad > 0) || !std::isfinite(rad) || !odent::isUnitNormal(n))
-    return eBadFileFormat;
+  if (!odent::isValidCircle(c, rad, n)) return eBadFileFormat;
   m_center = c;
   m_radius = rad;
   m_normal = n.normal();
@@ -163,11 +139,7 @@ OdResult OdDbCircle::dxfOutFields(OdDbDxfFiler* pFiler) const {
   assertReadEnabled();
   const OdResult r = OdDbCurve::dxfOutFields(pFiler);
   if (r != eOk) return r;
-  pFiler->wrSubclassMarker(OD_T("AcDbCircle"));
-  if (m_thickness != 0.0) pFiler->wrDouble(39, m_thickness);
-  pFiler->wrPoint3d(10, odgi::worldToPlane(m_normal, m_center));
-  pFiler->wrDouble(40, m_radius);
-  if (!m_normal.isEqualTo(OdGeVector3d::kZAxis)) pFiler->wrVector3d(210, m_normal);
+  odent::dxfOutCircle(pFiler, m_center, m_radius, m_normal, m_thickness);
   return pFiler->filerStatus();
 }
 
@@ -175,24 +147,13 @@ OdResult OdDbCircle::dxfInFields(OdDbDxfFiler* pFiler) {
   assertWriteEnabled();
   OdResult r = OdDbCurve::dxfInFields(pFiler);
   if (r != eOk) return r;
-  if (!pFiler->atSubclassData(OD_T("AcDbCircle"))) return eBadDxfSequence;
   OdGePoint3d c;
   double rad = m_radius;
-  OdGeVector3d n = OdGeVector3d::kZAxis;
-  for (int code = pFiler->nextItem(); code != -1; code = pFiler->nextItem()) {
-    switch (code) {
-      case 10: c = pFiler->rdPoint3d(); break;
-      case 40: rad = pFiler->rdDouble(); break;
-      case 39: m_thickness = pFiler->rdDouble(); break;
-      case 210: n = pFiler->rdVector3d(); break;
-      default: break;
-    }
-    if (pFiler->filerStatus() != eOk) return pFiler->filerStatus();
-  }
-  if (!odent::isUnitNormal(n) || !(rad > 0) || !std::isfinite(rad)) return eBadFileFormat;
-  m_normal = n.normal();
+  OdGeVector3d n;
+  r = odent::dxfInCircle(pFiler, c, rad, n, m_thickness, [](int) {});
+  if (r != eOk) return r;
+  m_normal = n;
   m_radius = rad;
-  // The centre is written in the circle's plane coordinates.
-  m_center = odgi::planeToWorld(m_normal, c.z, c.x, c.y);
+  m_center = c;
   return pFiler->filerStatus();
 }
