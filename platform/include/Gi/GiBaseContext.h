@@ -121,8 +121,12 @@ class OdGiBaseContext : public OdGiGeometry {
   void polygonDc(OdInt32 nbPoints, const OdGePoint3d* pVertexList);
 
  private:
+  template <class Geometry, bool kFromViewport>
+  class ForwardingGeom;
   class WorldGeom;
   class ViewportGeom;
+  template <class Draw, class Geometry>
+  class DrawCtx;
   class WorldDrawCtx;
   class ViewportDrawCtx;
   class Viewport;

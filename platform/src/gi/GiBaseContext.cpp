@@ -24,10 +24,12 @@ OdGePoint3d OdGiViewParams::pixelToWorld(double px, double py) const {
                      centerY + (heightPx * 0.5 - py) * unitsPerPixel, 0.0);
 }
 
-// World geometry: forwards to the context.
-class OdGiBaseContext::WorldGeom : public OdGiWorldGeometry {
+// Geometry of the world-draw and viewport-draw contexts: every primitive goes to the owning
+// context, which is told first which of the two it comes through.
+template <class Geometry, bool kFromViewport>
+class OdGiBaseContext::ForwardingGeom : public Geometry {
  public:
-  explicit WorldGeom(OdGiBaseContext* ctx) : m_ctx(ctx) {}
+  explicit ForwardingGeom(OdGiBaseContext* ctx) : m_ctx(ctx) {}
   void circle(const OdGePoint3d& c, double r, const OdGeVector3d& n) override {
     mark();
     m_ctx->circle(c, r, n);
@@ -67,56 +69,22 @@ class OdGiBaseContext::WorldGeom : public OdGiWorldGeometry {
     mark();
     m_ctx->text(pos, n, dir, h, w, ob, msg);
   }
-  void setExtents(const OdGePoint3d*) override {}
 
  protected:
-  virtual void mark() { m_ctx->m_fromViewport = false; }
+  void mark() { m_ctx->m_fromViewport = kFromViewport; }
   OdGiBaseContext* m_ctx;
 };
 
-// Viewport geometry: the same, plus device-coordinate primitives.
-class OdGiBaseContext::ViewportGeom : public OdGiViewportGeometry {
+class OdGiBaseContext::WorldGeom : public ForwardingGeom<OdGiWorldGeometry, false> {
  public:
-  explicit ViewportGeom(OdGiBaseContext* ctx) : m_ctx(ctx) {}
-  void circle(const OdGePoint3d& c, double r, const OdGeVector3d& n) override {
-    mark();
-    m_ctx->circle(c, r, n);
-  }
-  void circle(const OdGePoint3d& p1, const OdGePoint3d& p2, const OdGePoint3d& p3) override {
-    mark();
-    m_ctx->circle(p1, p2, p3);
-  }
-  void circularArc(const OdGePoint3d& c, double r, const OdGeVector3d& n, const OdGeVector3d& s,
-                   double sweep, OdGiArcType t) override {
-    mark();
-    m_ctx->circularArc(c, r, n, s, sweep, t);
-  }
-  void circularArc(const OdGePoint3d& p1, const OdGePoint3d& p2, const OdGePoint3d& p3,
-                   OdGiArcType t) override {
-    mark();
-    m_ctx->circularArc(p1, p2, p3, t);
-  }
-  void polyline(OdInt32 n, const OdGePoint3d* p, const OdGeVector3d* nrm, OdGsMarker m) override {
-    mark();
-    m_ctx->polyline(n, p, nrm, m);
-  }
-  void polygon(OdInt32 n, const OdGePoint3d* p) override {
-    mark();
-    m_ctx->polygon(n, p);
-  }
-  void polyPolygon(OdInt32 n, const OdInt32* sizes, const OdGePoint3d* p) override {
-    mark();
-    m_ctx->polyPolygon(n, sizes, p);
-  }
-  void pline(const OdGiPolyline& pl, OdUInt32 from, OdUInt32 num) override {
-    mark();
-    m_ctx->pline(pl, from, num);
-  }
-  void text(const OdGePoint3d& pos, const OdGeVector3d& n, const OdGeVector3d& dir, double h,
-            double w, double ob, const OdString& msg) override {
-    mark();
-    m_ctx->text(pos, n, dir, h, w, ob, msg);
-  }
+  using ForwardingGeom::ForwardingGeom;
+  void setExtents(const OdGePoint3d*) override {}
+};
+
+// The viewport's geometry adds the device-coordinate primitives.
+class OdGiBaseContext::ViewportGeom : public ForwardingGeom<OdGiViewportGeometry, true> {
+ public:
+  using ForwardingGeom::ForwardingGeom;
   void polylineDc(OdInt32 n, const OdGePoint3d* p) override {
     mark();
     m_ctx->polylineDc(n, p);
@@ -125,10 +93,6 @@ class OdGiBaseContext::ViewportGeom : public OdGiViewportGeometry {
     mark();
     m_ctx->polygonDc(n, p);
   }
-
- private:
-  void mark() { m_ctx->m_fromViewport = true; }
-  OdGiBaseContext* m_ctx;
 };
 
 class OdGiBaseContext::Viewport : public OdGiViewport {
@@ -172,11 +136,15 @@ class OdGiBaseContext::Viewport : public OdGiViewport {
   OdGiBaseContext* m_ctx;
 };
 
-class OdGiBaseContext::WorldDrawCtx : public OdGiWorldDraw {
+// What the world-draw and viewport-draw contexts answer alike: the geometry they were given, the
+// owning context's traits, a standard regeneration that is never aborted nor a drag, and a
+// deviation of half a pixel.
+template <class Draw, class Geometry>
+class OdGiBaseContext::DrawCtx : public Draw {
  public:
-  explicit WorldDrawCtx(OdGiBaseContext* ctx) : m_ctx(ctx) {}
-  OdGiWorldGeometry& geometry() const override { return *m_ctx->m_worldGeom; }
-  OdGiGeometry& rawGeometry() const override { return *m_ctx->m_worldGeom; }
+  DrawCtx(OdGiBaseContext* ctx, Geometry& geometry) : m_ctx(ctx), m_geometry(geometry) {}
+  Geometry& geometry() const override { return m_geometry; }
+  OdGiGeometry& rawGeometry() const override { return m_geometry; }
   OdGiSubEntityTraits& subEntityTraits() const override { return m_ctx->m_traits; }
   OdGiRegenType regenType() const override { return kOdGiStandardDisplay; }
   bool regenAbort() const override { return false; }
@@ -186,28 +154,21 @@ class OdGiBaseContext::WorldDrawCtx : public OdGiWorldDraw {
   }
   OdUInt32 numberOfIsolines() const override { return 4; }
 
- private:
+ protected:
   OdGiBaseContext* m_ctx;
+  Geometry& m_geometry;
 };
 
-class OdGiBaseContext::ViewportDrawCtx : public OdGiViewportDraw {
+class OdGiBaseContext::WorldDrawCtx : public DrawCtx<OdGiWorldDraw, OdGiWorldGeometry> {
  public:
-  explicit ViewportDrawCtx(OdGiBaseContext* ctx) : m_ctx(ctx) {}
-  OdGiViewportGeometry& geometry() const override { return *m_ctx->m_viewportGeom; }
-  OdGiGeometry& rawGeometry() const override { return *m_ctx->m_viewportGeom; }
-  OdGiSubEntityTraits& subEntityTraits() const override { return m_ctx->m_traits; }
-  OdGiRegenType regenType() const override { return kOdGiStandardDisplay; }
-  bool regenAbort() const override { return false; }
-  bool isDragging() const override { return false; }
-  double deviation(const OdGiDeviationType, const OdGePoint3d&) const override {
-    return m_ctx->m_view.unitsPerPixel * 0.5;
-  }
-  OdUInt32 numberOfIsolines() const override { return 4; }
+  explicit WorldDrawCtx(OdGiBaseContext* ctx) : DrawCtx(ctx, *ctx->m_worldGeom) {}
+};
+
+class OdGiBaseContext::ViewportDrawCtx : public DrawCtx<OdGiViewportDraw, OdGiViewportGeometry> {
+ public:
+  explicit ViewportDrawCtx(OdGiBaseContext* ctx) : DrawCtx(ctx, *ctx->m_viewportGeom) {}
   OdGiViewport& viewport() const override { return *m_ctx->m_viewport; }
   OdUInt32 sequenceNumber() const override { return m_ctx->m_sequence; }
-
- private:
-  OdGiBaseContext* m_ctx;
 };
 
 OdGiBaseContext::OdGiBaseContext(const OdGiViewParams& view)
