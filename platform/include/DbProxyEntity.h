@@ -33,23 +33,44 @@ enum OdDbProxyFlags {
   kProxyLayerChangeAllowed = 8
 };
 
-class OdDbProxyEntity : public OdDbEntity {
+// What a proxy entity and a proxy object both keep: the class as the file recorded it, the kept
+// record bytes and why the object is a proxy.
+class OdDbProxyRecord {
  public:
-  ODRX_DECLARE_MEMBERS(OdDbProxyEntity);
-  OdDbProxyEntity();
-  ~OdDbProxyEntity() override;
-
   const OdDbProxyClassInfo& classInfo() const { return m_class; }
   void setClassInfo(const OdDbProxyClassInfo& info) { m_class = info; }
   OdString originalClassName() const { return m_class.className; }
   OdString originalDxfName() const { return m_class.dxfName; }
   OdInt32 proxyFlags() const { return m_class.proxyFlags; }
-  // The record after the common entity data, exactly as read.
+  // The record after the common data, exactly as read.
   const OdBinaryData& recordData() const { return m_data; }
   void setRecordData(const OdBinaryData& data) { m_data = data; }
   // Why the object is a proxy: eNotRegistered or eMakeMeProxy.
   OdResult proxyReason() const { return m_reason; }
   void setProxyReason(OdResult reason) { m_reason = reason; }
+
+ protected:
+  ~OdDbProxyRecord() = default;
+  // eCannotBeErasedByCaller for an erase that the proxy flags do not allow, else eOk.
+  OdResult checkErase(bool erasing) const {
+    return erasing && !(m_class.proxyFlags & kProxyEraseAllowed) ? eCannotBeErasedByCaller : eOk;
+  }
+  // Takes the class information and the reason (the record bytes come through filing).
+  void copyProxyInfo(const OdDbProxyRecord& source) {
+    m_class = source.m_class;
+    m_reason = source.m_reason;
+  }
+
+  OdDbProxyClassInfo m_class;
+  OdBinaryData m_data;
+  OdResult m_reason = eNotRegistered;
+};
+
+class OdDbProxyEntity : public OdDbEntity, public OdDbProxyRecord {
+ public:
+  ODRX_DECLARE_MEMBERS(OdDbProxyEntity);
+  OdDbProxyEntity();
+  ~OdDbProxyEntity() override;
 
   // Common data through OdDbEntity, then the kept bytes (all the rest of the record). When the
   // common data itself is of a newer layout, the whole record is kept as it is. Reading needs
@@ -72,37 +93,20 @@ class OdDbProxyEntity : public OdDbEntity {
   bool keepsWholeRecord() const { return m_wholeRecord; }
 
  private:
-  OdDbProxyClassInfo m_class;
-  OdBinaryData m_data;
-  OdResult m_reason = eNotRegistered;
   bool m_wholeRecord = false;
 };
 typedef OdSmartPtr<OdDbProxyEntity> OdDbProxyEntityPtr;
 
 // A proxy of an object that is not an entity: the whole record kept.
-class OdDbProxyObject : public OdDbObject {
+class OdDbProxyObject : public OdDbObject, public OdDbProxyRecord {
  public:
   ODRX_DECLARE_MEMBERS(OdDbProxyObject);
   OdDbProxyObject();
   ~OdDbProxyObject() override;
 
-  const OdDbProxyClassInfo& classInfo() const { return m_class; }
-  void setClassInfo(const OdDbProxyClassInfo& info) { m_class = info; }
-  OdString originalClassName() const { return m_class.className; }
-  OdInt32 proxyFlags() const { return m_class.proxyFlags; }
-  const OdBinaryData& recordData() const { return m_data; }
-  void setRecordData(const OdBinaryData& data) { m_data = data; }
-  OdResult proxyReason() const { return m_reason; }
-  void setProxyReason(OdResult reason) { m_reason = reason; }
-
   OdResult dwgInFields(OdDbDwgFiler* pFiler) override;
   OdResult dwgOutFields(OdDbDwgFiler* pFiler) const override;
   OdResult subErase(bool erasing) override;
   void copyFrom(const OdRxObject* pSource) override;
-
- private:
-  OdDbProxyClassInfo m_class;
-  OdBinaryData m_data;
-  OdResult m_reason = eNotRegistered;
 };
 typedef OdSmartPtr<OdDbProxyObject> OdDbProxyObjectPtr;

@@ -74,9 +74,7 @@ std::string nativePath(const OdString& path) {
 // ---- writing ----------------------------------------------------------------------------------
 
 OdDbProxyClassInfo classInfoOf(const OdDbObject* pObj) {
-  if (const OdDbProxyEntity* pProxy = dynamic_cast<const OdDbProxyEntity*>(pObj))
-    return pProxy->classInfo();
-  if (const OdDbProxyObject* pProxy = dynamic_cast<const OdDbProxyObject*>(pObj))
+  if (const OdDbProxyRecord* pProxy = dynamic_cast<const OdDbProxyRecord*>(pObj))
     return pProxy->classInfo();
   OdDbProxyClassInfo info;
   OdRxClass* pClass = pObj->isA();
@@ -515,20 +513,19 @@ OdDbObjectPtr Loader::readProxy(const OdDbProxyClassInfo& info, ObjectKind kind,
   pFiler->setCreateMissingIds(true);
   pFiler->setBytes(bytes, size);
   OdDbObjectPtr pObj;
-  OdResult res;
+  OdDbProxyRecord* pProxy;
   if (kind == kEntity) {
-    OdDbProxyEntityPtr pProxy = OdDbProxyEntity::createObject();
-    pProxy->setClassInfo(info);
-    pProxy->setProxyReason(reason);
-    res = pProxy->dwgInFields(pFiler);
-    pObj = pProxy;
+    OdDbProxyEntityPtr pEntity = OdDbProxyEntity::createObject();
+    pProxy = pEntity.get();
+    pObj = pEntity;
   } else {
-    OdDbProxyObjectPtr pProxy = OdDbProxyObject::createObject();
-    pProxy->setClassInfo(info);
-    pProxy->setProxyReason(reason);
-    res = pProxy->dwgInFields(pFiler);
-    pObj = pProxy;
+    OdDbProxyObjectPtr pObject = OdDbProxyObject::createObject();
+    pProxy = pObject.get();
+    pObj = pObject;
   }
+  pProxy->setClassInfo(info);
+  pProxy->setProxyReason(reason);
+  const OdResult res = pObj->dwgInFields(pFiler);
   if (res != eOk) {
     OdString what;
     what.format(OD_T("%ls: common entity data unreadable: %ls (record byte %u of %u)"),

@@ -79,8 +79,7 @@ OdResult OdDbProxyEntity::dxfOutFields(OdDbDxfFiler* pFiler) const {
 }
 
 OdResult OdDbProxyEntity::subErase(bool erasing) {
-  if (erasing && !(m_class.proxyFlags & kProxyEraseAllowed)) return eCannotBeErasedByCaller;
-  return eOk;
+  return checkErase(erasing);
 }
 
 OdResult OdDbProxyEntity::subTransformBy(const OdGeMatrix3d&) {
@@ -100,8 +99,7 @@ void OdDbProxyEntity::copyFrom(const OdRxObject* pSource) {
   const OdDbProxyEntity* pSrc = dynamic_cast<const OdDbProxyEntity*>(pSource);
   if (!pSrc) throw OdError(eNotThatKindOfClass);
   OdDbEntity::copyFrom(pSource);
-  m_class = pSrc->m_class;
-  m_reason = pSrc->m_reason;
+  copyProxyInfo(*pSrc);
 }
 
 // ---- proxy object -----------------------------------------------------------------------------
@@ -125,14 +123,12 @@ OdResult OdDbProxyObject::dwgOutFields(OdDbDwgFiler* pFiler) const {
 }
 
 OdResult OdDbProxyObject::subErase(bool erasing) {
-  if (erasing && !(m_class.proxyFlags & kProxyEraseAllowed)) return eCannotBeErasedByCaller;
-  return eOk;
+  return checkErase(erasing);
 }
 
 void OdDbProxyObject::copyFrom(const OdRxObject* pSource) {
   const OdDbProxyObject* pSrc = dynamic_cast<const OdDbProxyObject*>(pSource);
   if (!pSrc) throw OdError(eNotThatKindOfClass);
   OdDbObject::copyFrom(pSource);
-  m_class = pSrc->m_class;
-  m_reason = pSrc->m_reason;
+  copyProxyInfo(*pSrc);
 }
