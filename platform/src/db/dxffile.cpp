@@ -516,13 +516,9 @@ OdResult odWriteDxf(OdDbDatabase* pDb, std::string& text, OdString* pError) {
 }
 
 OdResult odSaveDxf(OdDbDatabase* pDb, const OdString& path) {
-  odSetLastSaveError(OdString());
-  std::string text;
-  OdString error;
-  OdResult res = odWriteDxf(pDb, text, &error);
-  if (res == eOk) res = odWriteFileSafely(path, text.data(), text.size(), error);
-  if (res != eOk) odSetLastSaveError(path + OD_T(": not saved: ") + error);
-  return res;
+  return odSaveToFile<std::string>(path, [pDb](std::string& text, OdString* pError) {
+    return odWriteDxf(pDb, text, pError);
+  });
 }
 
 OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped, const OdString& sourceName) {

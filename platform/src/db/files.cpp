@@ -609,13 +609,10 @@ OdDbDatabasePtr odReadDatabase(const OdUInt8* data, size_t size, const OdString&
 }
 
 OdResult odSaveDatabase(OdDbDatabase* pDb, const OdString& path) {
-  t_lastSaveError.empty();
-  std::vector<OdUInt8> bytes;
-  OdString error;
-  OdResult res = odWriteDatabase(pDb, bytes, &error);
-  if (res == eOk) res = writeFileSafely(path, bytes.data(), bytes.size(), error);
-  if (res != eOk) t_lastSaveError = path + OD_T(": not saved: ") + error;
-  return res;
+  return odSaveToFile<std::vector<OdUInt8>>(
+      path, [pDb](std::vector<OdUInt8>& bytes, OdString* pError) {
+        return odWriteDatabase(pDb, bytes, pError);
+      });
 }
 
 OdDbDatabasePtr odLoadDatabase(const OdString& path) {
