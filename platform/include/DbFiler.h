@@ -339,6 +339,8 @@ class OdDbDxfTextWriter : public OdDbDxfFiler {
  private:
   void put(int groupCode, const std::string& value);
   void putDouble(int groupCode, double value, int precision);
+  // x, y and z under groupCode, groupCode + 10 and groupCode + 20.
+  void putXyz(int groupCode, double x, double y, double z, int precision);
   void notApplicable() {
     if (m_status == eOk) m_status = eNotApplicable;
   }
@@ -432,6 +434,9 @@ class OdDbDxfTextReader : public OdDbDxfFiler {
   };
   bool haveCurrent() const;
   bool limitReached(size_t index) const;
+  // The current item's value without surrounding white space; false (and eBadDxfSequence)
+  // when there is no current item.
+  bool currentNumberText(std::string& text);
   long long rdInteger(long long lo, long long hi);
   void fail(OdResult code);
   void notApplicable() { fail(eNotApplicable); }

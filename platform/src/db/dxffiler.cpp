@@ -137,6 +137,12 @@ void OdDbDxfTextWriter::putDouble(int groupCode, double value, int precision) {
   put(groupCode, formatDouble(value, precision));
 }
 
+void OdDbDxfTextWriter::putXyz(int groupCode, double x, double y, double z, int precision) {
+  putDouble(groupCode, x, precision);
+  putDouble(groupCode + 10, y, precision);
+  putDouble(groupCode + 20, z, precision);
+}
+
 void OdDbDxfTextWriter::wrString(int groupCode, const OdString& value) {
   put(groupCode, encodeValue(value));
 }
@@ -169,14 +175,10 @@ void OdDbDxfTextWriter::wrPoint2d(int groupCode, const OdGePoint2d& value, int p
   putDouble(groupCode + 10, value.y, precision);
 }
 void OdDbDxfTextWriter::wrPoint3d(int groupCode, const OdGePoint3d& value, int precision) {
-  putDouble(groupCode, value.x, precision);
-  putDouble(groupCode + 10, value.y, precision);
-  putDouble(groupCode + 20, value.z, precision);
+  putXyz(groupCode, value.x, value.y, value.z, precision);
 }
 void OdDbDxfTextWriter::wrVector3d(int groupCode, const OdGeVector3d& value, int precision) {
-  putDouble(groupCode, value.x, precision);
-  putDouble(groupCode + 10, value.y, precision);
-  putDouble(groupCode + 20, value.z, precision);
+  putXyz(groupCode, value.x, value.y, value.z, precision);
 }
 void OdDbDxfTextWriter::wrHandle(int groupCode, OdDbHandle handle) {
   put(groupCode, hexHandle(handle));
@@ -382,12 +384,18 @@ OdString OdDbDxfTextReader::rdString() {
   return m_items[m_current - 1].value;
 }
 
-long long OdDbDxfTextReader::rdInteger(long long lo, long long hi) {
+bool OdDbDxfTextReader::currentNumberText(std::string& text) {
   if (!haveCurrent()) {
     fail(eBadDxfSequence);
-    return 0;
+    return false;
   }
-  const std::string t = trim(m_items[m_current - 1].value.toUtf8());
+  text = trim(m_items[m_current - 1].value.toUtf8());
+  return true;
+}
+
+long long OdDbDxfTextReader::rdInteger(long long lo, long long hi) {
+  std::string t;
+  if (!currentNumberText(t)) return 0;
   char* end = nullptr;
   errno = 0;
   const long long v = std::strtoll(t.c_str(), &end, 10);
@@ -424,11 +432,8 @@ OdInt64 OdDbDxfTextReader::rdInt64() {
 }
 
 double OdDbDxfTextReader::rdDouble() {
-  if (!haveCurrent()) {
-    fail(eBadDxfSequence);
-    return 0.0;
-  }
-  const std::string t = trim(m_items[m_current - 1].value.toUtf8());
+  std::string t;
+  if (!currentNumberText(t)) return 0.0;
   char* end = nullptr;
   const double v = std::strtod(t.c_str(), &end);
   if (t.empty() || *end != '\0' || !std::isfinite(v)) {
@@ -464,11 +469,8 @@ OdGeVector3d OdDbDxfTextReader::rdVector3d() {
 }
 
 OdDbHandle OdDbDxfTextReader::rdHandle() {
-  if (!haveCurrent()) {
-    fail(eBadDxfSequence);
-    return 0;
-  }
-  const std::string t = trim(m_items[m_current - 1].value.toUtf8());
+  std::string t;
+  if (!currentNumberText(t)) return 0;
   char* end = nullptr;
   errno = 0;
   const unsigned long long v = std::strtoull(t.c_str(), &end, 16);
