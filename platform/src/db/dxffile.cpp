@@ -140,24 +140,19 @@ void writeDxf(OdDbDatabase* pDb, std::string& text) {
   const OdDbHandle dictHandle = extra++;
   w->wrString(0, OD_T("SECTION"));
   w->wrString(2, OD_T("TABLES"));
-  w->wrString(0, OD_T("TABLE"));
-  w->wrString(2, OD_T("LAYER"));
-  const OdDbHandle layerTable = extra++;
-  w->wrHandle(5, layerTable);
-  w->wrHandle(330, 0);
-  w->wrSubclassMarker(OD_T("AcDbSymbolTable"));
-  w->wrInt16(70, static_cast<OdInt16>(layers.length()));
-  for (const OdDbObjectId& id : layers) writeObject(w, id);
-  w->wrString(0, OD_T("ENDTAB"));
-  w->wrString(0, OD_T("TABLE"));
-  w->wrString(2, OD_T("BLOCK_RECORD"));
-  const OdDbHandle blockTable = extra++;
-  w->wrHandle(5, blockTable);
-  w->wrHandle(330, 0);
-  w->wrSubclassMarker(OD_T("AcDbSymbolTable"));
-  w->wrInt16(70, static_cast<OdInt16>(blocks.length()));
-  for (const OdDbObjectId& id : blocks) writeObject(w, id);
-  w->wrString(0, OD_T("ENDTAB"));
+  // A symbol table: its own handle, owned by none, then its records.
+  const auto writeTable = [&](const OdChar* name, const OdDbObjectIdArray& ids) {
+    w->wrString(0, OD_T("TABLE"));
+    w->wrString(2, name);
+    w->wrHandle(5, extra++);
+    w->wrHandle(330, 0);
+    w->wrSubclassMarker(OD_T("AcDbSymbolTable"));
+    w->wrInt16(70, static_cast<OdInt16>(ids.length()));
+    for (const OdDbObjectId& id : ids) writeObject(w, id);
+    w->wrString(0, OD_T("ENDTAB"));
+  };
+  writeTable(OD_T("LAYER"), layers);
+  writeTable(OD_T("BLOCK_RECORD"), blocks);
   w->wrString(0, OD_T("ENDSEC"));
 
   w->wrString(0, OD_T("SECTION"));
