@@ -309,3 +309,24 @@ TEST(DwgMemoryFiler, ReadingIntoAClosedResidentObjectThrows) {
 }
 
 }  // namespace
+
+// Writing grows the buffer by doubling: a long run of small writes moves the buffer only a
+// logarithmic number of times, so filing a large drawing stays linear in its size.
+TEST(DwgMemoryFiler, ManySmallWritesMoveTheBufferOnlyLogarithmicallyOften) {
+  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject();
+  const int kWrites = 200000;
+  int moves = 0;
+  const OdUInt8* last = nullptr;
+  for (int i = 0; i < kWrites; ++i) {
+    pFiler->wrUInt8(static_cast<OdUInt8>(i));
+    const OdUInt8* now = pFiler->bytes().getPtr();
+    if (now != last) ++moves;
+    last = now;
+  }
+  ASSERT_EQ(pFiler->bytes().length(), static_cast<OdUInt32>(kWrites));
+  EXPECT_LE(moves, 40);
+  EXPECT_LE(pFiler->bytes().physicalLength(), 2u * kWrites);
+  pFiler->rewind();
+  for (int i = 0; i < kWrites; ++i) ASSERT_EQ(pFiler->rdUInt8(), static_cast<OdUInt8>(i));
+  EXPECT_EQ(pFiler->filerStatus(), eOk);
+}

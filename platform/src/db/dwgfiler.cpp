@@ -91,9 +91,14 @@ void OdDbDwgMemoryFiler::put(const void* in, OdUInt32 n) {
     return;
   }
   const OdUInt32 at = m_data.length();
-  // Double the buffer when it is full, so that writing a large record stays linear.
-  if (m_data.growLength() > 0) m_data.setGrowLength(-100);
-  m_data.resize(at + n);
+  // Double the room when it is full, so that writing a large record stays linear.
+  const OdUInt32 needed = at + n;
+  if (needed > m_data.physicalLength()) {
+    const OdUInt32 doubled = m_data.physicalLength() > 0x7FFFFFF0u ? needed
+                                                                   : 2 * m_data.physicalLength();
+    m_data.reserve(doubled > needed ? doubled : needed);
+  }
+  m_data.resize(needed);
   std::memcpy(m_data.asArrayPtr() + at, in, n);
   m_pos = m_data.length();
 }
