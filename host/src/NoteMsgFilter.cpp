@@ -3,7 +3,6 @@
 #include "NoteMsgFilter.h"
 
 #include <cstddef>
-#include <cstring>
 
 #include "DbEntityName.h"
 #include "DbObjectId.h"
@@ -61,44 +60,6 @@ SMsgFilterCallbackData::SMsgFilterCallbackData()
       hostValue3(0) {}
 
 SMsgFilterCallbackData::~SMsgFilterCallbackData() = default;
-
-SMsgFilterCallbackData::SMsgFilterCallbackData(const SMsgFilterCallbackData& other)
-    : gripPending(other.gripPending),
-      gripMatrix(other.gripMatrix),
-      gripNoteID(other.gripNoteID),
-      hostValue0(other.hostValue0),
-      hostValue1(other.hostValue1),
-      leftButtonDown(other.leftButtonDown),
-      hostBlock{},
-      hostFlag(other.hostFlag),
-      keepCursor(other.keepCursor),
-      hostValues{},
-      hostValue2(other.hostValue2),
-      noteSelectMode(other.noteSelectMode),
-      hideNotes(other.hideNotes),
-      hostValue3(other.hostValue3) {
-  std::memcpy(hostBlock, other.hostBlock, sizeof(hostBlock));
-  std::memcpy(hostValues, other.hostValues, sizeof(hostValues));
-}
-
-SMsgFilterCallbackData& SMsgFilterCallbackData::operator=(const SMsgFilterCallbackData& other) {
-  if (this == &other) return *this;
-  gripPending = other.gripPending;
-  gripMatrix = other.gripMatrix;
-  gripNoteID = other.gripNoteID;
-  hostValue0 = other.hostValue0;
-  hostValue1 = other.hostValue1;
-  leftButtonDown = other.leftButtonDown;
-  std::memcpy(hostBlock, other.hostBlock, sizeof(hostBlock));
-  hostFlag = other.hostFlag;
-  keepCursor = other.keepCursor;
-  std::memcpy(hostValues, other.hostValues, sizeof(hostValues));
-  hostValue2 = other.hostValue2;
-  noteSelectMode = other.noteSelectMode;
-  hideNotes = other.hideNotes;
-  hostValue3 = other.hostValue3;
-  return *this;
-}
 
 bool IM_IsNoteSelectMode() {
   return g_stuMsgCallbackData.noteSelectMode;

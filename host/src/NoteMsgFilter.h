@@ -38,8 +38,8 @@ struct VQNOTE_EXPORT SMsgFilterCallbackData {
   ~SMsgFilterCallbackData();
   // Copying and moving are the same memberwise copy: the matrix and the text by value, every
   // other field bit for bit. (No move members are declared, so a move copies.)
-  SMsgFilterCallbackData(const SMsgFilterCallbackData& other);
-  SMsgFilterCallbackData& operator=(const SMsgFilterCallbackData& other);
+  SMsgFilterCallbackData(const SMsgFilterCallbackData& other) = default;
+  SMsgFilterCallbackData& operator=(const SMsgFilterCallbackData& other) = default;
 };
 
 // The one instance, constructed when the module starts and destroyed when it is unloaded.
