@@ -101,8 +101,9 @@ class NoteInvariantTest : public NoteFixture, public ::testing::WithParamInterfa
   void SetUp() override {
     NoteFixture::SetUp();
     if (HasFatalFailure()) return;
-    if (!odrxFindClass(OdString(GetParam().className)))
-      GTEST_SKIP() << GetParam().className << " is not registered by the module yet";
+    // A row names a class the module must register: a missing class fails, it is not skipped.
+    ASSERT_NE(odrxFindClass(OdString(GetParam().className)), nullptr)
+        << GetParam().className << " is not registered by the module";
     note = GetParam().make();
     ASSERT_FALSE(note.isNull());
     before = shapeOf(note.get());
