@@ -81,7 +81,9 @@ TEST_F(ModuleLoadingTest, RegistersTheClassesInLoadOrderWithTheirParents) {
 }
 
 TEST_F(ModuleLoadingTest, EveryClassCarriesTheRegistrationValues) {
-  for (OdRxClass* pClass : registeredNoteClasses()) {
+  const std::vector<OdRxClass*> classes = registeredNoteClasses();
+  ASSERT_FALSE(classes.empty());
+  for (OdRxClass* pClass : classes) {
     SCOPED_TRACE(narrow(pClass->name()));
     EXPECT_EQ(pClass->dxfName(), pClass->name());
     EXPECT_EQ(pClass->appName(), OdString(L"\"VQNoteDbObject\""));
