@@ -208,7 +208,9 @@ TEST_F(FillTest, ElevationOfTheOutlineDoesNotMatter) {
   rec.clear();
   ASSERT_EQ(note->DrawHatch(rec.worldDraw(), raised), 1);
   EXPECT_EQ(rec.describe(), flatDrawing);
-  for (const auto& loop : filledLoops(rec))
+  const auto loops = filledLoops(rec);
+  ASSERT_EQ(loops.size(), 1u) << rec.describe();
+  for (const auto& loop : loops)
     for (const OdGePoint3d& p : loop) EXPECT_EQ(p.z, 0.0);
 }
 
