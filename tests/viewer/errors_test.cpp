@@ -2,6 +2,7 @@
 // one line on standard error, exit code 1 or 2, no crash, and the input left as it was.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 
 #include "vqnote_runner.h"
@@ -198,6 +199,48 @@ TEST_P(BadUsageTest, ExitsWithTwoAndOneLine) {
   EXPECT_EQ(r.err.rfind("vqnote: ", 0), 0u) << r.err;
   EXPECT_EQ(vqtest::readFile(file), before);
   EXPECT_FALSE(vqtest::fileExists(dir.file("out.any")));
+}
+
+// File names that are not UTF-8 would reach the drawing platform with their bad bytes replaced,
+// that is as other files: they are refused before anything is read or written.
+const BadUsage kNonUtf8Names[] = {
+    {"ListInput", {"list", "BAD"}},
+    {"RenderInput", {"render", "BAD", "-o", "OUT"}},
+    {"DxfOutput", {"dxf", "FILE", "-o", "BAD"}},
+    {"DragOutput", {"drag", "FILE", "--note", "line-window", "--grip", "1", "--by", "5,5", "-o",
+                    "BAD"}},
+    {"DragBackToInput", {"drag", "BAD", "--note", "line-window", "--grip", "1", "--by", "5,5"}},
+    {"DemoDirectory", {"demo", "--out", "BAD"}},
+};
+
+class NonUtf8NameTest : public ::testing::TestWithParam<BadUsage> {};
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, NonUtf8NameTest, ::testing::ValuesIn(kNonUtf8Names),
+                         [](const ::testing::TestParamInfo<BadUsage>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_P(NonUtf8NameTest, IsRefusedAndNothingIsWritten) {
+  TempDir dir;
+  const std::string before = demoBytes();
+  const std::string file = dir.file("d.vqd"), bad = dir.file("n\xff\xfe.vqd");
+  vqtest::writeFile(file, before);
+  vqtest::writeFile(bad, before);
+  std::vector<std::string> args;
+  for (const std::string& a : withPaths(GetParam().args, file, dir.file("out.any")))
+    args.push_back(a == "BAD" ? bad : a);
+  const RunResult r = vqnote(args);
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_EQ(vqtest::lineCount(r.err), 1) << r.err;
+  EXPECT_NE(r.err.find("not UTF-8"), std::string::npos) << r.err;
+  EXPECT_EQ(vqtest::readFile(file), before);
+  EXPECT_EQ(vqtest::readFile(bad), before);
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 2) << "no file is written under another name";
 }
 
 TEST(Help, EveryCommandHasHelp) {

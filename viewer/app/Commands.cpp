@@ -114,9 +114,9 @@ void listNotes(const VqSession& session, const std::string& name) {
   }
 }
 
-void saveDrawing(OdDbDatabase* pDb, const std::string& path) {
-  if (odSaveDatabase(pDb, OdString::fromUtf8(path)) != eOk)
-    throw VqCommandError("cannot save " + path + ": " + narrow(odLastSaveError()));
+void saveDrawing(OdDbDatabase* pDb, const OdString& path) {
+  if (odSaveDatabase(pDb, path) != eOk)
+    throw VqCommandError("cannot save " + narrow(path) + ": " + narrow(odLastSaveError()));
 }
 
 // Registered note classes (VQNoteBase's descendants) that the demo markup has no row for.
@@ -137,9 +137,10 @@ std::vector<OdString> classesWithoutDemo(const VqMarkup& markup) {
 }  // namespace
 
 int vqDemo(const std::string& outDir, const VqModuleChoice& module) {
+  const std::string drawing = (fs::path(outDir) / "demo.vqd").string();
+  const OdString drawingName = vqPlatformPath(drawing);
   VqSession session(sessionOptions(module));
   vqMakeDirectory(outDir);
-  const std::string drawing = (fs::path(outDir) / "demo.vqd").string();
 
   OdDbDatabase* pDb = session.newDrawing();
   const VqDemoPlan plan = addDemoPlan(pDb);
@@ -150,7 +151,7 @@ int vqDemo(const std::string& outDir, const VqModuleChoice& module) {
   const std::vector<VqDemoNote> notes = session.markup()->addDemoNotes(pDb, plan);
   for (const OdString& cls : classesWithoutDemo(*session.markup()))
     warn("the demo has no markup for the note class " + narrow(cls));
-  saveDrawing(pDb, drawing);
+  saveDrawing(pDb, drawingName);
 
   // Render what was saved, read back as any drawing is.
   session.openDrawing(drawing);
@@ -213,9 +214,10 @@ int vqList(const std::string& file, const VqModuleChoice& module) {
 
 int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice& module) {
   vqCheckOutputIsNotInput(file, out);
+  const OdString outName = vqPlatformPath(out);
   VqSession session(sessionOptions(module));
   OdDbDatabase* pDb = session.openDrawing(file);
-  if (odSaveDxf(pDb, OdString::fromUtf8(out)) != eOk)
+  if (odSaveDxf(pDb, outName) != eOk)
     throw VqCommandError("cannot write " + out + ": " + narrow(odLastSaveError()));
   say("wrote " + out +
       ". Notes keep only their class markers in DXF: their geometry and data "
@@ -229,6 +231,8 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
     if (fs::is_directory(options.out, ec))
       throw VqUsageError("the output " + options.out + " is a directory");
   }
+  const std::string target = options.out.empty() ? file : options.out;
+  const OdString targetName = vqPlatformPath(target);
   VqSession session(sessionOptions(module));
   OdDbDatabase* pDb = session.openDrawing(file);
 
@@ -325,8 +329,7 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
     default:
       throw VqCommandError("the note could not be edited; nothing was saved");
   }
-  const std::string target = options.out.empty() ? file : options.out;
-  saveDrawing(pDb, target);
+  saveDrawing(pDb, targetName);
   say("note \"" + options.noteId + "\": grip " + std::to_string(options.grip) + " dragged by (" +
       number(options.dx) + ", " + number(options.dy) + "); " + how + "; saved to " + target);
   OdDbEntityPtr pEnt = openEntity(noteId);

@@ -62,3 +62,10 @@ void vqMakeDirectory(const std::string& path) {
     throw VqCommandError("cannot create the directory " + path + ": " +
                          (ec ? ec.message() : std::string("not a directory")));
 }
+
+OdString vqPlatformPath(const std::string& path) {
+  const OdString name = OdString::fromUtf8(path);
+  if (name.toUtf8() != path)
+    throw VqUsageError("the file name " + path + " is not UTF-8; vqnote takes UTF-8 file names");
+  return name;
+}

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "OdString.h"
+
 // Writes the whole content to a temporary file beside the target and renames it over the
 // target, so that a failed write leaves an earlier file as it was. Throws VqCommandError.
 void vqWriteFileSafely(const std::string& path, const std::string& content);
@@ -11,3 +13,6 @@ void vqWriteFileSafely(const std::string& path, const std::string& content);
 void vqCheckOutputIsNotInput(const std::string& input, const std::string& output);
 // Creates a directory with its parents; throws VqCommandError.
 void vqMakeDirectory(const std::string& path);
+// The path as the platform takes file names. A name that is not UTF-8 would reach the platform
+// as another name (its bad bytes replaced), so it is refused (VqUsageError).
+OdString vqPlatformPath(const std::string& path);

@@ -12,6 +12,7 @@
 #include "../markup/VqMarkup.h"
 #include "DbProxyEntity.h"
 #include "Errors.h"
+#include "Files.h"
 #include "OdError.h"
 #include "RxDynamicLinker.h"
 #include "RxInit.h"
@@ -112,6 +113,7 @@ OdDbDatabase* VqSession::newDrawing() {
 
 OdDbDatabase* VqSession::openDrawing(const std::string& path) {
   closeDrawing();
+  const OdString name = vqPlatformPath(path);
   std::error_code ec;
   const fs::file_status st = fs::status(path, ec);
   if (ec || !fs::exists(st)) throw VqCommandError("cannot open " + path + ": no such file");
@@ -119,7 +121,7 @@ OdDbDatabase* VqSession::openDrawing(const std::string& path) {
   if (access(path.c_str(), R_OK) != 0)
     throw VqCommandError("cannot open " + path + ": " + std::strerror(errno));
   try {
-    m_db = vqHostOpenDatabase(OdString::fromUtf8(path));
+    m_db = vqHostOpenDatabase(name);
   } catch (const std::exception& e) {
     // The platform's description names the file itself.
     const std::string why = e.what();

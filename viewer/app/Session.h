@@ -34,7 +34,8 @@ class VqSession {
   // A new empty drawing (with the note layer) as the current document.
   OdDbDatabase* newDrawing();
   // Reads a drawing and makes it the current document. A missing, unreadable or damaged file
-  // gives a VqCommandError naming the file and what is wrong; the file is never written.
+  // gives a VqCommandError naming the file and what is wrong; the file is never written. A
+  // file name that is not UTF-8 is refused (VqUsageError).
   OdDbDatabase* openDrawing(const std::string& path);
   OdDbDatabase* drawing() const { return m_db.get(); }
   // Drops the current drawing (its objects are released).
