@@ -1,6 +1,7 @@
 // Extents, transformation, accessors and the command-line listing of the line and arrow notes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <ostream>
 
@@ -82,6 +83,11 @@ TEST_P(LineEditTest, SettersStoreValuesUnchanged) {
   VQNoteLinePtr pNote = make(odd, OdGePoint3d(0.1, 0.2, 0.3));
   EXPECT_EQ(pNote->GetStartPoint().x, -1e300);
   EXPECT_EQ(pNote->GetStartPoint().y, 1e-300);
+  // -0.0 compares equal to 0.0; its sign shows that nothing rounded or normalised the value.
+  EXPECT_EQ(pNote->GetStartPoint().z, 0.0);
+  EXPECT_TRUE(std::signbit(pNote->GetStartPoint().z));
+  EXPECT_EQ(pNote->GetEndPoint().x, 0.1);
+  EXPECT_EQ(pNote->GetEndPoint().y, 0.2);
   EXPECT_EQ(pNote->GetEndPoint().z, 0.3);
 }
 
