@@ -111,6 +111,9 @@ TEST_F(NoteBaseTest, CopiesTakeTheEntityPartAndEveryField) {
   pNote->SetVersionInJson(4);
   pNote->SetTextStyle(db->getModelSpaceId());
   pNote->setColorIndex(5);
+  // Layer "0", not the note layer that every new note (and so an unfilled copy) is on.
+  ASSERT_EQ(pNote->setLayer(db->getLayerZeroId()), eOk);
+  ASSERT_NE(db->getLayerZeroId(), db->getLayerId(VQNOTE_LAYER_NAME));
 
   auto expectSame = [&](const VQNoteBase& copy) {
     EXPECT_EQ(copy.GetID(), OdString(L"original"));
@@ -123,7 +126,7 @@ TEST_F(NoteBaseTest, CopiesTakeTheEntityPartAndEveryField) {
     EXPECT_EQ(copy.GetVersionInJson(), 4);
     EXPECT_EQ(copy.GetTextStyle(), db->getModelSpaceId());
     EXPECT_EQ(copy.colorIndex(), 5);
-    EXPECT_EQ(copy.layer(), pNote->layer());
+    EXPECT_EQ(copy.layerId(), db->getLayerZeroId());
   };
   {
     SCOPED_TRACE("copy construction");
