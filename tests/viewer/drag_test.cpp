@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ostream>
 
@@ -104,6 +105,59 @@ TEST(Drag, RotatingAnArrowKeepsItsHeadAtTheEnd) {
   std::snprintf(end, sizeof end, "X = %.4f ,   Y = 105.0000", 477.5 - half);
   EXPECT_NE(listing.find(start), std::string::npos) << listing;
   EXPECT_NE(listing.find(end), std::string::npos) << listing;
+}
+
+// The demo drawing with the line note (handle D) renamed to "arrow-door", so that two notes share
+// that id. Drawing file layout: each object record is a uint32 class index, uint64 handle, uint64
+// owner handle, uint8 kind (2 for an entity) and a uint32 byte count before its bytes; ids are
+// stored as a uint32 count of UTF-16 units and the units; a CRC-32 of everything before it ends
+// the file. All little-endian.
+std::string demoWithTwinIds() {
+  std::string d = vqtest::readFile(demoDrawing());
+  auto utf16 = [](const std::string& ascii) {
+    std::string u;
+    u.push_back(static_cast<char>(ascii.size()));
+    u.append(3, '\0');
+    for (char c : ascii) u += std::string{c, '\0'};
+    return u;
+  };
+  const std::string handle = std::string("\x0D", 1) + std::string(7, '\0');
+  size_t record = d.find(handle);
+  while (record != std::string::npos && d[record + 16] != '\x02')
+    record = d.find(handle, record + 1);
+  const size_t at = d.find(utf16("line-window"));
+  if (record == std::string::npos || at == std::string::npos || at < record) return std::string();
+  d.replace(at, utf16("line-window").size(), utf16("arrow-door"));
+  auto patch32 = [&d](size_t pos, uint32_t v) {
+    for (int k = 0; k < 4; ++k) d[pos + k] = static_cast<char>((v >> (8 * k)) & 0xFF);
+  };
+  uint32_t count = 0;
+  for (int k = 0; k < 4; ++k)
+    count |= uint32_t(static_cast<unsigned char>(d[record + 17 + k])) << (8 * k);
+  patch32(record + 17, count - 2);
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i + 4 < d.size(); ++i) {
+    crc ^= static_cast<unsigned char>(d[i]);
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  patch32(d.size() - 4, crc ^ 0xFFFFFFFFu);
+  return d;
+}
+
+TEST(Drag, AnIdThatSeveralNotesShareIsRefused) {
+  TempDir dir;
+  const std::string file = dir.file("d.vqd");
+  const std::string before = demoWithTwinIds();
+  ASSERT_FALSE(before.empty()) << "the demo drawing's layout is not the one expected";
+  vqtest::writeFile(file, before);
+  const RunResult list = vqnote({"list", file});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  ASSERT_NE(list.out.find("\"arrow-door\" VQNoteLine"), std::string::npos) << list.out;
+  const RunResult r = vqnote({"drag", file, "--note", "arrow-door", "--grip", "1", "--by", "5,5"});
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_EQ(vqtest::lineCount(r.err), 1) << r.err;
+  EXPECT_NE(r.err.find("2 notes have the id \"arrow-door\""), std::string::npos) << r.err;
+  EXPECT_EQ(vqtest::readFile(file), before);
 }
 
 struct DragFailure {
