@@ -67,7 +67,10 @@ TEST_F(NoteClassCoverageTest, EveryRegisteredNoteClassHasASample) {
     EXPECT_NE(sampleFor(pClass->name()), nullptr)
         << "add a row for " << narrow(pClass->name()) << " to kSamples";
   }
-  EXPECT_GE(noteClasses, 3);
+  // And no row names a class that is not registered.
+  EXPECT_EQ(noteClasses, static_cast<int>(sizeof kSamples / sizeof kSamples[0]));
+  for (const NoteSample& s : kSamples)
+    EXPECT_NE(odrxFindClass(OdString(s.className)), nullptr) << s.className;
 }
 
 // Extents and grips: what the invariants compare.
