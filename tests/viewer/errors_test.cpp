@@ -179,6 +179,18 @@ const BadUsage kBadUsages[] = {
     {"DxfWithoutOutput", {"dxf", "FILE"}},
     {"DxfHasNoNoModule", {"dxf", "FILE", "-o", "OUT", "--no-module"}},
     {"DragWithoutBy", {"drag", "FILE", "--note", "line-window", "--grip", "0"}},
+    // An empty value is neither the option left out nor a file name.
+    {"EmptyFile", {"list", ""}},
+    {"EmptySize", {"render", "FILE", "-o", "OUT", "--size", ""}},
+    {"EmptyZoom", {"render", "FILE", "-o", "OUT", "--zoom", ""}},
+    {"EmptyCentre", {"render", "FILE", "-o", "OUT", "--center", ""}},
+    {"EmptyUcsAngle", {"render", "FILE", "-o", "OUT", "--ucs-angle", ""}},
+    {"EmptyModule", {"render", "FILE", "-o", "OUT", "--module", ""}},
+    {"EmptyRenderOutput", {"render", "FILE", "-o", ""}},
+    {"EmptyDxfOutput", {"dxf", "FILE", "-o", ""}},
+    {"EmptyDragOutput",
+     {"drag", "FILE", "--note", "line-window", "--grip", "1", "--by", "5,5", "-o", ""}},
+    {"EmptyDemoDirectory", {"demo", "--out", ""}},
 };
 
 class BadUsageTest : public ::testing::TestWithParam<BadUsage> {};
@@ -207,8 +219,8 @@ const BadUsage kNonUtf8Names[] = {
     {"ListInput", {"list", "BAD"}},
     {"RenderInput", {"render", "BAD", "-o", "OUT"}},
     {"DxfOutput", {"dxf", "FILE", "-o", "BAD"}},
-    {"DragOutput", {"drag", "FILE", "--note", "line-window", "--grip", "1", "--by", "5,5", "-o",
-                    "BAD"}},
+    {"DragOutput",
+     {"drag", "FILE", "--note", "line-window", "--grip", "1", "--by", "5,5", "-o", "BAD"}},
     {"DragBackToInput", {"drag", "BAD", "--note", "line-window", "--grip", "1", "--by", "5,5"}},
     {"DemoDirectory", {"demo", "--out", "BAD"}},
 };

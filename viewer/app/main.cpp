@@ -160,6 +160,17 @@ int main(int argc, char** argv) {
       ->type_name("Z");
   addModuleOption(drag, module, false);
 
+  // An empty value ("") would pass for an option not given or name no file; only a note id may
+  // be empty.
+  const CLI::Validator notEmpty(
+      [](std::string& value) {
+        return value.empty() ? std::string("needs a value, not \"\"") : std::string();
+      },
+      std::string(), "NOT_EMPTY");
+  for (CLI::App* cmd : app.get_subcommands({}))
+    for (CLI::Option* opt : cmd->get_options())
+      if (opt->get_items_expected_min() > 0 && opt->get_name() != "--note") opt->check(notEmpty);
+
   // An unknown command word is named as such (the parser would only ask for a command).
   if (argc > 1 && argv[1][0] != '-') {
     bool known = false;
