@@ -29,29 +29,14 @@ void say(const std::string& text) {
   vqHostPrint(OdString::fromUtf8(text + "\n"));
 }
 
-void warn(const std::string& text) {
-  std::fprintf(stderr, "vqnote: warning: %s\n", text.c_str());
-}
-
 std::string narrow(const OdString& s) {
   return s.toUtf8();
-}
-
-std::string handleText(const OdDbObjectId& id) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(id.handle()));
-  return buf;
 }
 
 std::string number(double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%g", v);
   return buf;
-}
-
-OdDbEntityPtr openEntity(const OdDbObjectId& id, OdDb::OpenMode mode = OdDb::kForRead) {
-  OdDbObjectPtr obj = id.openObject(mode);
-  return obj.isNull() ? OdDbEntityPtr() : OdDbEntity::cast(obj.get());
 }
 
 VqSessionOptions sessionOptions(const VqModuleChoice& module) {
@@ -64,9 +49,10 @@ VqSessionOptions sessionOptions(const VqModuleChoice& module) {
 std::string noteTitle(const VqSession& session, const OdDbEntity* pEnt, const OdDbObjectId& id) {
   const std::string cls = narrow(VqSession::className(pEnt));
   if (VqSession::isProxy(pEnt))
-    return "proxy of " + cls + " (handle " + handleText(id) +
+    return "proxy of " + cls + " (handle " + VqSession::handleText(id) +
            "): its module is not loaded, the note keeps its data unread and can only be erased";
-  return "\"" + narrow(session.noteId(pEnt)) + "\" " + cls + " (handle " + handleText(id) + ")";
+  return "\"" + narrow(session.noteId(pEnt)) + "\" " + cls + " (handle " +
+         VqSession::handleText(id) + ")";
 }
 
 // The listing of every note of the drawing's model and paper space, each under a title line.
@@ -82,7 +68,7 @@ void listNotes(const VqSession& session, const std::string& name) {
   int others = 0, proxies = 0;
   for (const Space& space : spaces) {
     for (const OdDbObjectId& id : pDb->entityIds(space.id)) {
-      OdDbEntityPtr pEnt = openEntity(id);
+      OdDbEntityPtr pEnt = VqSession::openEntity(id);
       if (pEnt.isNull()) continue;
       if (session.isNote(pEnt.get())) {
         notes.push_back(id);
@@ -101,7 +87,7 @@ void listNotes(const VqSession& session, const std::string& name) {
   say(head);
   int n = 0;
   for (const OdDbObjectId& id : notes) {
-    OdDbEntityPtr pEnt = openEntity(id);
+    OdDbEntityPtr pEnt = VqSession::openEntity(id);
     if (pEnt.isNull()) continue;
     say("");
     say("Note " + std::to_string(++n) + " of " + std::to_string(notes.size()) + ": " +
@@ -109,7 +95,7 @@ void listNotes(const VqSession& session, const std::string& name) {
     try {
       pEnt->list();
     } catch (const std::exception& e) {
-      warn("note " + handleText(id) + " could not be listed: " + e.what());
+      vqWarn("note " + VqSession::handleText(id) + " could not be listed: " + e.what());
     }
   }
 }
@@ -150,7 +136,7 @@ int vqDemo(const std::string& outDir, const VqModuleChoice& module) {
   vqHostSetView(view);
   const std::vector<VqDemoNote> notes = session.markup()->addDemoNotes(pDb, plan);
   for (const OdString& cls : classesWithoutDemo(*session.markup()))
-    warn("the demo has no markup for the note class " + narrow(cls));
+    vqWarn("the demo has no markup for the note class " + narrow(cls));
   saveDrawing(pDb, drawingName);
 
   // Render what was saved, read back as any drawing is.
@@ -238,7 +224,7 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
 
   std::vector<OdDbObjectId> matches;
   for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
-    OdDbEntityPtr pEnt = openEntity(id);
+    OdDbEntityPtr pEnt = VqSession::openEntity(id);
     if (!pEnt.isNull() && session.isNote(pEnt.get()) &&
         session.noteId(pEnt.get()) == OdString::fromUtf8(options.noteId))
       matches.push_back(id);
@@ -249,7 +235,7 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
     // Dragging whichever comes first would edit a note the user may not have meant.
     std::string handles;
     for (const OdDbObjectId& id : matches)
-      handles += (handles.empty() ? "" : ", ") + handleText(id);
+      handles += (handles.empty() ? "" : ", ") + VqSession::handleText(id);
     throw VqCommandError(std::to_string(matches.size()) + " notes have the id \"" + options.noteId +
                          "\" in " + file + " (handles " + handles + "); nothing was dragged");
   }
@@ -339,7 +325,7 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
   saveDrawing(pDb, targetName);
   say("note \"" + options.noteId + "\": grip " + std::to_string(options.grip) + " dragged by (" +
       number(options.dx) + ", " + number(options.dy) + "); " + how + "; saved to " + target);
-  OdDbEntityPtr pEnt = openEntity(noteId);
+  OdDbEntityPtr pEnt = VqSession::openEntity(noteId);
   if (!pEnt.isNull()) pEnt->list();
   return kExitOk;
 }

@@ -23,3 +23,8 @@ class VqUsageError : public VqCommandError {
  public:
   explicit VqUsageError(const std::string& message) : VqCommandError(message, kExitUsage) {}
 };
+
+// The text with its line breaks turned into spaces and no trailing white space.
+std::string vqOneLine(std::string text);
+// A warning on standard error, one line; the command goes on.
+void vqWarn(const std::string& text);

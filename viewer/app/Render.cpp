@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "DbEntity.h"
@@ -26,11 +25,6 @@ const double kFitMargin = 0.08;
 
 enum : OdUInt16 { kUcsIconColor = 250, kGripColor = 5 };
 
-OdDbEntityPtr openEntity(const OdDbObjectId& id) {
-  OdDbObjectPtr obj = id.openObject(OdDb::kForRead);
-  return obj.isNull() ? OdDbEntityPtr() : OdDbEntity::cast(obj.get());
-}
-
 OdDbLayerTableRecordPtr openLayer(OdDbStub* pLayer) {
   if (!pLayer) return OdDbLayerTableRecordPtr();
   OdDbObjectPtr obj = OdDbObjectId(pLayer).openObject(OdDb::kForRead);
@@ -43,23 +37,13 @@ bool layerShown(const OdDbEntity* pEnt) {
   return pLayer.isNull() || (!pLayer->isOff() && !pLayer->isFrozen());
 }
 
-std::string handleText(const OdDbObjectId& id) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(id.handle()));
-  return buf;
-}
-
-void warn(const std::string& text) {
-  std::fprintf(stderr, "vqnote: warning: %s\n", text.c_str());
-}
-
 // Draws one entity; false (with a warning) when the entity fails to draw.
 bool drawEntity(OdGiSvgWriter& svg, const OdDbEntity* pEnt, const OdDbObjectId& id) {
   try {
     svg.draw(pEnt);
     return true;
   } catch (const std::exception& e) {
-    warn("entity " + handleText(id) + " could not be drawn: " + e.what());
+    vqWarn("entity " + VqSession::handleText(id) + " could not be drawn: " + e.what());
   }
   return false;
 }
@@ -136,7 +120,7 @@ void vqFitView(OdDbDatabase* pDb, int widthPx, int heightPx, OdGePoint3d& centre
                double& unitsPerPixel) {
   OdDbExtents all;
   for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
-    OdDbEntityPtr pEnt = openEntity(id);
+    OdDbEntityPtr pEnt = VqSession::openEntity(id);
     if (pEnt.isNull()) continue;
     OdDbExtents ext;
     try {
@@ -197,7 +181,7 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
   std::vector<OdDbObjectId> notes;
   svg.beginGroup(OD_T("drawing"), OD_T("drawing"));
   for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
-    OdDbEntityPtr pEnt = openEntity(id);
+    OdDbEntityPtr pEnt = VqSession::openEntity(id);
     if (pEnt.isNull() || !layerShown(pEnt.get())) continue;
     if (session.isNote(pEnt.get())) {
       notes.push_back(id);
@@ -211,11 +195,11 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
   svg.endGroup();
 
   for (const OdDbObjectId& id : notes) {
-    OdDbEntityPtr pEnt = openEntity(id);
+    OdDbEntityPtr pEnt = VqSession::openEntity(id);
     if (pEnt.isNull()) continue;
     OdString cls = VqSession::className(pEnt.get());
     if (VqSession::isProxy(pEnt.get())) cls += OD_T(" proxy");
-    svg.beginGroup(OdString::fromUtf8("note-" + handleText(id)), cls);
+    svg.beginGroup(OdString::fromUtf8("note-" + VqSession::handleText(id)), cls);
     if (drawEntity(svg, pEnt.get(), id))
       ++report.entities;
     else
@@ -233,7 +217,8 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
       try {
         engine.drawGrips(svg.viewportDraw());
       } catch (const std::exception& e) {
-        warn("the grips of entity " + handleText(id) + " could not be drawn: " + e.what());
+        vqWarn("the grips of entity " + VqSession::handleText(id) +
+               " could not be drawn: " + e.what());
       }
       svg.endGroup();
       engine.clearSelection();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -162,4 +163,15 @@ bool VqSession::isNote(const OdDbEntity* pEntity) const {
 OdString VqSession::noteId(const OdDbEntity* pEntity) const {
   if (!m_pMarkup || !pEntity || isProxy(pEntity)) return OdString();
   return m_pMarkup->noteId(pEntity);
+}
+
+OdDbEntityPtr VqSession::openEntity(const OdDbObjectId& id) {
+  OdDbObjectPtr obj = id.openObject(OdDb::kForRead);
+  return obj.isNull() ? OdDbEntityPtr() : OdDbEntity::cast(obj.get());
+}
+
+std::string VqSession::handleText(const OdDbObjectId& id) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(id.handle()));
+  return buf;
 }

@@ -49,6 +49,11 @@ class VqSession {
   // The note's id; empty for a proxy or an entity that is not a note.
   OdString noteId(const OdDbEntity* pEntity) const;
 
+  // The entity opened for read; null when the id names no entity.
+  static OdDbEntityPtr openEntity(const OdDbObjectId& id);
+  // The handle in hexadecimal, as listings show it.
+  static std::string handleText(const OdDbObjectId& id);
+
   // The directory that holds the running program.
   static std::string programDirectory();
 

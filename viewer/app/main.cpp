@@ -83,15 +83,8 @@ double parseZoom(const std::string& text) {
   return z;
 }
 
-std::string oneLine(std::string text) {
-  for (char& c : text)
-    if (c == '\n' || c == '\r') c = ' ';
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 int fail(const std::string& message, int code) {
-  std::fprintf(stderr, "vqnote: %s\n", oneLine(message).c_str());
+  std::fprintf(stderr, "vqnote: %s\n", vqOneLine(message).c_str());
   return code;
 }
 
