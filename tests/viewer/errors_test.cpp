@@ -255,6 +255,24 @@ TEST_P(NonUtf8NameTest, IsRefusedAndNothingIsWritten) {
   EXPECT_EQ(entries, 2) << "no file is written under another name";
 }
 
+TEST(Output, ADirectoryIsRefusedByEveryWriter) {
+  TempDir dir;
+  const std::string file = dir.file("d.vqd");
+  const std::string before = demoBytes();
+  vqtest::writeFile(file, before);
+  const std::vector<std::vector<std::string>> writers = {
+      {"render", file, "-o", dir.path()},
+      {"dxf", file, "-o", dir.path()},
+      {"drag", file, "--note", "line-window", "--grip", "1", "--by", "5,5", "-o", dir.path()}};
+  for (const std::vector<std::string>& args : writers) {
+    SCOPED_TRACE(args[0]);
+    const RunResult r = vqnote(args);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_EQ(r.err, "vqnote: the output " + dir.path() + " is a directory; name a file\n");
+    EXPECT_EQ(vqtest::readFile(file), before);
+  }
+}
+
 TEST(Help, EveryCommandHasHelp) {
   for (const char* cmd : {"", "demo", "render", "list", "dxf", "drag"}) {
     SCOPED_TRACE(cmd);

@@ -179,6 +179,7 @@ int vqDemo(const std::string& outDir, const VqModuleChoice& module) {
 
 int vqRender(const std::string& file, const std::string& out, const VqRenderOptions& options,
              const VqModuleChoice& module) {
+  vqCheckOutputIsNoDirectory(out);
   vqCheckOutputIsNotInput(file, out);
   VqSession session(sessionOptions(module));
   session.openDrawing(file);
@@ -199,6 +200,7 @@ int vqList(const std::string& file, const VqModuleChoice& module) {
 }
 
 int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice& module) {
+  vqCheckOutputIsNoDirectory(out);
   vqCheckOutputIsNotInput(file, out);
   const OdString outName = vqPlatformPath(out);
   VqSession session(sessionOptions(module));
@@ -212,11 +214,7 @@ int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice&
 }
 
 int vqDrag(const std::string& file, const VqDragOptions& options, const VqModuleChoice& module) {
-  if (!options.out.empty()) {
-    std::error_code ec;
-    if (fs::is_directory(options.out, ec))
-      throw VqUsageError("the output " + options.out + " is a directory");
-  }
+  if (!options.out.empty()) vqCheckOutputIsNoDirectory(options.out);
   const std::string target = options.out.empty() ? file : options.out;
   const OdString targetName = vqPlatformPath(target);
   VqSession session(sessionOptions(module));

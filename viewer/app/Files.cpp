@@ -55,6 +55,12 @@ void vqCheckOutputIsNotInput(const std::string& input, const std::string& output
     throw VqUsageError("the output " + output + " is the input drawing; choose another file");
 }
 
+void vqCheckOutputIsNoDirectory(const std::string& output) {
+  std::error_code ec;
+  if (fs::is_directory(output, ec))
+    throw VqUsageError("the output " + output + " is a directory; name a file");
+}
+
 void vqMakeDirectory(const std::string& path) {
   std::error_code ec;
   fs::create_directories(path, ec);

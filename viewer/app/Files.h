@@ -11,6 +11,8 @@ void vqWriteFileSafely(const std::string& path, const std::string& content);
 // Refuses (VqUsageError) an output path that names the input file: the input is never
 // overwritten by another kind of output.
 void vqCheckOutputIsNotInput(const std::string& input, const std::string& output);
+// Refuses (VqUsageError) an output path that names a directory.
+void vqCheckOutputIsNoDirectory(const std::string& output);
 // Creates a directory with its parents; throws VqCommandError.
 void vqMakeDirectory(const std::string& path);
 // The path as the platform takes file names. A name that is not UTF-8 would reach the platform
