@@ -118,6 +118,14 @@ TEST(Module, AMissingModuleFailsAndNamesIt) {
   EXPECT_NE(r.err.find(dir.file("none.so")), std::string::npos) << r.err;
 }
 
+TEST(Module, ADirectoryIsNoModule) {
+  TempDir dir;
+  const RunResult r = vqnote({"list", sharedDemoDir() + "/demo.vqd", "--module", dir.path()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err.rfind("vqnote: the note module " + dir.path() + " is not a file", 0), 0u)
+      << r.err;
+}
+
 TEST(Module, AFileThatIsNoModuleFails) {
   TempDir dir;
   vqtest::writeFile(dir.file("fake.so"), "not a library");

@@ -63,9 +63,11 @@ void VqSession::loadModule(const std::string& path) {
   fs::path file = path.empty() ? fs::path(programDirectory()) / kModuleFileName : fs::path(path);
   // An absolute path, so that the loader opens this file and searches no library path.
   file = fs::absolute(file, ec);
-  if (ec || !fs::is_regular_file(file, ec))
+  const fs::file_status st = fs::status(file, ec);
+  if (ec || !fs::is_regular_file(st))
     throw VqCommandError("the note module " + file.string() +
-                         " does not exist (use --module PATH, or --no-module where offered)");
+                         (fs::exists(st) ? " is not a file" : " does not exist") +
+                         " (use --module PATH, or --no-module where offered)");
   m_modulePath = OdString::fromUtf8(file.string());
   try {
     OdRxModulePtr pModule = odrxDynamicLinker()->loadModule(m_modulePath);
