@@ -281,6 +281,25 @@ TEST(Output, ADirectoryIsRefusedByEveryWriter) {
   }
 }
 
+TEST(Output, AFailedSaveNamesTheFileOnce) {
+  TempDir dir;
+  const std::string file = dir.file("d.vqd");
+  const std::string before = demoBytes();
+  vqtest::writeFile(file, before);
+  const std::string out = dir.file("no-such-dir/out.any");
+  const std::vector<std::vector<std::string>> writers = {
+      {"dxf", file, "-o", out},
+      {"drag", file, "--note", "line-window", "--grip", "1", "--by", "5,5", "-o", out}};
+  for (const std::vector<std::string>& args : writers) {
+    SCOPED_TRACE(args[0]);
+    const RunResult r = vqnote(args);
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(vqtest::lineCount(r.err), 1) << r.err;
+    EXPECT_EQ(r.err.find(out + ":"), r.err.rfind(out + ":")) << r.err;
+    EXPECT_EQ(vqtest::readFile(file), before);
+  }
+}
+
 TEST(Help, EveryCommandHasHelp) {
   for (const char* cmd : {"", "demo", "render", "list", "dxf", "drag"}) {
     SCOPED_TRACE(cmd);

@@ -102,7 +102,7 @@ void listNotes(const VqSession& session, const std::string& name) {
 
 void saveDrawing(OdDbDatabase* pDb, const OdString& path) {
   if (odSaveDatabase(pDb, path) != eOk)
-    throw VqCommandError("cannot save " + narrow(path) + ": " + narrow(odLastSaveError()));
+    throw vqFileError("save", narrow(path), narrow(odLastSaveError()));
 }
 
 // Registered note classes (VQNoteBase's descendants) that the demo markup has no row for.
@@ -205,8 +205,7 @@ int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice&
   const OdString outName = vqPlatformPath(out);
   VqSession session(sessionOptions(module));
   OdDbDatabase* pDb = session.openDrawing(file);
-  if (odSaveDxf(pDb, outName) != eOk)
-    throw VqCommandError("cannot write " + out + ": " + narrow(odLastSaveError()));
+  if (odSaveDxf(pDb, outName) != eOk) throw vqFileError("write", out, narrow(odLastSaveError()));
   say("wrote " + out +
       ". Notes keep only their class markers in DXF: their geometry and data "
       "stay in the drawing file.");

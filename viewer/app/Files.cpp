@@ -49,6 +49,14 @@ void vqWriteFileSafely(const std::string& path, const std::string& content) {
   }
 }
 
+VqCommandError vqFileError(const std::string& action, const std::string& path,
+                           const std::string& reason) {
+  const std::string prefix = path + ": ";
+  const std::string why =
+      reason.compare(0, prefix.size(), prefix) == 0 ? reason.substr(prefix.size()) : reason;
+  return VqCommandError("cannot " + action + " " + path + ": " + why);
+}
+
 void vqCheckOutputIsNotInput(const std::string& input, const std::string& output) {
   std::error_code ec;
   if (fs::exists(output, ec) && fs::equivalent(input, output, ec))

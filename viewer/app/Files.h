@@ -3,11 +3,16 @@
 
 #include <string>
 
+#include "Errors.h"
 #include "OdString.h"
 
 // Writes the whole content to a temporary file beside the target and renames it over the
 // target, so that a failed write leaves an earlier file as it was. Throws VqCommandError.
 void vqWriteFileSafely(const std::string& path, const std::string& content);
+// The failure "cannot ACTION PATH: REASON"; a reason from the platform that starts with the
+// path itself has it dropped, so that the path is named once.
+VqCommandError vqFileError(const std::string& action, const std::string& path,
+                           const std::string& reason);
 // Refuses (VqUsageError) an output path that names the input file: the input is never
 // overwritten by another kind of output.
 void vqCheckOutputIsNotInput(const std::string& input, const std::string& output);

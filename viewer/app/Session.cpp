@@ -126,11 +126,7 @@ OdDbDatabase* VqSession::openDrawing(const std::string& path) {
   try {
     m_db = vqHostOpenDatabase(name);
   } catch (const std::exception& e) {
-    // The platform's description names the file itself.
-    const std::string why = e.what();
-    if (why.compare(0, path.size() + 1, path + ":") == 0)
-      throw VqCommandError("cannot open " + why);
-    throw VqCommandError("cannot open " + path + ": " + why);
+    throw vqFileError("open", path, e.what());
   }
   if (m_db.isNull()) throw VqCommandError("cannot open " + path + ": not a drawing");
   return m_db.get();
