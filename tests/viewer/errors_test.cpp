@@ -168,6 +168,9 @@ struct BadUsage {
 void PrintTo(const BadUsage& c, std::ostream* os) {
   *os << c.name;
 }
+std::string usageCaseName(const ::testing::TestParamInfo<BadUsage>& info) {
+  return info.param.name;
+}
 
 const BadUsage kBadUsages[] = {
     {"NoCommand", {}},
@@ -203,10 +206,7 @@ const BadUsage kBadUsages[] = {
 
 class BadUsageTest : public ::testing::TestWithParam<BadUsage> {};
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, BadUsageTest, ::testing::ValuesIn(kBadUsages),
-                         [](const ::testing::TestParamInfo<BadUsage>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(CommandLine, BadUsageTest, ::testing::ValuesIn(kBadUsages), usageCaseName);
 
 TEST_P(BadUsageTest, ExitsWithTwoAndOneLine) {
   TempDir dir;
@@ -236,9 +236,7 @@ const BadUsage kNonUtf8Names[] = {
 class NonUtf8NameTest : public ::testing::TestWithParam<BadUsage> {};
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, NonUtf8NameTest, ::testing::ValuesIn(kNonUtf8Names),
-                         [](const ::testing::TestParamInfo<BadUsage>& info) {
-                           return std::string(info.param.name);
-                         });
+                         usageCaseName);
 
 TEST_P(NonUtf8NameTest, IsRefusedAndNothingIsWritten) {
   TempDir dir;
