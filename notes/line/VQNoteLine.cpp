@@ -33,23 +33,19 @@ void VQNoteLine::FileBlock(Block& block, Note& note, int /*version*/) {
 VQNoteLine::VQNoteLine() : startPoint(OdGePoint3d::kOrigin), endPoint(OdGePoint3d::kOrigin) {}
 
 void VQNoteLine::SetStartPoint(const OdGePoint3d& point) {
-  assertWriteEnabled(true, true);
-  startPoint = point;
+  SetField(startPoint, point);
 }
 
 OdGePoint3d VQNoteLine::GetStartPoint() const {
-  assertReadEnabled();
-  return startPoint;
+  return GetField(startPoint);
 }
 
 void VQNoteLine::SetEndPoint(const OdGePoint3d& point) {
-  assertWriteEnabled(true, true);
-  endPoint = point;
+  SetField(endPoint, point);
 }
 
 OdGePoint3d VQNoteLine::GetEndPoint() const {
-  assertReadEnabled();
-  return endPoint;
+  return GetField(endPoint);
 }
 
 bool VQNoteLine::subWorldDraw(OdGiWorldDraw* pWd) const {
