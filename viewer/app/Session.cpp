@@ -29,6 +29,18 @@ namespace {
 const char* const kModuleFileName = "VQNoteObject.so";
 const char* const kMarkupFileName = "libvqmarkup.so";
 
+// A plug-in beside the program (the build tree), else in the installed plug-in folder.
+fs::path pluginFile(const std::string& programDir, const char* name) {
+  const fs::path beside = fs::path(programDir) / name;
+  std::error_code ec;
+  if (fs::exists(beside, ec)) return beside;
+#ifdef VQ_PLUGIN_DIR_FROM_BIN
+  const fs::path installed = fs::path(programDir) / VQ_PLUGIN_DIR_FROM_BIN / name;
+  if (fs::exists(installed, ec)) return installed.lexically_normal();
+#endif
+  return beside;
+}
+
 }  // namespace
 
 std::string VqSession::programDirectory() {
@@ -60,7 +72,7 @@ VqSession::~VqSession() {
 
 void VqSession::loadModule(const std::string& path) {
   std::error_code ec;
-  fs::path file = path.empty() ? fs::path(programDirectory()) / kModuleFileName : fs::path(path);
+  fs::path file = path.empty() ? pluginFile(programDirectory(), kModuleFileName) : fs::path(path);
   // An absolute path, so that the loader opens this file and searches no library path.
   file = fs::absolute(file, ec);
   const fs::file_status st = fs::status(file, ec);
@@ -79,7 +91,7 @@ void VqSession::loadModule(const std::string& path) {
 }
 
 void VqSession::loadMarkup() {
-  const std::string file = (fs::path(programDirectory()) / kMarkupFileName).string();
+  const std::string file = pluginFile(programDirectory(), kMarkupFileName).string();
   m_markupHandle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!m_markupHandle) {
     const char* why = dlerror();

@@ -94,6 +94,10 @@ int main(int argc, char** argv) {
   CLI::App app{"vqnote: a headless viewer for drawings with markup notes", "vqnote"};
   app.require_subcommand(1);
   app.fallthrough(false);
+#ifndef VQ_VERSION
+#define VQ_VERSION "unknown"
+#endif
+  app.set_version_flag("--version", std::string("vqnote " VQ_VERSION), "Print the version and exit");
 
   VqModuleChoice module;
   std::string file, out, outDir = "out";
@@ -177,7 +181,7 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);  // --help
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
     return fail(std::string(e.what()) + " (see vqnote --help)", kExitUsage);
   }
 
