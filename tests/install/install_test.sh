@@ -15,6 +15,8 @@ cmake --install "$build" --prefix "$work/first" > "$work/install.log"
 mv "$work/first" "$work/moved"
 prefix=$work/moved
 
+[ -s "$prefix/share/man/man1/vqnote.1" ] || fail "no man page installed"
+grep -q "complete .*vqnote" "$prefix/share/bash-completion/completions/vqnote" || fail "no completion installed"
 "$prefix/bin/vqnote" --version | grep -q "vqnote" || fail "--version of the installed vqnote"
 "$prefix/bin/vqnote" demo --out "$work/demo" > "$work/demo.log" 2>&1 || fail "installed demo: $(cat "$work/demo.log")"
 [ -s "$work/demo/demo.vqd" ] && [ -s "$work/demo/demo.svg" ] || fail "the installed demo wrote nothing"

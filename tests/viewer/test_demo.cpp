@@ -40,7 +40,9 @@ TEST(Demo, WritesTheDrawingAndThreeRendersAndListsEveryNote) {
     EXPECT_NE(r.out.find("Note " + std::to_string(i) + " of " + std::to_string(svg.notes.size())),
               std::string::npos);
   EXPECT_NE(r.out.find("Starting point:"), std::string::npos);
-  EXPECT_TRUE(r.err.empty()) << r.err;
+  // What was written is a status line on standard error; nothing there is an error or warning.
+  EXPECT_NE(r.err.find(dir.file("out/demo.vqd")), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("vqnote:"), std::string::npos) << r.err;
 }
 
 TEST(Demo, OutDirectoryDefaultsToOut) {

@@ -63,7 +63,7 @@ TEST_P(DragTest, SavesTheDraggedNoteBackToTheDrawing) {
   const RunResult r =
       vqnote({"drag", file, "--note", "line-window", "--grip", c.grip, "--by", c.by});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find(c.how), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find(c.how), std::string::npos) << r.err;
   const RunResult list = vqnote({"list", file});
   ASSERT_EQ(list.exitCode, 0) << list.err;
   EXPECT_NE(list.out.find(pointLine("Starting point:", c.sx, c.sy)), std::string::npos) << list.out;

@@ -113,11 +113,13 @@ TEST(Render, WithoutTheModuleNotesAreEmptyProxyGroups) {
   EXPECT_EQ(proxies.drawingStrokeWidths, withModule.drawingStrokeWidths);
 }
 
-TEST(Render, ReportsWhatItWrote) {
+// The status line goes to standard error, so standard output stays for what the command makes.
+TEST(Render, ReportsWhatItWroteOnStandardError) {
   TempDir dir;
   const RunResult r = vqnote({"render", demoDrawing(), "-o", dir.file("r.svg")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find("wrote " + dir.file("r.svg")), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("wrote " + dir.file("r.svg")), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty()) << r.out;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../markup/VqMarkup.h"
+#include "Cli.h"
 #include "DbDatabase.h"
 #include "DbEntity.h"
 #include "DbFiles.h"
@@ -171,9 +172,8 @@ int vqDemo(const std::string& outDir, const VqModuleChoice& module) {
   }
 
   listNotes(session, drawing);
-  say("");
-  say("The demo drawing holds " + std::to_string(notes.size()) + " notes. Written:");
-  for (const std::string& f : written) say("  " + f);
+  vqStatus("The demo drawing holds " + std::to_string(notes.size()) + " notes. Written:");
+  for (const std::string& f : written) vqStatus("  " + f);
   return kExitOk;
 }
 
@@ -186,8 +186,9 @@ int vqRender(const std::string& file, const std::string& out, const VqRenderOpti
   VqRenderOptions o = options;
   if (o.title.isEmpty()) o.title = OdString::fromUtf8(fs::path(file).filename().string());
   const VqRenderReport r = vqRenderSvg(session, o, out);
-  say("wrote " + out + ": " + std::to_string(r.entities) + " entities, " + std::to_string(r.notes) +
-      " notes, " + number(r.unitsPerPixel) + " drawing units per pixel");
+  vqStatus("wrote " + out + ": " + std::to_string(r.entities) + " entities, " +
+           std::to_string(r.notes) + " notes, " + number(r.unitsPerPixel) +
+           " drawing units per pixel");
   if (r.failed > 0) throw VqCommandError(std::to_string(r.failed) + " entities could not be drawn");
   return kExitOk;
 }
@@ -206,9 +207,9 @@ int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice&
   VqSession session(sessionOptions(module));
   OdDbDatabase* pDb = session.openDrawing(file);
   if (odSaveDxf(pDb, outName) != eOk) throw vqFileError("write", out, narrow(odLastSaveError()));
-  say("wrote " + out +
-      ". Notes keep only their class markers in DXF: their geometry and data "
-      "stay in the drawing file.");
+  vqStatus("wrote " + out +
+           ". Notes keep only their class markers in DXF: their geometry and data "
+           "stay in the drawing file.");
   return kExitOk;
 }
 
@@ -320,8 +321,9 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
       throw VqCommandError("the note could not be edited; nothing was saved");
   }
   saveDrawing(pDb, targetName);
-  say("note \"" + options.noteId + "\": grip " + std::to_string(options.grip) + " dragged by (" +
-      number(options.dx) + ", " + number(options.dy) + "); " + how + "; saved to " + target);
+  vqStatus("note \"" + options.noteId + "\": grip " + std::to_string(options.grip) +
+           " dragged by (" + number(options.dx) + ", " + number(options.dy) + "); " + how +
+           "; saved to " + target);
   OdDbEntityPtr pEnt = VqSession::openEntity(noteId);
   if (!pEnt.isNull()) pEnt->list();
   return kExitOk;

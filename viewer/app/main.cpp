@@ -6,15 +6,23 @@
 //   vqnote list FILE [--no-module]
 //   vqnote dxf FILE -o OUT.dxf
 //   vqnote drag FILE --note ID --grip N --by DX,DY [-o OUT] [--zoom Z]
+//   vqnote help [COMMAND]
 //
-// Every command takes --module PATH (the note module; by default the one beside the program).
-// Exit codes: 0 done, 1 the operation failed, 2 the command line cannot be used.
+// Every command takes --module PATH (the note module; by default the one beside the program)
+// and --quiet (no status lines on standard error). Listings go to standard output, status lines
+// and errors to standard error. Exit codes: 0 done, 1 the operation failed, 2 the command line
+// cannot be used.
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "Cli.h"
 #include "Commands.h"
 #include "Errors.h"
 #include "OdError.h"
@@ -88,6 +96,27 @@ int fail(const std::string& message, int code) {
   return code;
 }
 
+// A usage error of one command, pointing to that command's own help.
+int usage(const std::string& command, const std::string& message) {
+  const std::string where = command.empty() ? std::string() : command + ": ";
+  return fail(
+      where + message + " (see vqnote " + (command.empty() ? "" : command + " ") + "--help)",
+      kExitUsage);
+}
+
+std::vector<std::string> commandNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::App* cmd : app.get_subcommands([](const CLI::App*) { return true; }))
+    names.push_back(cmd->get_name());
+  return names;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : ", ") + w;
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,7 +126,10 @@ int main(int argc, char** argv) {
 #ifndef VQ_VERSION
 #define VQ_VERSION "unknown"
 #endif
-  app.set_version_flag("--version", std::string("vqnote " VQ_VERSION), "Print the version and exit");
+  app.set_version_flag("--version", std::string("vqnote " VQ_VERSION),
+                       "Print the version and exit");
+  bool quiet = false;
+  app.add_flag("-q,--quiet", quiet, "No status lines on standard error");
 
   VqModuleChoice module;
   std::string file, out, outDir = "out";
@@ -157,6 +189,13 @@ int main(int argc, char** argv) {
       ->type_name("Z");
   addModuleOption(drag, module, false);
 
+  std::string helpTopic;
+  CLI::App* help = app.add_subcommand("help", "Show the help of vqnote or of one command");
+  help->add_option("COMMAND", helpTopic, "The command")->type_name("COMMAND");
+
+  for (CLI::App* cmd : app.get_subcommands({}))
+    if (cmd != help) cmd->add_flag("-q,--quiet", quiet, "No status lines on standard error");
+
   // An empty value ("") would pass for an option not given or name no file; only a note id may
   // be empty.
   const CLI::Validator notEmpty(
@@ -168,60 +207,97 @@ int main(int argc, char** argv) {
     for (CLI::Option* opt : cmd->get_options())
       if (opt->get_items_expected_min() > 0 && opt->get_name() != "--note") opt->check(notEmpty);
 
-  // An unknown command word is named as such (the parser would only ask for a command).
-  if (argc > 1 && argv[1][0] != '-') {
-    bool known = false;
-    for (const CLI::App* cmd : app.get_subcommands({})) known = known || cmd->check_name(argv[1]);
-    if (!known)
-      return fail(std::string("unknown command \"") + argv[1] +
-                      "\" (commands: demo, render, list, dxf, drag; see vqnote --help)",
-                  kExitUsage);
+  // The command itself; its failures become one line and an exit code.
+  auto run = [&]() -> int {
+    try {
+      if (demo->parsed()) return vqDemo(outDir, module);
+      if (render->parsed()) {
+        VqRenderOptions o;
+        if (!size.empty()) parseSize(size, o.widthPx, o.heightPx);
+        if (!zoom.empty()) o.zoom = parseZoom(zoom);
+        if (!center.empty()) {
+          parsePair(center, "--center", o.centre.x, o.centre.y);
+          o.hasCentre = true;
+        }
+        if (!ucsAngle.empty()) {
+          o.ucsAngleDeg = parseNumber(ucsAngle, "--ucs-angle");
+          o.hasUcsAngle = true;
+        }
+        o.grips = grips;
+        return vqRender(file, out, o, module);
+      }
+      if (list->parsed()) return vqList(file, module);
+      if (dxf->parsed()) return vqDxf(file, out, module);
+      if (drag->parsed()) {
+        VqDragOptions o;
+        o.noteId = noteId;
+        o.grip = grip;
+        parsePair(by, "--by", o.dx, o.dy);
+        if (!zoom.empty()) {
+          o.zoom = parseZoom(zoom);
+          o.hasZoom = true;
+        }
+        o.out = out;
+        return vqDrag(file, o, module);
+      }
+    } catch (const VqCommandError& e) {
+      return fail(e.what(), e.exitCode());
+    } catch (const OdError& e) {
+      return fail(e.what(), kExitFailed);
+    } catch (const std::exception& e) {
+      return fail(std::string("unexpected failure: ") + e.what(), kExitFailed);
+    }
+    return usage("", "no command given");
+  };
+
+  // The man page and the completion script, generated from the parser's help texts at build
+  // time (hidden: not commands a user needs).
+  if (argc == 2 &&
+      (std::strcmp(argv[1], "--man") == 0 || std::strcmp(argv[1], "--bash-completion") == 0)) {
+    const bool man = std::strcmp(argv[1], "--man") == 0;
+    std::fputs((man ? vqManPage(app, VQ_VERSION) : vqBashCompletion(app)).c_str(), stdout);
+    return vqFlushStandardOutput() ? kExitOk : fail("cannot write the output", kExitFailed);
+  }
+
+  // An unknown command word is named as such, with the nearest command when there is one.
+  const std::string word = vqCommandWord(argc, argv);
+  const std::vector<std::string> names = commandNames(app);
+  if (!word.empty() && std::find(names.begin(), names.end(), word) == names.end()) {
+    const std::string near = vqSuggest(word, names);
+    return usage("", "unknown command \"" + word + "\"" +
+                         (near.empty() ? "" : " (did you mean \"" + near + "\"?)") +
+                         "; commands: " + joined(names));
   }
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
-    return fail(std::string(e.what()) + " (see vqnote --help)", kExitUsage);
+    return usage(word, vqUsageText(e));
+  }
+  vqSetQuiet(quiet);
+
+  if (help->parsed()) {
+    if (helpTopic.empty()) {
+      std::fputs(app.help().c_str(), stdout);
+    } else {
+      CLI::App* topic = nullptr;
+      for (CLI::App* cmd : app.get_subcommands({}))
+        if (cmd->get_name() == helpTopic) topic = cmd;
+      if (!topic) {
+        const std::string near = vqSuggest(helpTopic, names);
+        return usage("help", "no command \"" + helpTopic + "\"" +
+                                 (near.empty() ? "" : " (did you mean \"" + near + "\"?)"));
+      }
+      std::fputs(topic->help(app.get_name()).c_str(), stdout);
+    }
+    return vqFlushStandardOutput() ? kExitOk : fail("cannot write the help", kExitFailed);
   }
 
-  try {
-    if (demo->parsed()) return vqDemo(outDir, module);
-    if (render->parsed()) {
-      VqRenderOptions o;
-      if (!size.empty()) parseSize(size, o.widthPx, o.heightPx);
-      if (!zoom.empty()) o.zoom = parseZoom(zoom);
-      if (!center.empty()) {
-        parsePair(center, "--center", o.centre.x, o.centre.y);
-        o.hasCentre = true;
-      }
-      if (!ucsAngle.empty()) {
-        o.ucsAngleDeg = parseNumber(ucsAngle, "--ucs-angle");
-        o.hasUcsAngle = true;
-      }
-      o.grips = grips;
-      return vqRender(file, out, o, module);
-    }
-    if (list->parsed()) return vqList(file, module);
-    if (dxf->parsed()) return vqDxf(file, out, module);
-    if (drag->parsed()) {
-      VqDragOptions o;
-      o.noteId = noteId;
-      o.grip = grip;
-      parsePair(by, "--by", o.dx, o.dy);
-      if (!zoom.empty()) {
-        o.zoom = parseZoom(zoom);
-        o.hasZoom = true;
-      }
-      o.out = out;
-      return vqDrag(file, o, module);
-    }
-  } catch (const VqCommandError& e) {
-    return fail(e.what(), e.exitCode());
-  } catch (const OdError& e) {
-    return fail(e.what(), kExitFailed);
-  } catch (const std::exception& e) {
-    return fail(std::string("unexpected failure: ") + e.what(), kExitFailed);
-  }
-  return fail("no command given (see vqnote --help)", kExitUsage);
+  const int code = run();
+  // Whatever went to standard output must have arrived (a full disk, a closed pipe).
+  if (!vqFlushStandardOutput())
+    return fail(std::string("cannot write to standard output: ") + std::strerror(errno),
+                kExitFailed);
+  return code;
 }
