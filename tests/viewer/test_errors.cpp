@@ -59,11 +59,26 @@ const Reader kReaders[] = {
     {"Drag", {"drag", "FILE", "--note", "line-window", "--grip", "1", "--by", "5,5"}},
 };
 
+// OUT becomes the output path with the extension of what the command writes.
 std::vector<std::string> withPaths(const std::vector<std::string>& args, const std::string& file,
-                                   const std::string& out) {
+                                   const std::string& outBase) {
+  const std::string ext = args.empty()          ? ""
+                          : args[0] == "render" ? ".svg"
+                          : args[0] == "dxf"    ? ".dxf"
+                                                : ".vqd";
   std::vector<std::string> r;
-  for (const std::string& a : args) r.push_back(a == "FILE" ? file : a == "OUT" ? out : a);
+  for (const std::string& a : args)
+    r.push_back(a == "FILE" ? file : a == "OUT" ? outBase + ext : a);
   return r;
+}
+
+int entriesIn(const std::string& dir) {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    (void)e;
+    ++n;
+  }
+  return n;
 }
 
 class DamagedFileTest : public ::testing::TestWithParam<std::tuple<Damage, Reader>> {};
@@ -80,7 +95,7 @@ TEST_P(DamagedFileTest, FailsWithOneLineAndLeavesTheFileByteIdentical) {
   const Damage& damage = std::get<0>(GetParam());
   const Reader& reader = std::get<1>(GetParam());
   TempDir dir;
-  const std::string file = dir.file("bad.vqd"), out = dir.file("out.any");
+  const std::string file = dir.file("bad.vqd"), out = dir.file("out");
   const std::string bytes = damage.apply(demoBytes());
   vqtest::writeFile(file, bytes);
   const RunResult r = vqnote(withPaths(reader.args, file, out));
@@ -95,7 +110,7 @@ TEST(MissingFile, FailsForEveryReader) {
   TempDir dir;
   for (const Reader& reader : kReaders) {
     SCOPED_TRACE(reader.name);
-    const RunResult r = vqnote(withPaths(reader.args, dir.file("none.vqd"), dir.file("out.any")));
+    const RunResult r = vqnote(withPaths(reader.args, dir.file("none.vqd"), dir.file("out")));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "vqnote: cannot open " + dir.file("none.vqd") + ": no such file\n");
     EXPECT_FALSE(vqtest::fileExists(dir.file("none.vqd")));
@@ -213,12 +228,12 @@ TEST_P(BadUsageTest, ExitsWithTwoAndOneLine) {
   const std::string file = dir.file("d.vqd");
   const std::string before = demoBytes();
   vqtest::writeFile(file, before);
-  const RunResult r = vqnote(withPaths(GetParam().args, file, dir.file("out.any")));
+  const RunResult r = vqnote(withPaths(GetParam().args, file, dir.file("out")));
   EXPECT_EQ(r.exitCode, 2) << r.err;
   EXPECT_EQ(vqtest::lineCount(r.err), 1) << r.err;
   EXPECT_EQ(r.err.rfind("vqnote: ", 0), 0u) << r.err;
   EXPECT_EQ(vqtest::readFile(file), before);
-  EXPECT_FALSE(vqtest::fileExists(dir.file("out.any")));
+  EXPECT_EQ(entriesIn(dir.path()), 1) << "no output is written";
 }
 
 // File names that are not UTF-8 would reach the drawing platform with their bad bytes replaced,
@@ -245,7 +260,7 @@ TEST_P(NonUtf8NameTest, IsRefusedAndNothingIsWritten) {
   vqtest::writeFile(file, before);
   vqtest::writeFile(bad, before);
   std::vector<std::string> args;
-  for (const std::string& a : withPaths(GetParam().args, file, dir.file("out.any")))
+  for (const std::string& a : withPaths(GetParam().args, file, dir.file("out")))
     args.push_back(a == "BAD" ? bad : a);
   const RunResult r = vqnote(args);
   EXPECT_EQ(r.exitCode, 2) << r.err;
@@ -274,7 +289,8 @@ TEST(Output, ADirectoryIsRefusedByEveryWriter) {
     SCOPED_TRACE(args[0]);
     const RunResult r = vqnote(args);
     EXPECT_EQ(r.exitCode, 2) << r.err;
-    EXPECT_EQ(r.err, "vqnote: the output " + dir.path() + " is a directory; name a file\n");
+    EXPECT_EQ(r.err, "vqnote: " + args[0] + ": the output " + dir.path() +
+                         " is a directory; name a file (see vqnote " + args[0] + " --help)\n");
     EXPECT_EQ(vqtest::readFile(file), before);
   }
 }
@@ -284,12 +300,13 @@ TEST(Output, AFailedSaveNamesTheFileOnce) {
   const std::string file = dir.file("d.vqd");
   const std::string before = demoBytes();
   vqtest::writeFile(file, before);
-  const std::string out = dir.file("no-such-dir/out.any");
   const std::vector<std::vector<std::string>> writers = {
-      {"dxf", file, "-o", out},
-      {"drag", file, "--note", "line-window", "--grip", "1", "--by", "5,5", "-o", out}};
-  for (const std::vector<std::string>& args : writers) {
-    SCOPED_TRACE(args[0]);
+      {"dxf", file, "-o", "OUT"},
+      {"drag", file, "--note", "line-window", "--grip", "1", "--by", "5,5", "-o", "OUT"}};
+  for (const std::vector<std::string>& w : writers) {
+    SCOPED_TRACE(w[0]);
+    const std::vector<std::string> args = withPaths(w, file, dir.file("no-such-dir/out"));
+    const std::string out = args.back();
     const RunResult r = vqnote(args);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_EQ(vqtest::lineCount(r.err), 1) << r.err;

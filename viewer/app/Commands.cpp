@@ -17,6 +17,7 @@
 #include "Files.h"
 #include "GripEngine.h"
 #include "OdError.h"
+#include "Output.h"
 #include "RxObject.h"
 #include "Session.h"
 #include "VqHost.h"
@@ -179,8 +180,10 @@ int vqDemo(const std::string& outDir, const VqModuleChoice& module) {
 
 int vqRender(const std::string& file, const std::string& out, const VqRenderOptions& options,
              const VqModuleChoice& module) {
-  vqCheckOutputIsNoDirectory(out);
-  vqCheckOutputIsNotInput(file, out);
+  if (!vqIsStandardOutput(out)) {
+    vqCheckOutputIsNoDirectory(out);
+    vqCheckOutputIsNotInput(file, out);
+  }
   VqSession session(sessionOptions(module));
   session.openDrawing(file);
   VqRenderOptions o = options;
@@ -201,12 +204,22 @@ int vqList(const std::string& file, const VqModuleChoice& module) {
 }
 
 int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice& module) {
-  vqCheckOutputIsNoDirectory(out);
-  vqCheckOutputIsNotInput(file, out);
-  const OdString outName = vqPlatformPath(out);
+  const bool toStdout = vqIsStandardOutput(out);
+  if (!toStdout) {
+    vqCheckOutputIsNoDirectory(out);
+    vqCheckOutputIsNotInput(file, out);
+  }
   VqSession session(sessionOptions(module));
   OdDbDatabase* pDb = session.openDrawing(file);
-  if (odSaveDxf(pDb, outName) != eOk) throw vqFileError("write", out, narrow(odLastSaveError()));
+  if (toStdout) {
+    std::string text;
+    OdString why;
+    if (odWriteDxf(pDb, text, &why) != eOk)
+      throw VqCommandError("cannot write DXF: " + narrow(why));
+    vqWriteOutput(out, text);
+  } else if (odSaveDxf(pDb, vqPlatformPath(out)) != eOk) {
+    throw vqFileError("write", out, narrow(odLastSaveError()));
+  }
   vqStatus("wrote " + out +
            ". Notes keep only their class markers in DXF: their geometry and data "
            "stay in the drawing file.");

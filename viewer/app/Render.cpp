@@ -12,6 +12,7 @@
 #include "Files.h"
 #include "Ge/GeMatrix3d.h"
 #include "Gi/GiSvg.h"
+#include "Raster.h"
 #include "GripEngine.h"
 #include "OdError.h"
 #include "Session.h"
@@ -227,6 +228,10 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
   }
 
   drawUcsIcon(svg, pDb);
-  vqWriteFileSafely(outPath, svg.document());
+  const std::string document = svg.document();
+  vqWriteOutput(outPath, options.format == VqFormat::kSvg
+                             ? document
+                             : vqRasterise(document, options.format, options.widthPx,
+                                           options.heightPx));
   return report;
 }

@@ -9,6 +9,7 @@
 #include "DbDatabase.h"
 #include "Ge/GePoint3d.h"
 #include "OdString.h"
+#include "Output.h"
 
 class VqSession;
 
@@ -27,6 +28,8 @@ struct VqRenderOptions {
   // Selects every note and draws its grips through the grip engine.
   bool grips = false;
   OdString title;
+  // SVG, or a PNG or PDF picture of the same document.
+  VqFormat format = VqFormat::kSvg;
 };
 
 struct VqRenderReport {
@@ -42,7 +45,7 @@ struct VqRenderReport {
 void vqFitView(OdDbDatabase* pDb, int widthPx, int heightPx, OdGePoint3d& centre,
                double& unitsPerPixel);
 
-// Renders the current drawing of the session into an SVG file. Throws VqCommandError when the
-// file cannot be written.
+// Renders the current drawing of the session into a file in the options' format ("-": standard
+// output). Throws VqCommandError when it cannot be written.
 VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& options,
                            const std::string& outPath);

@@ -25,7 +25,9 @@
 #include "Cli.h"
 #include "Commands.h"
 #include "Errors.h"
+#include "Files.h"
 #include "OdError.h"
+#include "Output.h"
 
 namespace {
 
@@ -146,9 +148,16 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   addModuleOption(demo, module, false);
 
-  CLI::App* render = app.add_subcommand("render", "Render a drawing to SVG");
+  CLI::App* render = app.add_subcommand("render", "Render a drawing to SVG, PNG or PDF");
   render->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
-  render->add_option("-o,--out", out, "The SVG file to write")->type_name("OUT")->required();
+  std::string format;
+  render
+      ->add_option("-o,--out", out,
+                   "The picture to write: .svg, .png or .pdf, or - for standard output")
+      ->type_name("OUT")
+      ->required();
+  render->add_option("--format", format, "svg, png or pdf (default: from OUT's extension)")
+      ->type_name("FORMAT");
   render->add_option("--size", size, "Picture size in pixels, WIDTHxHEIGHT (default 800x600)")
       ->type_name("WxH");
   render->add_option("--zoom", zoom, "Magnification of the view that fits the drawing (default 1)")
@@ -171,7 +180,9 @@ int main(int argc, char** argv) {
   CLI::App* dxf =
       app.add_subcommand("dxf", "Save a drawing as DXF (notes keep only their class markers)");
   dxf->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
-  dxf->add_option("-o,--out", out, "The DXF file to write")->type_name("OUT")->required();
+  dxf->add_option("-o,--out", out, "The DXF file to write, or - for standard output")
+      ->type_name("OUT")
+      ->required();
   addModuleOption(dxf, module, false);
 
   CLI::App* drag = app.add_subcommand(
@@ -207,6 +218,7 @@ int main(int argc, char** argv) {
     for (CLI::Option* opt : cmd->get_options())
       if (opt->get_items_expected_min() > 0 && opt->get_name() != "--note") opt->check(notEmpty);
 
+  const std::string word = vqCommandWord(argc, argv);
   // The command itself; its failures become one line and an exit code.
   auto run = [&]() -> int {
     try {
@@ -224,10 +236,17 @@ int main(int argc, char** argv) {
           o.hasUcsAngle = true;
         }
         o.grips = grips;
+        if (!vqIsStandardOutput(out)) vqCheckOutputIsNoDirectory(out);
+        o.format =
+            vqOutputFormat(out, format, {VqFormat::kSvg, VqFormat::kPng, VqFormat::kPdf}, "render");
         return vqRender(file, out, o, module);
       }
       if (list->parsed()) return vqList(file, module);
-      if (dxf->parsed()) return vqDxf(file, out, module);
+      if (dxf->parsed()) {
+        if (!vqIsStandardOutput(out)) vqCheckOutputIsNoDirectory(out);
+        vqOutputFormat(out, std::string(), {VqFormat::kDxf}, "dxf");
+        return vqDxf(file, out, module);
+      }
       if (drag->parsed()) {
         VqDragOptions o;
         o.noteId = noteId;
@@ -238,8 +257,14 @@ int main(int argc, char** argv) {
           o.hasZoom = true;
         }
         o.out = out;
+        if (!out.empty()) {
+          vqCheckOutputIsNoDirectory(out);
+          vqOutputFormat(out, std::string(), {VqFormat::kDrawing}, "drag");
+        }
         return vqDrag(file, o, module);
       }
+    } catch (const VqUsageError& e) {
+      return usage(word, e.what());
     } catch (const VqCommandError& e) {
       return fail(e.what(), e.exitCode());
     } catch (const OdError& e) {
@@ -260,7 +285,6 @@ int main(int argc, char** argv) {
   }
 
   // An unknown command word is named as such, with the nearest command when there is one.
-  const std::string word = vqCommandWord(argc, argv);
   const std::vector<std::string> names = commandNames(app);
   if (!word.empty() && std::find(names.begin(), names.end(), word) == names.end()) {
     const std::string near = vqSuggest(word, names);
