@@ -17,7 +17,8 @@ prefix=$work/moved
 
 [ -s "$prefix/share/man/man1/vqnote.1" ] || fail "no man page installed"
 grep -q "complete .*vqnote" "$prefix/share/bash-completion/completions/vqnote" || fail "no completion installed"
-"$prefix/bin/vqnote" --version | grep -q "vqnote" || fail "--version of the installed vqnote"
+version=$("$prefix/bin/vqnote" --version) || fail "--version of the installed vqnote"
+case "$version" in "vqnote "*) ;; *) fail "--version printed: $version" ;; esac
 "$prefix/bin/vqnote" demo --out "$work/demo" > "$work/demo.log" 2>&1 || fail "installed demo: $(cat "$work/demo.log")"
 [ -s "$work/demo/demo.vqd" ] && [ -s "$work/demo/demo.svg" ] || fail "the installed demo wrote nothing"
 
@@ -43,7 +44,8 @@ if command -v cpack > /dev/null && command -v dpkg-deb > /dev/null; then
     fail "cpack: $(tail -5 "$work/cpack.log")"
   deb=$(ls "$work"/pkg/*.deb | head -1)
   [ -n "$deb" ] || fail "cpack made no .deb"
-  dpkg-deb --info "$deb" | grep -q "Package: vqnote" || fail "the package is not named vqnote"
+  info=$(dpkg-deb --info "$deb")
+  case "$info" in *"Package: vqnote"*) ;; *) fail "the package is not named vqnote" ;; esac
   dpkg-deb -x "$deb" "$work/root"
   "$work/root/usr/bin/vqnote" demo --out "$work/deb-demo" > "$work/deb-demo.log" 2>&1 ||
     fail "the packaged demo: $(cat "$work/deb-demo.log")"

@@ -53,8 +53,9 @@ const UsageCase kUsageCases[] = {
      {"render", "d.vqd"},
      2,
      "render: --out is required (see vqnote render --help)"},
-    {"ExtraArguments", {"render", "a", "b", "c", "-o", "x.svg"}, 2, "unexpected arguments: b c"},
-    {"TwoValues", {"render", "a", "-o", "x.svg", "--zoom", "1", "2"}, 2, "unexpected argument: 2"},
+    {"ExtraArguments", {"dxf", "a", "b", "c", "-o", "x.dxf"}, 2, "unexpected arguments: b c"},
+    {"TwoValues", {"drag", "f", "--note", "a", "--grip", "1", "--by", "1,2", "3"}, 2,
+     "unexpected argument: 3"},
     {"NotANumber",
      {"drag", "f", "--note", "a", "--grip", "x", "--by", "1,2"},
      2,
@@ -113,6 +114,40 @@ TEST(Conventions, ManPageAndCompletionNameEveryCommandAndOption) {
   EXPECT_NE(man.out.find("\\-\\-ucs\\-angle"), std::string::npos);
   EXPECT_NE(bash.out.find("--ucs-angle"), std::string::npos);
   EXPECT_NE(bash.out.find("complete -o filenames -F _vqnote vqnote"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Commands that only read take several drawings: each is handled, a missing one is reported
+// and makes the exit code 1 without stopping the others.
+TEST(Conventions, SeveralDrawingsForTheReadingCommands) {
+  vqtest::TempDir dir;
+  const std::string demo = vqtest::readFile(demoDrawing());
+  vqtest::writeFile(dir.file("a.vqd"), demo);
+  vqtest::writeFile(dir.file("b.vqd"), demo);
+  const RunResult list =
+      vqnote({"list", dir.file("a.vqd"), dir.file("missing.vqd"), dir.file("b.vqd")});
+  EXPECT_EQ(list.exitCode, 1);
+  EXPECT_NE(list.out.find(dir.file("a.vqd") + ":"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find(dir.file("b.vqd") + ":"), std::string::npos) << list.out;
+  EXPECT_EQ(vqtest::lineCount(list.err), 1) << list.err;
+  EXPECT_NE(list.err.find("missing.vqd"), std::string::npos) << list.err;
+
+  const RunResult render = vqnote({"render", dir.file("a.vqd"), dir.file("b.vqd"), "-o",
+                                   dir.file("pictures/"), "--format", "png", "-q"});
+  ASSERT_EQ(render.exitCode, 0) << render.err;
+  EXPECT_EQ(vqtest::readFile(dir.file("pictures/a.png")).substr(1, 3), "PNG");
+  EXPECT_EQ(vqtest::readFile(dir.file("pictures/a.png")),
+            vqtest::readFile(dir.file("pictures/b.png")));
+  // Not a folder, and two drawings of one name, are bad usage before anything is drawn.
+  EXPECT_EQ(
+      vqnote({"render", dir.file("a.vqd"), dir.file("b.vqd"), "-o", dir.file("x.svg")}).exitCode,
+      2);
+  EXPECT_EQ(
+      vqnote({"render", dir.file("a.vqd"), dir.file("a.vqd"), "-o", dir.file("pictures")}).exitCode,
+      2);
 }
 
 }  // namespace

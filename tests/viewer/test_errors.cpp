@@ -192,7 +192,6 @@ const BadUsage kBadUsages[] = {
     {"UnknownCommand", {"paint", "FILE"}},
     {"UnknownOption", {"list", "FILE", "--colour"}},
     {"ListWithoutFile", {"list"}},
-    {"ListTwoFiles", {"list", "FILE", "FILE"}},
     {"RenderWithoutOutput", {"render", "FILE"}},
     {"RenderSizeNotWxH", {"render", "FILE", "-o", "OUT", "--size", "800"}},
     {"RenderSizeZero", {"render", "FILE", "-o", "OUT", "--size", "0x600"}},

@@ -78,3 +78,31 @@ void vqWriteOutput(const std::string& path, const std::string& bytes) {
   if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout))
     throw VqCommandError("cannot write to standard output");
 }
+
+std::vector<std::string> vqOutputsInFolder(const std::vector<std::string>& inputs,
+                                           const std::string& folder,
+                                           const std::string& extension) {
+  namespace fs = std::filesystem;
+  if (folder.empty() || vqIsStandardOutput(folder))
+    throw VqUsageError("several drawings need --out to name a folder for their pictures");
+  vqPlatformPath(folder);
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    if (folder.back() != '/')
+      throw VqUsageError("the output " + folder +
+                         " is not a folder; several drawings get one picture each in a folder "
+                         "(end the name with / to create it)");
+    vqMakeDirectory(folder);
+  }
+  std::vector<std::string> outs;
+  for (const std::string& in : inputs) {
+    const std::string out =
+        (fs::path(folder) / (fs::path(in).stem().string() + "." + extension)).string();
+    if (std::find(outs.begin(), outs.end(), out) != outs.end())
+      throw VqUsageError("two drawings would both be drawn to " + out + "; render them apart");
+    outs.push_back(out);
+  }
+  for (const std::string& out : outs)
+    for (const std::string& in : inputs) vqCheckOutputIsNotInput(in, out);
+  return outs;
+}

@@ -18,3 +18,9 @@ const char* vqFormatName(VqFormat format);
 // for "-", to standard output.
 void vqWriteOutput(const std::string& path, const std::string& bytes);
 bool vqIsStandardOutput(const std::string& path);
+
+// The outputs for several inputs written into one folder: FOLDER/<input's stem>.<extension>.
+// The folder must exist (one ending in "/" is created); two inputs of the same stem are bad
+// usage, as is an output that would replace one of the inputs.
+std::vector<std::string> vqOutputsInFolder(const std::vector<std::string>& inputs,
+                                           const std::string& folder, const std::string& extension);

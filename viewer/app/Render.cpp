@@ -12,9 +12,9 @@
 #include "Files.h"
 #include "Ge/GeMatrix3d.h"
 #include "Gi/GiSvg.h"
-#include "Raster.h"
 #include "GripEngine.h"
 #include "OdError.h"
+#include "Raster.h"
 #include "Session.h"
 #include "VqHost.h"
 
@@ -229,9 +229,9 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
 
   drawUcsIcon(svg, pDb);
   const std::string document = svg.document();
-  vqWriteOutput(outPath, options.format == VqFormat::kSvg
-                             ? document
-                             : vqRasterise(document, options.format, options.widthPx,
-                                           options.heightPx));
+  vqWriteOutput(outPath,
+                options.format == VqFormat::kSvg
+                    ? document
+                    : vqRasterise(document, options.format, options.widthPx, options.heightPx));
   return report;
 }

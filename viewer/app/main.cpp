@@ -98,6 +98,29 @@ int fail(const std::string& message, int code) {
   return code;
 }
 
+// Runs a command on every file in turn; a file that fails is reported and the others still
+// run. The result is the worst exit code.
+template <class Fn>
+int eachFile(const std::vector<std::string>& files, Fn run) {
+  int worst = kExitOk;
+  for (size_t i = 0; i < files.size(); ++i) {
+    try {
+      worst = std::max(worst, run(i));
+    } catch (const VqUsageError&) {
+      throw;
+    } catch (const VqCommandError& e) {
+      if (files.size() == 1) throw;
+      std::fprintf(stderr, "vqnote: %s\n", vqOneLine(e.what()).c_str());
+      worst = std::max(worst, e.exitCode());
+    } catch (const OdError& e) {
+      if (files.size() == 1) throw;
+      std::fprintf(stderr, "vqnote: %s: %s\n", files[i].c_str(), vqOneLine(e.what()).c_str());
+      worst = std::max(worst, static_cast<int>(kExitFailed));
+    }
+  }
+  return worst;
+}
+
 // A usage error of one command, pointing to that command's own help.
 int usage(const std::string& command, const std::string& message) {
   const std::string where = command.empty() ? std::string() : command + ": ";
@@ -135,6 +158,7 @@ int main(int argc, char** argv) {
 
   VqModuleChoice module;
   std::string file, out, outDir = "out";
+  std::vector<std::string> files;  // render and list read several drawings
   std::string size, zoom, center, ucsAngle, by, noteId;
   bool grips = false;
   int grip = -1;
@@ -149,7 +173,11 @@ int main(int argc, char** argv) {
   addModuleOption(demo, module, false);
 
   CLI::App* render = app.add_subcommand("render", "Render a drawing to SVG, PNG or PDF");
-  render->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
+  render
+      ->add_option("FILE", files,
+                   "The drawing (.vqd); with several, OUT is a folder that gets one picture each")
+      ->type_name("FILE")
+      ->required();
   std::string format;
   render
       ->add_option("-o,--out", out,
@@ -174,7 +202,9 @@ int main(int argc, char** argv) {
   addModuleOption(render, module, true);
 
   CLI::App* list = app.add_subcommand("list", "Print the listing of every note of a drawing");
-  list->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
+  list->add_option("FILE", files, "The drawings (.vqd), listed one after the other")
+      ->type_name("FILE")
+      ->required();
   addModuleOption(list, module, true);
 
   CLI::App* dxf =
@@ -236,12 +266,22 @@ int main(int argc, char** argv) {
           o.hasUcsAngle = true;
         }
         o.grips = grips;
-        if (!vqIsStandardOutput(out)) vqCheckOutputIsNoDirectory(out);
-        o.format =
-            vqOutputFormat(out, format, {VqFormat::kSvg, VqFormat::kPng, VqFormat::kPdf}, "render");
-        return vqRender(file, out, o, module);
+        const std::vector<VqFormat> pictures = {VqFormat::kSvg, VqFormat::kPng, VqFormat::kPdf};
+        if (files.size() == 1) {
+          if (!vqIsStandardOutput(out)) vqCheckOutputIsNoDirectory(out);
+          o.format = vqOutputFormat(out, format, pictures, "render");
+          return vqRender(files[0], out, o, module);
+        }
+        // Several drawings: one picture each in the folder, named after the drawing.
+        o.format = vqOutputFormat("-", format, pictures, "render");
+        const std::vector<std::string> outs = vqOutputsInFolder(files, out, vqFormatName(o.format));
+        return eachFile(files, [&](size_t i) { return vqRender(files[i], outs[i], o, module); });
       }
-      if (list->parsed()) return vqList(file, module);
+      if (list->parsed())
+        return eachFile(files, [&](size_t i) {
+          if (i > 0) std::fputs("\n", stdout);
+          return vqList(files[i], module);
+        });
       if (dxf->parsed()) {
         if (!vqIsStandardOutput(out)) vqCheckOutputIsNoDirectory(out);
         vqOutputFormat(out, std::string(), {VqFormat::kDxf}, "dxf");
