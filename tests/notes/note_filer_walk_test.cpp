@@ -7,6 +7,7 @@
 // reader for the user ID, which nothing else uses.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -166,53 +167,99 @@ TEST_P(NoteFilerWalkTest, DxfInStopsAtTheFirstStatusThatSeesTheFailure) {
   }
 }
 
-// Every class level's DXF marker is followed by a status query, except the last, which the
-// final answer covers: so a failure at any marker stops the markers after it.
-TEST_P(NoteFilerWalkTest, DxfMarkersOfEveryLevelAreSeparatedByAStatusQuery) {
-  OdDbDxfTextWriterPtr pWriter = OdDbDxfTextWriter::createObject(db.get());
-  RecordingDxfFilerPtr pFiler = RecordingDxfFiler::createObject(pWriter.get());
-  ASSERT_EQ(sample->dxfOutFields(pFiler.get()), eOk);
-  const std::vector<DxfCall>& calls = pFiler->calls();
-  std::vector<std::string> markers;
-  for (size_t i = 0; i < calls.size(); ++i) {
-    if (calls[i].what != "wrString" || calls[i].groupCode != 100) continue;
-    markers.push_back(calls[i].text);
-    if (markers.size() == 1) continue;  // the platform entity's own marker
-    ASSERT_LT(i + 1, calls.size());
-    EXPECT_TRUE(calls[i + 1].isStatus()) << "no status query after the marker " << calls[i].text;
-  }
-  ASSERT_FALSE(markers.empty());
-  EXPECT_EQ(markers.front(), "AcDbEntity");
-  std::vector<std::string> noteMarkers(markers.begin() + 1, markers.end());
+// The note's class names from VQNoteBase down, as its DXF markers.
+std::vector<std::string> markerChain(const OdRxClass* pClass) {
   std::vector<std::string> chain;
   for (const OdRxClass* p = pClass; p && p != OdDbEntity::desc(); p = p->myParent())
     chain.insert(chain.begin(), narrow(p->name()));
-  EXPECT_EQ(noteMarkers, chain);
+  return chain;
 }
 
-// The note's levels look at the status once each, after their last value: every status query
-// after the platform entity's data is the last call or comes right before the next level's
-// version byte (2 for every level below the base).
-TEST_P(NoteFilerWalkTest, DwgLevelsLookAtTheStatusOnlyAfterTheirLastValue) {
-  RecordingDwgFilerPtr pOut = cleanDwgOut();
-  const std::vector<DwgCall>& calls = pOut->calls();
-  const OdBinaryData& bytes = pOut->memory().bytes();
-  const OdUInt32 entityPart = entityPartLength();
-  ASSERT_LT(entityPart, bytes.length());
-  EXPECT_EQ(bytes[entityPart], 4) << "the base block's version byte follows the entity's data";
-  int levelEnds = 0;
+// The calls of the note's own levels: from the first that names its first marker on.
+std::vector<DxfCall> noteLevelCalls(const std::vector<DxfCall>& calls, const std::string& first) {
+  for (size_t i = 0; i < calls.size(); ++i)
+    if (calls[i].text == first) return std::vector<DxfCall>(calls.begin() + long(i), calls.end());
+  return {};
+}
+
+// Each level's marker, written or tested, is followed by a status query (after the last one,
+// the final answer's), and the note's levels make no other call: so a failure at any marker
+// stops the markers after it.
+TEST_P(NoteFilerWalkTest, DxfMarkersOfEveryLevelAreSeparatedByAStatusQuery) {
+  const std::vector<std::string> chain = markerChain(pClass);
+  ASSERT_FALSE(chain.empty());
+  std::vector<DxfCall> written, tested;
+  for (const std::string& marker : chain) {
+    written.push_back(DxfCall{"wrString", 100, marker, true});
+    written.push_back(DxfCall{"status", 0, "", false});
+    tested.push_back(DxfCall{"atSubclassData", 0, marker, true});
+    tested.push_back(DxfCall{"status", 0, "", false});
+  }
+
+  OdDbDxfTextWriterPtr pWriter = OdDbDxfTextWriter::createObject(db.get());
+  RecordingDxfFilerPtr pOut = RecordingDxfFiler::createObject(pWriter.get());
+  ASSERT_EQ(sample->dxfOutFields(pOut.get()), eOk);
+  EXPECT_TRUE(sameCalls(written, noteLevelCalls(pOut->calls(), chain.front())));
+
+  OdDbDxfTextReaderPtr pReader = dxfReader(pWriter->text());
+  RecordingDxfFilerPtr pIn = RecordingDxfFiler::createObject(pReader.get());
+  ASSERT_EQ(fresh()->dxfInFields(pIn.get()), eOk);
+  EXPECT_TRUE(sameCalls(tested, noteLevelCalls(pIn->calls(), chain.front())));
+}
+
+// Where the note's levels begin: the bytes of the record that a reader takes for a level's
+// version byte, found by making each byte the note reads with the 8-bit reader newer than
+// any level and seeing the read stop there for a proxy.
+std::vector<OdUInt32> levelStarts(const OdBinaryData& record, const std::vector<DwgCall>& read,
+                                  OdUInt32 entityPart, const std::function<OdDbEntityPtr()>& fresh,
+                                  OdDbDatabase* pDb) {
+  std::vector<OdUInt32> starts;
+  for (const DwgCall& c : read) {
+    if (c.kind != DwgValue::kUInt8 || c.position < entityPart) continue;
+    OdBinaryData newer = record;
+    newer[c.position] = 0xFF;
+    RecordingDwgFilerPtr pFiler = RecordingDwgFiler::createObject(pDb);
+    pFiler->memory().setBytes(newer);
+    if (fresh()->dwgInFields(pFiler.get()) != eMakeMeProxy) continue;
+    const std::vector<DwgCall> values = pFiler->values();
+    if (!values.empty() && values.back().position == c.position) starts.push_back(c.position);
+  }
+  return starts;
+}
+
+// Status queries of the note's levels in a clean run: the positions of the calls they come
+// right before (the end of the record for the last).
+std::vector<OdUInt32> statusQueriesBefore(const std::vector<DwgCall>& calls, OdUInt32 entityPart,
+                                          OdUInt32 end) {
+  std::vector<OdUInt32> at;
   for (size_t i = 0; i < calls.size(); ++i) {
     if (!calls[i].isStatus() || calls[i].position <= entityPart) continue;
-    ++levelEnds;
-    if (i + 1 == calls.size()) continue;
-    const DwgCall& next = calls[i + 1];
-    EXPECT_EQ(next.kind, DwgValue::kUInt8)
-        << "status queried inside a level at byte " << calls[i].position;
-    ASSERT_LT(next.position, bytes.length());
-    EXPECT_EQ(bytes[next.position], 2)
-        << "status queried inside a level at byte " << calls[i].position;
+    at.push_back(i + 1 < calls.size() ? calls[i + 1].position : end);
   }
-  EXPECT_GE(levelEnds, 1);
+  return at;
+}
+
+// Each level looks at the status once, after its last value and before the next level's
+// version byte, in both directions. The levels are found from the record itself (see
+// levelStarts), so a level that looked at the status between its fields, or not at its end,
+// shows here even where the walks above cannot tell.
+TEST_P(NoteFilerWalkTest, DwgLevelsLookAtTheStatusOnlyAfterTheirLastValue) {
+  RecordingDwgFilerPtr pOut = cleanDwgOut();
+  const OdBinaryData record = pOut->memory().bytes();
+  const OdUInt32 entityPart = entityPartLength();
+  const std::vector<DwgCall> read = readDwg(record)->calls();
+  const std::vector<OdUInt32> starts = levelStarts(
+      record, read, entityPart, [&] { return fresh(); }, db.get());
+  ASSERT_FALSE(starts.empty());
+  EXPECT_EQ(starts.front(), entityPart) << "the base block follows the entity's data";
+  EXPECT_EQ(record[starts.front()], 4);
+  for (size_t i = 1; i < starts.size(); ++i) EXPECT_EQ(record[starts[i]], 2) << starts[i];
+
+  // Every level but the base ends right before the next one starts; the last at the end.
+  std::vector<OdUInt32> ends(starts.begin() + 1, starts.end());
+  ends.push_back(record.length());
+  EXPECT_EQ(statusQueriesBefore(pOut->calls(), entityPart, record.length()), ends) << "writing";
+  EXPECT_EQ(statusQueriesBefore(read, entityPart, record.length()), ends) << "reading";
 }
 
 // ---- readers -------------------------------------------------------------------------------
