@@ -9,3 +9,11 @@ void odrxFree(void* pMemBlock);
 
 // Number of blocks handed out by odrxAlloc/odrxRealloc and not yet freed.
 long odrxLiveBlockCount();
+
+// Test switch: the nth allocation from now (1: the next one) fails as when the heap has no
+// room: odrxAlloc answers null, odrxRealloc answers null and keeps the old block. Only that one
+// allocation fails; the switch is off again afterwards. 0 (the default) turns it off. Off, it
+// costs the heap one relaxed load per allocation.
+void odrxFailNthAllocation(long n);
+// Whether the failure set up by the last odrxFailNthAllocation has happened.
+bool odrxAllocationFailed();
