@@ -2,7 +2,7 @@
 // call that makes a set the pick-first selection, with the entity name handed over.
 #include "DbEntityName.h"
 #include "host_fixture.h"
-#include "test_entities.h"
+#include "entities.h"
 
 namespace {
 
