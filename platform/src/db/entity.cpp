@@ -7,6 +7,7 @@
 #include "DbInternal.h"
 #include "Gi/GiSubEntityTraits.h"
 #include "RxInit.h"
+#include "../gi/GiExtents.h"
 
 ODRX_CONS_DEFINE_MEMBERS(OdDbEntity, OdDbObject, odDbCreate<OdDbEntity>(), 0, 0, 0, "ENTITY", "")
 ODRX_REGISTER_PLATFORM_CLASS(OdDbEntity);
@@ -117,12 +118,33 @@ void OdDbEntity::setDatabaseDefaults(OdDbDatabase* pDb) {
 
 // ---- default hooks ----------------------------------------------------------------------------
 
-OdResult OdDbEntity::subTransformBy(const OdGeMatrix3d&) {
-  return eNotApplicable;
+// An entity that keeps the default is transformed through the grip points of its point-list
+// form: each point is moved, one index at a time, to its image under the matrix. This is exact
+// for an entity whose grip points are independent points of its geometry (a note pinned to one
+// point); an entity whose grips depend on one another overrides the hook. No grip points, or a
+// move that is not implemented, make the transformation not applicable; the entity is then
+// unchanged.
+OdResult OdDbEntity::subTransformBy(const OdGeMatrix3d& xfm) {
+  OdGePoint3dArray points;
+  if (subGetGripPoints(points) != eOk || points.isEmpty()) return eNotApplicable;
+  for (unsigned i = 0; i < points.size(); ++i) {
+    const OdGePoint3d& p = points[i];
+    OdIntArray index;
+    index.append(static_cast<int>(i));
+    const OdResult res = subMoveGripPointsAt(index, xfm * p - p);
+    if (res != eOk) return i == 0 && res == eNotImplementedYet ? eNotApplicable : res;
+  }
+  return eOk;
 }
 
-OdResult OdDbEntity::subGetGeomExtents(OdDbExtents&) const {
-  return eInvalidExtents;
+// The extents of what the entity draws now (its world drawing, viewport drawing included when
+// world drawing asks for it): eInvalidExtents for an entity that draws nothing.
+OdResult OdDbEntity::subGetGeomExtents(OdDbExtents& extents) const {
+  odgi::ExtentsContext ctx;
+  ctx.draw(this);
+  if (!ctx.extents().isValidExtents()) return eInvalidExtents;
+  extents = ctx.extents();
+  return eOk;
 }
 
 OdResult OdDbEntity::subGetGripPoints(OdDbGripDataPtrArray&, double, int, const OdGeVector3d&,
