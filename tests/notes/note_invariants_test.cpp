@@ -12,6 +12,8 @@
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
 #include "VQNoteLine.h"
+#include "VQNotePictrue.h"
+#include "VQNoteVoice.h"
 #include "note_fixture.h"
 
 namespace {
@@ -45,6 +47,21 @@ const NoteSample kSamples[] = {
        p->SetStartPoint(OdGePoint3d(-30, 40, 0));
        p->SetEndPoint(OdGePoint3d(15, -5, 0));
        p->SetArrowSize(31.0);
+       return OdDbEntityPtr(p);
+     }},
+    {"VQNotePictrue",
+     [] {
+       VQNotePictruePtr p = VQNotePictrue::createObject();
+       p->SetPosition(OdGePoint3d(-61, 37, 2));
+       p->AddFile(L"photos/sample.jpg", L"a sample");
+       return OdDbEntityPtr(p);
+     }},
+    {"VQNoteVoice",
+     [] {
+       VQNoteVoicePtr p = VQNoteVoice::createObject();
+       p->SetPosition(OdGePoint3d(44, -18, 0));
+       p->AddFile(L"voice/sample.m4a", L"");
+       p->SetSeconds(125);
        return OdDbEntityPtr(p);
      }},
 };

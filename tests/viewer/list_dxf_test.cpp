@@ -40,7 +40,13 @@ TEST(List, WithoutTheModuleListsProxies) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("proxy of VQNoteLine"), std::string::npos) << r.out;
   EXPECT_EQ(count(r.out, "proxy of VQNoteArrow"), 2u);
-  EXPECT_NE(r.out.find("3 of the notes are proxies"), std::string::npos);
+  EXPECT_EQ(count(r.out, "proxy of VQNotePictrue"), 1u);
+  EXPECT_EQ(count(r.out, "proxy of VQNoteVoice"), 1u);
+  // Every note of the demo is a proxy.
+  const RunResult with = vqnote({"list", demoDrawing()});
+  const size_t notes = count(with.out, "\nNote ");
+  EXPECT_NE(r.out.find(std::to_string(notes) + " of the notes are proxies"), std::string::npos);
+  EXPECT_EQ(r.out.find("FILE1 ="), std::string::npos);
   // The note's own data is not read without its class.
   EXPECT_EQ(r.out.find("Starting point:"), std::string::npos);
 }

@@ -338,6 +338,9 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
   say("note \"" + options.noteId + "\": grip " + std::to_string(options.grip) + " dragged by (" +
       number(options.dx) + ", " + number(options.dy) + "); " + how + "; saved to " + target);
   OdDbEntityPtr pEnt = VqSession::openEntity(noteId);
-  if (!pEnt.isNull()) pEnt->list();
+  if (!pEnt.isNull()) {
+    pEnt->list();
+    listComments(session, pEnt.get());
+  }
   return kExitOk;
 }
