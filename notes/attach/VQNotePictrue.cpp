@@ -67,7 +67,7 @@ static void FileStringList(Block& block, List& list) {
 // The picture block after its version byte, in file order. A version 0 block ends after the
 // files; reading it leaves no comments.
 template <class Block, class Note>
-void VQNotePictrue::FilePictureBlock(Block& block, Note& note, int version) {
+void VQNotePictrue::FileBlock(Block& block, Note& note, int version) {
   block.point(note.position);
   FileStringList(block, note.fileList);
   if (version >= 1) {
@@ -79,38 +79,14 @@ void VQNotePictrue::FilePictureBlock(Block& block, Note& note, int version) {
 
 VQNotePictrue::VQNotePictrue() : position(OdGePoint3d::kOrigin) {}
 
-VQNotePictrue::VQNotePictrue(const VQNotePictrue& other)
-    : VQNoteBase(other),
-      fileList(other.fileList),
-      position(other.position),
-      commentList(other.commentList) {}
-
-VQNotePictrue& VQNotePictrue::operator=(const VQNotePictrue& other) {
-  if (this != &other) {
-    VQNoteBase::operator=(other);
-    fileList = other.fileList;
-    position = other.position;
-    commentList = other.commentList;
-  }
-  return *this;
-}
-
-VQNotePictrue::~VQNotePictrue() {}
-
-int VQNotePictrue::GetObjectVersion() const {
-  return s_nVersion;
-}
-
 // --- position and lists ------------------------------------------------------------------
 
 void VQNotePictrue::SetPosition(const OdGePoint3d& point) {
-  assertWriteEnabled(true, true);
-  position = point;
+  SetField(position, point);
 }
 
 OdGePoint3d VQNotePictrue::GetPosition() const {
-  assertReadEnabled();
-  return position;
+  return GetField(position);
 }
 
 bool VQNotePictrue::AddFile(const OdString& path, const CString& comment) {
@@ -146,13 +122,11 @@ void VQNotePictrue::RemoveAllFile() {
 }
 
 OdArray<OdString> VQNotePictrue::GetAllFile() const {
-  assertReadEnabled();
-  return fileList;
+  return GetField(fileList);
 }
 
 OdArray<OdString> VQNotePictrue::GetAllComments() const {
-  assertReadEnabled();
-  return commentList;
+  return GetField(commentList);
 }
 
 bool VQNotePictrue::ListsFitTheRecord() const {
@@ -274,38 +248,17 @@ bool VQNotePictrue::subWorldDraw(OdGiWorldDraw* pWd) const {
 
 // --- filing ------------------------------------------------------------------------------
 
+// The picture level as every class level files, except that a list longer than its 8-bit
+// count would read back as another record: such a note is refused before anything of its
+// record is written (the voice level writes this one first, so it is refused as well).
 OdResult VQNotePictrue::dwgOutFields(OdDbDwgFiler* pFiler) const {
   assertReadEnabled();
-  // A list longer than its 8-bit count would read back as another record: refuse the whole
-  // record before anything of it is written.
   if (!ListsFitTheRecord()) return eInvalidInput;
-  OdResult res = VQNoteBase::dwgOutFields(pFiler);
-  if (res != eOk) return res;
-  NoteBlockWriter block(this, pFiler);
-  block.version(s_nVersion);
-  FilePictureBlock(block, *this, s_nVersion);
-  return pFiler->filerStatus();
+  return NoteFiling::out<VQNotePictrue, VQNoteBase>(this, pFiler);
 }
 
 OdResult VQNotePictrue::dwgInFields(OdDbDwgFiler* pFiler) {
-  assertWriteEnabled(true, true);
-  OdResult res = VQNoteBase::dwgInFields(pFiler);
-  if (res != eOk) return res;
-  NoteBlockReader block(this, pFiler);
-  const int version = block.version();
-  if (version > s_nVersion) return eMakeMeProxy;  // a newer block: keep the note as a proxy
-  FilePictureBlock(block, *this, version);
-  return pFiler->filerStatus();
-}
-
-OdResult VQNotePictrue::dxfOutFields(OdDbDxfFiler* pFiler) const {
-  assertReadEnabled();
-  return DxfOutMarkers(pFiler, {L"VQNoteBase", L"VQNotePictrue"});
-}
-
-OdResult VQNotePictrue::dxfInFields(OdDbDxfFiler* pFiler) {
-  assertWriteEnabled(true, true);
-  return DxfInMarkers(pFiler, {L"VQNoteBase", L"VQNotePictrue"});
+  return NoteFiling::in<VQNotePictrue, VQNoteBase>(this, pFiler);
 }
 
 // --- display of stored texts -------------------------------------------------------------

@@ -16,11 +16,9 @@
 class VQNOTE_EXPORT VQNotePictrue : public VQNoteBase {
  public:
   VQNOTE_DECLARE_MEMBERS(VQNotePictrue);
+  VQNOTE_DECLARE_BLOCK();
 
   VQNotePictrue();
-  VQNotePictrue(const VQNotePictrue& other);
-  VQNotePictrue& operator=(const VQNotePictrue& other);
-  ~VQNotePictrue() override;
 
   // Each list is filed with an 8-bit count, so a note holds at most this many files and
   // comments.
@@ -47,16 +45,9 @@ class VQNOTE_EXPORT VQNotePictrue : public VQNoteBase {
 
   bool subWorldDraw(OdGiWorldDraw* pWd) const override;
 
-  OdResult dwgInFields(OdDbDwgFiler* pFiler) override;
-  OdResult dwgOutFields(OdDbDwgFiler* pFiler) const override;
-  OdResult dxfInFields(OdDbDxfFiler* pFiler) override;
-  OdResult dxfOutFields(OdDbDxfFiler* pFiler) const override;
-
   void subList() const override;
   OdResult subGetGripPoints(OdGePoint3dArray& gripPoints) const override;
   OdResult subMoveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
-
-  int GetObjectVersion() const override;
 
  protected:
   // The icons' traits: the colour index is hatchColorIndex and the draw flags (the further
@@ -78,13 +69,10 @@ class VQNOTE_EXPORT VQNotePictrue : public VQNoteBase {
   // Whether both lists fit their 8-bit counts; a note that does not is refused at writing.
   bool ListsFitTheRecord() const;
 
+  // Copies share the two list buffers until one side changes them.
   OdArray<OdString> fileList;
   OdGePoint3d position;
   OdArray<OdString> commentList;
-
- private:
-  template <class Block, class Note>
-  VQNOTE_HIDDEN static void FilePictureBlock(Block& block, Note& note, int version);
 };
 
 typedef OdSmartPtr<VQNotePictrue> VQNotePictruePtr;

@@ -11,6 +11,7 @@
 #include "ViewServices.h"
 
 VQNOTE_DEFINE_MEMBERS(VQNoteVoice, VQNotePictrue, 2)
+VQNOTE_DEFINE_BLOCK(VQNoteVoice, VQNotePictrue)
 
 namespace {
 
@@ -23,37 +24,18 @@ const double kIconHeightPixels = 45.0;
 
 // The voice block after its version byte. Versions 0, 1 and 2 have the same layout.
 template <class Block, class Note>
-void VQNoteVoice::FileVoiceBlock(Block& block, Note& note, int /*version*/) {
+void VQNoteVoice::FileBlock(Block& block, Note& note, int /*version*/) {
   block.uint16(note.seconds);
 }
 
 VQNoteVoice::VQNoteVoice() : seconds(0) {}
 
-VQNoteVoice::VQNoteVoice(const VQNoteVoice& other)
-    : VQNotePictrue(other), seconds(other.seconds) {}
-
-VQNoteVoice& VQNoteVoice::operator=(const VQNoteVoice& other) {
-  if (this != &other) {
-    VQNotePictrue::operator=(other);
-    seconds = other.seconds;
-  }
-  return *this;
-}
-
-VQNoteVoice::~VQNoteVoice() {}
-
-int VQNoteVoice::GetObjectVersion() const {
-  return s_nVersion;
-}
-
 void VQNoteVoice::SetSeconds(unsigned short length) {
-  assertWriteEnabled(true, true);
-  seconds = length;
+  SetField(seconds, length);
 }
 
 unsigned short VQNoteVoice::GetSeconds() const {
-  assertReadEnabled();
-  return seconds;
+  return GetField(seconds);
 }
 
 OdString VQNoteVoice::GetVoiceFile() const {
@@ -108,35 +90,4 @@ bool VQNoteVoice::subWorldDraw(OdGiWorldDraw* pWd) const {
   pLabel->setTextString(label);
   pLabel->worldDraw(pWd);
   return false;
-}
-
-OdResult VQNoteVoice::dwgOutFields(OdDbDwgFiler* pFiler) const {
-  assertReadEnabled();
-  OdResult res = VQNotePictrue::dwgOutFields(pFiler);
-  if (res != eOk) return res;
-  NoteBlockWriter block(this, pFiler);
-  block.version(s_nVersion);
-  FileVoiceBlock(block, *this, s_nVersion);
-  return pFiler->filerStatus();
-}
-
-OdResult VQNoteVoice::dwgInFields(OdDbDwgFiler* pFiler) {
-  assertWriteEnabled(true, true);
-  OdResult res = VQNotePictrue::dwgInFields(pFiler);
-  if (res != eOk) return res;
-  NoteBlockReader block(this, pFiler);
-  const int version = block.version();
-  if (version > s_nVersion) return eMakeMeProxy;  // a newer block: keep the note as a proxy
-  FileVoiceBlock(block, *this, version);
-  return pFiler->filerStatus();
-}
-
-OdResult VQNoteVoice::dxfOutFields(OdDbDxfFiler* pFiler) const {
-  assertReadEnabled();
-  return DxfOutMarkers(pFiler, {L"VQNoteBase", L"VQNotePictrue", L"VQNoteVoice"});
-}
-
-OdResult VQNoteVoice::dxfInFields(OdDbDxfFiler* pFiler) {
-  assertWriteEnabled(true, true);
-  return DxfInMarkers(pFiler, {L"VQNoteBase", L"VQNotePictrue", L"VQNoteVoice"});
 }

@@ -9,11 +9,9 @@
 class VQNOTE_EXPORT VQNoteVoice : public VQNotePictrue {
  public:
   VQNOTE_DECLARE_MEMBERS(VQNoteVoice);
+  VQNOTE_DECLARE_BLOCK();
 
   VQNoteVoice();
-  VQNoteVoice(const VQNoteVoice& other);
-  VQNoteVoice& operator=(const VQNoteVoice& other);
-  ~VQNoteVoice() override;
 
   // Length of the recording in seconds.
   void SetSeconds(unsigned short seconds);
@@ -23,19 +21,8 @@ class VQNOTE_EXPORT VQNoteVoice : public VQNotePictrue {
 
   bool subWorldDraw(OdGiWorldDraw* pWd) const override;
 
-  OdResult dwgInFields(OdDbDwgFiler* pFiler) override;
-  OdResult dwgOutFields(OdDbDwgFiler* pFiler) const override;
-  OdResult dxfInFields(OdDbDxfFiler* pFiler) override;
-  OdResult dxfOutFields(OdDbDxfFiler* pFiler) const override;
-
-  int GetObjectVersion() const override;
-
  protected:
   unsigned short seconds;
-
- private:
-  template <class Block, class Note>
-  VQNOTE_HIDDEN static void FileVoiceBlock(Block& block, Note& note, int version);
 };
 
 typedef OdSmartPtr<VQNoteVoice> VQNoteVoicePtr;
