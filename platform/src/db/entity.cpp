@@ -1,6 +1,7 @@
 // OdDbEntity: layer, colour, the default hooks, listing and the common entity data.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "DbFiler.h"
 #include "DbHostAppServices.h"
@@ -122,17 +123,25 @@ void OdDbEntity::setDatabaseDefaults(OdDbDatabase* pDb) {
 // form: each point is moved, one index at a time, to its image under the matrix. This is exact
 // for an entity whose grip points are independent points of its geometry (a note pinned to one
 // point); an entity whose grips depend on one another overrides the hook. No grip points, or a
-// move that is not implemented, make the transformation not applicable; the entity is then
-// unchanged.
+// move that is not implemented, make the transformation not applicable. When a point's move
+// fails, the points moved before it are moved back, so the entity is left as it was.
 OdResult OdDbEntity::subTransformBy(const OdGeMatrix3d& xfm) {
   OdGePoint3dArray points;
   if (subGetGripPoints(points) != eOk || points.isEmpty()) return eNotApplicable;
-  for (unsigned i = 0; i < points.size(); ++i) {
-    const OdGePoint3d& p = points[i];
+  const OdGePoint3dArray& grips = points;
+  std::vector<OdGeVector3d> offsets;
+  offsets.reserve(grips.size());
+  for (unsigned i = 0; i < grips.size(); ++i) offsets.push_back(xfm * grips[i] - grips[i]);
+  auto moveOne = [this](unsigned i, const OdGeVector3d& offset) {
     OdIntArray index;
     index.append(static_cast<int>(i));
-    const OdResult res = subMoveGripPointsAt(index, xfm * p - p);
-    if (res != eOk) return i == 0 && res == eNotImplementedYet ? eNotApplicable : res;
+    return subMoveGripPointsAt(index, offset);
+  };
+  for (unsigned i = 0; i < grips.size(); ++i) {
+    const OdResult res = moveOne(i, offsets[i]);
+    if (res == eOk) continue;
+    for (unsigned k = i; k-- > 0;) moveOne(k, -offsets[k]);
+    return res == eNotImplementedYet ? eNotApplicable : res;
   }
   return eOk;
 }
