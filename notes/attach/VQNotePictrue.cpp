@@ -8,6 +8,7 @@
 #include "DbFiler.h"
 #include "DbPolyline.h"
 #include "Ge/GeContext.h"
+#include "Ge/GeMatrix3d.h"
 #include "Ge/GePoint2d.h"
 #include "Gi/GiWorldDraw.h"
 #include "NoteFiling.h"
@@ -51,6 +52,7 @@ static void FileStringList(Block& block, List& list) {
     list.clear();
     OdUInt8 count = 0;
     block.uint8(count);
+    list.reserve(count);  // at most 255 entries, whatever the record holds
     for (unsigned i = 0; i < count; ++i) {
       OdString entry;
       block.string(entry);
@@ -193,7 +195,9 @@ bool VQNotePictrue::subWorldDraw(OdGiWorldDraw* pWd) const {
 
   // The frame, in the order top left, bottom left, bottom right, top right.
   OdArray<OdArray<OdGePoint3d>> outlines;
+  outlines.reserve(3);
   OdArray<OdGePoint3d> frame;
+  frame.reserve(4);
   frame.append(TL);
   frame.append(BL);
   frame.append(BR);
@@ -207,6 +211,7 @@ bool VQNotePictrue::subWorldDraw(OdGiWorldDraw* pWd) const {
 
   // The mountain: every offset is a fraction of the height, along x as well.
   OdArray<OdGePoint3d> mountain;
+  mountain.reserve(5);
   const OdGePoint3d M0 = BL + x * (h / 6) + y * (h / 6);
   const OdGePoint3d M1 = M0 + (x + y).normal(OdGeContext::gTol) * (h / 2);
   const OdGePoint3d M2 = M1 + (x - y).normal(OdGeContext::gTol) * (3 * h / 8);
@@ -232,11 +237,14 @@ bool VQNotePictrue::subWorldDraw(OdGiWorldDraw* pWd) const {
   pSun->setRadius(h / 8);
   pSun->worldDraw(pWd);
   const OdGePoint3d centre = pSun->center();
+  // One turn by pi/32 about the axis through the centre, applied 64 times (the same as turning
+  // the point each time, without a sine and cosine per point).
+  const OdGeMatrix3d step = OdGeMatrix3d::rotation(kPi / 32, z, centre);
   OdArray<OdGePoint3d> sun;
   sun.reserve(kSunOutlinePoints);
   OdGePoint3d point = centre - x * (h / 8);
   for (int i = 0; i < kSunOutlinePoints; ++i) {
-    point.rotateBy(kPi / 32, z, centre);
+    point.transformBy(step);
     sun.append(point);
   }
   outlines.append(sun);
