@@ -470,10 +470,10 @@ void BM_ReadVoiceValues(benchmark::State& state) {
 double fastest(const std::vector<double>& v) {
   return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
 }
-#define REPEATED                       \
-  Unit(benchmark::kMicrosecond)            \
-      ->Repetitions(5)                     \
-      ->ComputeStatistics("min", fastest)  \
+#define REPEATED                          \
+  Unit(benchmark::kMicrosecond)           \
+      ->Repetitions(5)                    \
+      ->ComputeStatistics("min", fastest) \
       ->ReportAggregatesOnly(true)
 #define DRAW_BENCH(fn) BENCHMARK(fn)->Arg(100)->Arg(10000)->REPEATED
 #define FILE_BENCH(fn) BENCHMARK(fn)->Arg(1)->Arg(16)->Arg(64)->Arg(255)->REPEATED

@@ -69,9 +69,9 @@ class AttachDrawTest : public NoteFixture, public ::testing::WithParamInterface<
     const ViewCase& c = GetParam();
     const double a = turnsWithUcs ? c.ucsDegrees * kPi / 180.0 : 0.0;
     const double s = c.unitsPerPixel;
-    return c.position + OdGeVector3d(std::cos(a) * x - std::sin(a) * y,
-                                     std::sin(a) * x + std::cos(a) * y, 0) *
-                            s;
+    return c.position +
+           OdGeVector3d(std::cos(a) * x - std::sin(a) * y, std::sin(a) * x + std::cos(a) * y, 0) *
+               s;
   }
 
   // Draws into the recorder with the caller's traits set, and checks that every primitive was
@@ -197,8 +197,8 @@ TEST_P(AttachDrawTest, VoiceIconIsTheWorkedExampleAtTheViewsScaleNeverTurned) {
   ASSERT_EQ(rec[5].kind, OdGiRecord::kText);
 
   const std::vector<OdGePoint3d> speaker = {
-      expected(0, 11.25, false),      expected(-11.25, 11.25, false), expected(-11.25, -11.25, false),
-      expected(0, -11.25, false),     expected(11.25, -22.5, false),  expected(11.25, 22.5, false)};
+      expected(0, 11.25, false),  expected(-11.25, 11.25, false), expected(-11.25, -11.25, false),
+      expected(0, -11.25, false), expected(11.25, -22.5, false),  expected(11.25, 22.5, false)};
   EXPECT_TRUE(samePoints(speaker, rec[0].points));
   EXPECT_TRUE(rec[0].closed);
   EXPECT_EQ(rec[0].constantWidth, 0.0);
@@ -222,7 +222,8 @@ TEST_P(AttachDrawTest, VoiceIconIsTheWorkedExampleAtTheViewsScaleNeverTurned) {
   const OdGiRecord& label = rec[5];
   EXPECT_TRUE(pointsNear(expected(-11.25, -54, false), label.position));
   EXPECT_NEAR(label.height, 22.5 * s, 1e-9);
-  EXPECT_TRUE(label.direction.normal().isEqualTo(OdGeVector3d::kXAxis)) << "the label is not turned";
+  EXPECT_TRUE(label.direction.normal().isEqualTo(OdGeVector3d::kXAxis))
+      << "the label is not turned";
   EXPECT_EQ(label.text, OdString(L"42 s"));
 }
 

@@ -121,10 +121,7 @@ const ListCase kListCases[] = {
      {add(L"a", L"ca"), add(L"b", L"cb"), add(L"c", L"cc"), remove(L"b")},
      {L"a", L"c"},
      {L"ca", L"cc"}},
-    {"RemovingTheFirst",
-     {add(L"a", L"ca"), add(L"b", L"cb"), remove(L"a")},
-     {L"b"},
-     {L"cb"}},
+    {"RemovingTheFirst", {add(L"a", L"ca"), add(L"b", L"cb"), remove(L"a")}, {L"b"}, {L"cb"}},
     {"RemovingOneNotListedChangesNothing",
      {add(L"a", L"ca"), add(L"b", L"cb"), remove(L"A"), remove(L"c")},
      {L"a", L"b"},
@@ -134,14 +131,8 @@ const ListCase kListCases[] = {
      {L"b", L"a"},
      {L"2", L"3"}},
     {"EmptyPathIsAnEntry", {add(L"", L"no name"), add(L"")}, {L""}, {L"no name"}},
-    {"RemoveAllEmptiesBothLists",
-     {add(L"a", L"ca"), add(L"b", L"cb"), removeAll()},
-     {},
-     {}},
-    {"AddAfterRemoveAll",
-     {add(L"a", L"ca"), removeAll(), add(L"b", L"cb")},
-     {L"b"},
-     {L"cb"}},
+    {"RemoveAllEmptiesBothLists", {add(L"a", L"ca"), add(L"b", L"cb"), removeAll()}, {}, {}},
+    {"AddAfterRemoveAll", {add(L"a", L"ca"), removeAll(), add(L"b", L"cb")}, {L"b"}, {L"cb"}},
     {"PathsBeyondAscii",
      {add(L"C:\\Fotos\\K\u00fcche \u5199\u771f.jpg", L"\u00e9t\u00e9"),
       add(L"\U0001F4F7.png", L"\u0645\u0637\u0628\u062e")},
@@ -158,12 +149,13 @@ const ListCase kListCases[] = {
 class AttachListTest : public NoteFixture,
                        public ::testing::WithParamInterface<std::tuple<NoteKind, ListCase>> {};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AttachListTest,
-    ::testing::Combine(::testing::ValuesIn(kKinds), ::testing::ValuesIn(kListCases)),
-    [](const ::testing::TestParamInfo<std::tuple<NoteKind, ListCase>>& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, AttachListTest,
+                         ::testing::Combine(::testing::ValuesIn(kKinds),
+                                            ::testing::ValuesIn(kListCases)),
+                         [](const ::testing::TestParamInfo<std::tuple<NoteKind, ListCase>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 TEST_P(AttachListTest, StepsLeaveTheFilesAndTheirComments) {
   const ListCase& c = std::get<1>(GetParam());
@@ -333,20 +325,23 @@ void PrintTo(const MoveCase& c, std::ostream* os) {
 }
 
 const MoveCase kMoves[] = {
-    {"Position", {0}, 1},           {"PositionTwice", {0, 0}, 2},
-    {"OtherNumbersIgnored", {1, 2}, 0}, {"NoIndex", {}, 0},
+    {"Position", {0}, 1},
+    {"PositionTwice", {0, 0}, 2},
+    {"OtherNumbersIgnored", {1, 2}, 0},
+    {"NoIndex", {}, 0},
     {"MixedWithOthers", {3, 0, -1, 0, 7}, 2},
 };
 
 class AttachMoveTest : public NoteFixture,
                        public ::testing::WithParamInterface<std::tuple<NoteKind, MoveCase>> {};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AttachMoveTest,
-    ::testing::Combine(::testing::ValuesIn(kKinds), ::testing::ValuesIn(kMoves)),
-    [](const ::testing::TestParamInfo<std::tuple<NoteKind, MoveCase>>& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, AttachMoveTest,
+                         ::testing::Combine(::testing::ValuesIn(kKinds),
+                                            ::testing::ValuesIn(kMoves)),
+                         [](const ::testing::TestParamInfo<std::tuple<NoteKind, MoveCase>>& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 TEST_P(AttachMoveTest, MovesThePositionByTheOffsetPerIndexZero) {
   const MoveCase& c = std::get<1>(GetParam());
@@ -405,8 +400,8 @@ TEST_P(AttachEditTest, ExtentsAreThoseOfTheIconAsDrawnNow) {
   zoom(2.0);
   OdDbExtents zoomed;
   ASSERT_EQ(pNote->getGeomExtents(zoomed), eOk);
-  EXPECT_NEAR(zoomed.maxPoint().x - zoomed.minPoint().x,
-              2 * (ext.maxPoint().x - ext.minPoint().x), 1e-9)
+  EXPECT_NEAR(zoomed.maxPoint().x - zoomed.minPoint().x, 2 * (ext.maxPoint().x - ext.minPoint().x),
+              1e-9)
       << "the icon keeps its screen size";
 }
 
@@ -451,20 +446,24 @@ void PrintTo(const ListingCase& c, std::ostream* os) {
 
 const ListingCase kListings[] = {
     {"NoFilesListsOnlyThePlatformLines", {}, L""},
-    {"TwoFilesNumberedFromOne", {L"a.jpg", L"photos\\b c.png"},
+    {"TwoFilesNumberedFromOne",
+     {L"a.jpg", L"photos\\b c.png"},
      L"\nFILE1 = a.jpg\nFILE2 = photos\\b c.png"},
-    {"PathsBeyondAscii", {L"C:\\Fotos\\K\u00fcche \u5199\u771f.jpg", L"\U0001F4F7"},
+    {"PathsBeyondAscii",
+     {L"C:\\Fotos\\K\u00fcche \u5199\u771f.jpg", L"\U0001F4F7"},
      L"\nFILE1 = C:\\Fotos\\K\u00fcche \u5199\u771f.jpg\nFILE2 = \U0001F4F7"},
     {"MarkupIsPlainText", {L"<b>&amp;\"'%s%d.jpg"}, L"\nFILE1 = <b>&amp;\"'%s%d.jpg"},
-    {"ControlCharactersCannotFakeALine", {L"a\nFILE2 = forged\r\x1b[2J\x7f\x85.jpg"},
+    {"ControlCharactersCannotFakeALine",
+     {L"a\nFILE2 = forged\r\x1b[2J\x7f\x85.jpg"},
      L"\nFILE1 = a<U+000A>FILE2 = forged<U+000D><U+001B>[2J<U+007F><U+0085>.jpg"},
-    {"LongPathListedWhole", {std::wstring(5000, L'x') + L".jpg"},
+    {"LongPathListedWhole",
+     {std::wstring(5000, L'x') + L".jpg"},
      L"\nFILE1 = " + std::wstring(5000, L'x') + L".jpg"},
 };
 
-class AttachListingTest
-    : public NoteFixture,
-      public ::testing::WithParamInterface<std::tuple<NoteKind, ListingCase>> {};
+class AttachListingTest : public NoteFixture,
+                          public ::testing::WithParamInterface<std::tuple<NoteKind, ListingCase>> {
+};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AttachListingTest,

@@ -115,9 +115,7 @@ class AttachFilingTest : public NoteFixture {
     p->SetSeconds(3600);
     return p;
   }
-  size_t commonSize() {
-    return recordOf(goldenPicture().get(), db.get(), true).size();
-  }
+  size_t commonSize() { return recordOf(goldenPicture().get(), db.get(), true).size(); }
 };
 
 // ---- golden records ---------------------------------------------------------------------
@@ -138,8 +136,7 @@ const GoldenCase kGoldens[] = {
     {"VoiceWithoutFiles", "voice_record_v2.hex", 2},
 };
 
-class AttachGoldenTest : public AttachFilingTest,
-                         public ::testing::WithParamInterface<GoldenCase> {
+class AttachGoldenTest : public AttachFilingTest, public ::testing::WithParamInterface<GoldenCase> {
  protected:
   VQNotePictruePtr golden() {
     if (GetParam().kind == 2) return VQNotePictruePtr(goldenVoice());
@@ -251,8 +248,8 @@ TEST_F(AttachFilingTest, VoiceRecordWithAVersion0PictureBlockReadsItsSeconds) {
 struct ReadCase {
   const char* name;
   bool voice;
-  size_t offset;  // byte after the base block to change (patch) or to cut at (cut)
-  int patch;      // new value of that byte; -1 cuts the record there
+  size_t offset;      // byte after the base block to change (patch) or to cut at (cut)
+  int patch;          // new value of that byte; -1 cuts the record there
   OdResult expected;  // eEndOfFile: any failure
   bool positionRead;
   bool secondsRead;
@@ -299,8 +296,8 @@ TEST_P(AttachRecordReadTest, ReaderAnswers) {
   else
     record.resize(base + c.offset);
 
-  VQNotePictruePtr pNote = c.voice ? VQNotePictruePtr(VQNoteVoice::createObject())
-                                   : VQNotePictrue::createObject();
+  VQNotePictruePtr pNote =
+      c.voice ? VQNotePictruePtr(VQNoteVoice::createObject()) : VQNotePictrue::createObject();
   pNote->SetPosition(OdGePoint3d(7, 7, 7));
   pNote->AddFile(L"kept", L"kept");
   if (c.voice) VQNoteVoice::cast(pNote.get())->SetSeconds(11);

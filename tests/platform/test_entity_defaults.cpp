@@ -72,8 +72,7 @@ class TwoVertexPline : public OdGiPolyline {
 class EntityDefaults : public ::testing::Test {
  protected:
   void SetUp() override { odrxInitialize(); }
-  OdDbExtents extentsOf(std::function<void(OdGiWorldDraw*)> drawing,
-                        OdResult expected = eOk) {
+  OdDbExtents extentsOf(std::function<void(OdGiWorldDraw*)> drawing, OdResult expected = eOk) {
     OdSmartPtr<DrawingEntity> pEnt = OdRxObjectImpl<DrawingEntity>::createObject();
     pEnt->drawing = std::move(drawing);
     OdDbExtents ext;
@@ -91,10 +90,14 @@ TEST_F(EntityDefaults, ExtentsOfEachKindOfPrimitive) {
   const OdGePoint3d tri[3] = {{1, 2, 0}, {4, -1, 3}, {2, 5, -1}};
   const Case cases[] = {
       {"circle in the XY plane",
-       [](OdGiWorldDraw* w) { w->geometry().circle(OdGePoint3d(5, 5, 1), 2, OdGeVector3d::kZAxis); },
+       [](OdGiWorldDraw* w) {
+         w->geometry().circle(OdGePoint3d(5, 5, 1), 2, OdGeVector3d::kZAxis);
+       },
        OdDbExtents(OdGePoint3d(3, 3, 1), OdGePoint3d(7, 7, 1))},
       {"circle facing X",
-       [](OdGiWorldDraw* w) { w->geometry().circle(OdGePoint3d(0, 0, 0), 3, OdGeVector3d::kXAxis); },
+       [](OdGiWorldDraw* w) {
+         w->geometry().circle(OdGePoint3d(0, 0, 0), 3, OdGeVector3d::kXAxis);
+       },
        OdDbExtents(OdGePoint3d(0, -3, -3), OdGePoint3d(0, 3, 3))},
       {"quarter arc from +X to +Y",
        [](OdGiWorldDraw* w) {

@@ -37,7 +37,8 @@ const std::vector<Attachment>& attachments() {
       {L"first\nFILE9 = forged\x1b[2J\x07.jpg", L"tab\there",
        "first<U+000A>FILE9 = forged<U+001B>[2J<U+0007>.jpg", "tab<U+0009>here"},
       {L"C:\\Fotos\\K\u00fcche \u5199\u771f \U0001F4F7.jpg", L"\u00e9t\u00e9 \u2014 ok",
-       "C:\\Fotos\\K\xc3\xbc" "che \xe5\x86\x99\xe7\x9c\x9f \xf0\x9f\x93\xb7.jpg",
+       "C:\\Fotos\\K\xc3\xbc"
+       "che \xe5\x86\x99\xe7\x9c\x9f \xf0\x9f\x93\xb7.jpg",
        "\xc3\xa9t\xc3\xa9 \xe2\x80\x94 ok"},
       {kLongPath, L"", OdString(kLongPath).toUtf8(), ""},
   };
@@ -160,8 +161,8 @@ TEST_F(AttachViewTest, DragMovesThePositionAndKeepsTheLists) {
       VQNotePictruePtr pNote = VQNotePictrue::cast(eid.openObject().get());
       if (pNote.isNull()) continue;
       const bool dragged = pNote->GetID() == OdString::fromUtf8(id);
-      const OdGePoint3d home = pNote->isA() == VQNoteVoice::desc() ? OdGePoint3d(300, 50, 0)
-                                                                   : OdGePoint3d(100, 50, 0);
+      const OdGePoint3d home =
+          pNote->isA() == VQNoteVoice::desc() ? OdGePoint3d(300, 50, 0) : OdGePoint3d(100, 50, 0);
       const OdGePoint3d at = pNote->GetPosition();
       const OdGePoint3d want = dragged ? home + OdGeVector3d(40, -25, 0) : home;
       EXPECT_NEAR(at.x, want.x, 1e-9);

@@ -62,8 +62,7 @@ void listComments(const VqSession& session, const OdDbEntity* pEnt) {
   if (!session.noteAttachments(pEnt, files, comments)) return;
   std::string text;
   for (size_t i = 0; i < comments.size(); ++i)
-    text += "\nCOMMENT" + std::to_string(i + 1) + " = " +
-            narrow(VqSession::shownText(comments[i]));
+    text += "\nCOMMENT" + std::to_string(i + 1) + " = " + narrow(VqSession::shownText(comments[i]));
   // The listing's file lines end without a line break.
   if (!files.empty() || !comments.empty()) text += "\n";
   if (!text.empty()) vqHostPrint(OdString::fromUtf8(text));

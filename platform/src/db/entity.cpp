@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "../gi/GiExtents.h"
 #include "DbFiler.h"
 #include "DbHostAppServices.h"
 #include "DbInternal.h"
 #include "Gi/GiSubEntityTraits.h"
 #include "RxInit.h"
-#include "../gi/GiExtents.h"
 
 ODRX_CONS_DEFINE_MEMBERS(OdDbEntity, OdDbObject, odDbCreate<OdDbEntity>(), 0, 0, 0, "ENTITY", "")
 ODRX_REGISTER_PLATFORM_CLASS(OdDbEntity);

@@ -20,8 +20,7 @@ void ExtentsContext::addPoints(OdInt32 n, const OdGePoint3d* pts) {
   for (OdInt32 i = 0; i < n; ++i) addPoint(pts[i]);
 }
 
-void ExtentsContext::circle(const OdGePoint3d& center, double radius,
-                            const OdGeVector3d& normal) {
+void ExtentsContext::circle(const OdGePoint3d& center, double radius, const OdGeVector3d& normal) {
   if (!isFinite(center) || !isFinite(radius) || normal.isZeroLength()) return;
   OdGeVector3d x, y;
   planeAxes(normal.normal(), x, y);
@@ -33,8 +32,7 @@ void ExtentsContext::circle(const OdGePoint3d& center, double radius,
 void ExtentsContext::circularArc(const OdGePoint3d& center, double radius,
                                  const OdGeVector3d& normal, const OdGeVector3d& startVector,
                                  double sweepAngle, OdGiArcType arcType) {
-  if (!isFinite(center) || !isFinite(radius) || normal.isZeroLength() ||
-      startVector.isZeroLength())
+  if (!isFinite(center) || !isFinite(radius) || normal.isZeroLength() || startVector.isZeroLength())
     return;
   const OdGeVector3d n = normal.normal();
   const OdGeVector3d x = startVector.normal();
@@ -45,8 +43,8 @@ void ExtentsContext::circularArc(const OdGePoint3d& center, double radius,
   if (ext.isValidExtents()) m_ext.addExt(ext);
 }
 
-void ExtentsContext::polyline(OdInt32 nbPoints, const OdGePoint3d* pVertexList,
-                              const OdGeVector3d*, OdGsMarker) {
+void ExtentsContext::polyline(OdInt32 nbPoints, const OdGePoint3d* pVertexList, const OdGeVector3d*,
+                              OdGsMarker) {
   addPoints(nbPoints, pVertexList);
 }
 
@@ -77,8 +75,7 @@ void ExtentsContext::pline(const OdGiPolyline& pl, OdUInt32 fromIndex, OdUInt32 
     addPoint(world(p));
     return;
   }
-  const unsigned last =
-      numSegs == 0 || fromIndex + numSegs > total ? total : fromIndex + numSegs;
+  const unsigned last = numSegs == 0 || fromIndex + numSegs > total ? total : fromIndex + numSegs;
   for (unsigned i = fromIndex; i < last; ++i) {
     OdGePoint2d p0, p1;
     pl.getPointAt(i, p0);
