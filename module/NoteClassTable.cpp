@@ -4,6 +4,8 @@
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
 #include "VQNoteLine.h"
+#include "VQNotePictrue.h"
+#include "VQNoteVoice.h"
 
 namespace {
 
@@ -11,6 +13,8 @@ const NoteClassRow kNoteClasses[] = {
     VQNOTE_CLASS_ROW(VQNoteBase),
     VQNOTE_CLASS_ROW(VQNoteLine),
     VQNOTE_CLASS_ROW(VQNoteArrow),
+    VQNOTE_CLASS_ROW(VQNotePictrue),
+    VQNOTE_CLASS_ROW(VQNoteVoice),
 };
 
 const int kNumNoteClasses = static_cast<int>(sizeof(kNoteClasses) / sizeof(kNoteClasses[0]));

@@ -85,6 +85,28 @@ TEST(Svg, EveryPrimitiveGivesAWellFormedDocument) {
   EXPECT_EQ(svg.openGroups(), 2);
 }
 
+// A group's title is its tooltip: text of the document (markup escaped, line breaks kept,
+// characters XML cannot hold dropped), inside the group it describes.
+TEST(Svg, GroupTitleIsEscapedTextInsideItsGroup) {
+  OdGiSvgWriter svg;
+  svg.beginGroup(OD_T("note-7"), OD_T("VQNotePictrue"));
+  svg.groupTitle(OD_T("File 1: <script>alert('x')</script>&amp;\n  Comment: ]]> \x1b \u5199"));
+  const OdGePoint3d pts[2] = {{0, 0, 0}, {1, 1, 0}};
+  svg.worldDraw()->geometry().polyline(2, pts);
+  svg.endGroup();
+  const std::string doc = svg.document();
+  EXPECT_TRUE(parsesAsXml(doc, "title")) << doc;
+  EXPECT_TRUE(contains(doc, "<title>File 1: &lt;script&gt;alert(&apos;x&apos;)&lt;/script&gt;"
+                            "&amp;amp;\n  Comment: ]]&gt;  \xE5\x86\x99</title>"))
+      << doc;
+  EXPECT_FALSE(contains(doc, "<script"));
+  const size_t group = doc.find("<g id=\"note-7\"");
+  const size_t title = doc.find("<title>File 1");
+  const size_t close = doc.find("</g>", group);
+  EXPECT_LT(group, title);
+  EXPECT_LT(title, close) << "the title is inside the group";
+}
+
 TEST(Svg, WorldCoordinatesMapToPixelsWithYFlipped) {
   OdGiViewParams v;
   v.centerX = 100;

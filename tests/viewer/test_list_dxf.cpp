@@ -46,6 +46,7 @@ TEST(List, WithoutTheModuleListsProxies) {
   const std::string summary =
       std::to_string(vqtest::demoNoteTable().size()) + " of the notes are proxies";
   EXPECT_NE(r.out.find(summary), std::string::npos) << summary;
+  EXPECT_EQ(r.out.find("FILE1 ="), std::string::npos) << "no file of a proxy is listed";
   // The note's own data is not read without its class.
   EXPECT_EQ(r.out.find("Starting point:"), std::string::npos);
 }

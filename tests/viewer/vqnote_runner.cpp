@@ -177,6 +177,15 @@ SvgSummary readSvg(const std::string& path) {
       std::getline(in, n.cssClass);
       if (!n.cssClass.empty() && n.cssClass[0] == ' ') n.cssClass.erase(0, 1);
       s.notes.push_back(n);
+    } else if (kind == "tooltip") {
+      std::string id, hex;
+      in >> id >> hex;
+      for (SvgNote& n : s.notes) {
+        if (n.id != id) continue;
+        n.hasTooltip = true;
+        for (size_t i = 0; hex != "-" && i + 1 < hex.size(); i += 2)
+          n.tooltip += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+      }
     } else if (kind == "ucs") {
       std::string rest;
       std::getline(in, rest);

@@ -49,6 +49,8 @@ struct SvgNote {
   int shapes = 0;
   int gripGlyphs = 0;
   std::vector<double> strokeWidths;
+  bool hasTooltip = false;
+  std::string tooltip;  // the text of the group's <title>, UTF-8
 };
 struct SvgSummary {
   bool parsed = false;

@@ -57,6 +57,19 @@ std::string noteTitle(const VqSession& session, const OdDbEntity* pEnt, const Od
          VqSession::handleText(id) + ")";
 }
 
+// The module's listing of a picture or voice note names its files; the comments follow here,
+// numbered as the files they belong to.
+void listComments(const VqSession& session, const OdDbEntity* pEnt) {
+  std::vector<OdString> files, comments;
+  if (!session.noteAttachments(pEnt, files, comments)) return;
+  std::string text;
+  for (size_t i = 0; i < comments.size(); ++i)
+    text += "\nCOMMENT" + std::to_string(i + 1) + " = " + narrow(VqSession::shownText(comments[i]));
+  // The listing's file lines end without a line break.
+  if (!files.empty() || !comments.empty()) text += "\n";
+  if (!text.empty()) vqHostPrint(OdString::fromUtf8(text));
+}
+
 // The listing of every note of the drawing's model and paper space, each under a title line.
 void listNotes(const VqSession& session, const std::string& name) {
   OdDbDatabase* pDb = session.drawing();
@@ -99,6 +112,7 @@ void listNotes(const VqSession& session, const std::string& name) {
     } catch (const std::exception& e) {
       vqWarn("note " + VqSession::handleText(id) + " could not be listed: " + e.what());
     }
+    listComments(session, pEnt.get());
   }
 }
 
@@ -338,6 +352,9 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
            " dragged by (" + number(options.dx) + ", " + number(options.dy) + "); " + how +
            "; saved to " + target);
   OdDbEntityPtr pEnt = VqSession::openEntity(noteId);
-  if (!pEnt.isNull()) pEnt->list();
+  if (!pEnt.isNull()) {
+    pEnt->list();
+    listComments(session, pEnt.get());
+  }
   return kExitOk;
 }

@@ -115,6 +115,24 @@ class ScopedUcs {
   OdGeMatrix3d m_previous;
 };
 
+// The files and comments of a picture or voice note, one per line, for the icon's tooltip;
+// empty for other notes. Paths are shown as text, never followed.
+OdString attachmentTooltip(const VqSession& session, const OdDbEntity* pEnt) {
+  std::vector<OdString> files, comments;
+  if (!session.noteAttachments(pEnt, files, comments)) return OdString();
+  std::wstring text;
+  const size_t n = std::max(files.size(), comments.size());
+  if (n == 0) return OdString(L"no attached files");
+  for (size_t i = 0; i < n; ++i) {
+    if (i) text += L"\n";
+    text += L"File " + std::to_wstring(i + 1) + L": ";
+    text += i < files.size() ? VqSession::shownText(files[i]).str() : std::wstring(L"(none)");
+    if (i < comments.size() && !comments[i].isEmpty())
+      text += L"\n  Comment: " + VqSession::shownText(comments[i]).str();
+  }
+  return OdString(text);
+}
+
 }  // namespace
 
 void vqFitView(OdDbDatabase* pDb, int widthPx, int heightPx, OdGePoint3d& centre,
@@ -201,6 +219,8 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
     OdString cls = VqSession::className(pEnt.get());
     if (VqSession::isProxy(pEnt.get())) cls += OD_T(" proxy");
     svg.beginGroup(OdString::fromUtf8("note-" + VqSession::handleText(id)), cls);
+    const OdString tooltip = attachmentTooltip(session, pEnt.get());
+    if (!tooltip.isEmpty()) svg.groupTitle(tooltip);
     if (drawEntity(svg, pEnt.get(), id))
       ++report.entities;
     else

@@ -175,6 +175,30 @@ OdString VqSession::noteId(const OdDbEntity* pEntity) const {
   return m_pMarkup->noteId(pEntity);
 }
 
+bool VqSession::noteAttachments(const OdDbEntity* pEntity, std::vector<OdString>& files,
+                                std::vector<OdString>& comments) const {
+  files.clear();
+  comments.clear();
+  if (!m_pMarkup || !pEntity || isProxy(pEntity)) return false;
+  return m_pMarkup->noteAttachments(pEntity, files, comments);
+}
+
+OdString VqSession::shownText(const OdString& text) {
+  std::wstring shown;
+  shown.reserve(text.str().size());
+  for (OdChar ch : text.str()) {
+    const unsigned code = static_cast<unsigned>(ch);
+    if (code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F)) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "<U+%04X>", code);
+      for (const char* p = buf; *p; ++p) shown += static_cast<wchar_t>(*p);
+    } else {
+      shown += ch;
+    }
+  }
+  return OdString(shown);
+}
+
 OdDbEntityPtr VqSession::openEntity(const OdDbObjectId& id) {
   OdDbObjectPtr obj = id.openObject(OdDb::kForRead);
   return obj.isNull() ? OdDbEntityPtr() : OdDbEntity::cast(obj.get());

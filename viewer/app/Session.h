@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "DbDatabase.h"
 #include "DbEntity.h"
@@ -48,6 +49,13 @@ class VqSession {
   static OdString className(const OdDbEntity* pEntity);
   // The note's id; empty for a proxy or an entity that is not a note.
   OdString noteId(const OdDbEntity* pEntity) const;
+  // The files and comments of a picture or voice note; false for other entities and proxies.
+  bool noteAttachments(const OdDbEntity* pEntity, std::vector<OdString>& files,
+                       std::vector<OdString>& comments) const;
+
+  // A stored text (a path, a comment) as vqnote shows it: control characters, which could fake
+  // a line or drive a terminal, become <U+XXXX>; everything else is kept.
+  static OdString shownText(const OdString& text);
 
   // The entity opened for read; null when the id names no entity.
   static OdDbEntityPtr openEntity(const OdDbObjectId& id);

@@ -13,6 +13,8 @@
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
 #include "VQNoteLine.h"
+#include "VQNotePictrue.h"
+#include "VQNoteVoice.h"
 
 namespace {
 
@@ -62,6 +64,32 @@ void demoArrows(DemoContext& ctx) {
   ctx.add(pWall.get(), L"VQNoteArrow", L"arrow-partition", kOrange, 2.0);
 }
 
+// A picture note at the living room's window with two photos, and the same photo added twice
+// (kept once).
+void demoPictures(DemoContext& ctx) {
+  const VqDemoPlan& p = ctx.plan;
+  VQNotePictruePtr pPicture = VQNotePictrue::createObject();
+  const OdGePoint3d windowMiddle = p.windowStart + (p.windowEnd - p.windowStart) / 2;
+  pPicture->SetPosition(windowMiddle + OdGeVector3d(0, -90, 0));
+  pPicture->AddFile(L"photos/living-room/window-north.jpg", L"Frame cracked at the lower left");
+  pPicture->AddFile(L"photos/living-room/window-sill <detail>.jpg",
+                    L"Sill \u00e0 remplacer \u2014 water damage & paint");
+  pPicture->AddFile(L"photos/living-room/window-north.jpg", L"the same photo again");
+  pPicture->SetHatchColorIndex(kOrange);
+  ctx.add(pPicture.get(), L"VQNotePictrue", L"picture-window", kOrange, 1.3);
+}
+
+// A voice note in the bedroom: a recorded remark of 1 minute 35 seconds.
+void demoVoices(DemoContext& ctx) {
+  const VqDemoPlan& p = ctx.plan;
+  VQNoteVoicePtr pVoice = VQNoteVoice::createObject();
+  pVoice->SetPosition(p.bedroomCentre + OdGeVector3d(60, -150, 0));
+  pVoice->AddFile(L"voice/bedroom-heating.m4a", L"Radiator noise, recorded on site");
+  pVoice->SetSeconds(95);
+  pVoice->SetHatchColorIndex(kMagenta);
+  ctx.add(pVoice.get(), L"VQNoteVoice", L"voice-bedroom", kMagenta, 1.3);
+}
+
 struct DemoRow {
   const OdChar* className;
   void (*mark)(DemoContext&);
@@ -71,6 +99,8 @@ struct DemoRow {
 const DemoRow kDemoRows[] = {
     {L"VQNoteLine", &demoLines},
     {L"VQNoteArrow", &demoArrows},
+    {L"VQNotePictrue", &demoPictures},
+    {L"VQNoteVoice", &demoVoices},
 };
 
 class Markup : public VqMarkup {
@@ -102,6 +132,20 @@ class Markup : public VqMarkup {
     if (!pEntity || !VQNoteBase::desc()) return OdString();
     const VQNoteBase* pNote = VQNoteBase::cast(pEntity, std::nothrow);
     return pNote ? pNote->GetID() : OdString();
+  }
+
+  bool noteAttachments(const OdDbEntity* pEntity, std::vector<OdString>& files,
+                       std::vector<OdString>& comments) const override {
+    files.clear();
+    comments.clear();
+    if (!pEntity || !VQNotePictrue::desc()) return false;
+    const VQNotePictrue* pNote = VQNotePictrue::cast(pEntity, std::nothrow);
+    if (!pNote) return false;
+    const OdArray<OdString> fileList = pNote->GetAllFile();
+    const OdArray<OdString> commentList = pNote->GetAllComments();
+    files.assign(fileList.begin(), fileList.end());
+    comments.assign(commentList.begin(), commentList.end());
+    return true;
   }
 };
 

@@ -14,7 +14,7 @@
 #include "OdString.h"
 
 // Raised whenever the interface below changes; vqnote refuses a library of another version.
-#define VQMARKUP_API_VERSION 1
+#define VQMARKUP_API_VERSION 2
 #define VQMARKUP_INSTANCE_SYMBOL "vqMarkupInstance"
 
 // The plan that the demo drawing shows (a two-room flat, drawing units are centimetres): the
@@ -52,6 +52,10 @@ class VqMarkup {
   // host gave it; empty for an entity that is not a note).
   virtual bool isNote(const OdDbEntity* pEntity) const = 0;
   virtual OdString noteId(const OdDbEntity* pEntity) const = 0;
+  // The attached files and their comments of a picture or voice note, in list order; false
+  // (lists empty) for an entity that holds no attachments. The paths are text only.
+  virtual bool noteAttachments(const OdDbEntity* pEntity, std::vector<OdString>& files,
+                               std::vector<OdString>& comments) const = 0;
 };
 
 typedef VqMarkup* (*VqMarkupInstanceFn)();

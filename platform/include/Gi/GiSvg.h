@@ -44,6 +44,9 @@ class OdGiSvgWriter : public OdGiBaseContext {
   // Empty values leave the attribute out. Text is escaped for XML.
   void beginGroup(const OdString& id, const OdString& cssClass = OdString());
   void endGroup();
+  // A <title> in the open group (a tooltip for what the group shows; at the top level, for the
+  // document). Escaped for XML like every text: line breaks stay, markup is text.
+  void groupTitle(const OdString& text);
   int openGroups() const { return m_openGroups; }
 
   // The whole document; groups still open are closed in it.

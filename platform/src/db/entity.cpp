@@ -1,7 +1,9 @@
 // OdDbEntity: layer, colour, the default hooks, listing and the common entity data.
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "../gi/GiExtents.h"
 #include "DbFiler.h"
 #include "DbHostAppServices.h"
 #include "DbInternal.h"
@@ -117,12 +119,41 @@ void OdDbEntity::setDatabaseDefaults(OdDbDatabase* pDb) {
 
 // ---- default hooks ----------------------------------------------------------------------------
 
-OdResult OdDbEntity::subTransformBy(const OdGeMatrix3d&) {
-  return eNotApplicable;
+// An entity that keeps the default is transformed through the grip points of its point-list
+// form: each point is moved, one index at a time, to its image under the matrix. This is exact
+// for an entity whose grip points are independent points of its geometry (a note pinned to one
+// point); an entity whose grips depend on one another overrides the hook. No grip points, or a
+// move that is not implemented, make the transformation not applicable. When a point's move
+// fails, the points moved before it are moved back, so the entity is left as it was.
+OdResult OdDbEntity::subTransformBy(const OdGeMatrix3d& xfm) {
+  OdGePoint3dArray points;
+  if (subGetGripPoints(points) != eOk || points.isEmpty()) return eNotApplicable;
+  const OdGePoint3dArray& grips = points;
+  std::vector<OdGeVector3d> offsets;
+  offsets.reserve(grips.size());
+  for (unsigned i = 0; i < grips.size(); ++i) offsets.push_back(xfm * grips[i] - grips[i]);
+  auto moveOne = [this](unsigned i, const OdGeVector3d& offset) {
+    OdIntArray index;
+    index.append(static_cast<int>(i));
+    return subMoveGripPointsAt(index, offset);
+  };
+  for (unsigned i = 0; i < grips.size(); ++i) {
+    const OdResult res = moveOne(i, offsets[i]);
+    if (res == eOk) continue;
+    for (unsigned k = i; k-- > 0;) moveOne(k, -offsets[k]);
+    return res == eNotImplementedYet ? eNotApplicable : res;
+  }
+  return eOk;
 }
 
-OdResult OdDbEntity::subGetGeomExtents(OdDbExtents&) const {
-  return eInvalidExtents;
+// The extents of what the entity draws now (its world drawing, viewport drawing included when
+// world drawing asks for it): eInvalidExtents for an entity that draws nothing.
+OdResult OdDbEntity::subGetGeomExtents(OdDbExtents& extents) const {
+  odgi::ExtentsContext ctx;
+  ctx.draw(this);
+  if (!ctx.extents().isValidExtents()) return eInvalidExtents;
+  extents = ctx.extents();
+  return eOk;
 }
 
 OdResult OdDbEntity::subGetGripPoints(OdDbGripDataPtrArray&, double, int, const OdGeVector3d&,

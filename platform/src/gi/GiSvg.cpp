@@ -165,6 +165,11 @@ void OdGiSvgWriter::beginGroup(const OdString& id, const OdString& cssClass) {
   ++m_openGroups;
 }
 
+void OdGiSvgWriter::groupTitle(const OdString& text) {
+  indent();
+  m_body << "<title>" << xmlEscape(text) << "</title>\n";
+}
+
 void OdGiSvgWriter::endGroup() {
   if (m_openGroups == 0) return;
   --m_openGroups;

@@ -8,6 +8,8 @@
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
 #include "VQNoteLine.h"
+#include "VQNotePictrue.h"
+#include "VQNoteVoice.h"
 
 namespace {
 
@@ -62,6 +64,34 @@ const std::vector<NoteSample> kSamples = {
      "VQNoteArrow.hex",
      4,
      {}},
+    {"VQNotePictrue",
+     "VQNoteBase",
+     2,
+     [] {
+       VQNotePictruePtr p = VQNotePictrue::createObject();
+       setBaseFields(p.get(), L"sample-pictrue");
+       p->SetPosition(OdGePoint3d(-61, 37, 2));
+       p->AddFile(L"photos/sample.jpg", L"a sample");
+       p->AddFile(L"C:\\Fotos\\K\u00fcche.jpg", L"");
+       return OdDbEntityPtr(p);
+     },
+     "VQNotePictrue.hex",
+     1,
+     {{1, "VQNotePictrue_v1.hex"}}},
+    {"VQNoteVoice",
+     "VQNotePictrue",
+     2,
+     [] {
+       VQNoteVoicePtr p = VQNoteVoice::createObject();
+       setBaseFields(p.get(), L"sample-voice");
+       p->SetPosition(OdGePoint3d(44, -18, 0));
+       p->AddFile(L"voice/sample.m4a", L"recorded on site");
+       p->SetSeconds(125);
+       return OdDbEntityPtr(p);
+     },
+     "VQNoteVoice.hex",
+     1,
+     {{1, "VQNoteVoice_v1.hex"}, {0, "VQNoteVoice_v0.hex"}}},
 };
 
 }  // namespace
