@@ -11,11 +11,15 @@ mode=${1:-}
 # What the viewer and the module need to build and run.
 packages=(build-essential cmake ninja-build ccache pkg-config
           libfreetype-dev fonts-dejavu-core fonts-wqy-microhei libcli11-dev
-          librsvg2-dev libcairo2-dev)
+          librsvg2-dev libcairo2-dev libcpp-httplib-dev nlohmann-json3-dev)
 # What the tests and benchmarks need on top.
 if [ "$mode" != "--demo" ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-ezdxf libxml2-utils
              dpkg-dev poppler-utils chromium)
+  # The browser test runs on Node.js; a Node.js that came from elsewhere (with its own npm) is
+  # kept.
+  command -v node >/dev/null || packages+=(nodejs)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()
@@ -38,5 +42,15 @@ case "$mode" in
   --demo)
     flags=(-DVQ_TESTS=OFF -DVQ_BENCH=OFF) ;;
 esac
+# The browser test's automation library, at the versions of the committed lock file. It drives
+# the installed Chromium; it never downloads a browser of its own.
+if [ "$mode" != "--demo" ]; then
+  web=tests/web
+  if ! cmp -s "$web/package-lock.json" "$web/node_modules/.vq-installed-lock" 2>/dev/null; then
+    (cd "$web" && npm ci --no-audit --no-fund --ignore-scripts)
+    cp "$web/package-lock.json" "$web/node_modules/.vq-installed-lock"
+  fi
+fi
+
 cmake -S . -B "$build" -G Ninja "${flags[@]}"
 cmake --build "$build" -j "$(nproc)"

@@ -6,6 +6,7 @@
 //   vqnote list FILE [--no-module]
 //   vqnote dxf FILE -o OUT.dxf
 //   vqnote drag FILE --note ID --grip N --by DX,DY [-o OUT] [--zoom Z]
+//   vqnote serve FILE [--port N]
 //   vqnote help [COMMAND]
 //
 // Every command takes --module PATH (the note module; by default the one beside the program)
@@ -28,6 +29,7 @@
 #include "Files.h"
 #include "OdError.h"
 #include "Output.h"
+#include "Serve.h"
 
 namespace {
 
@@ -230,6 +232,19 @@ int main(int argc, char** argv) {
       ->type_name("Z");
   addModuleOption(drag, module, false);
 
+  CLI::App* serve = app.add_subcommand(
+      "serve",
+      "Open a drawing in the browser: zoom, pan, select notes, drag their grips, add notes, save");
+  serve->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
+  int port = VqServeOptions().port;
+  serve
+      ->add_option("--port", port,
+                   "The port on 127.0.0.1 to serve on (0: any free port; default " +
+                       std::to_string(port) + ")")
+      ->type_name("N")
+      ->check(CLI::Range(0, 65535));
+  addModuleOption(serve, module, false);
+
   std::string helpTopic;
   CLI::App* help = app.add_subcommand("help", "Show the help of vqnote or of one command");
   help->add_option("COMMAND", helpTopic, "The command")->type_name("COMMAND");
@@ -302,6 +317,11 @@ int main(int argc, char** argv) {
           vqOutputFormat(out, std::string(), {VqFormat::kDrawing}, "drag");
         }
         return vqDrag(file, o, module);
+      }
+      if (serve->parsed()) {
+        VqServeOptions o;
+        o.port = port;
+        return vqServe(file, o, module);
       }
     } catch (const VqUsageError& e) {
       return usage(word, e.what());

@@ -1,0 +1,428 @@
+// vqnote serve: the page and its requests over cpp-httplib, on the loopback address only.
+//
+// What a request may do, checked before it is routed:
+//   - its Host must name this server (127.0.0.1 or localhost with our port) and an Origin, when
+//     sent, must be this server's own, so that a page of another site in the same browser (or
+//     a name rebound to the loopback address) cannot drive it;
+//   - every request that changes something is a POST of JSON carrying the run's token in the
+//     "X-VQ-Token" header; the token is made at start-up and handed out only inside the page;
+//   - bodies are bounded, and so is the rate of changing requests.
+// No request names a file: the server reads and writes only the drawing it was started with.
+// Every request that touches the drawing runs under one lock, as on a host's one UI thread.
+#include "Serve.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "Cli.h"
+#include "Errors.h"
+#include "OdError.h"
+#include "Session.h"
+#include "WebMarkup.h"
+#include "WebView.h"
+
+using nlohmann::json;
+
+namespace {
+
+const size_t kMaxBody = 64 * 1024;
+// Changing requests per second that the server takes, and the burst it allows.
+const double kRate = 200.0;
+const double kBurst = 200.0;
+
+std::atomic<int> g_interrupts{0};
+
+void onInterrupt(int) {
+  g_interrupts.fetch_add(1);
+}
+
+std::string randomToken() {
+  std::random_device rd;
+  static const char hex[] = "0123456789abcdef";
+  std::string t;
+  for (int i = 0; i < 32; ++i) {
+    const unsigned v = rd();
+    t += hex[v & 15];
+    t += hex[(v >> 4) & 15];
+  }
+  return t;
+}
+
+// Equal texts, in a time that does not depend on where they differ.
+bool sameText(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+// A bucket of requests that refills at a steady rate.
+class RateLimit {
+ public:
+  bool take() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto now = std::chrono::steady_clock::now();
+    const double dt = std::chrono::duration<double>(now - m_last).count();
+    m_last = now;
+    m_tokens = std::min(kBurst, m_tokens + dt * kRate);
+    if (m_tokens < 1.0) return false;
+    m_tokens -= 1.0;
+    return true;
+  }
+
+ private:
+  std::mutex m_mutex;
+  double m_tokens = kBurst;
+  std::chrono::steady_clock::time_point m_last = std::chrono::steady_clock::now();
+};
+
+// A refusal the page can show: a status and one line of text.
+struct Refusal {
+  int status;
+  std::string message;
+};
+
+void refuse(httplib::Response& res, int status, const std::string& message) {
+  res.status = status;
+  res.set_content(json{{"error", message}}.dump(), "application/json");
+}
+
+// The JSON body of a request as an object whose keys are all among the allowed ones; anything
+// else (another shape, a key such as "path" that no request takes) is refused.
+json objectBody(const httplib::Request& req, const std::set<std::string>& allowed) {
+  json body = req.body.empty() ? json::object() : json::parse(req.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object())
+    throw Refusal{400, "the body must be a JSON object"};
+  for (auto it = body.begin(); it != body.end(); ++it)
+    if (!allowed.count(it.key()))
+      throw Refusal{400, "unknown field \"" + it.key() + "\": this request does not take it"};
+  return body;
+}
+
+double number(const json& body, const char* key) {
+  auto it = body.find(key);
+  if (it == body.end() || !it->is_number())
+    throw Refusal{400, std::string(key) + " must be a number"};
+  return it->get<double>();
+}
+
+int pixel(const json& body, const char* key) {
+  const double v = number(body, key);
+  if (!(v >= -100000 && v <= 100000)) throw Refusal{400, std::string(key) + " is out of range"};
+  return static_cast<int>(std::lround(v));
+}
+
+class Server {
+ public:
+  Server(VqSession& session, const std::string& file)
+      : m_view(session, file), m_markup(session, m_view), m_token(randomToken()) {}
+
+  int run(int port) {
+    setUp();
+    int bound = port;
+    if (port == 0) {
+      bound = m_http.bind_to_any_port("127.0.0.1");
+      if (bound < 0) throw VqCommandError("cannot listen on 127.0.0.1: no free port");
+    } else if (!m_http.bind_to_port("127.0.0.1", port)) {
+      throw VqCommandError("cannot listen on 127.0.0.1:" + std::to_string(port) +
+                           " (is another program using the port? try --port 0)");
+    }
+    m_port = bound;
+    m_hosts = {"127.0.0.1:" + std::to_string(bound), "localhost:" + std::to_string(bound)};
+    m_origins = {"http://127.0.0.1:" + std::to_string(bound),
+                 "http://localhost:" + std::to_string(bound)};
+
+    std::printf("vqnote serve: %s at http://127.0.0.1:%d/\n", m_view.path().c_str(), bound);
+    std::fflush(stdout);
+    vqStatus("open the address in a browser on this machine; quit from the page or with Ctrl+C");
+
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    std::thread watcher([this] { watch(); });
+    m_http.listen_after_bind();
+    m_stopping = true;
+    watcher.join();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    return kExitOk;
+  }
+
+ private:
+  // Stops the server when the page quits, or at an interrupt: at once when nothing is unsaved,
+  // else only at a second interrupt (the first one asks).
+  void watch() {
+    bool warned = false;
+    while (!m_stopping) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const int interrupts = g_interrupts.load();
+      bool stop = m_quit;
+      if (interrupts > 0 && !stop) {
+        bool dirty;
+        {
+          std::lock_guard<std::mutex> lock(m_mutex);
+          dirty = m_view.dirty();
+        }
+        stop = !dirty || interrupts > 1;
+        if (!stop && !warned) {
+          std::fprintf(stderr,
+                       "vqnote serve: the drawing has unsaved changes; save from the page, or "
+                       "press Ctrl+C again to quit without saving\n");
+          warned = true;
+        }
+      }
+      if (stop) {
+        m_http.stop();
+        return;
+      }
+    }
+  }
+
+  bool hostAllowed(const httplib::Request& req) const {
+    return req.get_header_value_count("Host") == 1 && m_hosts.count(req.get_header_value("Host"));
+  }
+  bool originAllowed(const httplib::Request& req) const {
+    if (!req.has_header("Origin")) return true;
+    return req.get_header_value_count("Origin") == 1 &&
+           m_origins.count(req.get_header_value("Origin"));
+  }
+
+  httplib::Server::HandlerResponse screen(const httplib::Request& req, httplib::Response& res) {
+    using R = httplib::Server::HandlerResponse;
+    if (!hostAllowed(req)) {
+      refuse(res, 403, "refused: the Host header does not name this server");
+      return R::Handled;
+    }
+    if (!originAllowed(req)) {
+      refuse(res, 403, "refused: the request comes from another origin");
+      return R::Handled;
+    }
+    if (req.get_header_value("Sec-Fetch-Site") == "cross-site") {
+      refuse(res, 403, "refused: the request comes from another site");
+      return R::Handled;
+    }
+    if (req.method == "GET") return R::Unhandled;
+    if (req.method != "POST") {
+      refuse(res, 405, "method not allowed");
+      return R::Handled;
+    }
+    if (!sameText(req.get_header_value("X-VQ-Token"), m_token)) {
+      refuse(res, 403, "refused: the request does not carry this run's token");
+      return R::Handled;
+    }
+    const std::string type = req.get_header_value("Content-Type");
+    if (type.rfind("application/json", 0) != 0) {
+      refuse(res, 415, "the body must be application/json");
+      return R::Handled;
+    }
+    if (!m_rate.take()) {
+      refuse(res, 429, "too many requests; slow down");
+      return R::Handled;
+    }
+    return R::Unhandled;
+  }
+
+  json state() const {
+    json notes = json::array();
+    for (const VqWebView::NoteInfo& n : m_view.notes())
+      notes.push_back(
+          {{"handle", n.handle}, {"id", n.id}, {"class", n.className}, {"selected", n.selected}});
+    json grips = json::array();
+    for (const auto& g : m_view.gripPixels()) grips.push_back({g.first, g.second});
+    const VqHostView v = vqHostGetView();
+    return json{{"file", m_view.path()},
+                {"dirty", m_view.dirty()},
+                {"dragging", m_view.dragging()},
+                {"view",
+                 {{"cx", v.centre.x},
+                  {"cy", v.centre.y},
+                  {"upp", v.unitsPerPixel},
+                  {"width", v.widthPx},
+                  {"height", v.heightPx}}},
+                {"notes", notes},
+                {"grips", grips},
+                {"kinds", m_markup.kinds()}};
+  }
+
+  // A handler that runs under the lock, with refusals and failures turned into answers.
+  template <class Fn>
+  httplib::Server::Handler locked(Fn fn) {
+    return [this, fn](const httplib::Request& req, httplib::Response& res) {
+      try {
+        if (req.method == "GET" && !req.params.empty())
+          throw Refusal{400, "this request takes no parameters"};
+        std::lock_guard<std::mutex> lock(m_mutex);
+        fn(req, res);
+      } catch (const Refusal& r) {
+        refuse(res, r.status, r.message);
+      } catch (const VqUsageError& e) {
+        refuse(res, 400, vqOneLine(e.what()));
+      } catch (const VqCommandError& e) {
+        refuse(res, 500, vqOneLine(e.what()));
+      } catch (const std::exception& e) {
+        refuse(res, 500, vqOneLine(e.what()));
+      }
+    };
+  }
+
+  void sendState(httplib::Response& res, json extra = json::object()) {
+    json s = state();
+    s.update(extra);
+    res.set_content(s.dump(), "application/json");
+  }
+
+  void setUp() {
+    m_http.set_payload_max_length(kMaxBody);
+    m_http.set_keep_alive_max_count(1000);
+    m_http.set_read_timeout(10, 0);
+    m_http.set_default_headers({
+        {"Cache-Control", "no-store"},
+        {"X-Content-Type-Options", "nosniff"},
+        {"Referrer-Policy", "no-referrer"},
+        {"X-Frame-Options", "DENY"},
+        {"Content-Security-Policy",
+         "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
+         "connect-src 'self'; frame-ancestors 'none'; base-uri 'none'; form-action 'none'"},
+    });
+    m_http.set_pre_routing_handler(
+        [this](const httplib::Request& req, httplib::Response& res) { return screen(req, res); });
+    m_http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+      if (!res.body.empty()) return;
+      const char* what = res.status == 413   ? "the request body is too large"
+                         : res.status == 404 ? "not found"
+                                             : "refused";
+      refuse(res, res.status, what);
+    });
+
+    // The page and its files; the token goes into the page only.
+    for (unsigned long i = 0; i < kVqWebAssetCount; ++i) {
+      const VqWebAsset& a = kVqWebAssets[i];
+      std::string body(reinterpret_cast<const char*>(a.data), a.size);
+      const std::string path = a.path;
+      if (path == "/index.html") {
+        const std::string mark = "@VQ_TOKEN@";
+        const size_t at = body.find(mark);
+        if (at != std::string::npos) body.replace(at, mark.size(), m_token);
+        m_http.Get("/", locked([body](const httplib::Request&, httplib::Response& res) {
+                     res.set_content(body, "text/html; charset=utf-8");
+                   }));
+        continue;
+      }
+      const std::string type = a.contentType;
+      m_http.Get(path, locked([body, type](const httplib::Request&, httplib::Response& res) {
+                   res.set_content(body, type);
+                 }));
+    }
+
+    m_http.Get("/api/state",
+               locked([this](const httplib::Request&, httplib::Response& res) { sendState(res); }));
+    m_http.Get("/api/frame", locked([this](const httplib::Request&, httplib::Response& res) {
+                 res.set_content(m_view.frame(), "image/svg+xml");
+               }));
+    m_http.Post("/api/view", locked([this](const httplib::Request& req, httplib::Response& res) {
+                  const json b = objectBody(req, {"cx", "cy", "upp", "width", "height"});
+                  if (!m_view.setView(number(b, "cx"), number(b, "cy"), number(b, "upp"),
+                                      pixel(b, "width"), pixel(b, "height")))
+                    throw Refusal{400,
+                                  "the view cannot be set (size 50 to 4000 pixels, a "
+                                  "positive zoom, no drag running)"};
+                  sendState(res);
+                }));
+    m_http.Post("/api/fit", locked([this](const httplib::Request& req, httplib::Response& res) {
+                  const json b = objectBody(req, {"width", "height"});
+                  if (!m_view.fit(pixel(b, "width"), pixel(b, "height")))
+                    throw Refusal{400,
+                                  "the view cannot be set (size 50 to 4000 pixels, no "
+                                  "drag running)"};
+                  sendState(res);
+                }));
+    m_http.Post("/api/mouse", locked([this](const httplib::Request& req, httplib::Response& res) {
+                  const json b = objectBody(req, {"type", "x", "y"});
+                  const std::string type = b.value("type", "");
+                  VqWebView::Button button;
+                  if (type == "down")
+                    button = VqWebView::Button::kDown;
+                  else if (type == "move")
+                    button = VqWebView::Button::kMove;
+                  else if (type == "up")
+                    button = VqWebView::Button::kUp;
+                  else
+                    throw Refusal{400, "type must be down, move or up"};
+                  const VqWebView::MouseResult r =
+                      m_view.mouse(button, pixel(b, "x"), pixel(b, "y"));
+                  sendState(res, {{"outcome", r.outcome}});
+                }));
+    m_http.Post("/api/key", locked([this](const httplib::Request& req, httplib::Response& res) {
+                  const json b = objectBody(req, {"key"});
+                  if (b.value("key", "") != "Escape") throw Refusal{400, "key must be Escape"};
+                  const bool cancelled = m_view.escape();
+                  sendState(res, {{"outcome", cancelled ? "cancelled" : ""}});
+                }));
+    m_http.Post("/api/select", locked([this](const httplib::Request& req, httplib::Response& res) {
+                  const json b = objectBody(req, {"handles"});
+                  std::vector<std::string> handles;
+                  const json list = b.value("handles", json::array());
+                  if (!list.is_array() || list.size() > 1000)
+                    throw Refusal{400, "handles must be a list"};
+                  for (const json& h : list) {
+                    if (!h.is_string()) throw Refusal{400, "handles must be texts"};
+                    handles.push_back(h.get<std::string>());
+                  }
+                  m_view.selectHandles(handles);
+                  sendState(res);
+                }));
+    m_http.Post("/api/add", locked([this](const httplib::Request& req, httplib::Response& res) {
+                  const json b = objectBody(req, {"kind", "points", "text"});
+                  m_markup.add(b);
+                  sendState(res);
+                }));
+    m_http.Post("/api/save", locked([this](const httplib::Request& req, httplib::Response& res) {
+                  objectBody(req, {});
+                  m_view.save();
+                  vqStatus("saved " + m_view.path());
+                  sendState(res, {{"saved", true}});
+                }));
+    m_http.Post("/api/quit", locked([this](const httplib::Request& req, httplib::Response& res) {
+                  const json b = objectBody(req, {"discard"});
+                  const bool discard = b.value("discard", false);
+                  if (m_view.dirty() && !discard)
+                    throw Refusal{409, "the drawing has unsaved changes"};
+                  m_quit = true;
+                  res.set_content(json{{"quit", true}}.dump(), "application/json");
+                }));
+  }
+
+  std::mutex m_mutex;  // the drawing, the host and the platform: one request at a time
+  VqWebView m_view;
+  VqWebMarkup m_markup;
+  const std::string m_token;
+  RateLimit m_rate;
+  httplib::Server m_http;
+  int m_port = 0;
+  std::set<std::string> m_hosts, m_origins;
+  std::atomic<bool> m_quit{false};
+  std::atomic<bool> m_stopping{false};
+};
+
+}  // namespace
+
+int vqServe(const std::string& file, const VqServeOptions& options, const VqModuleChoice& module) {
+  VqSessionOptions o;
+  o.loadModule = module.load;
+  o.modulePath = module.path;
+  VqSession session(o);
+  // The listings a note prints go nowhere while serving; standard output carries the address.
+  vqHostSetPrintToStdout(false);
+  session.openDrawing(file);
+  Server server(session, file);
+  return server.run(options.port);
+}

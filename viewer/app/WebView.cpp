@@ -1,0 +1,347 @@
+// The interactive view behind vqnote serve: view, frames, picking, grip drags, saving.
+#include "WebView.h"
+
+#include <cmath>
+#include <limits>
+
+#include "DbDatabase.h"
+#include "DbEntity.h"
+#include "DbExtents.h"
+#include "DbFiles.h"
+#include "DbLayerTableRecord.h"
+#include "Errors.h"
+#include "Files.h"
+#include "Gi/GiSvg.h"
+#include "OdError.h"
+#include "Render.h"
+#include "Session.h"
+#include "VqHost.h"
+
+namespace {
+
+enum : OdUInt16 { kGripColor = 5 };
+// A press and release closer than this many pixels is a click.
+const int kClickSlack = 4;
+
+OdDbLayerTableRecordPtr openLayer(OdDbStub* pLayer) {
+  if (!pLayer) return OdDbLayerTableRecordPtr();
+  OdDbObjectPtr obj = OdDbObjectId(pLayer).openObject(OdDb::kForRead);
+  return obj.isNull() ? OdDbLayerTableRecordPtr() : OdDbLayerTableRecord::cast(obj.get());
+}
+
+bool layerShown(const OdDbEntity* pEnt) {
+  OdDbLayerTableRecordPtr pLayer = openLayer(pEnt->layerId());
+  return pLayer.isNull() || (!pLayer->isOff() && !pLayer->isFrozen());
+}
+
+// Draws one entity; an entity that fails to draw is left out of the frame (the page goes on).
+void drawEntity(OdGiSvgWriter& svg, const OdDbEntity* pEnt) {
+  try {
+    svg.draw(pEnt);
+  } catch (const std::exception&) {
+  }
+}
+
+int pickBoxPixels() {
+  resbuf rb;
+  if (yxedGetVar(L"PICKBOX", &rb) == RTNORM && rb.restype == RTSHORT && rb.resval.rint > 0)
+    return rb.resval.rint;
+  return 3;
+}
+
+bool finitePositive(double v) {
+  return std::isfinite(v) && v > 0;
+}
+
+}  // namespace
+
+VqWebView::VqWebView(VqSession& session, const std::string& path)
+    : m_session(session), m_path(path) {
+  m_engine.clearSelection();
+  m_saved = fingerprint();
+}
+
+bool VqWebView::setView(double centreX, double centreY, double unitsPerPixel, int widthPx,
+                        int heightPx) {
+  if (!std::isfinite(centreX) || !std::isfinite(centreY) || !finitePositive(unitsPerPixel) ||
+      std::fabs(centreX) > 1e15 || std::fabs(centreY) > 1e15 || unitsPerPixel < 1e-9 ||
+      unitsPerPixel > 1e12)
+    return false;
+  if (widthPx < 50 || heightPx < 50 || widthPx > 4000 || heightPx > 4000) return false;
+  // The view does not change under a running drag: its offsets are measured in it.
+  if (m_engine.isDragging()) return false;
+  VqHostView view = vqHostGetView();
+  view.centre = OdGePoint3d(centreX, centreY, 0);
+  view.unitsPerPixel = unitsPerPixel;
+  view.widthPx = widthPx;
+  view.heightPx = heightPx;
+  if (!vqHostSetView(view)) return false;
+  // Grip positions of rotation grips depend on the zoom.
+  m_engine.refresh();
+  return true;
+}
+
+bool VqWebView::fit(int widthPx, int heightPx) {
+  if (widthPx < 50 || heightPx < 50 || widthPx > 4000 || heightPx > 4000) return false;
+  OdGePoint3d centre;
+  double upp = 1.0;
+  vqFitView(m_session.drawing(), widthPx, heightPx, centre, upp);
+  return setView(centre.x, centre.y, upp, widthPx, heightPx);
+}
+
+std::string VqWebView::frame() const {
+  OdDbDatabase* pDb = m_session.drawing();
+  const VqHostView view = vqHostGetView();
+  OdGiViewParams params;
+  params.centerX = view.centre.x;
+  params.centerY = view.centre.y;
+  params.unitsPerPixel = view.unitsPerPixel;
+  params.widthPx = view.widthPx;
+  params.heightPx = view.heightPx;
+  OdGiSvgWriter svg(params);
+  svg.setLayerColorResolver([](OdDbStub* pLayer) -> OdUInt16 {
+    OdDbLayerTableRecordPtr pRec = openLayer(pLayer);
+    return pRec.isNull() ? 7 : pRec->colorIndex();
+  });
+
+  const OdArray<OdDbObjectId> selection = vqHostPickFirst();
+  auto isSelected = [&selection](const OdDbObjectId& id) {
+    for (const OdDbObjectId& s : selection)
+      if (s == id) return true;
+    return false;
+  };
+  // The entity whose grip is being dragged is shown as the engine's moved copy.
+  OdDbObjectId previewed;
+  OdDbEntityPtr preview;
+  if (m_engine.isDragging()) {
+    previewed = m_engine.grips()[static_cast<size_t>(m_engine.hotGrip())].entityId;
+    preview = m_engine.dragCopy();
+  }
+
+  std::vector<OdDbObjectId> notes;
+  svg.beginGroup(OD_T("drawing"), OD_T("drawing"));
+  for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
+    OdDbEntityPtr pEnt = VqSession::openEntity(id);
+    if (pEnt.isNull() || !layerShown(pEnt.get())) continue;
+    if (m_session.isNote(pEnt.get())) {
+      notes.push_back(id);
+      continue;
+    }
+    drawEntity(svg, pEnt.get());
+  }
+  svg.endGroup();
+
+  for (const OdDbObjectId& id : notes) {
+    OdDbEntityPtr pEnt = VqSession::openEntity(id);
+    if (pEnt.isNull()) continue;
+    OdString cls = VqSession::className(pEnt.get());
+    if (VqSession::isProxy(pEnt.get())) cls += OD_T(" proxy");
+    if (isSelected(id)) cls += OD_T(" selected");
+    const bool showCopy = id == previewed && !preview.isNull();
+    if (showCopy) cls += OD_T(" preview");
+    svg.beginGroup(OdString::fromUtf8("note-" + VqSession::handleText(id)), cls);
+    if (showCopy) {
+      pEnt.release();
+      drawEntity(svg, preview.get());
+    } else {
+      drawEntity(svg, pEnt.get());
+    }
+    svg.endGroup();
+  }
+
+  if (!m_engine.grips().empty()) {
+    svg.beginGroup(OD_T("grips"), OD_T("grips"));
+    svg.traits().setColor(kGripColor);
+    try {
+      m_engine.drawGrips(svg.viewportDraw());
+    } catch (const std::exception&) {
+    }
+    svg.endGroup();
+  }
+  return svg.document();
+}
+
+OdDbObjectId VqWebView::noteAtPixel(int px, int py) const {
+  OdDbDatabase* pDb = m_session.drawing();
+  const int box = pickBoxPixels();
+  // The pick box as a window in user coordinates, selected by the host's crossing selection.
+  const OdGeMatrix3d toUcs = vqHostUcs(pDb).inverse();
+  OdGePoint3d a = vqHostPixelToWorld(px - box, py - box);
+  OdGePoint3d b = vqHostPixelToWorld(px + box, py + box);
+  a.transformBy(toUcs);
+  b.transformBy(toUcs);
+  const double pa[3] = {a.x, a.y, a.z}, pb[3] = {b.x, b.y, b.z};
+  ads_name ss = {0, 0};
+  if (yxedSSGet(L"C", pa, pb, nullptr, ss) != RTNORM) return OdDbObjectId();
+  // Of the notes the box touches, the one with the smallest extents: a small note lying on a
+  // large one is the one meant. On a tie the later one, which is drawn on top.
+  OdDbObjectId best;
+  double bestArea = std::numeric_limits<double>::infinity();
+  ads_name ent;
+  for (OdInt32 i = 0; yxedSSName(ss, i, ent) == RTNORM; ++i) {
+    OdDbObjectId id;
+    if (oddbGetObjectId(id, ent) != eOk || id.isNull()) continue;
+    OdDbEntityPtr pEnt = VqSession::openEntity(id);
+    if (pEnt.isNull() || !m_session.isNote(pEnt.get())) continue;
+    OdDbExtents ext;
+    double area = 0;
+    try {
+      if (pEnt->getGeomExtents(ext) == eOk && ext.isValidExtents()) {
+        const OdGeVector3d d = ext.maxPoint() - ext.minPoint();
+        area = d.x * d.y;
+      }
+    } catch (const std::exception&) {
+    }
+    if (area <= bestArea) {
+      best = id;
+      bestArea = area;
+    }
+  }
+  yxedSSFree(ss);
+  return best;
+}
+
+VqWebView::MouseResult VqWebView::mouse(Button button, int px, int py) {
+  MouseResult r;
+  switch (button) {
+    case Button::kDown: {
+      if (m_pressed) break;  // a second press without a release is not a new press
+      m_pressed = true;
+      m_dropRelease = false;
+      m_pressX = px;
+      m_pressY = py;
+      MSG msg = vqHostMouseMessage(WM_LBUTTONDOWN, px, py);
+      vqHostPumpMessage(msg);
+      m_pressStartedDrag = m_engine.isDragging();
+      break;
+    }
+    case Button::kMove: {
+      MSG msg = vqHostMouseMessage(WM_MOUSEMOVE, px, py);
+      vqHostPumpMessage(msg);
+      break;
+    }
+    case Button::kUp: {
+      if (!m_pressed) break;
+      m_pressed = false;
+      if (m_dropRelease) {
+        m_dropRelease = false;
+        break;
+      }
+      const bool wasDragging = m_engine.isDragging();
+      const std::map<std::string, std::uint64_t> before = fingerprint();
+      MSG msg = vqHostMouseMessage(WM_LBUTTONUP, px, py);
+      vqHostPumpMessage(msg);
+      if (m_engine.isDragging()) {
+        // A filter that swallowed the release: the drag ends as a lost release does.
+        MSG esc = vqHostCharMessage(VK_ESCAPE);
+        vqHostPumpMessage(esc);
+      }
+      if (wasDragging) {
+        switch (m_engine.lastOutcome()) {
+          case GripEngine::Outcome::kApplied:
+            r.outcome = "applied";
+            break;
+          case GripEngine::Outcome::kCancelled:
+            // The release came back as an Escape: the module's filter took the drag over.
+            r.outcome = fingerprint() != before ? "filter" : "cancelled";
+            break;
+          default:
+            r.outcome = "failed";
+            break;
+        }
+        m_engine.refresh();
+      } else if (!m_pressStartedDrag && std::abs(px - m_pressX) <= kClickSlack &&
+                 std::abs(py - m_pressY) <= kClickSlack) {
+        const OdDbObjectId hit = noteAtPixel(px, py);
+        OdArray<OdDbObjectId> ids;
+        if (!hit.isNull()) ids.push_back(hit);
+        const OdArray<OdDbObjectId> old = vqHostPickFirst();
+        r.selectionChanged = old.size() != ids.size() || (!ids.empty() && old[0] != ids[0]);
+        m_engine.select(ids);
+      }
+      break;
+    }
+  }
+  r.dragging = m_engine.isDragging();
+  return r;
+}
+
+bool VqWebView::escape() {
+  const bool wasDragging = m_engine.isDragging();
+  MSG esc = vqHostCharMessage(VK_ESCAPE);
+  vqHostPumpMessage(esc);
+  // The button is still down; its release must not reach the filters, where a rotation that
+  // the cancelled drag left pending would still be applied.
+  if (wasDragging && m_pressed) m_dropRelease = true;
+  return wasDragging;
+}
+
+void VqWebView::save() {
+  if (m_engine.isDragging()) throw VqCommandError("a grip drag is running; finish it first");
+  OdDbDatabase* pDb = m_session.drawing();
+  if (odSaveDatabase(pDb, vqPlatformPath(m_path)) != eOk)
+    throw vqFileError("save", m_path, odLastSaveError().toUtf8());
+  m_saved = fingerprint();
+}
+
+bool VqWebView::dirty() const {
+  return fingerprint() != m_saved;
+}
+
+std::map<std::string, std::uint64_t> VqWebView::fingerprint() const {
+  std::map<std::string, std::uint64_t> f;
+  OdDbDatabase* pDb = m_session.drawing();
+  for (const OdDbObjectId& space : {pDb->getModelSpaceId(), pDb->getPaperSpaceId()})
+    for (const OdDbObjectId& id : pDb->entityIds(space, true)) {
+      OdDbObjectPtr obj = id.openObject(OdDb::kForRead, true);
+      f[VqSession::handleText(id)] = obj.isNull() ? 0 : obj->modificationCount() + 1;
+    }
+  return f;
+}
+
+std::vector<VqWebView::NoteInfo> VqWebView::notes() const {
+  std::vector<NoteInfo> out;
+  OdDbDatabase* pDb = m_session.drawing();
+  const OdArray<OdDbObjectId> selection = vqHostPickFirst();
+  for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
+    OdDbEntityPtr pEnt = VqSession::openEntity(id);
+    if (pEnt.isNull() || !m_session.isNote(pEnt.get())) continue;
+    NoteInfo n;
+    n.handle = VqSession::handleText(id);
+    n.id = VqSession::shownText(m_session.noteId(pEnt.get())).toUtf8();
+    n.className = VqSession::className(pEnt.get()).toUtf8();
+    for (const OdDbObjectId& s : selection) n.selected = n.selected || s == id;
+    out.push_back(n);
+  }
+  return out;
+}
+
+std::vector<std::pair<double, double>> VqWebView::gripPixels() const {
+  std::vector<std::pair<double, double>> out;
+  for (const GripEngine::Grip& g : m_engine.grips()) {
+    double x, y;
+    vqHostWorldToPixel(g.point, x, y);
+    out.emplace_back(x, y);
+  }
+  return out;
+}
+
+void VqWebView::selectHandles(const std::vector<std::string>& handles) {
+  if (m_engine.isDragging()) return;
+  OdDbDatabase* pDb = m_session.drawing();
+  OdArray<OdDbObjectId> ids;
+  for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
+    for (const std::string& h : handles)
+      if (VqSession::handleText(id) == h) {
+        OdDbEntityPtr pEnt = VqSession::openEntity(id);
+        if (!pEnt.isNull() && m_session.isNote(pEnt.get())) ids.push_back(id);
+      }
+  }
+  m_engine.select(ids);
+}
+
+void VqWebView::noteAdded(const OdDbObjectId& id) {
+  OdArray<OdDbObjectId> ids;
+  if (!id.isNull()) ids.push_back(id);
+  m_engine.select(ids);
+}

@@ -1,0 +1,93 @@
+// The interactive view behind `vqnote serve`: one drawing in the host's one view, driven by the
+// page's requests. Panning and zooming set the host's view and the frame is drawn again through
+// the platform, so the notes keep their screen size; a click selects a note as the host's
+// pick-first selection; a grip drag is a sequence of real mouse messages through the host's
+// message loop (its filters, the note module's among them, then the grip engine), and while it
+// runs the frame shows the engine's moved copy in place of the database note.
+//
+// Nothing here knows about HTTP. The caller serialises every call (the host and the platform
+// are single-threaded, as a host's user-interface thread is).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DbObjectId.h"
+#include "GripEngine.h"
+#include "OdString.h"
+
+class VqSession;
+
+class VqWebView {
+ public:
+  // The session's current drawing is the one shown and saved; path is where it was read from.
+  VqWebView(VqSession& session, const std::string& path);
+
+  // The view as the page sets it: the world point at the middle, drawing units per pixel and
+  // the window size. False (nothing changed) for values that are not finite and positive, or a
+  // size outside 50 to 4000 pixels.
+  bool setView(double centreX, double centreY, double unitsPerPixel, int widthPx, int heightPx);
+  // The view of that size that shows the whole drawing.
+  bool fit(int widthPx, int heightPx);
+
+  // The SVG of the current view: the drawing, every note in a group of its own ("note-<handle>",
+  // class the note's class, " selected" added for the selection), the preview copy of a running
+  // drag in place of its note, and the grips of the selection.
+  std::string frame() const;
+
+  // Mouse messages at a pixel of the window. A press on a grip of the selection starts a drag
+  // in the grip engine; a press and release at about the same place elsewhere is a click, which
+  // selects the note under the cursor (or nothing).
+  enum class Button { kDown, kMove, kUp };
+  struct MouseResult {
+    bool dragging = false;  // a grip drag is running after the message
+    std::string outcome;    // after a release that ended a drag: "applied", "filter",
+                            // "cancelled" or "failed"; empty otherwise
+    bool selectionChanged = false;
+  };
+  MouseResult mouse(Button button, int px, int py);
+  // The Escape key: cancels a running drag (its button release is then dropped, so nothing that
+  // the drag prepared is applied), or else drops the selection.
+  bool escape();
+
+  // Saves the drawing to the file it was read from (safely: a failed save leaves the old file).
+  // Throws VqCommandError.
+  void save();
+  // Whether the drawing differs from what was read or last saved.
+  bool dirty() const;
+
+  // What the page shows beside the picture.
+  struct NoteInfo {
+    std::string handle, id, className;
+    bool selected = false;
+  };
+  std::vector<NoteInfo> notes() const;
+  const std::string& path() const { return m_path; }
+  int gripCount() const { return static_cast<int>(m_engine.grips().size()); }
+  bool dragging() const { return m_engine.isDragging(); }
+  // The pixel of every grip of the selection, in the engine's order.
+  std::vector<std::pair<double, double>> gripPixels() const;
+
+  // Selects the notes with these handles (unknown ones are skipped); an empty list clears.
+  void selectHandles(const std::vector<std::string>& handles);
+  // Called after a note was added through the markup library: the entity becomes the selection.
+  void noteAdded(const OdDbObjectId& id);
+
+ private:
+  // The note under a pixel within the pick box, or null.
+  OdDbObjectId noteAtPixel(int px, int py) const;
+  // A fingerprint of every entity's modification state: differs once anything was changed.
+  std::map<std::string, std::uint64_t> fingerprint() const;
+
+  VqSession& m_session;
+  std::string m_path;
+  GripEngine m_engine;
+  bool m_pressed = false;
+  int m_pressX = 0, m_pressY = 0;
+  bool m_pressStartedDrag = false;
+  // A drag was cancelled by Escape while the button was held: its release is not passed on.
+  bool m_dropRelease = false;
+  std::map<std::string, std::uint64_t> m_saved;
+};
