@@ -32,11 +32,13 @@ OdDbEntity* VQNoteEllipse::CreateEntity() const {
   const OdGeVector3d u = FrameXAxis();
   const OdGeVector3d d = endPoint - startPoint;
   // The frame is measured in the XY plane, where the outline is drawn: a difference in the
-  // corners' z adds neither to the width nor to the height.
+  // corners' z adds neither to the width nor to the height. w = |d| cos a and h = |d| sin a,
+  // with a the angle from d to u about the Z axis, are the diagonal's projections on u and on
+  // -v; taken as projections, a frame without width has a width of exactly 0 rather than the
+  // rounding error of cos(pi / 2).
   const OdGeVector3d flat(d.x, d.y, 0.0);
-  const double a = flat.angleTo(u, OdGeVector3d::kZAxis);
-  const double w = flat.length() * std::cos(a);
-  const double h = flat.length() * std::sin(a);
+  const double w = flat.dotProduct(u);
+  const double h = flat.crossProduct(u).dotProduct(OdGeVector3d::kZAxis);
   // Corners read unnormalised from a file, or mirrored by a transformation, can give a negative
   // ratio; the ellipse meant is still the inscribed one, which only the ratio's size decides.
   // A frame without width gives a ratio that is not finite, which the platform refuses: the
