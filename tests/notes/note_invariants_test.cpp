@@ -1,17 +1,20 @@
-// Invariants that hold for every note class with geometry: moving and moving back, and four
-// quarter turns, give back the same extents and grips; a translation moves extents and grips
-// by the vector and a quarter turn turns the grips. One sample per registered note class; a
-// new class joins by one row in kSamples, and a registered class without a row fails.
+// Invariants that hold for every note class with geometry: moving and moving back, four
+// quarter turns and a mirror twice give back the same extents and grips; a translation moves
+// extents and grips by the vector and a quarter turn turns the grips. One sample per registered
+// note class; a new class joins by one row in kSamples, and a registered class without a row fails.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <ostream>
 
 #include "Ge/GeMatrix3d.h"
+#include "Ge/GePlane.h"
 #include "RxObject.h"
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
+#include "VQNoteEllipse.h"
 #include "VQNoteLine.h"
+#include "VQNoteRect.h"
 #include "note_fixture.h"
 
 namespace {
@@ -45,6 +48,21 @@ const NoteSample kSamples[] = {
        p->SetStartPoint(OdGePoint3d(-30, 40, 0));
        p->SetEndPoint(OdGePoint3d(15, -5, 0));
        p->SetArrowSize(31.0);
+       return OdDbEntityPtr(p);
+     }},
+    {"VQNoteRect",
+     [] {
+       VQNoteRectPtr p = VQNoteRect::createObject();
+       p->SetRotation(0.35);
+       p->SetPoint(OdGePoint3d(-20, 30, 2), OdGePoint3d(45, -12, 2));
+       return OdDbEntityPtr(p);
+     }},
+    {"VQNoteEllipse",
+     [] {
+       VQNoteEllipsePtr p = VQNoteEllipse::createObject();
+       p->SetRotation(2.2);
+       p->SetPoint(OdGePoint3d(60, 15, 0), OdGePoint3d(10, -25, 0));
+       p->SetDrawBackgroud(1);
        return OdDbEntityPtr(p);
      }},
 };
@@ -150,6 +168,15 @@ TEST_P(NoteInvariantTest, FourQuarterTurnsAboutAPoint) {
   const OdGeMatrix3d quarter =
       OdGeMatrix3d::rotation(kPi / 2, OdGeVector3d::kZAxis, OdGePoint3d(7, -3, 0));
   for (int i = 0; i < 4; ++i) ASSERT_EQ(note->transformBy(quarter), eOk);
+  EXPECT_TRUE(sameShape(before, shapeOf(note.get()), 1e-9));
+}
+
+TEST_P(NoteInvariantTest, MirrorTwiceGivesBackTheShape) {
+  // A mirror plane through a point off the origin, not along an axis.
+  const OdGeMatrix3d mirror =
+      OdGeMatrix3d::mirroring(OdGePlane(OdGePoint3d(4, -9, 0), OdGeVector3d(0.6, 0.8, 0)));
+  ASSERT_EQ(note->transformBy(mirror), eOk);
+  ASSERT_EQ(note->transformBy(mirror), eOk);
   EXPECT_TRUE(sameShape(before, shapeOf(note.get()), 1e-9));
 }
 
