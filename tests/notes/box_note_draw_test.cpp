@@ -94,7 +94,9 @@ TEST_P(BoxDrawTest, BackgroundFillInTheHatchColourLiesUnderTheOutline) {
   const size_t n = outline.points.size();
   ASSERT_EQ(loop.size(), n == 4 ? 4u : 64u);
   for (size_t i = 0; i < loop.size(); ++i) EXPECT_TRUE(pointsNear(outline.points[i], loop[i])) << i;
-  if (n == 65) EXPECT_TRUE(pointsNear(outline.points.front(), outline.points.back(), 1e-9));
+  if (n == 65) {
+    EXPECT_TRUE(pointsNear(outline.points.front(), outline.points.back(), 1e-9));
+  }
 }
 
 TEST_P(BoxDrawTest, CornersWithZDrawExactlyAsWithoutZ) {
