@@ -10,17 +10,18 @@
 namespace {
 
 const NoteClassRow kNoteClasses[] = {
-    VQNOTE_CLASS_ROW(VQNoteBase), VQNOTE_CLASS_ROW(VQNoteLine),    VQNOTE_CLASS_ROW(VQNoteArrow),
-    VQNOTE_CLASS_ROW(VQNoteRect), VQNOTE_CLASS_ROW(VQNoteEllipse),
+    VQNOTE_CLASS_ROW(VQNoteBase),
+    VQNOTE_CLASS_ROW(VQNoteLine),
+    VQNOTE_CLASS_ROW(VQNoteArrow),
+    VQNOTE_CLASS_ROW(VQNoteRect),
+    VQNOTE_CLASS_ROW(VQNoteEllipse),
 };
 
 const int kNumNoteClasses = static_cast<int>(sizeof(kNoteClasses) / sizeof(kNoteClasses[0]));
 
 }  // namespace
 
-int noteClassCount() {
-  return kNumNoteClasses;
-}
+int noteClassCount() { return kNumNoteClasses; }
 
 const NoteClassRow* noteClassAt(int index) {
   if (index < 0 || index >= kNumNoteClasses) return 0;

@@ -1,5 +1,4 @@
-// The ellipse note: its sampled outline, its frame grips and its DXF markers. The DWG record
-// is the rectangle's.
+// The ellipse note: its sampled outline and its frame grips.
 #include "VQNoteEllipse.h"
 
 #include <cmath>
@@ -21,12 +20,6 @@ const double kRotationGripPixels = 20.0;
 }  // namespace
 
 VQNoteEllipse::VQNoteEllipse() {}
-
-VQNoteEllipse::~VQNoteEllipse() {}
-
-int VQNoteEllipse::GetObjectVersion() const {
-  return s_nVersion;
-}
 
 OdDbEntity* VQNoteEllipse::CreateEntity() const {
   const OdGeVector3d u = FrameXAxis();
@@ -89,19 +82,4 @@ OdResult VQNoteEllipse::subGetGripPoints(OdDbGripDataPtrArray& grips, double /*c
                  kNoteGlyphCircle);
   AppendNoteGrip(grips, kGripMove, bl + (tr - bl) / 2.0);
   return eOk;
-}
-
-OdResult VQNoteEllipse::subMoveGripPointsAt(const OdDbVoidPtrArray& grips,
-                                            const OdGeVector3d& offset, int bitFlags) {
-  return VQNoteRect::subMoveGripPointsAt(grips, offset, bitFlags);
-}
-
-OdResult VQNoteEllipse::dxfOutFields(OdDbDxfFiler* pFiler) const {
-  assertReadEnabled();
-  return DxfOutMarkers(pFiler, {L"VQNoteBase", L"VQNoteRect", L"VQNoteEllipse"});
-}
-
-OdResult VQNoteEllipse::dxfInFields(OdDbDxfFiler* pFiler) {
-  assertWriteEnabled(true, true);
-  return DxfInMarkers(pFiler, {L"VQNoteBase", L"VQNoteRect", L"VQNoteEllipse"});
 }

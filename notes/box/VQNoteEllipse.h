@@ -2,6 +2,7 @@
 // the outline and the grips is the rectangle's: drawing with the optional fill, extents,
 // transformation, listing and grip moves all work through the virtual CreateEntity, which here
 // samples the inscribed ellipse into a closed 65-vertex polyline. The grips show the frame.
+// It files no block of its own: its DWG record is the rectangle's.
 #pragma once
 
 #include "VQNoteRect.h"
@@ -11,22 +12,12 @@ class VQNOTE_EXPORT VQNoteEllipse : public VQNoteRect {
   VQNOTE_DECLARE_MEMBERS(VQNoteEllipse);
 
   VQNoteEllipse();
-  ~VQNoteEllipse() override;
 
   // Number of outline vertices: 64 equal arcs, the last vertex back on the first.
   enum { kOutlineVertices = 65 };
 
-  OdResult dxfInFields(OdDbDxfFiler* pFiler) override;
-  OdResult dxfOutFields(OdDbDxfFiler* pFiler) const override;
-
   OdResult subGetGripPoints(OdDbGripDataPtrArray& grips, double curViewUnitSize, int gripSize,
                             const OdGeVector3d& curViewDir, int bitFlags) const override;
-  // The rectangle's grip moves: corners, rotation, move, then normalisation.
-  OdResult subMoveGripPointsAt(const OdDbVoidPtrArray& grips, const OdGeVector3d& offset,
-                               int bitFlags) override;
-
-  int GetObjectVersion() const override;
-
   // The outline: a new closed polyline through 65 points at equal arc lengths along the
   // inscribed ellipse, from the middle of the frame's right edge counter-clockwise; the caller
   // owns and destroys it. A frame without width gives a polyline without vertices.

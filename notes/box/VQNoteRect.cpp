@@ -20,6 +20,7 @@
 #include "yxHost.h"
 
 VQNOTE_DEFINE_MEMBERS(VQNoteRect, VQNoteBase, 2)
+VQNOTE_DEFINE_BLOCK(VQNoteRect, VQNoteBase)
 
 namespace {
 
@@ -34,8 +35,9 @@ void AddFlatVertex(OdDbPolyline* pLine, unsigned index, const OdGePoint3d& point
 
 }  // namespace
 
+// Read as stored: corners from a file are not normalised until the next edit.
 template <class Block, class Note>
-void VQNoteRect::FileRectBlock(Block& block, Note& note, int /*version*/) {
+void VQNoteRect::FileBlock(Block& block, Note& note, int /*version*/) {
   block.point(note.startPoint);
   block.point(note.endPoint);
   block.real(note.rotation);
@@ -43,24 +45,6 @@ void VQNoteRect::FileRectBlock(Block& block, Note& note, int /*version*/) {
 
 VQNoteRect::VQNoteRect()
     : startPoint(OdGePoint3d::kOrigin), endPoint(OdGePoint3d::kOrigin), rotation(0.0) {}
-
-VQNoteRect::VQNoteRect(const VQNoteRect& other)
-    : VQNoteBase(other),
-      startPoint(other.startPoint),
-      endPoint(other.endPoint),
-      rotation(other.rotation) {}
-
-VQNoteRect& VQNoteRect::operator=(const VQNoteRect& other) {
-  if (this != &other) {
-    VQNoteBase::operator=(other);
-    startPoint = other.startPoint;
-    endPoint = other.endPoint;
-    rotation = other.rotation;
-  }
-  return *this;
-}
-
-VQNoteRect::~VQNoteRect() {}
 
 // --- accessors ---------------------------------------------------------------------------
 
@@ -84,12 +68,7 @@ void VQNoteRect::SetRotation(double angle) {
 }
 
 double VQNoteRect::GetRotation() const {
-  assertReadEnabled();
-  return rotation;
-}
-
-int VQNoteRect::GetObjectVersion() const {
-  return s_nVersion;
+  return GetField(rotation);
 }
 
 // --- frame -------------------------------------------------------------------------------
@@ -267,38 +246,4 @@ OdResult VQNoteRect::subMoveGripPointsAt(const OdDbVoidPtrArray& grips, const Od
   // A corner dragged across the opposite side leaves the corners mislabelled until here.
   CheckStartEnd();
   return eOk;
-}
-
-// --- filing ------------------------------------------------------------------------------
-
-OdResult VQNoteRect::dwgOutFields(OdDbDwgFiler* pFiler) const {
-  assertReadEnabled();
-  OdResult res = VQNoteBase::dwgOutFields(pFiler);
-  if (res != eOk) return res;
-  NoteBlockWriter block(this, pFiler);
-  block.version(s_nVersion);
-  FileRectBlock(block, *this, s_nVersion);
-  return pFiler->filerStatus();
-}
-
-OdResult VQNoteRect::dwgInFields(OdDbDwgFiler* pFiler) {
-  assertWriteEnabled(true, true);
-  OdResult res = VQNoteBase::dwgInFields(pFiler);
-  if (res != eOk) return res;
-  NoteBlockReader block(this, pFiler);
-  const int version = block.version();
-  if (version > s_nVersion) return eMakeMeProxy;  // a newer block: keep the note as a proxy
-  // Read as stored: corners from a file are not normalised until the next edit.
-  FileRectBlock(block, *this, version);
-  return pFiler->filerStatus();
-}
-
-OdResult VQNoteRect::dxfOutFields(OdDbDxfFiler* pFiler) const {
-  assertReadEnabled();
-  return DxfOutMarkers(pFiler, {L"VQNoteBase", L"VQNoteRect"});
-}
-
-OdResult VQNoteRect::dxfInFields(OdDbDxfFiler* pFiler) {
-  assertWriteEnabled(true, true);
-  return DxfInMarkers(pFiler, {L"VQNoteBase", L"VQNoteRect"});
 }

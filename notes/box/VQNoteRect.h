@@ -14,11 +14,9 @@
 class VQNOTE_EXPORT VQNoteRect : public VQNoteBase {
  public:
   VQNOTE_DECLARE_MEMBERS(VQNoteRect);
+  VQNOTE_DECLARE_BLOCK();
 
   VQNoteRect();
-  VQNoteRect(const VQNoteRect& other);
-  VQNoteRect& operator=(const VQNoteRect& other);
-  ~VQNoteRect() override;
 
   // Any two opposite corners, in any order; normalised afterwards.
   void SetPoint(const OdGePoint3d& startPoint, const OdGePoint3d& endPoint);
@@ -43,11 +41,6 @@ class VQNOTE_EXPORT VQNoteRect : public VQNoteBase {
   bool subWorldDraw(OdGiWorldDraw* pWd) const override;
 
  public:
-  OdResult dwgInFields(OdDbDwgFiler* pFiler) override;
-  OdResult dwgOutFields(OdDbDwgFiler* pFiler) const override;
-  OdResult dxfInFields(OdDbDxfFiler* pFiler) override;
-  OdResult dxfOutFields(OdDbDxfFiler* pFiler) const override;
-
   void subList() const override;
   OdResult subTransformBy(const OdGeMatrix3d& xform) override;
   OdResult subGetGripPoints(OdDbGripDataPtrArray& grips, double curViewUnitSize, int gripSize,
@@ -55,8 +48,6 @@ class VQNOTE_EXPORT VQNoteRect : public VQNoteBase {
   OdResult subMoveGripPointsAt(const OdDbVoidPtrArray& grips, const OdGeVector3d& offset,
                                int bitFlags) override;
   OdResult subGetGeomExtents(OdDbExtents& extents) const override;
-
-  int GetObjectVersion() const override;
 
  protected:
   // Swaps coordinates of the corners, in the rectangle's own frame, so that startPoint is the
@@ -76,15 +67,6 @@ class VQNOTE_EXPORT VQNoteRect : public VQNoteBase {
   OdGePoint3d startPoint;
   OdGePoint3d endPoint;
   double rotation;
-
- private:
-  friend class NoteBlockWriter;
-  friend class NoteBlockReader;
-
-  // The rectangle block's fields after its version byte, in file order; walked by the writer
-  // and by the reader (which passes the version it read).
-  template <class Block, class Note>
-  VQNOTE_HIDDEN static void FileRectBlock(Block& block, Note& note, int version);
 };
 
 typedef OdSmartPtr<VQNoteRect> VQNoteRectPtr;

@@ -97,7 +97,7 @@ void demoRects(DemoContext& ctx) {
 void demoEllipses(DemoContext& ctx) {
   const VqDemoPlan& p = ctx.plan;
   VQNoteEllipsePtr pBed = VQNoteEllipse::createObject();
-  setFrame(pBed.get(), p.bedroomCentre + OdGeVector3d(80, 190, 0), 112, 102, 0);
+  setFrame(pBed.get(), p.bedroomCentre + OdGeVector3d(80, 190, 0), 105, 102, 0);
   ctx.add(pBed.get(), L"VQNoteEllipse", L"ellipse-bed", kBlue, 3.0);
 
   VQNoteEllipsePtr pCorner = VQNoteEllipse::createObject();
