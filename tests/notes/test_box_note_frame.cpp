@@ -403,6 +403,9 @@ const DegenerateCase kDegenerate[] = {
     {"NoWidth", {5, 10, 0}, {5, 0, 0}, 0.0, 0},
     // Ratio 0: the inscribed ellipse is the middle line, traced there and back.
     {"NoHeight", {0, 4, 0}, {10, 4, 0}, 0.0, 65},
+    // Along a turned u the width is a rounding error of 1e-16, not 0: the ratio is finite
+    // (about 1.6e16) and the outline is the middle line along v, traced there and back.
+    {"NoWidthAlongATurnedAxis", {10, 4, 0}, {0, 4, 0}, kPi / 2, 65},
 };
 
 class EllipseDegenerateTest : public NoteFixture,

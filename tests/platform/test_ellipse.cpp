@@ -99,7 +99,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleCase{"Huge", {1e5, -2e5, 0}, {3e4, 4e4, 0}, 0.3}),
     [](const ::testing::TestParamInfo<SampleCase>& i) { return std::string(i.param.name); });
 
-// The rectangle-frame example: frame (0,5)-(10,0) gives quarter points at the side middles.
 // The lengths an ellipse keeps between queries follow every change of its geometry: after each
 // change, lengths and points at distances are those of a fresh ellipse with the new values.
 TEST(Ellipse, KeptLengthsFollowEveryChange) {
@@ -143,6 +142,7 @@ TEST(Ellipse, KeptLengthsFollowEveryChange) {
   }
 }
 
+// The rectangle-frame example: frame (0,5)-(10,0) gives quarter points at the side middles.
 TEST(Ellipse, FrameQuarterPoints) {
   for (const bool tall : {false, true}) {
     OdDbEllipsePtr el = OdDbEllipse::createObject();
