@@ -4,6 +4,7 @@
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
 #include "VQNoteLine.h"
+#include "VQNoteText.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ const NoteClassRow kNoteClasses[] = {
     VQNOTE_CLASS_ROW(VQNoteBase),
     VQNOTE_CLASS_ROW(VQNoteLine),
     VQNOTE_CLASS_ROW(VQNoteArrow),
+    VQNOTE_CLASS_ROW(VQNoteText),
 };
 
 const int kNumNoteClasses = static_cast<int>(sizeof(kNoteClasses) / sizeof(kNoteClasses[0]));
