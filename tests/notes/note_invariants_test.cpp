@@ -8,10 +8,12 @@
 #include <ostream>
 
 #include "Ge/GeMatrix3d.h"
+#include "Ge/GePlane.h"
 #include "RxObject.h"
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
 #include "VQNoteLine.h"
+#include "VQNoteText.h"
 #include "note_fixture.h"
 
 namespace {
@@ -23,6 +25,8 @@ struct NoteSample {
   // A note of the class in no database, away from the origin and not axis-aligned; null for a
   // class that has no geometry of its own.
   std::function<OdDbEntityPtr()> make;
+  // Whether the class reports geometric extents (the text notes add nothing to a box).
+  bool reportsExtents = true;
 };
 
 // Test names and failure messages show the case by its name.
@@ -47,6 +51,16 @@ const NoteSample kSamples[] = {
        p->SetArrowSize(31.0);
        return OdDbEntityPtr(p);
      }},
+    {"VQNoteText",
+     [] {
+       VQNoteTextPtr p = VQNoteText::createObject();
+       p->SetText(L"Check\r\nthis wall");
+       p->SetTextPosition(OdGePoint3d(12, -7, 3));
+       p->SetRotation(0.4);
+       p->SetTextSize(12.0);
+       return OdDbEntityPtr(p);
+     },
+     false},
 };
 
 const NoteSample* sampleFor(const OdString& className) {
@@ -110,7 +124,8 @@ class NoteInvariantTest : public NoteFixture, public ::testing::WithParamInterfa
     note = GetParam().make();
     ASSERT_FALSE(note.isNull());
     before = shapeOf(note.get());
-    ASSERT_TRUE(before.extents.isValidExtents());
+    // A class without extents leaves the caller's empty box as it was.
+    ASSERT_EQ(before.extents.isValidExtents(), GetParam().reportsExtents);
     ASSERT_FALSE(before.grips.empty());
   }
 
@@ -141,7 +156,8 @@ TEST_P(NoteInvariantTest, TranslationMovesExtentsAndGripsByTheVector) {
   const OdGeVector3d v(-40, 25.5, 0);
   ASSERT_EQ(note->transformBy(OdGeMatrix3d::translation(v)), eOk);
   Shape expected;
-  expected.extents = OdDbExtents(before.extents.minPoint() + v, before.extents.maxPoint() + v);
+  if (GetParam().reportsExtents)
+    expected.extents = OdDbExtents(before.extents.minPoint() + v, before.extents.maxPoint() + v);
   for (const OdGePoint3d& g : before.grips) expected.grips.push_back(g + v);
   EXPECT_TRUE(sameShape(expected, shapeOf(note.get()), 1e-9));
 }
@@ -150,6 +166,14 @@ TEST_P(NoteInvariantTest, FourQuarterTurnsAboutAPoint) {
   const OdGeMatrix3d quarter =
       OdGeMatrix3d::rotation(kPi / 2, OdGeVector3d::kZAxis, OdGePoint3d(7, -3, 0));
   for (int i = 0; i < 4; ++i) ASSERT_EQ(note->transformBy(quarter), eOk);
+  EXPECT_TRUE(sameShape(before, shapeOf(note.get()), 1e-9));
+}
+
+TEST_P(NoteInvariantTest, MirrorTwiceInAPlane) {
+  const OdGePlane plane(OdGePoint3d(3, -8, 0), OdGeVector3d(1, 2, 0));
+  const OdGeMatrix3d mirror = OdGeMatrix3d::mirroring(plane);
+  ASSERT_EQ(note->transformBy(mirror), eOk);
+  ASSERT_EQ(note->transformBy(mirror), eOk);
   EXPECT_TRUE(sameShape(before, shapeOf(note.get()), 1e-9));
 }
 

@@ -40,7 +40,8 @@ TEST(List, WithoutTheModuleListsProxies) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("proxy of VQNoteLine"), std::string::npos) << r.out;
   EXPECT_EQ(count(r.out, "proxy of VQNoteArrow"), 2u);
-  EXPECT_NE(r.out.find("3 of the notes are proxies"), std::string::npos);
+  EXPECT_EQ(count(r.out, "proxy of VQNoteText"), 2u);
+  EXPECT_NE(r.out.find("5 of the notes are proxies"), std::string::npos) << r.out;
   // The note's own data is not read without its class.
   EXPECT_EQ(r.out.find("Starting point:"), std::string::npos);
 }

@@ -13,11 +13,12 @@
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
 #include "VQNoteLine.h"
+#include "VQNoteText.h"
 
 namespace {
 
 // Colour indices of the standard palette used by the demo markup.
-enum : OdUInt16 { kRed = 1, kBlue = 5, kMagenta = 6, kOrange = 30 };
+enum : OdUInt16 { kRed = 1, kBlue = 5, kMagenta = 6, kOrange = 30, kPaleYellow = 51 };
 
 // What a row's function works with: the drawing, the plan, and the notes made so far.
 struct DemoContext {
@@ -62,6 +63,29 @@ void demoArrows(DemoContext& ctx) {
   ctx.add(pWall.get(), L"VQNoteArrow", L"arrow-partition", kOrange, 2.0);
 }
 
+// A two-line remark on a pale fill under the living-room table, and a turned question in the
+// bedroom. A text note's entity colour follows its text colour.
+void demoTexts(DemoContext& ctx) {
+  const VqDemoPlan& p = ctx.plan;
+  VQNoteTextPtr pTable = VQNoteText::createObject();
+  pTable->SetText(L"Table 180 x 100\r\nkeep 90 cm free");
+  pTable->SetTextPosition(p.livingCentre + OdGeVector3d(-90, -150, 0));
+  pTable->SetRotation(0.0);
+  pTable->SetTextSize(22.0);
+  pTable->SetDrawBackgroud(1);
+  pTable->SetHatchColorIndex(kPaleYellow);
+  static_cast<VQNoteBase*>(pTable.get())->SetTextColorIndex(kBlue);
+  ctx.add(pTable.get(), L"VQNoteText", L"text-table", kBlue, 1.3);
+
+  VQNoteTextPtr pBed = VQNoteText::createObject();
+  pBed->SetText(L"Wardrobe here?");
+  pBed->SetTextPosition(p.bedroomCentre + OdGeVector3d(-150, -130, 0));
+  pBed->SetRotation(0.45);
+  pBed->SetTextSize(26.0);
+  static_cast<VQNoteBase*>(pBed.get())->SetTextColorIndex(kMagenta);
+  ctx.add(pBed.get(), L"VQNoteText", L"text-wardrobe", kMagenta, 1.3);
+}
+
 struct DemoRow {
   const OdChar* className;
   void (*mark)(DemoContext&);
@@ -71,6 +95,7 @@ struct DemoRow {
 const DemoRow kDemoRows[] = {
     {L"VQNoteLine", &demoLines},
     {L"VQNoteArrow", &demoArrows},
+    {L"VQNoteText", &demoTexts},
 };
 
 class Markup : public VqMarkup {
