@@ -69,7 +69,7 @@ void demoTexts(DemoContext& ctx) {
   const VqDemoPlan& p = ctx.plan;
   VQNoteTextPtr pTable = VQNoteText::createObject();
   pTable->SetText(L"Table 180 x 100\r\nkeep 90 cm free");
-  pTable->SetTextPosition(p.livingCentre + OdGeVector3d(-90, -150, 0));
+  pTable->SetTextPosition(p.livingCentre + OdGeVector3d(-90, -95, 0));
   pTable->SetRotation(0.0);
   pTable->SetTextSize(22.0);
   pTable->SetDrawBackgroud(1);
@@ -79,7 +79,7 @@ void demoTexts(DemoContext& ctx) {
 
   VQNoteTextPtr pBed = VQNoteText::createObject();
   pBed->SetText(L"Wardrobe here?");
-  pBed->SetTextPosition(p.bedroomCentre + OdGeVector3d(-150, -130, 0));
+  pBed->SetTextPosition(p.bedroomCentre + OdGeVector3d(-130, -175, 0));
   pBed->SetRotation(0.45);
   pBed->SetTextSize(26.0);
   static_cast<VQNoteBase*>(pBed.get())->SetTextColorIndex(kMagenta);
