@@ -217,8 +217,10 @@ OdArray<OdDbText*> VQNoteText::CreateText() const {
   CaculateBoundingPt();
   OdArray<OdDbText*> texts = CreateOrignText(0.0);
   const OdGeMatrix3d shift = OdGeMatrix3d::translation(textOffset);
-  const OdGeMatrix3d turn =
-      OdGeMatrix3d::rotation(rotation, UcsToWcs(OdGeVector3d::kZAxis), textPosition);
+  // Turned about the world Z axis, as the frame is: about a user Z axis that is not the
+  // world's (a flipped or tilted system) the lines would turn the other way or out of the
+  // plane and leave the frame they were measured for.
+  const OdGeMatrix3d turn = OdGeMatrix3d::rotation(rotation, OdGeVector3d::kZAxis, textPosition);
   for (unsigned i = 0; i < texts.size(); ++i) {
     texts[i]->transformBy(shift);
     texts[i]->transformBy(turn);

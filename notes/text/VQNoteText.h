@@ -89,8 +89,9 @@ class VQNOTE_EXPORT VQNoteText : public VQNoteBase {
   // line, at textPosition; each earlier line stands 1.2 text heights further up. The caller
   // owns the texts (ReleaseTexts).
   OdArray<OdDbText*> CreateOrignText(double angle) const;
-  // The texts placed and turned as the note shows them (the cache is brought up to date
-  // first, through the virtual CaculateBoundingPt). The caller owns them.
+  // The texts placed and turned as the note shows them: moved by textOffset and turned by
+  // rotation about the world Z axis through the anchor, like the frame (the cache is brought
+  // up to date first, through the virtual CaculateBoundingPt). The caller owns them.
   OdArray<OdDbText*> CreateText() const;
   // A new closed four-vertex polyline along the frame, or null when the frame has no size
   // (bottom-left and top-right within 0.0001). No width is set. The caller owns it (release()).
