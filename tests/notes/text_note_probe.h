@@ -34,7 +34,7 @@ class FixedFrameText : public TextProbe {
     return OdRxObjectImpl<FixedFrameText>::createObject();
   }
 
- protected:
+ public:
   void CaculateBoundingPt() const override {
     if (IsBoundingCurrent()) return;
     boundingTextSize = textSize;
