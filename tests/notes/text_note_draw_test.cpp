@@ -83,7 +83,9 @@ struct TraitsCase {
   OdDb::LineWeight weight;
   int background;
 };
-void PrintTo(const TraitsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TraitsCase& c, std::ostream* os) {
+  *os << c.name;
+}
 const TraitsCase kTraits[] = {
     {"ByLayerDefaultWeight", 256, OdDb::kLnWtByLwDefault, 0},
     {"RedHeavy", 1, OdDb::kLnWt211, 1},
