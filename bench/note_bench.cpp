@@ -1,4 +1,4 @@
-// Line and arrow notes against the platform they are built on, measured in the same run:
+// Line, arrow and text notes against the platform they are built on, measured in the same run:
 //
 //  - drawing: N notes of the current space drawn into a recording context, against the same
 //    geometry held as N plain platform polylines (one per line, shaft and head per arrow, with
@@ -8,6 +8,9 @@
 //  - filing: N note records written to a DWG memory filer and read back into the notes,
 //    against the same values written and read directly through the filer, field by field in
 //    the record's order.
+//  - text notes: N two-line notes on a fill drawn against the same primitives stored (a solid
+//    hatch of the frame and the placed platform texts), their filing against their values;
+//    and one note of L lines for L = 10 to 10000, whose cost per line must not grow with L.
 //
 // Before anything is timed, each pair is checked to produce the same records (drawing) or the
 // same bytes (filing), so a ratio compares like with like. After the run the program prints
@@ -26,12 +29,15 @@
 
 #include "DbDatabase.h"
 #include "DbFiler.h"
+#include "DbHatch.h"
 #include "DbPolyline.h"
+#include "DbText.h"
 #include "Gi/GiRecorder.h"
 #include "OdError.h"
 #include "RxDynamicLinker.h"
 #include "VQNoteArrow.h"
 #include "VQNoteLine.h"
+#include "VQNoteText.h"
 #include "VqHost.h"
 
 namespace {
@@ -203,6 +209,121 @@ void BM_DrawArrowNotes(benchmark::State& state) {
 }
 void BM_DrawArrowPolylines(benchmark::State& state) {
   const DrawScene& s = arrowScene(static_cast<int>(state.range(0)));
+  drawAll(state, s, s.polylines);
+}
+
+// ---- text notes -------------------------------------------------------------------------
+
+// What a text note drew, stored: the fill as a solid hatch and every line as a platform text,
+// each in the colour the note drew it in. The same primitives come out of both.
+void storeDrawing(const OdDbEntity* pNote, std::vector<OdDbEntityPtr>& out) {
+  OdGiRecorder rec;
+  rec.draw(pNote);
+  for (const OdGiRecord& r : rec.records()) {
+    if (r.kind == OdGiRecord::kPolyPolygon) {
+      OdDbHatchPtr h = OdDbHatch::createObject();
+      OdGePoint2dArray loop;
+      for (const OdGePoint3d& p : r.loop(0)) loop.append(flat(p));
+      h->appendLoop(OdDbHatch::kPolyline, loop, OdGeDoubleArray());
+      h->setPattern(OdDbHatch::kPreDefined, OD_T("SOLID"));
+      h->setColorIndex(r.traits.color);
+      out.push_back(addAndOpen(h.get()));
+    } else if (r.kind == OdGiRecord::kText) {
+      OdDbTextPtr t = OdDbText::createObject();
+      t->setPosition(r.position);
+      t->setRotation(std::atan2(r.direction.y, r.direction.x));
+      t->setHeight(r.height);
+      t->setTextString(r.text);
+      t->setColorIndex(r.traits.color);
+      out.push_back(addAndOpen(t.get()));
+    }
+  }
+}
+
+// Same primitives, places, heights, strings and colours, in the same order.
+std::string compareTextDrawings(const DrawScene& scene) {
+  OdGiRecorder byNotes, byStored;
+  for (const OdDbEntityPtr& p : scene.notes) byNotes.draw(p.get());
+  for (const OdDbEntityPtr& p : scene.polylines) byStored.draw(p.get());
+  if (byNotes.size() != byStored.size() || byNotes.empty())
+    return "the notes drew " + std::to_string(byNotes.size()) + " primitives, the stored ones " +
+           std::to_string(byStored.size());
+  for (size_t i = 0; i < byNotes.size(); ++i) {
+    const OdGiRecord& a = byNotes[i];
+    const OdGiRecord& b = byStored[i];
+    bool same = a.kind == b.kind && a.traits.color == b.traits.color && a.text == b.text &&
+                std::fabs(a.height - b.height) < 1e-9 &&
+                a.position.isEqualTo(b.position, OdGeTol(1e-9)) &&
+                a.direction.isEqualTo(b.direction, OdGeTol(1e-9, 1e-9)) &&
+                a.points.size() == b.points.size();
+    for (size_t k = 0; same && k < a.points.size(); ++k)
+      same = a.points[k].isEqualTo(b.points[k], OdGeTol(1e-9));
+    if (!same)
+      return "primitive " + std::to_string(i) + " differs: " + a.describe() + " / " + b.describe();
+  }
+  return std::string();
+}
+
+VQNoteTextPtr textNote(int i, const OdString& text) {
+  OdGePoint3d from, to;
+  segment(i, from, to);
+  VQNoteTextPtr p = VQNoteText::createObject();
+  p->SetID(OdString(L"T") + OdString(std::to_wstring(i).c_str()));
+  p->SetText(text);
+  p->SetTextPosition(from);
+  p->SetRotation(0.37 * i);
+  p->SetTextSize(12.0 + i % 7);
+  p->SetDrawBackgroud(1);
+  p->SetHatchColorIndex(static_cast<unsigned short>(1 + i % 255));
+  static_cast<VQNoteBase*>(p.get())->SetTextColorIndex(static_cast<unsigned short>(1 + i % 200));
+  return p;
+}
+
+const DrawScene& textScene(int n) {
+  static std::map<int, std::unique_ptr<DrawScene>> scenes;
+  std::unique_ptr<DrawScene>& s = scenes[n];
+  if (!s) {
+    s.reset(new DrawScene);
+    for (int i = 0; i < n; ++i) {
+      VQNoteTextPtr p = textNote(i, OD_T("Check this wall\r\nsee detail 4"));
+      s->notes.push_back(addAndOpen(p.get()));
+      storeDrawing(s->notes.back().get(), s->polylines);
+    }
+    s->error = compareTextDrawings(*s);
+  }
+  return *s;
+}
+
+// One note of n lines, and its stored drawing.
+const DrawScene& manyLinesScene(int n) {
+  static std::map<int, std::unique_ptr<DrawScene>> scenes;
+  std::unique_ptr<DrawScene>& s = scenes[n];
+  if (!s) {
+    s.reset(new DrawScene);
+    std::wstring text;
+    for (int i = 0; i < n; ++i) text += (i ? L"\r\n" : L"") + (L"line " + std::to_wstring(i));
+    VQNoteTextPtr p = textNote(1, OdString(text.c_str()));
+    s->notes.push_back(addAndOpen(p.get()));
+    storeDrawing(s->notes.back().get(), s->polylines);
+    s->error = compareTextDrawings(*s);
+  }
+  return *s;
+}
+
+void BM_DrawTextNotes(benchmark::State& state) {
+  const DrawScene& s = textScene(static_cast<int>(state.range(0)));
+  drawAll(state, s, s.notes);
+}
+void BM_DrawTextStored(benchmark::State& state) {
+  const DrawScene& s = textScene(static_cast<int>(state.range(0)));
+  drawAll(state, s, s.polylines);
+}
+void BM_DrawManyLinesNote(benchmark::State& state) {
+  const DrawScene& s = manyLinesScene(static_cast<int>(state.range(0)));
+  drawAll(state, s, s.notes);
+}
+void BM_DrawManyLinesStored(benchmark::State& state) {
+  const DrawScene& s = manyLinesScene(static_cast<int>(state.range(0)));
   drawAll(state, s, s.polylines);
 }
 
@@ -434,6 +555,158 @@ void BM_ReadArrowValues(benchmark::State& state) {
   readBench(state, true, false);
 }
 
+// The values of one text note record in file order: the platform entity's common data, the
+// note base block and the text block, each after its version byte.
+struct PlainTextRecord {
+  OdUInt8 entityVersion = 0;
+  OdDbObjectId layer;
+  OdUInt16 color = 0;
+  OdUInt8 baseVersion = 0;
+  OdString id;
+  OdUInt16 textColorIndex = 0, hatchColorIndex = 0;
+  double textSize = 0, lineWeight = 0;
+  OdInt32 drawBackground = 0, versionInJson = 0;
+  OdDbObjectId textStyle;
+  double polylineWidth = 0;
+  OdInt64 userId = 0;
+  OdUInt8 textVersion = 0;
+  OdGePoint3d position;
+  OdString text;
+  double rotation = 0;
+
+  static OdString readString(OdDbDwgFiler* f) {
+    OdChar* p = f->rdWideString();
+    const OdString s = p ? OdString(p) : OdString();
+    if (p) ::odrxFree(p);
+    return s;
+  }
+  void write(OdDbDwgFiler* f) const {
+    f->wrUInt8(entityVersion);
+    f->wrHardPointerId(layer);
+    f->wrUInt16(color);
+    f->wrUInt8(baseVersion);
+    f->wrWideString(id.c_str());
+    f->wrUInt16(textColorIndex);
+    f->wrUInt16(hatchColorIndex);
+    f->wrDouble(textSize);
+    f->wrDouble(lineWeight);
+    f->wrInt32(drawBackground);
+    f->wrInt32(versionInJson);
+    f->wrHardPointerId(textStyle);
+    f->wrDouble(polylineWidth);
+    f->wrInt64(userId);
+    f->wrUInt8(textVersion);
+    f->wrPoint3d(position);
+    f->wrWideString(text.c_str());
+    f->wrDouble(rotation);
+  }
+  OdResult read(OdDbDwgFiler* f) {
+    entityVersion = f->rdUInt8();
+    layer = f->rdHardPointerId();
+    color = f->rdUInt16();
+    baseVersion = f->rdUInt8();
+    id = readString(f);
+    textColorIndex = f->rdUInt16();
+    hatchColorIndex = f->rdUInt16();
+    textSize = f->rdDouble();
+    lineWeight = f->rdDouble();
+    drawBackground = f->rdInt32();
+    versionInJson = f->rdInt32();
+    textStyle = f->rdHardPointerId();
+    polylineWidth = f->rdDouble();
+    userId = f->rdInt64();
+    textVersion = f->rdUInt8();
+    position = f->rdPoint3d();
+    text = readString(f);
+    rotation = f->rdDouble();
+    return f->filerStatus();
+  }
+};
+
+struct TextFileScene {
+  std::vector<OdDbObjectPtr> notes;
+  std::vector<PlainTextRecord> plain;
+  OdBinaryData noteBytes, plainBytes;
+  std::string error;
+};
+
+TextFileScene& textFileScene(int n) {
+  static std::map<int, std::unique_ptr<TextFileScene>> scenes;
+  std::unique_ptr<TextFileScene>& s = scenes[n];
+  if (s) return *s;
+  s.reset(new TextFileScene);
+  for (int i = 0; i < n; ++i)
+    s->notes.push_back(OdDbObjectPtr(textNote(i, OD_T("Check this wall\r\nsee detail 4")).get()));
+  OdDbDwgMemoryFilerPtr f = newFiler();
+  s->error = writeNotes(s->notes, f.get());
+  if (!s->error.empty()) return *s;
+  s->noteBytes = f->bytes();
+  f->rewind();
+  s->plain.assign(s->notes.size(), PlainTextRecord());
+  for (PlainTextRecord& r : s->plain)
+    if (r.read(f.get()) != eOk) s->error = "the note records do not have the expected layout";
+  if (s->error.empty() && f->bytesLeft()) s->error = "the records are longer than expected";
+  f->clear();
+  for (const PlainTextRecord& r : s->plain) r.write(f.get());
+  s->plainBytes = f->bytes();
+  if (s->error.empty() &&
+      (s->plainBytes.size() != s->noteBytes.size() ||
+       !std::equal(s->plainBytes.begin(), s->plainBytes.end(), s->noteBytes.begin())))
+    s->error = "the plain records are not the notes' bytes";
+  if (s->error.empty()) {
+    f->setBytes(s->noteBytes);
+    s->error = readNotes(s->notes, f.get());
+  }
+  return *s;
+}
+
+void BM_WriteTextNotes(benchmark::State& state) {
+  TextFileScene& s = textFileScene(static_cast<int>(state.range(0)));
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  OdDbDwgMemoryFilerPtr f = newFiler();
+  f->setBytes(s.noteBytes);
+  for (auto _ : state) {
+    f->clear();
+    writeNotes(s.notes, f.get());
+    benchmark::DoNotOptimize(f->length());
+  }
+}
+void BM_WriteTextValues(benchmark::State& state) {
+  TextFileScene& s = textFileScene(static_cast<int>(state.range(0)));
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  OdDbDwgMemoryFilerPtr f = newFiler();
+  f->setBytes(s.noteBytes);
+  for (auto _ : state) {
+    f->clear();
+    for (const PlainTextRecord& r : s.plain) r.write(f.get());
+    benchmark::DoNotOptimize(f->length());
+  }
+}
+void BM_ReadTextNotes(benchmark::State& state) {
+  TextFileScene& s = textFileScene(static_cast<int>(state.range(0)));
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  OdDbDwgMemoryFilerPtr f = newFiler();
+  f->setBytes(s.noteBytes);
+  for (auto _ : state) {
+    f->rewind();
+    readNotes(s.notes, f.get());
+    benchmark::DoNotOptimize(f->position());
+  }
+  if (f->filerStatus() != eOk || f->bytesLeft()) state.SkipWithError("the records did not read");
+}
+void BM_ReadTextValues(benchmark::State& state) {
+  TextFileScene& s = textFileScene(static_cast<int>(state.range(0)));
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  OdDbDwgMemoryFilerPtr f = newFiler();
+  f->setBytes(s.plainBytes);
+  for (auto _ : state) {
+    f->rewind();
+    for (PlainTextRecord& r : s.plain) r.read(f.get());
+    benchmark::DoNotOptimize(f->position());
+  }
+  if (f->filerStatus() != eOk || f->bytesLeft()) state.SkipWithError("the records did not read");
+}
+
 // Five repetitions each. The ratios use the fastest repetition: other work on the machine
 // only ever adds time, so the minimum is the steadiest estimate of what the code costs.
 double fastest(const std::vector<double>& v) {
@@ -459,6 +732,25 @@ NOTE_BENCH(BM_WriteArrowNotes);
 NOTE_BENCH(BM_WriteArrowValues);
 NOTE_BENCH(BM_ReadArrowNotes);
 NOTE_BENCH(BM_ReadArrowValues);
+NOTE_BENCH(BM_DrawTextNotes);
+NOTE_BENCH(BM_DrawTextStored);
+NOTE_BENCH(BM_WriteTextNotes);
+NOTE_BENCH(BM_WriteTextValues);
+NOTE_BENCH(BM_ReadTextNotes);
+NOTE_BENCH(BM_ReadTextValues);
+// One note of 10, 100, 1000 and 10000 lines: the cost per line is printed after the run.
+#define LINES_BENCH(fn)                   \
+  BENCHMARK(fn)                           \
+      ->Arg(10)                           \
+      ->Arg(100)                          \
+      ->Arg(1000)                         \
+      ->Arg(10000)                        \
+      ->Unit(benchmark::kMicrosecond)     \
+      ->Repetitions(5)                    \
+      ->ComputeStatistics("min", fastest) \
+      ->ReportAggregatesOnly(true)
+LINES_BENCH(BM_DrawManyLinesNote);
+LINES_BENCH(BM_DrawManyLinesStored);
 
 // The console output, plus the times kept for the ratios: the fastest of the repetitions.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -488,6 +780,9 @@ const Pair kPairs[] = {
     {"read lines", "BM_ReadLineNotes", "BM_ReadLineValues"},
     {"write arrows", "BM_WriteArrowNotes", "BM_WriteArrowValues"},
     {"read arrows", "BM_ReadArrowNotes", "BM_ReadArrowValues"},
+    {"draw texts", "BM_DrawTextNotes", "BM_DrawTextStored"},
+    {"write texts", "BM_WriteTextNotes", "BM_WriteTextValues"},
+    {"read texts", "BM_ReadTextNotes", "BM_ReadTextValues"},
 };
 
 }  // namespace
@@ -526,6 +821,26 @@ int main(int argc, char** argv) {
       }
       std::printf("  %-13s N = %-6d %7.2f x\n", p.what, n, note->second / base->second);
     }
+  }
+
+  // One text note of L lines: its drawing time per line, each size against the smallest, and
+  // against the same lines drawn from stored texts.
+  std::printf(
+      "\nOne text note of L lines, cost per line (relative to L = 10) and against stored texts:\n");
+  double perLine10 = 0;
+  for (const int n : {10, 100, 1000, 10000}) {
+    const std::string suffix = "/" + std::to_string(n);
+    auto note = reporter.times.find("BM_DrawManyLinesNote" + suffix);
+    auto base = reporter.times.find("BM_DrawManyLinesStored" + suffix);
+    if (note == reporter.times.end() || base == reporter.times.end() || base->second <= 0) {
+      std::printf("  L = %-5d not measured\n", n);
+      continue;
+    }
+    const double perLine = note->second / n;
+    if (n == 10) perLine10 = perLine;
+    std::printf(
+        "  L = %-5d %9.4f us per line  %5.2f x the per-line cost at L = 10  %5.2f x stored\n", n,
+        perLine, perLine10 > 0 ? perLine / perLine10 : 0.0, note->second / base->second);
   }
   return 0;
 }

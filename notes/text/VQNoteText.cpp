@@ -140,13 +140,16 @@ int VQNoteText::GetObjectVersion() const {
 // --- layout ------------------------------------------------------------------------------
 
 OdArray<OdString> VQNoteText::SplitLines(const OdString& source) {
+  // Each search goes on from the end of the last separator, so a text of many lines is split
+  // in one pass instead of copying what remains after every line.
   OdArray<OdString> lines;
-  OdString rest = source;
-  for (int p = rest.find(kLineSeparator); p >= 0; p = rest.find(kLineSeparator)) {
-    lines.append(rest.left(p));
-    rest = rest.mid(p + 2);
+  lines.setGrowLength(-100);  // doubling, so that many lines are not copied over and over
+  int start = 0;
+  for (int p = source.find(kLineSeparator, start); p >= 0; p = source.find(kLineSeparator, start)) {
+    lines.append(source.mid(start, p - start));
+    start = p + 2;
   }
-  if (!rest.isEmpty()) lines.append(rest);
+  if (start < source.getLength()) lines.append(source.mid(start));
   return lines;
 }
 
@@ -221,10 +224,9 @@ OdArray<OdDbText*> VQNoteText::CreateText() const {
   // world's (a flipped or tilted system) the lines would turn the other way or out of the
   // plane and leave the frame they were measured for.
   const OdGeMatrix3d turn = OdGeMatrix3d::rotation(rotation, OdGeVector3d::kZAxis, textPosition);
-  for (unsigned i = 0; i < texts.size(); ++i) {
-    texts[i]->transformBy(shift);
-    texts[i]->transformBy(turn);
-  }
+  // The shift, then the turn, as one transformation of each text.
+  const OdGeMatrix3d place = turn * shift;
+  for (unsigned i = 0; i < texts.size(); ++i) texts[i]->transformBy(place);
   return texts;
 }
 
