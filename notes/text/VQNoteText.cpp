@@ -20,6 +20,7 @@
 #include "ViewServices.h"
 
 VQNOTE_DEFINE_MEMBERS(VQNoteText, VQNoteBase, 2)
+VQNOTE_DEFINE_BLOCK(VQNoteText, VQNoteBase)
 
 namespace {
 
@@ -45,9 +46,11 @@ struct TextsGuard {
 
 }  // namespace
 
-// The text block after its version byte, in file order.
+// The text block after its version byte, in file order. Whatever a record holds, the note
+// read from it lays its frame out anew.
 template <class Block, class Note>
-void VQNoteText::FileTextBlock(Block& block, Note& note, int /*version*/) {
+void VQNoteText::FileBlock(Block& block, Note& note, int /*version*/) {
+  if constexpr (Block::kReading) note.boundingValid = false;
   block.point(note.textPosition);
   block.string(note.text);
   block.real(note.rotation);
@@ -62,68 +65,33 @@ VQNoteText::VQNoteText()
   for (OdGePoint3d& p : boundingPoints) p = OdGePoint3d::kOrigin;
 }
 
-VQNoteText::VQNoteText(const VQNoteText& other)
-    : VQNoteBase(other),
-      text(other.text),
-      textPosition(other.textPosition),
-      rotation(other.rotation),
-      textOffset(other.textOffset),
-      boundingValid(other.boundingValid),
-      boundingTextSize(other.boundingTextSize),
-      boundingTextStyle(other.boundingTextStyle) {
-  for (int i = 0; i < 4; ++i) boundingPoints[i] = other.boundingPoints[i];
-}
-
-VQNoteText& VQNoteText::operator=(const VQNoteText& other) {
-  if (this != &other) {
-    VQNoteBase::operator=(other);
-    text = other.text;
-    textPosition = other.textPosition;
-    rotation = other.rotation;
-    textOffset = other.textOffset;
-    boundingValid = other.boundingValid;
-    for (int i = 0; i < 4; ++i) boundingPoints[i] = other.boundingPoints[i];
-    boundingTextSize = other.boundingTextSize;
-    boundingTextStyle = other.boundingTextStyle;
-  }
-  return *this;
-}
-
-VQNoteText::~VQNoteText() {}
-
 // --- accessors ---------------------------------------------------------------------------
 
 void VQNoteText::SetText(const OdString& newText) {
-  assertWriteEnabled(true, true);
-  text = newText;
+  SetField(text, newText);
   boundingValid = false;
 }
 
 OdString VQNoteText::GetText() const {
-  assertReadEnabled();
-  return text;
+  return GetField(text);
 }
 
 void VQNoteText::SetTextPosition(const OdGePoint3d& position) {
-  assertWriteEnabled(true, true);
-  textPosition = position;
+  SetField(textPosition, position);
   boundingValid = false;
 }
 
 OdGePoint3d VQNoteText::GetTextPosition() const {
-  assertReadEnabled();
-  return textPosition;
+  return GetField(textPosition);
 }
 
 void VQNoteText::SetRotation(double angle) {
-  assertWriteEnabled(true, true);
-  rotation = angle;
+  SetField(rotation, angle);
   boundingValid = false;
 }
 
 double VQNoteText::GetRotation() const {
-  assertReadEnabled();
-  return rotation;
+  return GetField(rotation);
 }
 
 void VQNoteText::SetTextColorIndex(unsigned short colorIndex) {
@@ -131,10 +99,6 @@ void VQNoteText::SetTextColorIndex(unsigned short colorIndex) {
   textColorIndex = colorIndex;
   // The entity's colour follows the text colour.
   setColorIndex(colorIndex, true);
-}
-
-int VQNoteText::GetObjectVersion() const {
-  return s_nVersion;
 }
 
 // --- layout ------------------------------------------------------------------------------
@@ -399,39 +363,4 @@ OdResult VQNoteText::subMoveGripPointsAt(const OdDbVoidPtrArray& grips, const Od
   }
   boundingValid = false;
   return eOk;
-}
-
-// --- filing ------------------------------------------------------------------------------
-
-OdResult VQNoteText::dwgOutFields(OdDbDwgFiler* pFiler) const {
-  assertReadEnabled();
-  OdResult res = VQNoteBase::dwgOutFields(pFiler);
-  if (res != eOk) return res;
-  NoteBlockWriter block(this, pFiler);
-  block.version(s_nVersion);
-  FileTextBlock(block, *this, s_nVersion);
-  return pFiler->filerStatus();
-}
-
-OdResult VQNoteText::dwgInFields(OdDbDwgFiler* pFiler) {
-  assertWriteEnabled(true, true);
-  // Whatever the record holds, the frame is laid out anew from it.
-  boundingValid = false;
-  OdResult res = VQNoteBase::dwgInFields(pFiler);
-  if (res != eOk) return res;
-  NoteBlockReader block(this, pFiler);
-  const int version = block.version();
-  if (version > s_nVersion) return eMakeMeProxy;  // a newer block: keep the note as a proxy
-  FileTextBlock(block, *this, version);
-  return pFiler->filerStatus();
-}
-
-OdResult VQNoteText::dxfOutFields(OdDbDxfFiler* pFiler) const {
-  assertReadEnabled();
-  return DxfOutMarkers(pFiler, {L"VQNoteBase", L"VQNoteText"});
-}
-
-OdResult VQNoteText::dxfInFields(OdDbDxfFiler* pFiler) {
-  assertWriteEnabled(true, true);
-  return DxfInMarkers(pFiler, {L"VQNoteBase", L"VQNoteText"});
 }

@@ -24,11 +24,9 @@ class OdDbText;
 class VQNOTE_EXPORT VQNoteText : public VQNoteBase {
  public:
   VQNOTE_DECLARE_MEMBERS(VQNoteText);
+  VQNOTE_DECLARE_BLOCK();
 
   VQNoteText();
-  VQNoteText(const VQNoteText& other);
-  VQNoteText& operator=(const VQNoteText& other);
-  ~VQNoteText() override;
 
   // Lines are separated by carriage return and line feed (13, 10). Each setter marks the frame
   // stale.
@@ -58,11 +56,6 @@ class VQNOTE_EXPORT VQNoteText : public VQNoteBase {
   bool subWorldDraw(OdGiWorldDraw* pWd) const override;
 
  public:
-  OdResult dwgInFields(OdDbDwgFiler* pFiler) override;
-  OdResult dwgOutFields(OdDbDwgFiler* pFiler) const override;
-  OdResult dxfInFields(OdDbDxfFiler* pFiler) override;
-  OdResult dxfOutFields(OdDbDxfFiler* pFiler) const override;
-
   OdResult subTransformBy(const OdGeMatrix3d& xform) override;
   OdResult subGetGripPoints(OdDbGripDataPtrArray& grips, double curViewUnitSize, int gripSize,
                             const OdGeVector3d& curViewDir, int bitFlags) const override;
@@ -75,10 +68,6 @@ class VQNOTE_EXPORT VQNoteText : public VQNoteBase {
   // Stores the text colour and makes the entity's own colour follow it (sub-entities too).
   void SetTextColorIndex(unsigned short colorIndex) override;
 
- public:
-  int GetObjectVersion() const override;
-
- protected:
   // Brings boundingPoints and textOffset up to date when the cache is stale (see
   // IsBoundingCurrent): the box of the unrotated lines, shifted so that the middle of its left
   // side lies on the anchor, turned by rotation about the world Z axis through the anchor. An
@@ -121,21 +110,13 @@ class VQNOTE_EXPORT VQNoteText : public VQNoteBase {
   OdString text;
   OdGePoint3d textPosition;
   double rotation;
-  // The frame cache, written by the const CaculateBoundingPt; not filed.
+  // The frame cache, written by the const CaculateBoundingPt; not filed. Copies keep it.
   mutable OdGeVector3d textOffset;
   mutable bool boundingValid;
   mutable OdGePoint3d boundingPoints[4];
   // The text height and style the cached frame was laid out with.
   mutable double boundingTextSize;
   mutable OdDbObjectId boundingTextStyle;
-
- private:
-  friend class NoteBlockWriter;
-  friend class NoteBlockReader;
-
-  // The text block's fields after the version byte, in file order.
-  template <class Block, class Note>
-  VQNOTE_HIDDEN static void FileTextBlock(Block& block, Note& note, int version);
 };
 
 typedef OdSmartPtr<VQNoteText> VQNoteTextPtr;

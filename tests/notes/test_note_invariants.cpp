@@ -1,90 +1,45 @@
-// Invariants that hold for every note class with geometry: moving and moving back, and four
-// quarter turns, give back the same extents and grips; a translation moves extents and grips
-// by the vector and a quarter turn turns the grips. One sample per registered note class; a
-// new class joins by one row in kSamples, and a registered class without a row fails.
+// Invariants that hold for every note class with geometry: moving and moving back, four
+// quarter turns and mirroring twice give back the same extents and grips; a translation moves
+// extents and grips by the vector and a quarter turn turns the grips. The notes are the rows of
+// the sample table; a registered class without a row, or a row without its class, fails.
 #include <gtest/gtest.h>
-
-#include <functional>
-#include <ostream>
 
 #include "Ge/GeMatrix3d.h"
 #include "Ge/GePlane.h"
 #include "RxObject.h"
-#include "VQNoteArrow.h"
 #include "VQNoteBase.h"
-#include "VQNoteLine.h"
-#include "VQNoteText.h"
 #include "note_fixture.h"
+#include "note_samples.h"
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
 
-struct NoteSample {
-  const char* className;
-  // A note of the class in no database, away from the origin and not axis-aligned; null for a
-  // class that has no geometry of its own.
-  std::function<OdDbEntityPtr()> make;
-  // Whether the class reports geometric extents (the text notes add nothing to a box).
-  bool reportsExtents = true;
-};
-
-// Test names and failure messages show the case by its name.
-void PrintTo(const NoteSample& s, std::ostream* os) {
-  *os << s.className;
-}
-
-const NoteSample kSamples[] = {
-    {"VQNoteBase", nullptr},
-    {"VQNoteLine",
-     [] {
-       VQNoteLinePtr p = VQNoteLine::createObject();
-       p->SetStartPoint(OdGePoint3d(12, -7, 3));
-       p->SetEndPoint(OdGePoint3d(53, 21, 3));
-       return OdDbEntityPtr(p);
-     }},
-    {"VQNoteArrow",
-     [] {
-       VQNoteArrowPtr p = VQNoteArrow::createObject();
-       p->SetStartPoint(OdGePoint3d(-30, 40, 0));
-       p->SetEndPoint(OdGePoint3d(15, -5, 0));
-       p->SetArrowSize(31.0);
-       return OdDbEntityPtr(p);
-     }},
-    {"VQNoteText",
-     [] {
-       VQNoteTextPtr p = VQNoteText::createObject();
-       p->SetText(L"Check\r\nthis wall");
-       p->SetTextPosition(OdGePoint3d(12, -7, 3));
-       p->SetRotation(0.4);
-       p->SetTextSize(12.0);
-       return OdDbEntityPtr(p);
-     },
-     false},
-};
-
-const NoteSample* sampleFor(const OdString& className) {
-  for (const NoteSample& s : kSamples)
-    if (className == OdString(s.className)) return &s;
-  return nullptr;
-}
-
 class NoteClassCoverageTest : public NoteFixture {};
 
-TEST_F(NoteClassCoverageTest, EveryRegisteredNoteClassHasASample) {
+// The sample table and the registry agree both ways, with parents and version bytes.
+TEST_F(NoteClassCoverageTest, EveryRegisteredNoteClassHasItsRowAndEveryRowItsClass) {
   ASSERT_NE(VQNoteBase::desc(), nullptr);
-  int noteClasses = 0;
   for (int i = 0; i < odrxNumClasses(); ++i) {
     OdRxClass* pClass = odrxClassAt(i);
     if (!pClass || !pClass->isDerivedFrom(VQNoteBase::desc())) continue;
-    ++noteClasses;
-    EXPECT_NE(sampleFor(pClass->name()), nullptr)
-        << "add a row for " << narrow(pClass->name()) << " to kSamples";
+    EXPECT_NE(noteSampleFor(narrow(pClass->name())), nullptr)
+        << "add a row for " << narrow(pClass->name()) << " to the sample table";
   }
-  // And no row names a class that is not registered.
-  EXPECT_EQ(noteClasses, static_cast<int>(sizeof kSamples / sizeof kSamples[0]));
-  for (const NoteSample& s : kSamples)
-    EXPECT_NE(odrxFindClass(OdString(s.className)), nullptr) << s.className;
+  for (const NoteSample& s : noteSamples()) {
+    SCOPED_TRACE(s.className);
+    OdRxClass* pClass = odrxFindClass(OdString(s.className));
+    ASSERT_NE(pClass, nullptr) << "the module does not register it";
+    ASSERT_NE(pClass->myParent(), nullptr);
+    EXPECT_EQ(narrow(pClass->myParent()->name()), s.parentName);
+    OdDbEntityPtr pNote = s.make();
+    ASSERT_FALSE(pNote.isNull());
+    EXPECT_EQ(pNote->isA(), pClass);
+    VQNoteBasePtr pBase = VQNoteBase::cast(pNote.get());
+    ASSERT_FALSE(pBase.isNull());
+    EXPECT_EQ(pBase->GetObjectVersion(), s.version);
+    EXPECT_EQ(static_cast<int>(gripPositions(pNote.get()).size()), s.gripCount);
+  }
 }
 
 // Extents and grips: what the invariants compare.
@@ -124,7 +79,7 @@ class NoteInvariantTest : public NoteFixture, public ::testing::WithParamInterfa
     note = GetParam().make();
     ASSERT_FALSE(note.isNull());
     before = shapeOf(note.get());
-    // A class without extents leaves the caller's empty box as it was.
+    // A class without extents of its own leaves the caller's empty box as it was.
     ASSERT_EQ(before.extents.isValidExtents(), GetParam().reportsExtents);
     ASSERT_FALSE(before.grips.empty());
   }
@@ -133,14 +88,7 @@ class NoteInvariantTest : public NoteFixture, public ::testing::WithParamInterfa
   Shape before;
 };
 
-std::vector<NoteSample> samplesWithGeometry() {
-  std::vector<NoteSample> out;
-  for (const NoteSample& s : kSamples)
-    if (s.make) out.push_back(s);
-  return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Classes, NoteInvariantTest, ::testing::ValuesIn(samplesWithGeometry()),
+INSTANTIATE_TEST_SUITE_P(Classes, NoteInvariantTest, ::testing::ValuesIn(noteSamplesWithGeometry()),
                          [](const ::testing::TestParamInfo<NoteSample>& info) {
                            return std::string(info.param.className);
                          });
@@ -169,14 +117,6 @@ TEST_P(NoteInvariantTest, FourQuarterTurnsAboutAPoint) {
   EXPECT_TRUE(sameShape(before, shapeOf(note.get()), 1e-9));
 }
 
-TEST_P(NoteInvariantTest, MirrorTwiceInAPlane) {
-  const OdGePlane plane(OdGePoint3d(3, -8, 0), OdGeVector3d(1, 2, 0));
-  const OdGeMatrix3d mirror = OdGeMatrix3d::mirroring(plane);
-  ASSERT_EQ(note->transformBy(mirror), eOk);
-  ASSERT_EQ(note->transformBy(mirror), eOk);
-  EXPECT_TRUE(sameShape(before, shapeOf(note.get()), 1e-9));
-}
-
 TEST_P(NoteInvariantTest, QuarterTurnTurnsTheGrips) {
   const OdGeMatrix3d quarter =
       OdGeMatrix3d::rotation(kPi / 2, OdGeVector3d::kZAxis, OdGePoint3d(-2, 5, 0));
@@ -187,6 +127,21 @@ TEST_P(NoteInvariantTest, QuarterTurnTurnsTheGrips) {
     SCOPED_TRACE(i);
     EXPECT_TRUE(pointsNear(quarter * before.grips[i], after[i], 1e-9));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Mirroring about the same line twice, through the line's vertical plane, gives the note back.
+TEST_P(NoteInvariantTest, MirrorTwiceAboutTheSameLine) {
+  const OdGePoint3d onLine(4, -9, 0);
+  const OdGeVector3d along = OdGeVector3d(3, 1, 0).normal();
+  const OdGeMatrix3d mirror =
+      OdGeMatrix3d::mirroring(OdGePlane(onLine, along.crossProduct(OdGeVector3d::kZAxis)));
+  ASSERT_EQ(note->transformBy(mirror), eOk);
+  ASSERT_EQ(note->transformBy(mirror), eOk);
+  EXPECT_TRUE(sameShape(before, shapeOf(note.get()), 1e-9));
 }
 
 }  // namespace
