@@ -3,8 +3,11 @@
 
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
+#include "VQNoteEllipse.h"
 #include "VQNoteLine.h"
 #include "VQNotePictrue.h"
+#include "VQNoteRect.h"
+#include "VQNoteText.h"
 #include "VQNoteVoice.h"
 
 namespace {
@@ -13,6 +16,9 @@ const NoteClassRow kNoteClasses[] = {
     VQNOTE_CLASS_ROW(VQNoteBase),
     VQNOTE_CLASS_ROW(VQNoteLine),
     VQNOTE_CLASS_ROW(VQNoteArrow),
+    VQNOTE_CLASS_ROW(VQNoteRect),
+    VQNOTE_CLASS_ROW(VQNoteEllipse),
+    VQNOTE_CLASS_ROW(VQNoteText),
     VQNOTE_CLASS_ROW(VQNotePictrue),
     VQNOTE_CLASS_ROW(VQNoteVoice),
 };

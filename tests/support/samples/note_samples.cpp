@@ -7,8 +7,11 @@
 #include "DbFiler.h"
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
+#include "VQNoteEllipse.h"
 #include "VQNoteLine.h"
 #include "VQNotePictrue.h"
+#include "VQNoteRect.h"
+#include "VQNoteText.h"
 #include "VQNoteVoice.h"
 
 namespace {
@@ -64,6 +67,47 @@ const std::vector<NoteSample> kSamples = {
      "VQNoteArrow.hex",
      4,
      {}},
+    {"VQNoteRect",
+     "VQNoteBase",
+     2,
+     [] {
+       VQNoteRectPtr p = VQNoteRect::createObject();
+       setBaseFields(p.get(), L"sample-rect");
+       p->SetRotation(0.35);
+       p->SetPoint(OdGePoint3d(-20, 30, 2), OdGePoint3d(45, -12, 2));
+       return OdDbEntityPtr(p);
+     },
+     "VQNoteRect.hex",
+     6,
+     {{1, "VQNoteRect_v1.hex"}}},
+    {"VQNoteEllipse",
+     "VQNoteRect",
+     2,
+     [] {
+       VQNoteEllipsePtr p = VQNoteEllipse::createObject();
+       setBaseFields(p.get(), L"sample-ellipse");
+       p->SetRotation(2.2);
+       p->SetPoint(OdGePoint3d(60, 15, 0), OdGePoint3d(10, -25, 0));
+       return OdDbEntityPtr(p);
+     },
+     "VQNoteEllipse.hex",
+     6,
+     {}},
+    {"VQNoteText",
+     "VQNoteBase",
+     2,
+     [] {
+       VQNoteTextPtr p = VQNoteText::createObject();
+       setBaseFields(p.get(), L"sample-text");
+       p->SetText(L"Check\r\nthis wall");
+       p->SetTextPosition(OdGePoint3d(12, -7, 3));
+       p->SetRotation(0.4);
+       return OdDbEntityPtr(p);
+     },
+     "VQNoteText.hex",
+     6,
+     {},
+     false},
     {"VQNotePictrue",
      "VQNoteBase",
      2,
