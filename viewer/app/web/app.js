@@ -26,11 +26,15 @@ window.vqState = () => state;
 
 // ---- requests, in order ------------------------------------------------------------------
 let queue = Promise.resolve();
+let pending = 0;
 function enqueue(job) {
-  const run = queue.then(job);
+  pending += 1;
+  const run = queue.then(job).finally(() => { pending -= 1; });
   queue = run.catch(() => {});
   return run;
 }
+// Whether input is still on its way to the program (for scripts that drive the page).
+window.vqBusy = () => pending > 0 || press !== null || drawing !== null;
 
 function showStatus(text, isError) {
   statusLine.textContent = text;
@@ -219,7 +223,7 @@ window.addEventListener("mouseup", (event) => {
                    filter: "The note module's message filter applied the rotation.",
                    cancelled: "The drag was cancelled.", failed: "The drag could not be applied." };
     if (s.outcome) showStatus(said[s.outcome] || s.outcome, s.outcome === "failed");
-    else if (was.mode !== "grip") describeSelection();
+    else if (was.mode === "pan" || was.mode === "pending") describeSelection();
   }).catch(fail);
 });
 
