@@ -258,8 +258,8 @@ class Server {
   httplib::Server::Handler locked(Fn fn) {
     return [this, fn](const httplib::Request& req, httplib::Response& res) {
       try {
-        if (req.method == "GET" && !req.params.empty())
-          throw Refusal{400, "this request takes no parameters"};
+        // Nothing is named in the address: no request takes parameters.
+        if (!req.params.empty()) throw Refusal{400, "this request takes no parameters"};
         std::lock_guard<std::mutex> lock(m_mutex);
         fn(req, res);
       } catch (const Refusal& r) {
@@ -282,6 +282,8 @@ class Server {
 
   void setUp() {
     m_http.set_payload_max_length(kMaxBody);
+    // Small answers go out at once (headers and body are written separately).
+    m_http.set_tcp_nodelay(true);
     m_http.set_keep_alive_max_count(1000);
     m_http.set_read_timeout(10, 0);
     m_http.set_default_headers({

@@ -1,0 +1,343 @@
+// vqnote serve over HTTP: what it refuses (a foreign Host or Origin, a missing or wrong token,
+// a request that names another file, an oversized body, too many requests, other methods and
+// media types), beside the same requests done right, and how it stops and saves.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "serve_process.h"
+
+namespace fs = std::filesystem;
+using vqweb::ServeProcess;
+
+namespace {
+
+enum class Token { kNone, kRight, kWrong, kShort };
+
+struct Case {
+  const char* name;
+  const char* method;  // GET, POST or another
+  std::string path;    // "{dir}" stands for the drawing's directory
+  httplib::Headers headers;
+  std::string body;
+  Token token;
+  int status;
+};
+
+std::string expand(std::string text, const std::string& dir) {
+  for (size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir);
+  return text;
+}
+
+class ServeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.started()) << "vqnote serve did not start";
+    ASSERT_EQ(server.token().size(), 64u) << "the page carries no token";
+    original = vqweb::readFile(server.drawing());
+    ASSERT_FALSE(original.empty());
+    for (const auto& e : fs::directory_iterator(server.dir()))
+      demoFiles.push_back(e.path().filename().string());
+  }
+
+  httplib::Result send(const Case& c) {
+    httplib::Client client("127.0.0.1", server.port());
+    httplib::Headers headers = c.headers;
+    if (c.token == Token::kRight) headers.emplace("X-VQ-Token", server.token());
+    if (c.token == Token::kWrong) {
+      std::string t = server.token();
+      t[10] = t[10] == 'a' ? 'b' : 'a';
+      headers.emplace("X-VQ-Token", t);
+    }
+    if (c.token == Token::kShort) headers.emplace("X-VQ-Token", server.token().substr(0, 63));
+    const std::string path = expand(c.path, server.dir());
+    const std::string body = expand(c.body, server.dir());
+    const std::string method = c.method;
+    if (method == "GET") return client.Get(path.c_str(), headers);
+    if (method == "POST") return client.Post(path.c_str(), headers, body, "application/json");
+    if (method == "PUT") return client.Put(path.c_str(), headers, body, "application/json");
+    return client.Delete(path.c_str(), headers, body, "application/json");
+  }
+
+  // The files in the drawing's directory other than what the demo wrote.
+  std::vector<std::string> strayFiles() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(server.dir())) {
+      const std::string name = e.path().filename().string();
+      if (std::find(demoFiles.begin(), demoFiles.end(), name) == demoFiles.end())
+        out.push_back(name);
+    }
+    return out;
+  }
+
+  ServeProcess server;
+  std::string original;
+  std::vector<std::string> demoFiles;
+};
+
+TEST_F(ServeTest, RefusesWhatItMustAndTakesTheSameRequestsDoneRight) {
+  const std::string port = std::to_string(server.port());
+  const std::string own = "http://127.0.0.1:" + port;
+  const std::string select = R"({"handles":["D"]})";
+  const std::vector<Case> cases = {
+      // Requests done right: the refusals below differ from these in one thing each.
+      {"page", "GET", "/", {}, "", Token::kNone, 200},
+      {"state", "GET", "/api/state", {}, "", Token::kNone, 200},
+      {"frame", "GET", "/api/frame", {}, "", Token::kNone, 200},
+      {"page by localhost", "GET", "/", {{"Host", "localhost:" + port}}, "", Token::kNone, 200},
+      {"select", "POST", "/api/select", {}, select, Token::kRight, 200},
+      {"select from the page's origin",
+       "POST",
+       "/api/select",
+       {{"Origin", own}},
+       select,
+       Token::kRight,
+       200},
+
+      // Host and Origin.
+      {"foreign host", "GET", "/", {{"Host", "attacker.example"}}, "", Token::kNone, 403},
+      {"foreign host with our port",
+       "GET",
+       "/api/state",
+       {{"Host", "attacker.example:" + port}},
+       "",
+       Token::kNone,
+       403},
+      {"our address with another port",
+       "GET",
+       "/",
+       {{"Host", "127.0.0.1:" + std::to_string(server.port() == 1 ? 2 : server.port() - 1)}},
+       "",
+       Token::kNone,
+       403},
+      {"foreign host on a change",
+       "POST",
+       "/api/select",
+       {{"Host", "attacker.example"}},
+       select,
+       Token::kRight,
+       403},
+      {"foreign origin",
+       "POST",
+       "/api/select",
+       {{"Origin", "http://attacker.example"}},
+       select,
+       Token::kRight,
+       403},
+      {"foreign origin reading",
+       "GET",
+       "/api/frame",
+       {{"Origin", "http://attacker.example"}},
+       "",
+       Token::kNone,
+       403},
+      {"opaque origin", "POST", "/api/select", {{"Origin", "null"}}, select, Token::kRight, 403},
+      {"origin with another scheme",
+       "POST",
+       "/api/select",
+       {{"Origin", "https://127.0.0.1:" + port}},
+       select,
+       Token::kRight,
+       403},
+      {"cross-site fetch",
+       "POST",
+       "/api/select",
+       {{"Sec-Fetch-Site", "cross-site"}},
+       select,
+       Token::kRight,
+       403},
+
+      // The token.
+      {"no token", "POST", "/api/select", {}, select, Token::kNone, 403},
+      {"wrong token", "POST", "/api/select", {}, select, Token::kWrong, 403},
+      {"token one character short", "POST", "/api/select", {}, select, Token::kShort, 403},
+      {"no token on save", "POST", "/api/save", {}, "{}", Token::kNone, 403},
+      {"no token on quit", "POST", "/api/quit", {}, R"({"discard":true})", Token::kNone, 403},
+
+      // Another file, whatever the request names.
+      {"save naming a path",
+       "POST",
+       "/api/save",
+       {},
+       R"({"path":"{dir}/other.vqd"})",
+       Token::kRight,
+       400},
+      {"save with a path parameter",
+       "POST",
+       "/api/save?path={dir}/other.vqd",
+       {},
+       "{}",
+       Token::kRight,
+       400},
+      {"frame of another file", "GET", "/api/frame?file=/etc/passwd", {}, "", Token::kNone, 400},
+      {"state of another file", "GET", "/api/state?file={dir}/demo.vqd", {}, "", Token::kNone, 400},
+      {"a file of the system", "GET", "/etc/passwd", {}, "", Token::kNone, 404},
+      {"a climb out of the page", "GET", "/../../../../etc/passwd", {}, "", Token::kNone, 404},
+      {"the drawing itself", "GET", "/demo.vqd", {}, "", Token::kNone, 404},
+      {"the drawing by its path", "GET", "{dir}/demo.vqd", {}, "", Token::kNone, 404},
+      {"a note with files",
+       "POST",
+       "/api/add",
+       {},
+       R"({"kind":"picture","points":[[10,10]],"files":["/etc/passwd"]})",
+       Token::kRight,
+       400},
+
+      // Bodies, methods, media types.
+      {"oversized body",
+       "POST",
+       "/api/select",
+       {},
+       R"({"handles":[")" + std::string(70 * 1024, 'A') + R"("]})",
+       Token::kRight,
+       413},
+      {"large body within the bound",
+       "POST",
+       "/api/select",
+       {},
+       R"({"handles":[])" + std::string(60 * 1024, ' ') + "}",
+       Token::kRight,
+       200},
+      {"a body that is not JSON", "POST", "/api/select", {}, "handles=D", Token::kRight, 400},
+      {"a list for a body", "POST", "/api/select", {}, "[1,2]", Token::kRight, 400},
+      {"put", "PUT", "/api/select", {}, select, Token::kRight, 405},
+      {"delete", "DELETE", "/api/state", {}, "", Token::kRight, 405},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const httplib::Result r = send(c);
+    ASSERT_TRUE(r) << "no answer";
+    EXPECT_EQ(r->status, c.status) << r->body;
+    if (c.status >= 400) {
+      EXPECT_NE(r->body.find("\"error\""), std::string::npos) << r->body;
+      // A refused request learns nothing of the page (its token least of all).
+      EXPECT_EQ(r->body.find("vq-token"), std::string::npos) << r->body;
+    }
+  }
+  // Nothing was written: not the drawing, not a file beside it.
+  EXPECT_EQ(vqweb::readFile(server.drawing()), original);
+  EXPECT_EQ(strayFiles(), std::vector<std::string>());
+  EXPECT_FALSE(fs::exists(server.dir() + "/other.vqd"));
+  EXPECT_TRUE(server.running());
+}
+
+TEST_F(ServeTest, RefusesOtherMediaTypes) {
+  httplib::Client client("127.0.0.1", server.port());
+  const httplib::Headers headers = {{"X-VQ-Token", server.token()}};
+  for (const char* type :
+       {"text/plain", "application/x-www-form-urlencoded", "multipart/form-data"}) {
+    SCOPED_TRACE(type);
+    const auto r = client.Post("/api/select", headers, R"({"handles":[]})", type);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 415);
+  }
+}
+
+TEST_F(ServeTest, BoundsTheRateOfChangingRequestsAndRecovers) {
+  httplib::Client client("127.0.0.1", server.port());
+  client.set_keep_alive(true);
+  client.set_tcp_nodelay(true);
+  const httplib::Headers headers = {{"X-VQ-Token", server.token()}};
+  const std::string move = R"({"type":"move","x":10,"y":10})";
+  int accepted = 0, limited = 0;
+  for (int i = 0; i < 1500 && limited == 0; ++i) {
+    const auto r = client.Post("/api/mouse", headers, move, "application/json");
+    ASSERT_TRUE(r);
+    if (r->status == 200) ++accepted;
+    if (r->status == 429) ++limited;
+  }
+  EXPECT_GT(limited, 0) << accepted << " requests in a row were all taken";
+  // At most the burst and what refilled while the requests ran.
+  EXPECT_GE(accepted, 100);
+  // Reading is not limited, and after a pause changes are taken again.
+  const auto read = client.Get("/api/state");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->status, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto again = client.Post("/api/mouse", headers, move, "application/json");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200);
+}
+
+httplib::Result post(const ServeProcess& server, const std::string& path, const std::string& body) {
+  httplib::Client client("127.0.0.1", server.port());
+  return client.Post(path.c_str(), {{"X-VQ-Token", server.token()}}, body, "application/json");
+}
+
+// Moves the line note's move grip by a drag of real mouse messages.
+void dragMoveGrip(const ServeProcess& server) {
+  ASSERT_EQ(post(server, "/api/fit", R"({"width":800,"height":600})")->status, 200);
+  const auto sel = post(server, "/api/select", R"({"handles":["D"]})");
+  ASSERT_EQ(sel->status, 200);
+  // The grips' pixels: [[x, y], ...]; the fourth is the move grip.
+  const std::string& b = sel->body;
+  const size_t grips = b.find("\"grips\":[[");
+  ASSERT_NE(grips, std::string::npos) << b;
+  double g[8];
+  const char* p = b.c_str() + grips + 9;
+  for (double& v : g) {
+    while (*p == '[' || *p == ',' || *p == ']') ++p;
+    v = std::strtod(p, const_cast<char**>(&p));
+  }
+  const int x = static_cast<int>(g[6] + 0.5), y = static_cast<int>(g[7] + 0.5);
+  auto mouse = [&](const char* type, int px, int py) {
+    return post(server, "/api/mouse",
+                std::string("{\"type\":\"") + type + "\",\"x\":" + std::to_string(px) +
+                    ",\"y\":" + std::to_string(py) + "}");
+  };
+  ASSERT_NE(mouse("down", x, y)->body.find("\"dragging\":true"), std::string::npos);
+  mouse("move", x + 30, y + 20);
+  const auto up = mouse("up", x + 30, y + 20);
+  EXPECT_NE(up->body.find("\"outcome\":\"applied\""), std::string::npos) << up->body;
+  EXPECT_NE(up->body.find("\"dirty\":true"), std::string::npos) << up->body;
+}
+
+TEST_F(ServeTest, AnInterruptWithUnsavedChangesAsksForASecond) {
+  dragMoveGrip(server);
+  EXPECT_EQ(server.stop(SIGINT, 600), -1) << "the first interrupt must not end it";
+  EXPECT_TRUE(server.running());
+  EXPECT_EQ(server.stop(SIGINT), 0);
+  // Quitting without saving left the file as it was.
+  EXPECT_EQ(vqweb::readFile(server.drawing()), original);
+}
+
+TEST_F(ServeTest, AnInterruptWithNothingUnsavedEndsAtOnce) {
+  EXPECT_EQ(server.stop(SIGINT), 0);
+}
+
+TEST_F(ServeTest, QuitFromThePageAsksUnlessSavedOrDiscarded) {
+  dragMoveGrip(server);
+  const auto refused = post(server, "/api/quit", "{}");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 409);
+  EXPECT_TRUE(server.running());
+  const auto saved = post(server, "/api/save", "{}");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->status, 200) << saved->body;
+  EXPECT_NE(vqweb::readFile(server.drawing()), original);
+  EXPECT_EQ(strayFiles(), std::vector<std::string>()) << "the save left a temporary file";
+  // The saved drawing is whole: vqnote reads it.
+  EXPECT_EQ(vqweb::runVqnote({"-q", "list", server.drawing()}), 0);
+  const auto quit = post(server, "/api/quit", "{}");
+  ASSERT_TRUE(quit);
+  EXPECT_EQ(quit->status, 200);
+  EXPECT_EQ(server.stop(0), 0);  // signal 0: only waits for the end
+}
+
+TEST_F(ServeTest, QuitDiscardingChangesLeavesTheFile) {
+  dragMoveGrip(server);
+  const auto quit = post(server, "/api/quit", R"({"discard":true})");
+  ASSERT_TRUE(quit);
+  EXPECT_EQ(quit->status, 200);
+  EXPECT_EQ(server.stop(0), 0);
+  EXPECT_EQ(vqweb::readFile(server.drawing()), original);
+}
+
+}  // namespace
