@@ -3,21 +3,25 @@
 
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
+#include "VQNoteCloudLine.h"
+#include "VQNoteHandDrawLine.h"
 #include "VQNoteLine.h"
 
 namespace {
 
 const NoteClassRow kNoteClasses[] = {
-    VQNOTE_CLASS_ROW(VQNoteBase),
-    VQNOTE_CLASS_ROW(VQNoteLine),
-    VQNOTE_CLASS_ROW(VQNoteArrow),
+    VQNOTE_CLASS_ROW(VQNoteBase),      VQNOTE_CLASS_ROW(VQNoteLine),
+    VQNOTE_CLASS_ROW(VQNoteArrow),     VQNOTE_CLASS_ROW(VQNoteHandDrawLine),
+    VQNOTE_CLASS_ROW(VQNoteCloudLine),
 };
 
 const int kNumNoteClasses = static_cast<int>(sizeof(kNoteClasses) / sizeof(kNoteClasses[0]));
 
 }  // namespace
 
-int noteClassCount() { return kNumNoteClasses; }
+int noteClassCount() {
+  return kNumNoteClasses;
+}
 
 const NoteClassRow* noteClassAt(int index) {
   if (index < 0 || index >= kNumNoteClasses) return 0;

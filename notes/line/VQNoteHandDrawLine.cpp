@@ -1,0 +1,241 @@
+// The freehand note: the stroke's polyline, its drawing, extents, frame grips and grip moves,
+// transformation and filing.
+#include "VQNoteHandDrawLine.h"
+
+#include "DbExtents.h"
+#include "DbFiler.h"
+#include "Ge/GeContext.h"
+#include "Ge/GeMatrix3d.h"
+#include "Ge/GePoint2d.h"
+#include "Gi/GiWorldDraw.h"
+#include "NoteFiling.h"
+#include "NoteGripData.h"
+#include "NoteMsgFilter.h"
+#include "ViewServices.h"
+
+VQNOTE_DEFINE_MEMBERS(VQNoteHandDrawLine, VQNoteBase, 2)
+
+namespace {
+
+// Distance of the rotation grip right of the frame, in screen pixels.
+const double kRotationGripPixels = 20.0;
+
+// While reading a point list, the filer's status is looked at once per this many points, so
+// that a damaged count far beyond the data stops soon after the data ends.
+const OdUInt32 kPointsPerStatusCheck = 4096;
+
+void FilePoints(NoteBlockWriter& block, const OdGePoint3dArray& points) {
+  OdDbDwgFiler* pFiler = block.filer();
+  const OdUInt32 n = points.size();
+  pFiler->wrUInt32(n);
+  const OdGePoint3d* p = points.getPtr();
+  for (OdUInt32 i = 0; i < n; ++i) pFiler->wrPoint3d(p[i]);
+}
+
+// Reads the count and the points into a new list. The list grows as points arrive rather than
+// being sized from the count, so a damaged count allocates no more than the data holds.
+void FilePoints(NoteBlockReader& block, OdGePoint3dArray& points) {
+  OdDbDwgFiler* pFiler = block.filer();
+  const OdUInt32 n = pFiler->rdUInt32();
+  OdGePoint3dArray read;
+  for (OdUInt32 i = 0; i < n; ++i) {
+    if (i % kPointsPerStatusCheck == 0 && pFiler->filerStatus() != eOk) break;
+    read.append(pFiler->rdPoint3d());
+  }
+  points = read;
+}
+
+}  // namespace
+
+// The freehand block after its version byte, in file order.
+template <class Block, class Note>
+void VQNoteHandDrawLine::FileHandDrawBlock(Block& block, Note& note, int /*version*/) {
+  block.int32(note.closed);
+  FilePoints(block, note.pointList);
+}
+
+VQNoteHandDrawLine::VQNoteHandDrawLine() : closed(0) {}
+
+VQNoteHandDrawLine::VQNoteHandDrawLine(const VQNoteHandDrawLine& other)
+    : VQNoteBase(other), pointList(other.pointList), closed(other.closed) {}
+
+VQNoteHandDrawLine& VQNoteHandDrawLine::operator=(const VQNoteHandDrawLine& other) {
+  if (this != &other) {
+    VQNoteBase::operator=(other);
+    pointList = other.pointList;
+    closed = other.closed;
+  }
+  return *this;
+}
+
+VQNoteHandDrawLine::~VQNoteHandDrawLine() {}
+
+void VQNoteHandDrawLine::SetPointList(const OdGePoint3dArray& points) {
+  assertWriteEnabled(true, true);
+  pointList = points;
+}
+
+OdGePoint3dArray VQNoteHandDrawLine::GetPointList() const {
+  assertReadEnabled();
+  return pointList;
+}
+
+void VQNoteHandDrawLine::SetClosed(bool close) {
+  assertWriteEnabled(true, true);
+  closed = close ? 1 : 0;
+}
+
+bool VQNoteHandDrawLine::IsClosed() const {
+  assertReadEnabled();
+  return closed == 1;
+}
+
+int VQNoteHandDrawLine::GetObjectVersion() const {
+  return s_nVersion;
+}
+
+OdDbPolylinePtr VQNoteHandDrawLine::CreateEntity() const {
+  OdDbPolylinePtr pLine;
+  try {
+    pLine = OdDbPolyline::createObject();
+  } catch (const OdError&) {
+    return OdDbPolylinePtr();
+  }
+  if (pLine.isNull()) return pLine;
+  // Only x and y go into the polyline: it lies in the platform's default plane. The list is
+  // read in place (const access does not detach a shared buffer).
+  const OdGePoint3d* p = pointList.getPtr();
+  const unsigned n = pointList.size();
+  for (unsigned i = 0; i < n; ++i)
+    pLine->addVertexAt(i, OdGePoint2d(p[i].x, p[i].y), 0.0, -1.0, -1.0, 0);
+  pLine->setClosed(closed != 0);
+  pLine->setConstantWidth(GetPolylineWidth());
+  return pLine;
+}
+
+bool VQNoteHandDrawLine::subWorldDraw(OdGiWorldDraw* pWd) const {
+  assertReadEnabled();
+  // The polyline draws with the traits the platform set up for the note.
+  OdDbPolylinePtr pLine = CreateEntity();
+  if (!pLine.isNull()) pLine->worldDraw(pWd);
+  return false;
+}
+
+OdResult VQNoteHandDrawLine::subGetGeomExtents(OdDbExtents& extents) const {
+  assertReadEnabled();
+  OdDbPolylinePtr pLine = CreateEntity();
+  if (pLine.isNull()) return eInvalidExtents;
+  // The polyline writes its extents straight into the caller's. A stroke without points has
+  // none, and says so rather than reporting the caller's box as its own.
+  return pLine->getGeomExtents(extents);
+}
+
+OdResult VQNoteHandDrawLine::subTransformBy(const OdGeMatrix3d& xform) {
+  assertWriteEnabled(true, true);
+  // Detaches a shared buffer once, then works in place.
+  OdGePoint3d* p = pointList.asArrayPtr();
+  const unsigned n = pointList.size();
+  for (unsigned i = 0; i < n; ++i) p[i].transformBy(xform);
+  return eOk;
+}
+
+namespace {
+
+// The extents of the stroke's polyline, or false when there is no polyline or no extents.
+bool strokeExtents(const OdDbPolylinePtr& pLine, OdDbExtents& ext) {
+  return !pLine.isNull() && pLine->getGeomExtents(ext) == eOk && ext.isValidExtents();
+}
+
+}  // namespace
+
+OdResult VQNoteHandDrawLine::subGetGripPoints(OdDbGripDataPtrArray& grips,
+                                              double /*curViewUnitSize*/, int /*gripSize*/,
+                                              const OdGeVector3d& /*curViewDir*/,
+                                              int /*bitFlags*/) const {
+  assertReadEnabled();
+  OdDbExtents ext;
+  if (!strokeExtents(CreateEntity(), ext)) return eOk;
+  // The frame's corners, flat at z = 0.
+  const OdGePoint3d lo = ext.minPoint(), hi = ext.maxPoint();
+  const OdGePoint3d tl(lo.x, hi.y, 0), tr(hi.x, hi.y, 0), bl(lo.x, lo.y, 0), br(hi.x, lo.y, 0);
+  // The top edge's direction. A frame without width (one point, a vertical stroke) has no top
+  // edge; its rotation grip goes the way every wider frame's does, along the X axis, rather
+  // than onto the right edge itself.
+  OdGeVector3d u = (tr - tl).normal(OdGeContext::gTol);
+  if (u.isZeroLength(OdGeContext::gTol)) u = OdGeVector3d::kXAxis;
+
+  OdGeVector3dArray topLeftEdges, bottomRightEdges;
+  topLeftEdges.push_back(tr - tl);
+  topLeftEdges.push_back(bl - tl);
+  bottomRightEdges.push_back(bl - br);
+  bottomRightEdges.push_back(tr - br);
+  AppendNoteGrip(grips, kGripTopLeft, tl, kNoteGlyphEdges, topLeftEdges);
+  AppendNoteGrip(grips, kGripBottomRight, br, kNoteGlyphEdges, bottomRightEdges);
+  AppendNoteGrip(grips, kGripRotate, br + (tr - br) / 2.0 + u * PixelToWcs(kRotationGripPixels),
+                 kNoteGlyphCircle);
+  AppendNoteGrip(grips, kGripMove, bl + (tr - bl) / 2.0);
+  return eOk;
+}
+
+OdResult VQNoteHandDrawLine::subMoveGripPointsAt(const OdDbVoidPtrArray& grips,
+                                                 const OdGeVector3d& offset, int /*bitFlags*/) {
+  assertWriteEnabled(true, true);
+  // Every grip of this call works with the extents taken before the first one moves.
+  OdDbExtents ext;
+  if (!strokeExtents(CreateEntity(), ext)) return eOk;
+  const OdGePoint3d centre = ext.minPoint() + (ext.maxPoint() - ext.minPoint()) / 2.0;
+  for (unsigned i = 0; i < grips.size(); ++i) {
+    switch (reinterpret_cast<OdIntPtr>(grips[i])) {
+      case kGripRotate: {
+        // Turn by the offset's own angle from the X axis, whatever its length. A zero offset
+        // (the grip pressed and released in place) has no angle and turns nothing. The turn is
+        // recorded for the message filter, so that a copy's drag reaches the database note.
+        const double angle = offset.isZeroLength(OdGeContext::gTol)
+                                 ? 0.0
+                                 : OdGeVector3d::kXAxis.angleTo(offset, OdGeVector3d::kZAxis);
+        OdGeMatrix3d rotation;
+        rotation.setToRotation(angle, OdGeVector3d::kZAxis, centre);
+        subTransformBy(rotation);
+        NoteRecordRotationGrip(this, rotation);
+        break;
+      }
+      case kGripMove:
+        subTransformBy(OdGeMatrix3d::translation(offset));
+        break;
+      default:
+        break;  // the frame corners only draw the frame
+    }
+  }
+  return eOk;
+}
+
+OdResult VQNoteHandDrawLine::dwgOutFields(OdDbDwgFiler* pFiler) const {
+  assertReadEnabled();
+  OdResult res = VQNoteBase::dwgOutFields(pFiler);
+  if (res != eOk) return res;
+  NoteBlockWriter block(this, pFiler);
+  block.version(s_nVersion);
+  FileHandDrawBlock(block, *this, s_nVersion);
+  return pFiler->filerStatus();
+}
+
+OdResult VQNoteHandDrawLine::dwgInFields(OdDbDwgFiler* pFiler) {
+  assertWriteEnabled(true, true);
+  OdResult res = VQNoteBase::dwgInFields(pFiler);
+  if (res != eOk) return res;
+  NoteBlockReader block(this, pFiler);
+  const int version = block.version();
+  if (version > s_nVersion) return eMakeMeProxy;  // a newer block: keep it as a proxy
+  FileHandDrawBlock(block, *this, version);
+  return pFiler->filerStatus();
+}
+
+OdResult VQNoteHandDrawLine::dxfOutFields(OdDbDxfFiler* pFiler) const {
+  assertReadEnabled();
+  return DxfOutMarkers(pFiler, {L"VQNoteBase", L"VQNoteHandDrawLine"});
+}
+
+OdResult VQNoteHandDrawLine::dxfInFields(OdDbDxfFiler* pFiler) {
+  assertWriteEnabled(true, true);
+  return DxfInMarkers(pFiler, {L"VQNoteBase", L"VQNoteHandDrawLine"});
+}

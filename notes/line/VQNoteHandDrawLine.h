@@ -1,0 +1,70 @@
+// The freehand markup note: a stroke through the points the user drew, open or closed, drawn as
+// a polyline with the note's outline width. It offers a frame around the stroke (two corner
+// grips that only draw its edges), a rotation grip 20 screen pixels right of the frame and a
+// move grip at its centre. Drawing, extents and grips all come from the polyline that the
+// virtual CreateEntity builds; VQNoteCloudLine derives from it and replaces only that.
+#pragma once
+
+#include "DbPolyline.h"
+#include "Ge/GePoint3d.h"
+#include "OdArray.h"
+#include "VQNoteBase.h"
+
+class VQNOTE_EXPORT VQNoteHandDrawLine : public VQNoteBase {
+ public:
+  VQNOTE_DECLARE_MEMBERS(VQNoteHandDrawLine);
+
+  VQNoteHandDrawLine();
+  VQNoteHandDrawLine(const VQNoteHandDrawLine& other);
+  VQNoteHandDrawLine& operator=(const VQNoteHandDrawLine& other);
+  ~VQNoteHandDrawLine() override;
+
+  // The stroke's points in world coordinates, in drawing order. The note shares the given
+  // array's buffer until either side changes it; the list handed out is shared the same way.
+  void SetPointList(const OdGePoint3dArray& points);
+  OdGePoint3dArray GetPointList() const;
+  // Stores 1 or 0. Any non-zero stored value (a file may hold one) closes the drawn polyline;
+  // IsClosed answers true only for 1.
+  void SetClosed(bool closed);
+  bool IsClosed() const;
+
+  // Grip numbers, in the order the grips are appended.
+  enum { kGripTopLeft = 0, kGripBottomRight = 1, kGripRotate = 2, kGripMove = 3 };
+
+ protected:
+  bool subWorldDraw(OdGiWorldDraw* pWd) const override;
+
+ public:
+  OdResult dwgInFields(OdDbDwgFiler* pFiler) override;
+  OdResult dwgOutFields(OdDbDwgFiler* pFiler) const override;
+  OdResult dxfInFields(OdDbDxfFiler* pFiler) override;
+  OdResult dxfOutFields(OdDbDxfFiler* pFiler) const override;
+
+  OdResult subTransformBy(const OdGeMatrix3d& xform) override;
+  OdResult subGetGripPoints(OdDbGripDataPtrArray& grips, double curViewUnitSize, int gripSize,
+                            const OdGeVector3d& curViewDir, int bitFlags) const override;
+  OdResult subMoveGripPointsAt(const OdDbVoidPtrArray& grips, const OdGeVector3d& offset,
+                               int bitFlags) override;
+  OdResult subGetGeomExtents(OdDbExtents& extents) const override;
+
+  int GetObjectVersion() const override;
+
+ protected:
+  // A new polyline of the stroke, owned by the caller (the smart pointer destroys it); null
+  // when none could be made.
+  virtual OdDbPolylinePtr CreateEntity() const;
+
+  OdGePoint3dArray pointList;
+  OdInt32 closed;
+
+ private:
+  friend class NoteBlockWriter;
+  friend class NoteBlockReader;
+
+  // The block's fields after the version byte, in file order; walked by the writer and the
+  // reader.
+  template <class Block, class Note>
+  VQNOTE_HIDDEN static void FileHandDrawBlock(Block& block, Note& note, int version);
+};
+
+typedef OdSmartPtr<VQNoteHandDrawLine> VQNoteHandDrawLinePtr;
