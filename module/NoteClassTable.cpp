@@ -10,8 +10,10 @@
 namespace {
 
 const NoteClassRow kNoteClasses[] = {
-    VQNOTE_CLASS_ROW(VQNoteBase),      VQNOTE_CLASS_ROW(VQNoteLine),
-    VQNOTE_CLASS_ROW(VQNoteArrow),     VQNOTE_CLASS_ROW(VQNoteHandDrawLine),
+    VQNOTE_CLASS_ROW(VQNoteBase),
+    VQNOTE_CLASS_ROW(VQNoteLine),
+    VQNOTE_CLASS_ROW(VQNoteArrow),
+    VQNOTE_CLASS_ROW(VQNoteHandDrawLine),
     VQNOTE_CLASS_ROW(VQNoteCloudLine),
 };
 
@@ -19,9 +21,7 @@ const int kNumNoteClasses = static_cast<int>(sizeof(kNoteClasses) / sizeof(kNote
 
 }  // namespace
 
-int noteClassCount() {
-  return kNumNoteClasses;
-}
+int noteClassCount() { return kNumNoteClasses; }
 
 const NoteClassRow* noteClassAt(int index) {
   if (index < 0 || index >= kNumNoteClasses) return 0;
