@@ -11,6 +11,8 @@
 #include "RxObject.h"
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
+#include "VQNoteCloudLine.h"
+#include "VQNoteHandDrawLine.h"
 #include "VQNoteLine.h"
 #include "note_fixture.h"
 
@@ -23,6 +25,9 @@ struct NoteSample {
   // A note of the class in no database, away from the origin and not axis-aligned; null for a
   // class that has no geometry of its own.
   std::function<OdDbEntityPtr()> make;
+  // The grips that a turn of the note turns with it; empty: all of them. A note whose frame
+  // stays aligned with the axes gets a new frame instead, and only its centre turns.
+  std::vector<int> gripsThatTurn = {};
 };
 
 // Test names and failure messages show the case by its name.
@@ -47,6 +52,28 @@ const NoteSample kSamples[] = {
        p->SetArrowSize(31.0);
        return OdDbEntityPtr(p);
      }},
+    {"VQNoteHandDrawLine",
+     [] {
+       VQNoteHandDrawLinePtr p = VQNoteHandDrawLine::createObject();
+       p->SetPointList(OdGePoint3dArray{
+           {31, 12, 2}, {40, 19, 2}, {52, 17, 2}, {61, 28, 2}, {57, 41, 2}, {45, 46, 2}});
+       return OdDbEntityPtr(p);
+     },
+     {VQNoteHandDrawLine::kGripMove}},
+    {"VQNoteCloudLine",
+     [] {
+       VQNoteCloudLinePtr p = VQNoteCloudLine::createObject();
+       p->SetPointList(OdGePoint3dArray{{-60, 20, 0},
+                                        {-48, 14, 0},
+                                        {-36, 17, 0},
+                                        {-30, 29, 0},
+                                        {-37, 40, 0},
+                                        {-50, 43, 0},
+                                        {-61, 33, 0}});
+       p->SetClosed(true);
+       return OdDbEntityPtr(p);
+     },
+     {VQNoteCloudLine::kGripMove}},
 };
 
 const NoteSample* sampleFor(const OdString& className) {
@@ -159,10 +186,23 @@ TEST_P(NoteInvariantTest, QuarterTurnTurnsTheGrips) {
   ASSERT_EQ(note->transformBy(quarter), eOk);
   const std::vector<OdGePoint3d> after = gripPositions(note.get());
   ASSERT_EQ(after.size(), before.grips.size());
-  for (size_t i = 0; i < after.size(); ++i) {
+  std::vector<int> turning = GetParam().gripsThatTurn;
+  if (turning.empty())
+    for (size_t i = 0; i < after.size(); ++i) turning.push_back(static_cast<int>(i));
+  for (int i : turning) {
     SCOPED_TRACE(i);
+    ASSERT_LT(static_cast<size_t>(i), after.size());
     EXPECT_TRUE(pointsNear(quarter * before.grips[i], after[i], 1e-9));
   }
+  // A quarter turn of an axis-aligned box is an axis-aligned box: the extents turn exactly.
+  OdDbExtents turned;
+  for (double x : {before.extents.minPoint().x, before.extents.maxPoint().x})
+    for (double y : {before.extents.minPoint().y, before.extents.maxPoint().y})
+      for (double z : {before.extents.minPoint().z, before.extents.maxPoint().z})
+        turned.addPoint(quarter * OdGePoint3d(x, y, z));
+  OdDbExtents now;
+  ASSERT_EQ(note->getGeomExtents(now), eOk);
+  EXPECT_TRUE(extentsNear(turned, now, 1e-9));
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ TEST(List, PrintsEveryNotesListing) {
   const RunResult r = vqnote({"list", demoDrawing()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   for (const char* id : {"\"line-window\" VQNoteLine", "\"arrow-door\" VQNoteArrow",
-                         "\"arrow-partition\" VQNoteArrow"})
+                         "\"arrow-partition\" VQNoteArrow", "\"freehand-door\" VQNoteHandDrawLine",
+                         "\"cloud-table\" VQNoteCloudLine"})
     EXPECT_NE(r.out.find(id), std::string::npos) << id;
   // The line note's listing of its points, once per line-shaped note.
   EXPECT_EQ(count(r.out, "Starting point:"), 3u);
@@ -40,7 +41,16 @@ TEST(List, WithoutTheModuleListsProxies) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("proxy of VQNoteLine"), std::string::npos) << r.out;
   EXPECT_EQ(count(r.out, "proxy of VQNoteArrow"), 2u);
-  EXPECT_NE(r.out.find("3 of the notes are proxies"), std::string::npos);
+  EXPECT_NE(r.out.find("proxy of VQNoteHandDrawLine"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("proxy of VQNoteCloudLine"), std::string::npos) << r.out;
+  // Every note of the demo is a proxy: as many as the listing with the module shows.
+  const RunResult withModule = vqnote({"list", demoDrawing()});
+  ASSERT_EQ(withModule.exitCode, 0) << withModule.err;
+  const size_t notes = count(withModule.out, "\nNote ");
+  ASSERT_GT(notes, 0u);
+  EXPECT_EQ(count(r.out, "\nNote "), notes);
+  EXPECT_NE(r.out.find(std::to_string(notes) + " of the notes are proxies"), std::string::npos)
+      << r.out;
   // The note's own data is not read without its class.
   EXPECT_EQ(r.out.find("Starting point:"), std::string::npos);
 }
