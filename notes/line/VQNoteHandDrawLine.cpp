@@ -20,6 +20,9 @@ namespace {
 // Distance of the rotation grip right of the frame, in screen pixels.
 const double kRotationGripPixels = 20.0;
 
+// The shortest rotation-grip offset that turns the stroke, in screen pixels.
+const double kLeastTurnPixels = 1.0;
+
 // While reading a point list, the filer's status is looked at once per this many points, so
 // that a damaged count far beyond the data stops soon after the data ends.
 const OdUInt32 kPointsPerStatusCheck = 4096;
@@ -187,12 +190,16 @@ OdResult VQNoteHandDrawLine::subMoveGripPointsAt(const OdDbVoidPtrArray& grips,
   for (unsigned i = 0; i < grips.size(); ++i) {
     switch (reinterpret_cast<OdIntPtr>(grips[i])) {
       case kGripRotate: {
-        // Turn by the offset's own angle from the X axis, whatever its length. A zero offset
-        // (the grip pressed and released in place) has no angle and turns nothing. The turn is
-        // recorded for the message filter, so that a copy's drag reaches the database note.
-        const double angle = offset.isZeroLength(OdGeContext::gTol)
-                                 ? 0.0
-                                 : OdGeVector3d::kXAxis.angleTo(offset, OdGeVector3d::kZAxis);
+        // Turn by the offset's own angle from the X axis, whatever its length. An offset of
+        // less than a pixel (the grip pressed and released in place, which leaves the cursor
+        // up to half a pixel from a grip that is not on a whole pixel) has no meaningful angle
+        // and turns nothing, instead of spinning the stroke by whatever angle the rounding
+        // gives. The turn is recorded for the message filter, so that a copy's drag reaches
+        // the database note.
+        const bool noTurn = offset.isZeroLength(OdGeContext::gTol) ||
+                            offset.length() < PixelToWcs(kLeastTurnPixels);
+        const double angle =
+            noTurn ? 0.0 : OdGeVector3d::kXAxis.angleTo(offset, OdGeVector3d::kZAxis);
         OdGeMatrix3d rotation;
         rotation.setToRotation(angle, OdGeVector3d::kZAxis, centre);
         subTransformBy(rotation);

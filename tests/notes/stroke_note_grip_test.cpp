@@ -215,6 +215,9 @@ const MoveCase kMoves[] = {
     {"RotationAlongXTurnsNothing", {2}, {3, 0, 0}, {turnBy(0)}},
     {"RotationDownIsThreeQuarters", {2}, {0, -2, 0}, {turnBy(3 * kPi / 2)}},
     {"RotationZeroOffsetTurnsNothing", {2}, {0, 0, 0}, {turnBy(0)}},
+    // At one drawing unit per pixel: less than a pixel is a click, not a turn.
+    {"RotationBelowOnePixelTurnsNothing", {2}, {-0.5, 0.6, 0}, {turnBy(0)}},
+    {"RotationOfOnePixelTurns", {2}, {0, 1, 0}, {turnBy(kPi / 2)}},
     {"RotationThenMove", {2, 3}, {0, 5, 0}, {turnBy(kPi / 2), kMoveStep}},
     // The rotation turns about the centre the extents had before the move.
     {"MoveThenRotationAboutTheOldCentre", {3, 2}, {0, 5, 0}, {kMoveStep, turnBy(kPi / 2)}},
