@@ -1,39 +1,31 @@
 // Walking one class level's DWG block in both directions.
 //
-// Every note class lists the fields of its block once, in file order, in a function template
-// over the block and the note:
+// A note class that files data of its own lists its block's fields once, in file order, in
+// one static function template over the block and the note, which reads the fields from the
+// note and gets the block version (the version read, or the class's own when writing):
+//
+//   // VQNoteLine.h, in the class body
+//   VQNOTE_DECLARE_BLOCK();
+//
+//   // VQNoteLine.cpp
+//   VQNOTE_DEFINE_MEMBERS(VQNoteLine, VQNoteBase, 2)
+//   VQNOTE_DEFINE_BLOCK(VQNoteLine, VQNoteBase)
 //
 //   template <class Block, class Note>
-//   void VQNoteLine::FileLineBlock(Block& block, Note& note, int /*version*/) {
+//   void VQNoteLine::FileBlock(Block& block, Note& note, int /*version*/) {
 //     block.point(note.startPoint);
 //     block.point(note.endPoint);
 //   }
 //
-// dwgOutFields walks it with a NoteBlockWriter over the const note, dwgInFields with a
-// NoteBlockReader over the note after checking the version byte, so writer and reader cannot
-// drift apart:
+// dwgOutFields walks FileBlock with a NoteBlockWriter over the const note, dwgInFields with a
+// NoteBlockReader over the note; NoteFiling does the rest for every class level: the open-state
+// check, the parent level first (its failure ends the call), the version byte, the
+// make-me-proxy result for a block newer than the class, and the filer's status after the
+// level's last field (never between single fields). A class without a block of its own
+// (VQNoteEllipse, VQNoteCloudLine) declares nothing and inherits its parent's filing.
 //
-//   OdResult VQNoteLine::dwgOutFields(OdDbDwgFiler* pFiler) const {
-//     assertReadEnabled();
-//     OdResult res = VQNoteBase::dwgOutFields(pFiler);
-//     if (res != eOk) return res;
-//     NoteBlockWriter block(this, pFiler);
-//     block.version(s_nVersion);
-//     FileLineBlock(block, *this, s_nVersion);
-//     return pFiler->filerStatus();
-//   }
-//   OdResult VQNoteLine::dwgInFields(OdDbDwgFiler* pFiler) {
-//     assertWriteEnabled(true, true);
-//     OdResult res = VQNoteBase::dwgInFields(pFiler);
-//     if (res != eOk) return res;
-//     NoteBlockReader block(this, pFiler);
-//     int version = block.version();
-//     if (version > s_nVersion) return eMakeMeProxy;  // a newer block: keep the note as a proxy
-//     FileLineBlock(block, *this, version);
-//     return pFiler->filerStatus();
-//   }
-//
-// The filer's status is looked at only after the level's last field.
+// DXF carries only the subclass markers, which VQNoteBase derives from the runtime class chain;
+// no class restates them.
 #pragma once
 
 #include "DbFiler.h"
@@ -47,7 +39,8 @@ class NoteBlockWriter {
  public:
   static constexpr bool kReading = false;
 
-  NoteBlockWriter(const VQNoteBase* pNote, OdDbDwgFiler* pFiler) : m_pNote(pNote), m_pFiler(pFiler) {}
+  NoteBlockWriter(const VQNoteBase* pNote, OdDbDwgFiler* pFiler)
+      : m_pNote(pNote), m_pFiler(pFiler) {}
 
   void version(unsigned char v) { m_pFiler->wrUInt8(v); }
   void uint8(const OdUInt8& v) { m_pFiler->wrUInt8(v); }
@@ -95,3 +88,40 @@ class NoteBlockReader {
   VQNoteBase* m_pNote;
   OdDbDwgFiler* m_pFiler;
 };
+
+// The two directions of one class level, shared by every note class.
+struct NoteFiling {
+  template <class Class, class Parent>
+  static OdResult out(const Class* pNote, OdDbDwgFiler* pFiler) {
+    pNote->assertReadEnabled();
+    const OdResult res = pNote->Parent::dwgOutFields(pFiler);
+    if (res != eOk) return res;
+    NoteBlockWriter block(pNote, pFiler);
+    block.version(Class::GetCurVersion());
+    Class::FileBlock(block, *pNote, Class::GetCurVersion());
+    return pFiler->filerStatus();
+  }
+
+  template <class Class, class Parent>
+  static OdResult in(Class* pNote, OdDbDwgFiler* pFiler) {
+    pNote->assertWriteEnabled(true, true);
+    const OdResult res = pNote->Parent::dwgInFields(pFiler);
+    if (res != eOk) return res;
+    NoteBlockReader block(pNote, pFiler);
+    const int version = block.version();
+    // A block from a newer module: this level and the ones below stay unread, and the
+    // database keeps the note as a proxy.
+    if (version > Class::GetCurVersion()) return eMakeMeProxy;
+    Class::FileBlock(block, *pNote, version);
+    return pFiler->filerStatus();
+  }
+};
+
+// In the class's source file, after VQNOTE_DEFINE_MEMBERS; FileBlock's definition follows.
+#define VQNOTE_DEFINE_BLOCK(Class, ParentClass)               \
+  OdResult Class::dwgOutFields(OdDbDwgFiler* pFiler) const {  \
+    return NoteFiling::out<Class, ParentClass>(this, pFiler); \
+  }                                                           \
+  OdResult Class::dwgInFields(OdDbDwgFiler* pFiler) {         \
+    return NoteFiling::in<Class, ParentClass>(this, pFiler);  \
+  }

@@ -2,13 +2,17 @@
 // block. The background fill and the outline width are in NoteFill.cpp.
 #include "VQNoteBase.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "DbFiler.h"
 #include "Gi/GiDrawable.h"
 #include "NoteFiling.h"
 #include "OdHeap.h"
 #include "ViewServices.h"
 
-VQNOTE_DEFINE_MEMBERS(VQNoteBase, OdDbEntity, 4)
+VQNOTE_DEFINE_FAMILY(VQNoteBase, OdDbEntity, 4)
+VQNOTE_DEFINE_BLOCK(VQNoteBase, OdDbEntity)
 
 VQNoteBase::VQNoteBase() {
   // Defaults in this order: the two pixel conversions ask the host's current view.
@@ -27,124 +31,80 @@ VQNoteBase::VQNoteBase() {
   userID = 0;
 }
 
-VQNoteBase::VQNoteBase(const VQNoteBase& other)
-    : OdDbEntity(other),
-      id(other.id),
-      textColorIndex(other.textColorIndex),
-      textSize(other.textSize),
-      hatchColorIndex(other.hatchColorIndex),
-      lineWeight(other.lineWeight),
-      drawBackgroud(other.drawBackgroud),
-      versionInJson(other.versionInJson),
-      polylineWidth(other.polylineWidth),
-      textStyle(other.textStyle),
-      userID(other.userID) {}
-
-VQNoteBase& VQNoteBase::operator=(const VQNoteBase& other) {
-  if (this != &other) {
-    OdDbEntity::operator=(other);
-    id = other.id;
-    textColorIndex = other.textColorIndex;
-    textSize = other.textSize;
-    hatchColorIndex = other.hatchColorIndex;
-    lineWeight = other.lineWeight;
-    drawBackgroud = other.drawBackgroud;
-    versionInJson = other.versionInJson;
-    polylineWidth = other.polylineWidth;
-    textStyle = other.textStyle;
-    userID = other.userID;
-  }
-  return *this;
-}
-
-VQNoteBase::~VQNoteBase() {}
-
 // --- accessors ---------------------------------------------------------------------------
 
 void VQNoteBase::SetID(const OdString& noteId) {
-  assertWriteEnabled(true, true);
-  id = noteId;
+  SetField(id, noteId);
 }
 
 OdString VQNoteBase::GetID() const {
-  assertReadEnabled();
-  return id;
+  return GetField(id);
 }
 
 void VQNoteBase::SetUserID(long long userId) {
-  assertWriteEnabled(true, true);
-  userID = userId;
+  SetField(userID, userId);
 }
 
 long long VQNoteBase::GetUserID() const {
-  assertReadEnabled();
-  return userID;
+  return GetField(userID);
 }
 
 void VQNoteBase::SetTextStyle(const OdDbObjectId& styleId) {
-  assertWriteEnabled(true, true);
-  textStyle = styleId;
+  SetField(textStyle, styleId);
 }
 
 OdDbObjectId VQNoteBase::GetTextStyle() const {
-  assertReadEnabled();
-  return textStyle;
+  return GetField(textStyle);
 }
 
 void VQNoteBase::SetTextColorIndex(unsigned short colorIndex) {
-  assertWriteEnabled(true, true);
-  textColorIndex = colorIndex;
+  SetField(textColorIndex, colorIndex);
 }
 
 unsigned short VQNoteBase::GetTextColorIndex() const {
-  assertReadEnabled();
-  return textColorIndex;
+  return GetField(textColorIndex);
 }
 
 void VQNoteBase::SetHatchColorIndex(unsigned short colorIndex) {
-  assertWriteEnabled(true, true);
-  hatchColorIndex = colorIndex;
+  SetField(hatchColorIndex, colorIndex);
 }
 
 unsigned short VQNoteBase::GetHatchColorIndex() const {
-  assertReadEnabled();
-  return hatchColorIndex;
+  return GetField(hatchColorIndex);
 }
 
 void VQNoteBase::SetTextSize(double size) {
-  assertWriteEnabled(true, true);
-  textSize = size;
+  SetField(textSize, size);
 }
 
 double VQNoteBase::GetTextSize() const {
-  assertReadEnabled();
-  return textSize;
+  return GetField(textSize);
 }
 
 void VQNoteBase::SetLineWeight(double weight) {
-  assertWriteEnabled(true, true);
-  lineWeight = weight;
+  SetField(lineWeight, weight);
 }
 
 double VQNoteBase::GetLineWeight() const {
-  assertReadEnabled();
-  return lineWeight;
+  return GetField(lineWeight);
 }
 
 void VQNoteBase::SetDrawBackgroud(int draw) {
-  assertWriteEnabled(true, true);
-  drawBackgroud = draw;
+  SetField(drawBackgroud, draw);
 }
 
 int VQNoteBase::IsDrawBackgroud() const {
-  assertReadEnabled();
-  return drawBackgroud;
+  return GetField(drawBackgroud);
 }
 
 // The host records the JSON version on notes in any open state.
-void VQNoteBase::SetVersionInJson(int version) { versionInJson = version; }
+void VQNoteBase::SetVersionInJson(int version) {
+  versionInJson = version;
+}
 
-int VQNoteBase::GetVersionInJson() const { return versionInJson; }
+int VQNoteBase::GetVersionInJson() const {
+  return versionInJson;
+}
 
 // --- versions ----------------------------------------------------------------------------
 
@@ -158,7 +118,9 @@ EVersionStatus VQNoteBase::GetVersionStatus() const {
   return eVersionJsonNewer;
 }
 
-int VQNoteBase::GetObjectVersion() const { return GetCurVersion(); }
+int VQNoteBase::GetObjectVersion() const {
+  return GetCurVersion();
+}
 
 OdUInt32 VQNoteBase::subSetAttributes(OdGiDrawableTraits* pTraits) const {
   return OdDbEntity::subSetAttributes(pTraits) | OdGiDrawable::kDrawableRegenDraw;
@@ -166,11 +128,11 @@ OdUInt32 VQNoteBase::subSetAttributes(OdGiDrawableTraits* pTraits) const {
 
 // --- DWG ---------------------------------------------------------------------------------
 
-// The base block after its version byte. The file order differs from the declaration order
-// and binds. Version 4 ends with a 64-bit user ID, version 3 with a 32-bit one; versions 0 to 2
-// end after the polyline width and leave the user ID as it is.
+// The file order differs from the declaration order and binds. Version 4 ends with a 64-bit
+// user ID, version 3 with a 32-bit one; versions 0 to 2 end after the polyline width and leave
+// the user ID as it is.
 template <class Block, class Note>
-void VQNoteBase::FileBaseBlock(Block& block, Note& note, int version) {
+void VQNoteBase::FileBlock(Block& block, Note& note, int version) {
   block.string(note.id);
   block.uint16(note.textColorIndex);
   block.uint16(note.hatchColorIndex);
@@ -187,28 +149,6 @@ void VQNoteBase::FileBaseBlock(Block& block, Note& note, int version) {
       if (version == 3) block.int32AsInt64(note.userID);
     }
   }
-}
-
-OdResult VQNoteBase::dwgOutFields(OdDbDwgFiler* pFiler) const {
-  assertReadEnabled();
-  OdResult res = OdDbEntity::dwgOutFields(pFiler);
-  if (res != eOk) return res;
-  NoteBlockWriter block(this, pFiler);
-  block.version(s_nVersion);
-  FileBaseBlock(block, *this, s_nVersion);
-  return pFiler->filerStatus();
-}
-
-OdResult VQNoteBase::dwgInFields(OdDbDwgFiler* pFiler) {
-  assertWriteEnabled(true, true);
-  OdResult res = OdDbEntity::dwgInFields(pFiler);
-  if (res != eOk) return res;
-  NoteBlockReader block(this, pFiler);
-  const int version = block.version();
-  // A block from a newer module: the database keeps the note as a proxy.
-  if (version > s_nVersion) return eMakeMeProxy;
-  FileBaseBlock(block, *this, version);
-  return pFiler->filerStatus();
 }
 
 void VQNoteBase::DwgOutString(OdDbDwgFiler* pFiler, const OdString& text) const {
@@ -228,42 +168,49 @@ void VQNoteBase::DwgInString(OdDbDwgFiler* pFiler, OdString& text) {
 
 // --- DXF: class markers only -------------------------------------------------------------
 
-OdResult VQNoteBase::DxfOutMarkers(OdDbDxfFiler* pFiler,
-                                   std::initializer_list<const OdChar*> markers) const {
-  OdResult res = OdDbEntity::dxfOutFields(pFiler);
-  if (res != eOk) return res;
-  size_t written = 0;
-  for (const OdChar* marker : markers) {
-    pFiler->wrSubclassMarker(marker);
-    if (++written < markers.size()) {
-      res = pFiler->filerStatus();
-      if (res != eOk) return res;
-    }
+namespace {
+
+// The class names from VQNoteBase down to the object's class. Every note class is registered
+// under its own name (the DXF name is the same text).
+std::vector<OdString> noteClassMarkers(const OdRxClass* pClass) {
+  std::vector<OdString> markers;
+  const OdRxClass* pTop = VQNoteBase::desc();
+  for (const OdRxClass* p = pClass; p; p = p->myParent()) {
+    markers.push_back(p->name());
+    if (p == pTop) break;
   }
-  return pFiler->filerStatus();
+  std::reverse(markers.begin(), markers.end());
+  return markers;
 }
 
-OdResult VQNoteBase::DxfInMarkers(OdDbDxfFiler* pFiler,
-                                  std::initializer_list<const OdChar*> markers) {
-  OdResult res = OdDbEntity::dxfInFields(pFiler);
-  if (res != eOk) return res;
-  size_t checked = 0;
-  for (const OdChar* marker : markers) {
-    if (!pFiler->atSubclassData(marker)) return eBadDxfSequence;
-    if (++checked < markers.size()) {
-      res = pFiler->filerStatus();
-      if (res != eOk) return res;
-    }
-  }
-  return pFiler->filerStatus();
-}
+}  // namespace
 
 OdResult VQNoteBase::dxfOutFields(OdDbDxfFiler* pFiler) const {
   assertReadEnabled();
-  return DxfOutMarkers(pFiler, {L"VQNoteBase"});
+  OdResult res = OdDbEntity::dxfOutFields(pFiler);
+  if (res != eOk) return res;
+  const std::vector<OdString> markers = noteClassMarkers(isA());
+  for (size_t i = 0; i < markers.size(); ++i) {
+    pFiler->wrSubclassMarker(markers[i]);
+    if (i + 1 < markers.size()) {
+      res = pFiler->filerStatus();
+      if (res != eOk) return res;
+    }
+  }
+  return pFiler->filerStatus();
 }
 
 OdResult VQNoteBase::dxfInFields(OdDbDxfFiler* pFiler) {
   assertWriteEnabled(true, true);
-  return DxfInMarkers(pFiler, {L"VQNoteBase"});
+  OdResult res = OdDbEntity::dxfInFields(pFiler);
+  if (res != eOk) return res;
+  const std::vector<OdString> markers = noteClassMarkers(isA());
+  for (size_t i = 0; i < markers.size(); ++i) {
+    if (!pFiler->atSubclassData(markers[i])) return eBadDxfSequence;
+    if (i + 1 < markers.size()) {
+      res = pFiler->filerStatus();
+      if (res != eOk) return res;
+    }
+  }
+  return pFiler->filerStatus();
 }

@@ -16,8 +16,6 @@
 #include "OdaCommon.h"
 #include "VQNoteExport.h"
 
-#include <initializer_list>
-
 class OdDbDwgFiler;
 class OdDbDxfFiler;
 class OdDbPolyline;
@@ -42,11 +40,8 @@ enum EVersionStatus {
 
 class VQNOTE_EXPORT VQNoteBase : public OdDbEntity {
  public:
-  VQNOTE_DECLARE_MEMBERS(VQNoteBase);
-
-  VQNoteBase(const VQNoteBase& other);
-  VQNoteBase& operator=(const VQNoteBase& other);
-  ~VQNoteBase() override;
+  VQNOTE_DECLARE_FAMILY(VQNoteBase);
+  VQNOTE_DECLARE_BLOCK();
 
   // Accessors. Setters require the note open for write, getters open for read; the JSON
   // version accessors work in any open state.
@@ -72,9 +67,10 @@ class VQNOTE_EXPORT VQNoteBase : public OdDbEntity {
   void SetVersionInJson(int version);
   int GetVersionInJson() const;
 
-  // DWG filing of the common block; DXF carries only the class markers.
-  OdResult dwgInFields(OdDbDwgFiler* pFiler) override;
-  OdResult dwgOutFields(OdDbDwgFiler* pFiler) const override;
+  // DXF of every note class: the platform entity's data, then one subclass marker (group 100)
+  // per class level from VQNoteBase down to the object's class, taken from the runtime class
+  // chain. Reading checks each marker (eBadDxfSequence when one is missing). No note field goes
+  // into DXF.
   OdResult dxfInFields(OdDbDxfFiler* pFiler) override;
   OdResult dxfOutFields(OdDbDxfFiler* pFiler) const override;
 
@@ -88,6 +84,7 @@ class VQNOTE_EXPORT VQNoteBase : public OdDbEntity {
 
  protected:
   VQNoteBase();
+  // Copies are memberwise: the platform entity part, then every field in declaration order.
 
   // The platform entity's flags plus regenerate-always: notes size themselves from screen
   // pixels at every draw, so their geometry must follow the zoom.
@@ -112,12 +109,17 @@ class VQNOTE_EXPORT VQNoteBase : public OdDbEntity {
   void DwgOutString(OdDbDwgFiler* pFiler, const OdString& text) const;
   void DwgInString(OdDbDwgFiler* pFiler, OdString& text);
 
-  // DXF of a note class: the platform entity's data, then one subclass marker (group 100) per
-  // class level from VQNoteBase down to the object's class, as listed by the caller.
-  OdResult DxfOutMarkers(OdDbDxfFiler* pFiler, std::initializer_list<const OdChar*> markers) const;
-  // Checks the platform entity's data and each class level's marker; eBadDxfSequence when a
-  // marker is missing.
-  OdResult DxfInMarkers(OdDbDxfFiler* pFiler, std::initializer_list<const OdChar*> markers);
+  // The body of every plain accessor: the open-state check, then the field.
+  template <class Field, class Value>
+  void SetField(Field& field, const Value& value) {
+    assertWriteEnabled(true, true);
+    field = value;
+  }
+  template <class Field>
+  const Field& GetField(const Field& field) const {
+    assertReadEnabled();
+    return field;
+  }
 
   // Fields, in declaration order. The DWG block has its own order (see the source file).
   OdString id;
@@ -134,11 +136,6 @@ class VQNOTE_EXPORT VQNoteBase : public OdDbEntity {
  private:
   friend class NoteBlockWriter;
   friend class NoteBlockReader;
-
-  // The base block's fields after the version byte, in file order; walked by the writer and by
-  // the reader (which passes the version it read).
-  template <class Block, class Note>
-  VQNOTE_HIDDEN static void FileBaseBlock(Block& block, Note& note, int version);
 };
 
 typedef OdSmartPtr<VQNoteBase> VQNoteBasePtr;

@@ -10,6 +10,7 @@
 #include "ViewServices.h"
 
 VQNOTE_DEFINE_MEMBERS(VQNoteArrow, VQNoteLine, 2)
+VQNOTE_DEFINE_BLOCK(VQNoteArrow, VQNoteLine)
 
 namespace {
 
@@ -25,42 +26,21 @@ void AddTwoVertices(OdDbPolyline* pLine, const OdGePoint3d& from, const OdGePoin
 
 }  // namespace
 
-// The arrow block after its version byte, in file order.
-template <class Block, class Size, class HeadSize>
-static void FileArrowBlock(Block& block, Size& arrowSize, HeadSize& arrowHeadSize) {
-  block.real(arrowSize);
-  block.real(arrowHeadSize);
+template <class Block, class Note>
+void VQNoteArrow::FileBlock(Block& block, Note& note, int /*version*/) {
+  block.real(note.arrowSize);
+  block.real(note.arrowHeadSize);
 }
 
 VQNoteArrow::VQNoteArrow()
     : arrowSize(kDefaultArrowPixels), arrowHeadSize(PixelToWcs(kDefaultArrowPixels)) {}
 
-VQNoteArrow::VQNoteArrow(const VQNoteArrow& other)
-    : VQNoteLine(other), arrowSize(other.arrowSize), arrowHeadSize(other.arrowHeadSize) {}
-
-VQNoteArrow& VQNoteArrow::operator=(const VQNoteArrow& other) {
-  if (this != &other) {
-    VQNoteLine::operator=(other);
-    arrowSize = other.arrowSize;
-    arrowHeadSize = other.arrowHeadSize;
-  }
-  return *this;
-}
-
-VQNoteArrow::~VQNoteArrow() {}
-
 void VQNoteArrow::SetArrowSize(double size) {
-  assertWriteEnabled(true, true);
-  arrowSize = size;
+  SetField(arrowSize, size);
 }
 
 double VQNoteArrow::GetArrowSize() const {
-  assertReadEnabled();
-  return arrowSize;
-}
-
-int VQNoteArrow::GetObjectVersion() const {
-  return s_nVersion;
+  return GetField(arrowSize);
 }
 
 bool VQNoteArrow::subWorldDraw(OdGiWorldDraw* pWd) const {
@@ -85,34 +65,4 @@ bool VQNoteArrow::subWorldDraw(OdGiWorldDraw* pWd) const {
     pHead->worldDraw(pWd);
   }
   return true;
-}
-
-OdResult VQNoteArrow::dwgOutFields(OdDbDwgFiler* pFiler) const {
-  assertReadEnabled();
-  OdResult res = VQNoteLine::dwgOutFields(pFiler);
-  if (res != eOk) return res;
-  NoteBlockWriter block(this, pFiler);
-  block.version(s_nVersion);
-  FileArrowBlock(block, arrowSize, arrowHeadSize);
-  return pFiler->filerStatus();
-}
-
-OdResult VQNoteArrow::dwgInFields(OdDbDwgFiler* pFiler) {
-  assertWriteEnabled(true, true);
-  OdResult res = VQNoteLine::dwgInFields(pFiler);
-  if (res != eOk) return res;
-  NoteBlockReader block(this, pFiler);
-  if (block.version() > s_nVersion) return eMakeMeProxy;  // a newer block: keep it as a proxy
-  FileArrowBlock(block, arrowSize, arrowHeadSize);
-  return pFiler->filerStatus();
-}
-
-OdResult VQNoteArrow::dxfOutFields(OdDbDxfFiler* pFiler) const {
-  assertReadEnabled();
-  return DxfOutMarkers(pFiler, {L"VQNoteBase", L"VQNoteLine", L"VQNoteArrow"});
-}
-
-OdResult VQNoteArrow::dxfInFields(OdDbDxfFiler* pFiler) {
-  assertWriteEnabled(true, true);
-  return DxfInMarkers(pFiler, {L"VQNoteBase", L"VQNoteLine", L"VQNoteArrow"});
 }

@@ -9,11 +9,9 @@
 class VQNOTE_EXPORT VQNoteArrow : public VQNoteLine {
  public:
   VQNOTE_DECLARE_MEMBERS(VQNoteArrow);
+  VQNOTE_DECLARE_BLOCK();
 
   VQNoteArrow();
-  VQNoteArrow(const VQNoteArrow& other);
-  VQNoteArrow& operator=(const VQNoteArrow& other);
-  ~VQNoteArrow() override;
 
   // Length of the head along the line and width of its base, in screen pixels. Takes effect at
   // the next draw; the drawing-unit size is not recomputed here.
@@ -22,13 +20,6 @@ class VQNOTE_EXPORT VQNoteArrow : public VQNoteLine {
 
  protected:
   bool subWorldDraw(OdGiWorldDraw* pWd) const override;
-
-  OdResult dwgInFields(OdDbDwgFiler* pFiler) override;
-  OdResult dwgOutFields(OdDbDwgFiler* pFiler) const override;
-  OdResult dxfInFields(OdDbDxfFiler* pFiler) override;
-  OdResult dxfOutFields(OdDbDxfFiler* pFiler) const override;
-
-  int GetObjectVersion() const override;
 
   double arrowSize;              // screen pixels
   mutable double arrowHeadSize;  // drawing length of arrowSize pixels as last computed

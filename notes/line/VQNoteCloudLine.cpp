@@ -2,7 +2,6 @@
 #include "VQNoteCloudLine.h"
 
 #include "DbExtents.h"
-#include "DbFiler.h"
 #include "Ge/GePoint3d.h"
 #include "Ge/GeVector3d.h"
 
@@ -15,8 +14,6 @@ const double kPi = 3.14159265358979323846;
 }  // namespace
 
 VQNoteCloudLine::VQNoteCloudLine() {}
-
-VQNoteCloudLine::~VQNoteCloudLine() {}
 
 OdDbPolylinePtr VQNoteCloudLine::CreateEntity() const {
   assertReadEnabled();
@@ -44,14 +41,4 @@ OdDbPolylinePtr VQNoteCloudLine::CreateEntity() const {
   // shapes the closing segment.
   for (unsigned i = 0; i < n; ++i) pLine->setBulgeAt(i, bulge);
   return pLine;
-}
-
-OdResult VQNoteCloudLine::dxfOutFields(OdDbDxfFiler* pFiler) const {
-  assertReadEnabled();
-  return DxfOutMarkers(pFiler, {L"VQNoteBase", L"VQNoteHandDrawLine", L"VQNoteCloudLine"});
-}
-
-OdResult VQNoteCloudLine::dxfInFields(OdDbDxfFiler* pFiler) {
-  assertWriteEnabled(true, true);
-  return DxfInMarkers(pFiler, {L"VQNoteBase", L"VQNoteHandDrawLine", L"VQNoteCloudLine"});
 }

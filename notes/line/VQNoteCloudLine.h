@@ -12,14 +12,10 @@ class VQNOTE_EXPORT VQNoteCloudLine : public VQNoteHandDrawLine {
   VQNOTE_DECLARE_MEMBERS(VQNoteCloudLine);
 
   VQNoteCloudLine();
-  ~VQNoteCloudLine() override;
 
   // The bulge every vertex of a cloud gets, with the sign that turns the scallops outwards:
   // the tangent of a quarter of the arc's included angle (an arc of about 110 degrees).
   static const double kScallopBulge;
-
-  OdResult dxfInFields(OdDbDxfFiler* pFiler) override;
-  OdResult dxfOutFields(OdDbDxfFiler* pFiler) const override;
 
   // The freehand polyline with every vertex bulged; a stroke of fewer than three points keeps
   // its straight segments.

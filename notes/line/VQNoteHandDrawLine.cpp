@@ -14,6 +14,7 @@
 #include "ViewServices.h"
 
 VQNOTE_DEFINE_MEMBERS(VQNoteHandDrawLine, VQNoteBase, 2)
+VQNOTE_DEFINE_BLOCK(VQNoteHandDrawLine, VQNoteBase)
 
 namespace {
 
@@ -50,51 +51,28 @@ void FilePoints(NoteBlockReader& block, OdGePoint3dArray& points) {
 
 }  // namespace
 
-// The freehand block after its version byte, in file order.
 template <class Block, class Note>
-void VQNoteHandDrawLine::FileHandDrawBlock(Block& block, Note& note, int /*version*/) {
+void VQNoteHandDrawLine::FileBlock(Block& block, Note& note, int /*version*/) {
   block.int32(note.closed);
   FilePoints(block, note.pointList);
 }
 
 VQNoteHandDrawLine::VQNoteHandDrawLine() : closed(0) {}
 
-VQNoteHandDrawLine::VQNoteHandDrawLine(const VQNoteHandDrawLine& other)
-    : VQNoteBase(other), pointList(other.pointList), closed(other.closed) {}
-
-VQNoteHandDrawLine& VQNoteHandDrawLine::operator=(const VQNoteHandDrawLine& other) {
-  if (this != &other) {
-    VQNoteBase::operator=(other);
-    pointList = other.pointList;
-    closed = other.closed;
-  }
-  return *this;
-}
-
-VQNoteHandDrawLine::~VQNoteHandDrawLine() {}
-
 void VQNoteHandDrawLine::SetPointList(const OdGePoint3dArray& points) {
-  assertWriteEnabled(true, true);
-  pointList = points;
+  SetField(pointList, points);
 }
 
 OdGePoint3dArray VQNoteHandDrawLine::GetPointList() const {
-  assertReadEnabled();
-  return pointList;
+  return GetField(pointList);
 }
 
 void VQNoteHandDrawLine::SetClosed(bool close) {
-  assertWriteEnabled(true, true);
-  closed = close ? 1 : 0;
+  SetField(closed, close ? 1 : 0);
 }
 
 bool VQNoteHandDrawLine::IsClosed() const {
-  assertReadEnabled();
-  return closed == 1;
-}
-
-int VQNoteHandDrawLine::GetObjectVersion() const {
-  return s_nVersion;
+  return GetField(closed) == 1;
 }
 
 OdDbPolylinePtr VQNoteHandDrawLine::CreateEntity() const {
@@ -214,35 +192,4 @@ OdResult VQNoteHandDrawLine::subMoveGripPointsAt(const OdDbVoidPtrArray& grips,
     }
   }
   return eOk;
-}
-
-OdResult VQNoteHandDrawLine::dwgOutFields(OdDbDwgFiler* pFiler) const {
-  assertReadEnabled();
-  OdResult res = VQNoteBase::dwgOutFields(pFiler);
-  if (res != eOk) return res;
-  NoteBlockWriter block(this, pFiler);
-  block.version(s_nVersion);
-  FileHandDrawBlock(block, *this, s_nVersion);
-  return pFiler->filerStatus();
-}
-
-OdResult VQNoteHandDrawLine::dwgInFields(OdDbDwgFiler* pFiler) {
-  assertWriteEnabled(true, true);
-  OdResult res = VQNoteBase::dwgInFields(pFiler);
-  if (res != eOk) return res;
-  NoteBlockReader block(this, pFiler);
-  const int version = block.version();
-  if (version > s_nVersion) return eMakeMeProxy;  // a newer block: keep it as a proxy
-  FileHandDrawBlock(block, *this, version);
-  return pFiler->filerStatus();
-}
-
-OdResult VQNoteHandDrawLine::dxfOutFields(OdDbDxfFiler* pFiler) const {
-  assertReadEnabled();
-  return DxfOutMarkers(pFiler, {L"VQNoteBase", L"VQNoteHandDrawLine"});
-}
-
-OdResult VQNoteHandDrawLine::dxfInFields(OdDbDxfFiler* pFiler) {
-  assertWriteEnabled(true, true);
-  return DxfInMarkers(pFiler, {L"VQNoteBase", L"VQNoteHandDrawLine"});
 }

@@ -13,11 +13,9 @@
 class VQNOTE_EXPORT VQNoteHandDrawLine : public VQNoteBase {
  public:
   VQNOTE_DECLARE_MEMBERS(VQNoteHandDrawLine);
+  VQNOTE_DECLARE_BLOCK();
 
   VQNoteHandDrawLine();
-  VQNoteHandDrawLine(const VQNoteHandDrawLine& other);
-  VQNoteHandDrawLine& operator=(const VQNoteHandDrawLine& other);
-  ~VQNoteHandDrawLine() override;
 
   // The stroke's points in world coordinates, in drawing order. The note shares the given
   // array's buffer until either side changes it; the list handed out is shared the same way.
@@ -35,19 +33,12 @@ class VQNOTE_EXPORT VQNoteHandDrawLine : public VQNoteBase {
   bool subWorldDraw(OdGiWorldDraw* pWd) const override;
 
  public:
-  OdResult dwgInFields(OdDbDwgFiler* pFiler) override;
-  OdResult dwgOutFields(OdDbDwgFiler* pFiler) const override;
-  OdResult dxfInFields(OdDbDxfFiler* pFiler) override;
-  OdResult dxfOutFields(OdDbDxfFiler* pFiler) const override;
-
   OdResult subTransformBy(const OdGeMatrix3d& xform) override;
   OdResult subGetGripPoints(OdDbGripDataPtrArray& grips, double curViewUnitSize, int gripSize,
                             const OdGeVector3d& curViewDir, int bitFlags) const override;
   OdResult subMoveGripPointsAt(const OdDbVoidPtrArray& grips, const OdGeVector3d& offset,
                                int bitFlags) override;
   OdResult subGetGeomExtents(OdDbExtents& extents) const override;
-
-  int GetObjectVersion() const override;
 
  protected:
   // A new polyline of the stroke, owned by the caller (the smart pointer destroys it); null
@@ -56,15 +47,6 @@ class VQNOTE_EXPORT VQNoteHandDrawLine : public VQNoteBase {
 
   OdGePoint3dArray pointList;
   OdInt32 closed;
-
- private:
-  friend class NoteBlockWriter;
-  friend class NoteBlockReader;
-
-  // The block's fields after the version byte, in file order; walked by the writer and the
-  // reader.
-  template <class Block, class Note>
-  VQNOTE_HIDDEN static void FileHandDrawBlock(Block& block, Note& note, int version);
 };
 
 typedef OdSmartPtr<VQNoteHandDrawLine> VQNoteHandDrawLinePtr;

@@ -15,6 +15,7 @@
 #include "yxHost.h"
 
 VQNOTE_DEFINE_MEMBERS(VQNoteLine, VQNoteBase, 2)
+VQNOTE_DEFINE_BLOCK(VQNoteLine, VQNoteBase)
 
 namespace {
 
@@ -23,52 +24,28 @@ const double kRotationGripPixels = 20.0;
 
 }  // namespace
 
-// The line block after its version byte, in file order; walked by both dwgOutFields and
-// dwgInFields (Point is const for writing).
-template <class Block, class Point>
-static void FileLineBlock(Block& block, Point& startPoint, Point& endPoint) {
-  block.point(startPoint);
-  block.point(endPoint);
+template <class Block, class Note>
+void VQNoteLine::FileBlock(Block& block, Note& note, int /*version*/) {
+  block.point(note.startPoint);
+  block.point(note.endPoint);
 }
 
 VQNoteLine::VQNoteLine() : startPoint(OdGePoint3d::kOrigin), endPoint(OdGePoint3d::kOrigin) {}
 
-VQNoteLine::VQNoteLine(const VQNoteLine& other)
-    : VQNoteBase(other), startPoint(other.startPoint), endPoint(other.endPoint) {}
-
-VQNoteLine& VQNoteLine::operator=(const VQNoteLine& other) {
-  if (this != &other) {
-    VQNoteBase::operator=(other);
-    startPoint = other.startPoint;
-    endPoint = other.endPoint;
-  }
-  return *this;
-}
-
-VQNoteLine::~VQNoteLine() {}
-
 void VQNoteLine::SetStartPoint(const OdGePoint3d& point) {
-  assertWriteEnabled(true, true);
-  startPoint = point;
+  SetField(startPoint, point);
 }
 
 OdGePoint3d VQNoteLine::GetStartPoint() const {
-  assertReadEnabled();
-  return startPoint;
+  return GetField(startPoint);
 }
 
 void VQNoteLine::SetEndPoint(const OdGePoint3d& point) {
-  assertWriteEnabled(true, true);
-  endPoint = point;
+  SetField(endPoint, point);
 }
 
 OdGePoint3d VQNoteLine::GetEndPoint() const {
-  assertReadEnabled();
-  return endPoint;
-}
-
-int VQNoteLine::GetObjectVersion() const {
-  return s_nVersion;
+  return GetField(endPoint);
 }
 
 bool VQNoteLine::subWorldDraw(OdGiWorldDraw* pWd) const {
@@ -160,34 +137,4 @@ OdResult VQNoteLine::subMoveGripPointsAt(const OdDbVoidPtrArray& grips, const Od
     }
   }
   return eOk;
-}
-
-OdResult VQNoteLine::dwgOutFields(OdDbDwgFiler* pFiler) const {
-  assertReadEnabled();
-  OdResult res = VQNoteBase::dwgOutFields(pFiler);
-  if (res != eOk) return res;
-  NoteBlockWriter block(this, pFiler);
-  block.version(s_nVersion);
-  FileLineBlock(block, startPoint, endPoint);
-  return pFiler->filerStatus();
-}
-
-OdResult VQNoteLine::dwgInFields(OdDbDwgFiler* pFiler) {
-  assertWriteEnabled(true, true);
-  OdResult res = VQNoteBase::dwgInFields(pFiler);
-  if (res != eOk) return res;
-  NoteBlockReader block(this, pFiler);
-  if (block.version() > s_nVersion) return eMakeMeProxy;  // a newer block: keep it as a proxy
-  FileLineBlock(block, startPoint, endPoint);
-  return pFiler->filerStatus();
-}
-
-OdResult VQNoteLine::dxfOutFields(OdDbDxfFiler* pFiler) const {
-  assertReadEnabled();
-  return DxfOutMarkers(pFiler, {L"VQNoteBase", L"VQNoteLine"});
-}
-
-OdResult VQNoteLine::dxfInFields(OdDbDxfFiler* pFiler) {
-  assertWriteEnabled(true, true);
-  return DxfInMarkers(pFiler, {L"VQNoteBase", L"VQNoteLine"});
 }

@@ -10,11 +10,9 @@
 class VQNOTE_EXPORT VQNoteLine : public VQNoteBase {
  public:
   VQNOTE_DECLARE_MEMBERS(VQNoteLine);
+  VQNOTE_DECLARE_BLOCK();
 
   VQNoteLine();
-  VQNoteLine(const VQNoteLine& other);
-  VQNoteLine& operator=(const VQNoteLine& other);
-  ~VQNoteLine() override;
 
   void SetStartPoint(const OdGePoint3d& point);
   OdGePoint3d GetStartPoint() const;
@@ -28,11 +26,6 @@ class VQNOTE_EXPORT VQNoteLine : public VQNoteBase {
   bool subWorldDraw(OdGiWorldDraw* pWd) const override;
 
  public:
-  OdResult dwgInFields(OdDbDwgFiler* pFiler) override;
-  OdResult dwgOutFields(OdDbDwgFiler* pFiler) const override;
-  OdResult dxfInFields(OdDbDxfFiler* pFiler) override;
-  OdResult dxfOutFields(OdDbDxfFiler* pFiler) const override;
-
   void subList() const override;
   OdResult subTransformBy(const OdGeMatrix3d& xform) override;
   OdResult subGetGripPoints(OdDbGripDataPtrArray& grips, double curViewUnitSize, int gripSize,
@@ -40,8 +33,6 @@ class VQNOTE_EXPORT VQNoteLine : public VQNoteBase {
   OdResult subMoveGripPointsAt(const OdDbVoidPtrArray& grips, const OdGeVector3d& offset,
                                int bitFlags) override;
   OdResult subGetGeomExtents(OdDbExtents& extents) const override;
-
-  int GetObjectVersion() const override;
 
  protected:
   OdGePoint3d startPoint;

@@ -1,5 +1,5 @@
 // Test entity classes for the host tests.
-#include "test_entities.h"
+#include "entities.h"
 
 #include "DbDatabase.h"
 #include "DbFiler.h"

@@ -7,7 +7,7 @@
 
 #include "DbEntityName.h"
 #include "host_fixture.h"
-#include "test_entities.h"
+#include "entities.h"
 
 namespace {
 

@@ -1,19 +1,19 @@
 // Invariants that every registered note class keeps: filing round trips, the base block's
 // version handling, the DXF marker chain, versions and drawable flags. Classes are found in
 // the platform's registry after loading the module, so a new class is covered as it lands.
-#include "VQNoteBase.h"
-
-#include "DbDatabase.h"
-#include "DbFiler.h"
-#include "Gi/GiRecorder.h"
-#include "host_fixture.h"
-#include "module_loader.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "DbDatabase.h"
+#include "DbFiler.h"
+#include "Gi/GiRecorder.h"
+#include "VQNoteBase.h"
+#include "host_fixture.h"
+#include "module_loader.h"
+#include "note_samples.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ std::vector<std::pair<int, std::string>> dxfItems(const std::string& text) {
     start = end + 1;
   }
   std::vector<std::pair<int, std::string>> items;
-  for (size_t i = 0; i + 1 < lines.size(); i += 2) items.emplace_back(std::stoi(lines[i]), lines[i + 1]);
+  for (size_t i = 0; i + 1 < lines.size(); i += 2)
+    items.emplace_back(std::stoi(lines[i]), lines[i + 1]);
   return items;
 }
 
@@ -73,7 +74,8 @@ class EveryNoteClassTest : public HostFixture {
     pNote->OdDbEntity::dwgOutFields(pFiler.get());
     return pFiler->length();
   }
-  OdResult read(VQNoteBase* pNote, const Bytes& record, OdDbDwgMemoryFilerPtr* pFilerOut = nullptr) {
+  OdResult read(VQNoteBase* pNote, const Bytes& record,
+                OdDbDwgMemoryFilerPtr* pFilerOut = nullptr) {
     OdDbDwgMemoryFilerPtr pFiler = newFiler();
     pFiler->setBytes(record.data(), record.size());
     const OdResult res = pNote->dwgInFields(pFiler.get());
@@ -177,7 +179,9 @@ TEST_F(EveryNoteClassTest, VersionsAndDrawableFlags) {
     SCOPED_TRACE(narrow(pClass->name()));
     VQNoteBasePtr pNote = make(pClass);
     ASSERT_FALSE(pNote.isNull());
-    const int expectedVersion = pClass == VQNoteBase::desc() ? 4 : 2;
+    const NoteSample* pSample = noteSampleFor(narrow(pClass->name()));
+    ASSERT_NE(pSample, nullptr) << "no row in the sample table";
+    const int expectedVersion = pSample->version;
     EXPECT_EQ(pNote->GetObjectVersion(), expectedVersion);
     pNote->SetVersionInJson(expectedVersion);
     EXPECT_EQ(pNote->GetVersionStatus(), eVersionSame);

@@ -9,7 +9,7 @@
 #include "Ge/GeMatrix3d.h"
 #include "ViewServices.h"
 #include "host_fixture.h"
-#include "test_services_shim.h"
+#include "services_shim.h"
 
 namespace {
 

@@ -67,6 +67,16 @@ SvgSummary readSvg(const std::string& path);
 // through the platform's dynamic linker in this process.
 std::vector<std::string> registeredNoteClasses();
 
+// The notes the demo markup makes (class and id, in order), taken from the markup library's own
+// demo table by running it into a drawing of this process: the tests expect what the table
+// holds, so a new demo row needs no test changes.
+struct DemoNoteRow {
+  std::string className;
+  std::string id;
+};
+const std::vector<DemoNoteRow>& demoNoteTable();
+size_t demoNotesOfClass(const std::string& className);
+
 // A demo made once for the whole test program in a directory of its own; tests copy what they
 // change.
 const std::string& sharedDemoDir();

@@ -1,7 +1,7 @@
-// Recording stand-ins for two hatch operations; see test_fill_spy.h.
-#include "test_fill_spy.h"
+// Recording stand-ins for two hatch operations; see fill_spy.h.
+#include "fill_spy.h"
 
-#include "test_interpose.h"
+#include "interpose.h"
 
 namespace hatchspy {
 namespace {

@@ -27,7 +27,14 @@ TEST(Demo, WritesTheDrawingAndThreeRendersAndListsEveryNote) {
   // The listing of each note: its title and the line note's point listing.
   const SvgSummary svg = readSvg(dir.file("out/demo.svg"));
   ASSERT_TRUE(svg.parsed) << svg.parseError;
-  ASSERT_FALSE(svg.notes.empty());
+  // The drawing holds exactly the notes of the demo table, in its order, each listed by its id.
+  const auto& table = vqtest::demoNoteTable();
+  ASSERT_EQ(svg.notes.size(), table.size());
+  for (size_t i = 0; i < table.size(); ++i) {
+    EXPECT_EQ(svg.notes[i].cssClass, table[i].className);
+    EXPECT_NE(r.out.find("\"" + table[i].id + "\" " + table[i].className), std::string::npos)
+        << table[i].id;
+  }
   EXPECT_NE(r.out.find(std::to_string(svg.notes.size()) + " notes"), std::string::npos) << r.out;
   for (size_t i = 1; i <= svg.notes.size(); ++i)
     EXPECT_NE(r.out.find("Note " + std::to_string(i) + " of " + std::to_string(svg.notes.size())),

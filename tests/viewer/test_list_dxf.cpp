@@ -25,13 +25,15 @@ size_t count(const std::string& text, const std::string& what) {
 TEST(List, PrintsEveryNotesListing) {
   const RunResult r = vqnote({"list", demoDrawing()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  for (const char* id : {"\"line-window\" VQNoteLine", "\"arrow-door\" VQNoteArrow",
-                         "\"arrow-partition\" VQNoteArrow", "\"freehand-door\" VQNoteHandDrawLine",
-                         "\"cloud-table\" VQNoteCloudLine"})
-    EXPECT_NE(r.out.find(id), std::string::npos) << id;
+  for (const vqtest::DemoNoteRow& n : vqtest::demoNoteTable()) {
+    const std::string header = "\"" + n.id + "\" " + n.className;
+    EXPECT_EQ(count(r.out, header), 1u) << header;
+  }
   // The line note's listing of its points, once per line-shaped note.
-  EXPECT_EQ(count(r.out, "Starting point:"), 3u);
-  EXPECT_EQ(count(r.out, "End point:"), 3u);
+  const size_t lineShaped =
+      vqtest::demoNotesOfClass("VQNoteLine") + vqtest::demoNotesOfClass("VQNoteArrow");
+  EXPECT_EQ(count(r.out, "Starting point:"), lineShaped);
+  EXPECT_EQ(count(r.out, "End point:"), lineShaped);
   EXPECT_NE(r.out.find("X = 150.0000 ,   Y = 640.0000 ,   Z = 0.0000"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("proxy"), std::string::npos);
 }
@@ -39,18 +41,11 @@ TEST(List, PrintsEveryNotesListing) {
 TEST(List, WithoutTheModuleListsProxies) {
   const RunResult r = vqnote({"list", demoDrawing(), "--no-module"});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.out.find("proxy of VQNoteLine"), std::string::npos) << r.out;
-  EXPECT_EQ(count(r.out, "proxy of VQNoteArrow"), 2u);
-  EXPECT_NE(r.out.find("proxy of VQNoteHandDrawLine"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("proxy of VQNoteCloudLine"), std::string::npos) << r.out;
-  // Every note of the demo is a proxy: as many as the listing with the module shows.
-  const RunResult withModule = vqnote({"list", demoDrawing()});
-  ASSERT_EQ(withModule.exitCode, 0) << withModule.err;
-  const size_t notes = count(withModule.out, "\nNote ");
-  ASSERT_GT(notes, 0u);
-  EXPECT_EQ(count(r.out, "\nNote "), notes);
-  EXPECT_NE(r.out.find(std::to_string(notes) + " of the notes are proxies"), std::string::npos)
-      << r.out;
+  for (const std::string& cls : vqtest::registeredNoteClasses())
+    EXPECT_EQ(count(r.out, "proxy of " + cls + " ("), vqtest::demoNotesOfClass(cls)) << cls;
+  const std::string summary =
+      std::to_string(vqtest::demoNoteTable().size()) + " of the notes are proxies";
+  EXPECT_NE(r.out.find(summary), std::string::npos) << summary;
   // The note's own data is not read without its class.
   EXPECT_EQ(r.out.find("Starting point:"), std::string::npos);
 }
@@ -73,8 +68,9 @@ TEST(Dxf, WritesDxfWithTheNotesClassMarkersAndSaysSo) {
   dxf.erase(std::remove(dxf.begin(), dxf.end(), '\r'), dxf.end());
   EXPECT_EQ(dxf.rfind("  0\nSECTION", 0), 0u) << dxf.substr(0, 40);
   EXPECT_NE(dxf.find("\nEOF"), std::string::npos);
-  for (const char* marker : {"VQNoteBase", "VQNoteLine", "VQNoteArrow"})
-    EXPECT_NE(dxf.find(std::string("100\n") + marker + "\n"), std::string::npos) << marker;
+  EXPECT_NE(dxf.find("100\nVQNoteBase\n"), std::string::npos);
+  for (const vqtest::DemoNoteRow& n : vqtest::demoNoteTable())
+    EXPECT_NE(dxf.find("100\n" + n.className + "\n"), std::string::npos) << n.className;
 }
 
 TEST(Dxf, RefusesToWriteOverTheDrawing) {

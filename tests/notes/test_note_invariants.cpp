@@ -1,103 +1,45 @@
-// Invariants that hold for every note class with geometry: moving and moving back, and four
-// quarter turns, give back the same extents and grips; a translation moves extents and grips
-// by the vector and a quarter turn turns the grips. One sample per registered note class; a
-// new class joins by one row in kSamples, and a registered class without a row fails.
+// Invariants that hold for every note class with geometry: moving and moving back, four
+// quarter turns and mirroring twice give back the same extents and grips; a translation moves
+// extents and grips by the vector and a quarter turn turns the grips. The notes are the rows of
+// the sample table; a registered class without a row, or a row without its class, fails.
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <ostream>
-
 #include "Ge/GeMatrix3d.h"
+#include "Ge/GePlane.h"
 #include "RxObject.h"
-#include "VQNoteArrow.h"
 #include "VQNoteBase.h"
-#include "VQNoteCloudLine.h"
-#include "VQNoteHandDrawLine.h"
-#include "VQNoteLine.h"
 #include "note_fixture.h"
+#include "note_samples.h"
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
 
-struct NoteSample {
-  const char* className;
-  // A note of the class in no database, away from the origin and not axis-aligned; null for a
-  // class that has no geometry of its own.
-  std::function<OdDbEntityPtr()> make;
-  // The grips that a turn of the note turns with it; empty: all of them. A note whose frame
-  // stays aligned with the axes gets a new frame instead, and only its centre turns.
-  std::vector<int> gripsThatTurn = {};
-};
-
-// Test names and failure messages show the case by its name.
-void PrintTo(const NoteSample& s, std::ostream* os) {
-  *os << s.className;
-}
-
-const NoteSample kSamples[] = {
-    {"VQNoteBase", nullptr},
-    {"VQNoteLine",
-     [] {
-       VQNoteLinePtr p = VQNoteLine::createObject();
-       p->SetStartPoint(OdGePoint3d(12, -7, 3));
-       p->SetEndPoint(OdGePoint3d(53, 21, 3));
-       return OdDbEntityPtr(p);
-     }},
-    {"VQNoteArrow",
-     [] {
-       VQNoteArrowPtr p = VQNoteArrow::createObject();
-       p->SetStartPoint(OdGePoint3d(-30, 40, 0));
-       p->SetEndPoint(OdGePoint3d(15, -5, 0));
-       p->SetArrowSize(31.0);
-       return OdDbEntityPtr(p);
-     }},
-    {"VQNoteHandDrawLine",
-     [] {
-       VQNoteHandDrawLinePtr p = VQNoteHandDrawLine::createObject();
-       p->SetPointList(OdGePoint3dArray{
-           {31, 12, 2}, {40, 19, 2}, {52, 17, 2}, {61, 28, 2}, {57, 41, 2}, {45, 46, 2}});
-       return OdDbEntityPtr(p);
-     },
-     {VQNoteHandDrawLine::kGripMove}},
-    {"VQNoteCloudLine",
-     [] {
-       VQNoteCloudLinePtr p = VQNoteCloudLine::createObject();
-       p->SetPointList(OdGePoint3dArray{{-60, 20, 0},
-                                        {-48, 14, 0},
-                                        {-36, 17, 0},
-                                        {-30, 29, 0},
-                                        {-37, 40, 0},
-                                        {-50, 43, 0},
-                                        {-61, 33, 0}});
-       p->SetClosed(true);
-       return OdDbEntityPtr(p);
-     },
-     {VQNoteCloudLine::kGripMove}},
-};
-
-const NoteSample* sampleFor(const OdString& className) {
-  for (const NoteSample& s : kSamples)
-    if (className == OdString(s.className)) return &s;
-  return nullptr;
-}
-
 class NoteClassCoverageTest : public NoteFixture {};
 
-TEST_F(NoteClassCoverageTest, EveryRegisteredNoteClassHasASample) {
+// The sample table and the registry agree both ways, with parents and version bytes.
+TEST_F(NoteClassCoverageTest, EveryRegisteredNoteClassHasItsRowAndEveryRowItsClass) {
   ASSERT_NE(VQNoteBase::desc(), nullptr);
-  int noteClasses = 0;
   for (int i = 0; i < odrxNumClasses(); ++i) {
     OdRxClass* pClass = odrxClassAt(i);
     if (!pClass || !pClass->isDerivedFrom(VQNoteBase::desc())) continue;
-    ++noteClasses;
-    EXPECT_NE(sampleFor(pClass->name()), nullptr)
-        << "add a row for " << narrow(pClass->name()) << " to kSamples";
+    EXPECT_NE(noteSampleFor(narrow(pClass->name())), nullptr)
+        << "add a row for " << narrow(pClass->name()) << " to the sample table";
   }
-  // And no row names a class that is not registered.
-  EXPECT_EQ(noteClasses, static_cast<int>(sizeof kSamples / sizeof kSamples[0]));
-  for (const NoteSample& s : kSamples)
-    EXPECT_NE(odrxFindClass(OdString(s.className)), nullptr) << s.className;
+  for (const NoteSample& s : noteSamples()) {
+    SCOPED_TRACE(s.className);
+    OdRxClass* pClass = odrxFindClass(OdString(s.className));
+    ASSERT_NE(pClass, nullptr) << "the module does not register it";
+    ASSERT_NE(pClass->myParent(), nullptr);
+    EXPECT_EQ(narrow(pClass->myParent()->name()), s.parentName);
+    OdDbEntityPtr pNote = s.make();
+    ASSERT_FALSE(pNote.isNull());
+    EXPECT_EQ(pNote->isA(), pClass);
+    VQNoteBasePtr pBase = VQNoteBase::cast(pNote.get());
+    ASSERT_FALSE(pBase.isNull());
+    EXPECT_EQ(pBase->GetObjectVersion(), s.version);
+    EXPECT_EQ(static_cast<int>(gripPositions(pNote.get()).size()), s.gripCount);
+  }
 }
 
 // Extents and grips: what the invariants compare.
@@ -145,14 +87,7 @@ class NoteInvariantTest : public NoteFixture, public ::testing::WithParamInterfa
   Shape before;
 };
 
-std::vector<NoteSample> samplesWithGeometry() {
-  std::vector<NoteSample> out;
-  for (const NoteSample& s : kSamples)
-    if (s.make) out.push_back(s);
-  return out;
-}
-
-INSTANTIATE_TEST_SUITE_P(Classes, NoteInvariantTest, ::testing::ValuesIn(samplesWithGeometry()),
+INSTANTIATE_TEST_SUITE_P(Classes, NoteInvariantTest, ::testing::ValuesIn(noteSamplesWithGeometry()),
                          [](const ::testing::TestParamInfo<NoteSample>& info) {
                            return std::string(info.param.className);
                          });
@@ -203,6 +138,21 @@ TEST_P(NoteInvariantTest, QuarterTurnTurnsTheGrips) {
   OdDbExtents now;
   ASSERT_EQ(note->getGeomExtents(now), eOk);
   EXPECT_TRUE(extentsNear(turned, now, 1e-9));
+}
+
+}  // namespace
+
+namespace {
+
+// Mirroring about the same line twice, through the line's vertical plane, gives the note back.
+TEST_P(NoteInvariantTest, MirrorTwiceAboutTheSameLine) {
+  const OdGePoint3d onLine(4, -9, 0);
+  const OdGeVector3d along = OdGeVector3d(3, 1, 0).normal();
+  const OdGeMatrix3d mirror =
+      OdGeMatrix3d::mirroring(OdGePlane(onLine, along.crossProduct(OdGeVector3d::kZAxis)));
+  ASSERT_EQ(note->transformBy(mirror), eOk);
+  ASSERT_EQ(note->transformBy(mirror), eOk);
+  EXPECT_TRUE(sameShape(before, shapeOf(note.get()), 1e-9));
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-// Counting stand-ins for host calls; see test_services_shim.h.
-#include "test_services_shim.h"
+// Counting stand-ins for host calls; see services_shim.h.
+#include "services_shim.h"
 
 #include <cwctype>
 #include <string>
 
-#include "test_interpose.h"
+#include "interpose.h"
 
 namespace hostshim {
 namespace {

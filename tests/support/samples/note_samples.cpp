@@ -1,0 +1,168 @@
+// The rows of the per-class sample table and the golden-record helpers.
+#include "note_samples.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "DbFiler.h"
+#include "VQNoteArrow.h"
+#include "VQNoteBase.h"
+#include "VQNoteCloudLine.h"
+#include "VQNoteHandDrawLine.h"
+#include "VQNoteLine.h"
+
+namespace {
+
+// The base fields every sample carries, set to values that differ from the defaults.
+void setBaseFields(VQNoteBase* p, const wchar_t* id) {
+  p->SetID(id);
+  p->SetTextColorIndex(3);
+  p->SetHatchColorIndex(5);
+  p->SetTextSize(12.5);
+  p->SetLineWeight(2.0);
+  p->SetDrawBackgroud(1);
+  p->SetVersionInJson(2);
+  p->SetUserID(-1234567890123LL);
+}
+
+const std::vector<NoteSample> kSamples = {
+    {"VQNoteBase",
+     "OdDbEntity",
+     4,
+     [] {
+       VQNoteBasePtr p = VQNoteBase::createObject();
+       setBaseFields(p.get(), L"sample-base");
+       return OdDbEntityPtr(p);
+     },
+     "VQNoteBase.hex",
+     0,
+     {}},
+    {"VQNoteLine",
+     "VQNoteBase",
+     2,
+     [] {
+       VQNoteLinePtr p = VQNoteLine::createObject();
+       setBaseFields(p.get(), L"sample-line");
+       p->SetStartPoint(OdGePoint3d(12, -7, 3));
+       p->SetEndPoint(OdGePoint3d(53, 21, 3));
+       return OdDbEntityPtr(p);
+     },
+     "VQNoteLine.hex",
+     4,
+     {}},
+    {"VQNoteArrow",
+     "VQNoteLine",
+     2,
+     [] {
+       VQNoteArrowPtr p = VQNoteArrow::createObject();
+       setBaseFields(p.get(), L"sample-arrow");
+       p->SetStartPoint(OdGePoint3d(-30, 40, 0));
+       p->SetEndPoint(OdGePoint3d(15, -5, 0));
+       p->SetArrowSize(31.0);
+       return OdDbEntityPtr(p);
+     },
+     "VQNoteArrow.hex",
+     4,
+     {}},
+    {"VQNoteHandDrawLine",
+     "VQNoteBase",
+     2,
+     [] {
+       VQNoteHandDrawLinePtr p = VQNoteHandDrawLine::createObject();
+       setBaseFields(p.get(), L"sample-freehand");
+       p->SetPointList(OdGePoint3dArray{
+           {31, 12, 2}, {40, 19, 2}, {52, 17, 2}, {61, 28, 2}, {57, 41, 2}, {45, 46, 2}});
+       return OdDbEntityPtr(p);
+     },
+     "VQNoteHandDrawLine.hex",
+     4,
+     {},
+     {VQNoteHandDrawLine::kGripMove}},
+    {"VQNoteCloudLine",
+     "VQNoteHandDrawLine",
+     2,
+     [] {
+       VQNoteCloudLinePtr p = VQNoteCloudLine::createObject();
+       setBaseFields(p.get(), L"sample-cloud");
+       p->SetPointList(OdGePoint3dArray{
+           {-60, 20, 0}, {-48, 14, 0}, {-36, 17, 0}, {-30, 29, 0}, {-37, 40, 0}, {-50, 43, 0}});
+       p->SetClosed(true);
+       return OdDbEntityPtr(p);
+     },
+     "VQNoteCloudLine.hex",
+     4,
+     {},
+     {VQNoteCloudLine::kGripMove}},
+};
+
+}  // namespace
+
+void PrintTo(const NoteSample& s, std::ostream* os) {
+  *os << s.className;
+}
+
+const std::vector<NoteSample>& noteSamples() {
+  return kSamples;
+}
+
+const NoteSample* noteSampleFor(const std::string& className) {
+  for (const NoteSample& s : kSamples)
+    if (className == s.className) return &s;
+  return nullptr;
+}
+
+std::vector<NoteSample> noteSamplesWithGeometry() {
+  std::vector<NoteSample> out;
+  for (const NoteSample& s : kSamples)
+    if (s.gripCount > 0) out.push_back(s);
+  return out;
+}
+
+std::string noteRecordPath(const std::string& file) {
+  const std::string here = __FILE__;
+  return here.substr(0, here.find_last_of('/')) + "/records/" + file;
+}
+
+std::vector<unsigned char> readNoteRecordFile(const std::string& file) {
+  std::ifstream in(noteRecordPath(file));
+  std::vector<unsigned char> out;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::string word;
+    while (words >> word) out.push_back(static_cast<unsigned char>(std::stoul(word, nullptr, 16)));
+  }
+  return out;
+}
+
+namespace {
+
+std::vector<unsigned char> bytesOf(const OdDbDwgMemoryFiler* pFiler) {
+  const OdBinaryData& data = pFiler->bytes();
+  return std::vector<unsigned char>(data.begin(), data.end());
+}
+
+}  // namespace
+
+std::vector<unsigned char> noteRecordOf(const OdDbEntity* pNote, OdDbDatabase* pDb) {
+  OdDbDwgMemoryFilerPtr pCommon = OdDbDwgMemoryFiler::createObject(pDb);
+  pNote->OdDbEntity::dwgOutFields(pCommon.get());
+  OdDbDwgMemoryFilerPtr pFull = OdDbDwgMemoryFiler::createObject(pDb);
+  if (pNote->dwgOutFields(pFull.get()) != eOk) return {};
+  std::vector<unsigned char> full = bytesOf(pFull.get());
+  full.erase(full.begin(), full.begin() + static_cast<long>(pCommon->length()));
+  return full;
+}
+
+OdResult readNoteRecord(OdDbEntity* pNote, const std::vector<unsigned char>& record,
+                        OdDbDatabase* pDb) {
+  OdDbDwgMemoryFilerPtr pCommon = OdDbDwgMemoryFiler::createObject(pDb);
+  pNote->OdDbEntity::dwgOutFields(pCommon.get());
+  std::vector<unsigned char> full = bytesOf(pCommon.get());
+  full.insert(full.end(), record.begin(), record.end());
+  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(pDb);
+  pFiler->setBytes(full.data(), full.size());
+  const OdResult res = pNote->dwgInFields(pFiler.get());
+  if (res == eOk && pFiler->bytesLeft() != 0) return eInvalidInput;  // the reader left bytes
+  return res;
+}

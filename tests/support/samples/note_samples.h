@@ -1,0 +1,55 @@
+// The per-class sample table: one row per note class, in load order. Everything that must hold
+// for every class reads it (the invariants, the every-class module tests, the golden records,
+// the benchmark), so a new class joins them all with one row here and its golden record file.
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "DbEntity.h"
+
+// A record of an older layout of the class's own block that this code still reads: it must load
+// and save as the current record of the same sample.
+struct OlderNoteRecord {
+  int version;       // the version byte of the class's own block in that record
+  const char* file;  // hex file in the records folder
+};
+
+struct NoteSample {
+  const char* className;
+  const char* parentName;
+  int version;  // the class's own version byte
+  // A typical note of the class in no database, made with the test host at one drawing unit
+  // per pixel: every field set, away from the origin and not axis-aligned.
+  std::function<OdDbEntityPtr()> make;
+  // Golden record of make()'s note after the platform entity's common data (records folder).
+  const char* record;
+  int gripCount;  // 0 for a class without geometry of its own
+  std::vector<OlderNoteRecord> older;
+  // The grips that a turn of the note turns with it; empty: all of them. A note whose frame
+  // stays aligned with the axes gets a new frame when it turns, and only its centre turns.
+  std::vector<int> gripsThatTurn = {};
+};
+
+// Test names and failure messages show the row by its class.
+void PrintTo(const NoteSample& s, std::ostream* os);
+
+const std::vector<NoteSample>& noteSamples();
+// The row of a class, null when there is none.
+const NoteSample* noteSampleFor(const std::string& className);
+// The rows of classes with geometry (gripCount > 0).
+std::vector<NoteSample> noteSamplesWithGeometry();
+
+// Golden record files: the path of a file in the records folder, and its bytes (a hex dump
+// with '#' comments).
+std::string noteRecordPath(const std::string& file);
+std::vector<unsigned char> readNoteRecordFile(const std::string& file);
+// The note's DWG record after the platform entity's common data, written by a memory filer of
+// the given database (null: none).
+std::vector<unsigned char> noteRecordOf(const OdDbEntity* pNote, OdDbDatabase* pDb = nullptr);
+// Reads such a record (the platform entity's common data of a fresh entity put in front) into
+// the note; the result of dwgInFields.
+OdResult readNoteRecord(OdDbEntity* pNote, const std::vector<unsigned char>& record,
+                        OdDbDatabase* pDb = nullptr);
