@@ -24,10 +24,6 @@ const double kRotationGripPixels = 20.0;
 // The shortest rotation-grip offset that turns the stroke, in screen pixels.
 const double kLeastTurnPixels = 1.0;
 
-// While reading a point list, the filer's status is looked at once per this many points, so
-// that a damaged count far beyond the data stops soon after the data ends.
-const OdUInt32 kPointsPerStatusCheck = 4096;
-
 void FilePoints(NoteBlockWriter& block, const OdGePoint3dArray& points) {
   OdDbDwgFiler* pFiler = block.filer();
   const OdUInt32 n = points.size();
@@ -37,14 +33,16 @@ void FilePoints(NoteBlockWriter& block, const OdGePoint3dArray& points) {
 }
 
 // Reads the count and the points into a new list. The list grows as points arrive rather than
-// being sized from the count, so a damaged count allocates no more than the data holds.
+// being sized from the count, and reading stops at the first point the data does not hold, so a
+// damaged count allocates no more than the data holds and keeps no made-up points.
 void FilePoints(NoteBlockReader& block, OdGePoint3dArray& points) {
   OdDbDwgFiler* pFiler = block.filer();
   const OdUInt32 n = pFiler->rdUInt32();
   OdGePoint3dArray read;
   for (OdUInt32 i = 0; i < n; ++i) {
-    if (i % kPointsPerStatusCheck == 0 && pFiler->filerStatus() != eOk) break;
-    read.append(pFiler->rdPoint3d());
+    const OdGePoint3d p = pFiler->rdPoint3d();
+    if (pFiler->filerStatus() != eOk) break;
+    read.append(p);
   }
   points = read;
 }
