@@ -53,12 +53,14 @@ template <class Block, class Note>
 void VQNoteHandDrawLine::FileBlock(Block& block, Note& note, int /*version*/) {
   block.int32(note.closed);
   FilePoints(block, note.pointList);
+  if constexpr (Block::kReading) note.DropStrokePolyline();
 }
 
 VQNoteHandDrawLine::VQNoteHandDrawLine() : closed(0) {}
 
 void VQNoteHandDrawLine::SetPointList(const OdGePoint3dArray& points) {
   SetField(pointList, points);
+  DropStrokePolyline();
 }
 
 OdGePoint3dArray VQNoteHandDrawLine::GetPointList() const {
@@ -67,6 +69,7 @@ OdGePoint3dArray VQNoteHandDrawLine::GetPointList() const {
 
 void VQNoteHandDrawLine::SetClosed(bool close) {
   SetField(closed, close ? 1 : 0);
+  DropStrokePolyline();
 }
 
 bool VQNoteHandDrawLine::IsClosed() const {
@@ -92,18 +95,23 @@ OdDbPolylinePtr VQNoteHandDrawLine::CreateEntity() const {
   return pLine;
 }
 
+const OdDbPolyline* VQNoteHandDrawLine::StrokePolyline() const {
+  const double width = GetPolylineWidth();
+  if (m_pStroke.isNull() || m_pStroke->getConstantWidth() != width) m_pStroke = CreateEntity();
+  return m_pStroke.get();
+}
+
 bool VQNoteHandDrawLine::subWorldDraw(OdGiWorldDraw* pWd) const {
   assertReadEnabled();
   // The polyline draws with the traits the platform set up for the note.
-  OdDbPolylinePtr pLine = CreateEntity();
-  if (!pLine.isNull()) pLine->worldDraw(pWd);
+  if (const OdDbPolyline* pLine = StrokePolyline()) pLine->worldDraw(pWd);
   return false;
 }
 
 OdResult VQNoteHandDrawLine::subGetGeomExtents(OdDbExtents& extents) const {
   assertReadEnabled();
-  OdDbPolylinePtr pLine = CreateEntity();
-  if (pLine.isNull()) return eInvalidExtents;
+  const OdDbPolyline* pLine = StrokePolyline();
+  if (!pLine) return eInvalidExtents;
   // The polyline writes its extents straight into the caller's. A stroke without points has
   // none, and says so rather than reporting the caller's box as its own.
   return pLine->getGeomExtents(extents);
@@ -115,14 +123,15 @@ OdResult VQNoteHandDrawLine::subTransformBy(const OdGeMatrix3d& xform) {
   OdGePoint3d* p = pointList.asArrayPtr();
   const unsigned n = pointList.size();
   for (unsigned i = 0; i < n; ++i) p[i].transformBy(xform);
+  DropStrokePolyline();
   return eOk;
 }
 
 namespace {
 
 // The extents of the stroke's polyline, or false when there is no polyline or no extents.
-bool strokeExtents(const OdDbPolylinePtr& pLine, OdDbExtents& ext) {
-  return !pLine.isNull() && pLine->getGeomExtents(ext) == eOk && ext.isValidExtents();
+bool strokeExtents(const OdDbPolyline* pLine, OdDbExtents& ext) {
+  return pLine && pLine->getGeomExtents(ext) == eOk && ext.isValidExtents();
 }
 
 }  // namespace
@@ -133,7 +142,7 @@ OdResult VQNoteHandDrawLine::subGetGripPoints(OdDbGripDataPtrArray& grips,
                                               int /*bitFlags*/) const {
   assertReadEnabled();
   OdDbExtents ext;
-  if (!strokeExtents(CreateEntity(), ext)) return eOk;
+  if (!strokeExtents(StrokePolyline(), ext)) return eOk;
   // The frame's corners, flat at z = 0.
   const OdGePoint3d lo = ext.minPoint(), hi = ext.maxPoint();
   const OdGePoint3d tl(lo.x, hi.y, 0), tr(hi.x, hi.y, 0), bl(lo.x, lo.y, 0), br(hi.x, lo.y, 0);
@@ -161,7 +170,7 @@ OdResult VQNoteHandDrawLine::subMoveGripPointsAt(const OdDbVoidPtrArray& grips,
   assertWriteEnabled(true, true);
   // Every grip of this call works with the extents taken before the first one moves.
   OdDbExtents ext;
-  if (!strokeExtents(CreateEntity(), ext)) return eOk;
+  if (!strokeExtents(StrokePolyline(), ext)) return eOk;
   const OdGePoint3d centre = ext.minPoint() + (ext.maxPoint() - ext.minPoint()) / 2.0;
   for (unsigned i = 0; i < grips.size(); ++i) {
     switch (reinterpret_cast<OdIntPtr>(grips[i])) {

@@ -47,6 +47,16 @@ class VQNOTE_EXPORT VQNoteHandDrawLine : public VQNoteBase {
 
   OdGePoint3dArray pointList;
   OdInt32 closed;
+
+ private:
+  // The polyline that drawing, extents and grips use: the one CreateEntity last built, kept
+  // until the points, the closed flag or the outline width change, so that a redraw costs no
+  // rebuild of a long stroke. Built again when missing or built for another width; copies of
+  // the note share it, and nothing changes it once built (a change drops it instead).
+  const OdDbPolyline* StrokePolyline() const;
+  void DropStrokePolyline() { m_pStroke.release(); }
+
+  mutable OdDbPolylinePtr m_pStroke;
 };
 
 typedef OdSmartPtr<VQNoteHandDrawLine> VQNoteHandDrawLinePtr;

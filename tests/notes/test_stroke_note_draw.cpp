@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 
 #include "DbDatabase.h"
+#include "DbFiler.h"
 #include "Ge/GeMatrix3d.h"
+#include "Ge/GePlane.h"
 #include "Gi/GiRecorder.h"
 #include "OdHeap.h"
 #include "note_fixture.h"
@@ -245,23 +248,103 @@ TEST_P(StrokeNoteTest, AStrokeWithoutPointsDrawsNothingAndHasNoExtents) {
   EXPECT_TRUE(extentsNear(callers, ext));
 }
 
-TEST_P(StrokeNoteTest, DrawingAndMeasuringFreeEveryTemporaryEntity) {
-  VQNoteHandDrawLinePtr pNote = makeStroke(cloud(), kWave, true);
-  // The first move gives the note a buffer of its own (the list was shared with kWave); that
-  // one allocation stays, as it should.
-  ASSERT_EQ(pNote->transformBy(OdGeMatrix3d::translation(OdGeVector3d(1, 0, 0))), eOk);
-  OdGiRecorder rec;
+TEST_P(StrokeNoteTest, RedrawsAllocateNothingAndTheNoteFreesWhatItKept) {
   const long before = odrxLiveBlockCount();
-  rec.draw(pNote.get());
-  OdDbExtents ext;
-  EXPECT_EQ(pNote->getGeomExtents(ext), eOk);
-  EXPECT_EQ(pNote->moveGripPointsAt(appData({2, 3}), OdGeVector3d(0, 4, 0), 0), eOk);
-  EXPECT_EQ(odrxLiveBlockCount(), before);
   {
-    OdDbGripDataPtrArray grips = gripRecords(pNote.get());
-    EXPECT_EQ(grips.size(), 4u);
+    VQNoteHandDrawLinePtr pNote = makeStroke(cloud(), kWave, true);
+    OdGiRecorder rec;
+    rec.draw(pNote.get());
+    const long afterFirst = odrxLiveBlockCount();
+    for (int i = 0; i < 5; ++i) {
+      rec.clear();
+      rec.draw(pNote.get());
+      OdDbExtents ext;
+      EXPECT_EQ(pNote->getGeomExtents(ext), eOk);
+      OdDbGripDataPtrArray grips = gripRecords(pNote.get());
+      EXPECT_EQ(grips.size(), 4u);
+    }
+    EXPECT_EQ(odrxLiveBlockCount(), afterFirst) << "the kept polyline serves every redraw";
+    EXPECT_EQ(pNote->moveGripPointsAt(appData({2, 3}), OdGeVector3d(0, 4, 0), 0), eOk);
+    rec.clear();
+    rec.draw(pNote.get());
   }
-  EXPECT_EQ(odrxLiveBlockCount(), before);
+  EXPECT_EQ(odrxLiveBlockCount(), before) << "the note and all it kept are freed";
+}
+
+// The polyline a note keeps between draws never outlives a change of what it shows: after each
+// change the next draw is what a fresh note with the changed data draws.
+struct ChangeCase {
+  const char* name;
+  std::function<void(VQNoteHandDrawLine*)> change;
+};
+void PrintTo(const ChangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+const ChangeCase kChanges[] = {
+    {"NewPoints", [](VQNoteHandDrawLine* p) { p->SetPointList(kSquareCw); }},
+    {"Opened", [](VQNoteHandDrawLine* p) { p->SetClosed(false); }},
+    {"Moved",
+     [](VQNoteHandDrawLine* p) {
+       p->transformBy(OdGeMatrix3d::translation(OdGeVector3d(5, -2, 0)));
+     }},
+    {"Turned",
+     [](VQNoteHandDrawLine* p) {
+       p->moveGripPointsAt(appData({2}), {0, 3, 0}, 0);
+     }},
+    {"Mirrored",
+     [](VQNoteHandDrawLine* p) {
+       p->transformBy(
+           OdGeMatrix3d::mirroring(OdGePlane(OdGePoint3d::kOrigin, OdGeVector3d::kXAxis)));
+     }},
+    {"HeavierLine", [](VQNoteHandDrawLine* p) { p->SetLineWeight(6.0); }},
+    {"Zoomed", [](VQNoteHandDrawLine*) { vqHostSetZoom(3.0); }},
+    {"ReadFromARecord",
+     [](VQNoteHandDrawLine* p) {
+       VQNoteHandDrawLinePtr pOther = makeStroke(false, kSquareCcw, false);
+       OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(nullptr);
+       static_cast<const OdDbObject*>(pOther.get())->dwgOutFields(pFiler.get());
+       pFiler->rewind();
+       p->dwgInFields(pFiler.get());
+     }},
+};
+
+class StrokeChangeTest : public NoteFixture,
+                         public ::testing::WithParamInterface<std::tuple<bool, ChangeCase>> {};
+
+INSTANTIATE_TEST_SUITE_P(KindsAndChanges, StrokeChangeTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kChanges)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, ChangeCase>>& info) {
+                           return std::string(std::get<0>(info.param) ? "Cloud_" : "Freehand_") +
+                                  std::get<1>(info.param).name;
+                         });
+
+TEST_P(StrokeChangeTest, TheNextDrawShowsTheChange) {
+  const bool cloud = std::get<0>(GetParam());
+  VQNoteHandDrawLinePtr pNote = makeStroke(cloud, kWave, true);
+  OdGiRecorder before;
+  before.draw(pNote.get());
+  OdDbExtents ext;
+  ASSERT_EQ(pNote->getGeomExtents(ext), eOk);
+  // A copy made before the change keeps drawing what it was.
+  VQNoteHandDrawLinePtr pCopy = VQNoteHandDrawLine::cast(pNote->clone().get());
+  std::get<1>(GetParam()).change(pNote.get());
+
+  // The same data in a note that never drew.
+  VQNoteHandDrawLinePtr pFresh = VQNoteHandDrawLine::cast(pNote->clone().get());
+  OdGiRecorder changed, fresh, copy;
+  changed.draw(pNote.get());
+  fresh.draw(pFresh.get());
+  copy.draw(pCopy.get());
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0].describe(), fresh[0].describe());
+  EXPECT_NE(changed[0].describe(), before[0].describe()) << "the change shows";
+  OdDbExtents now, expected;
+  ASSERT_EQ(pNote->getGeomExtents(now), eOk);
+  ASSERT_EQ(pFresh->getGeomExtents(expected), eOk);
+  EXPECT_TRUE(extentsNear(expected, now));
+  if (std::string(std::get<1>(GetParam()).name) != "Zoomed") {
+    EXPECT_EQ(copy[0].describe(), before[0].describe()) << "the copy is unchanged";
+  }
 }
 
 TEST_P(StrokeNoteTest, ClosedFlagAndItsAnswer) {
