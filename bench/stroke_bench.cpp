@@ -4,6 +4,9 @@
 //  - drawing: the note (in the current space, open for read) drawn into a recording context,
 //    against the same polyline held as a stored platform polyline drawn into the same kind of
 //    context. The note builds its polyline afresh at every draw;
+//  - moving and drawing: the note moved by a small translation (there and back in turns) and
+//    drawn, against a polyline of the same geometry moved and drawn the same way: the cost of
+//    a change, after which the note builds its polyline again;
 //  - extents and grips: the note's extents and its four grip records, against the stored
 //    polyline's extents (what both are computed from);
 //  - filing: the note's record written to a DWG memory filer and read back into the note,
@@ -90,6 +93,9 @@ OdGePoint3dArray stroke(int n) {
 struct Scene {
   OdDbEntityPtr note;
   OdDbEntityPtr polyline;
+  // The same pair in no database, so that they can be moved while the program runs.
+  OdDbEntityPtr freeNote;
+  OdDbEntityPtr freePolyline;
   std::string error;  // why the pair does not draw the same, empty when it does
 };
 
@@ -148,6 +154,12 @@ const Scene& scene(int n, bool cloud) {
     s->note = addAndOpen(pNote.get());
     OdDbPolylinePtr pLine = expectedPolyline(points, cloud);
     s->polyline = addAndOpen(pLine.get());
+    VQNoteHandDrawLinePtr pFree = cloud ? VQNoteHandDrawLinePtr(VQNoteCloudLine::createObject())
+                                        : VQNoteHandDrawLine::createObject();
+    pFree->SetPointList(points);
+    pFree->SetClosed(true);
+    s->freeNote = pFree;
+    s->freePolyline = expectedPolyline(points, cloud);
     s->error = compareDrawings(*s);
   }
   return *s;
@@ -165,6 +177,22 @@ void drawBench(benchmark::State& state, bool cloud, bool byNote) {
   const OdDbEntity* pEnt = byNote ? s.note.get() : s.polyline.get();
   OdGiRecorder rec;
   for (auto _ : state) {
+    rec.clear();
+    rec.draw(pEnt);
+    benchmark::DoNotOptimize(rec.size());
+  }
+}
+
+void moveAndDrawBench(benchmark::State& state, bool cloud, bool byNote) {
+  const Scene& s = scene(static_cast<int>(state.range(0)), cloud);
+  if (skipOnError(state, s.error)) return;
+  OdDbEntity* pEnt = byNote ? s.freeNote.get() : s.freePolyline.get();
+  const OdGeMatrix3d there = OdGeMatrix3d::translation(OdGeVector3d(0.25, -0.5, 0));
+  const OdGeMatrix3d back = OdGeMatrix3d::translation(OdGeVector3d(-0.25, 0.5, 0));
+  OdGiRecorder rec;
+  bool out = false;
+  for (auto _ : state) {
+    pEnt->transformBy((out = !out) ? there : back);
     rec.clear();
     rec.draw(pEnt);
     benchmark::DoNotOptimize(rec.size());
@@ -203,6 +231,18 @@ void BM_DrawCloud(benchmark::State& st) {
 }
 void BM_DrawCloudPolyline(benchmark::State& st) {
   drawBench(st, true, false);
+}
+void BM_MoveDrawStroke(benchmark::State& st) {
+  moveAndDrawBench(st, false, true);
+}
+void BM_MoveDrawStrokePolyline(benchmark::State& st) {
+  moveAndDrawBench(st, false, false);
+}
+void BM_MoveDrawCloud(benchmark::State& st) {
+  moveAndDrawBench(st, true, true);
+}
+void BM_MoveDrawCloudPolyline(benchmark::State& st) {
+  moveAndDrawBench(st, true, false);
 }
 void BM_ExtentsStroke(benchmark::State& st) {
   extentsBench(st, false, true);
@@ -404,6 +444,10 @@ STROKE_BENCH(BM_DrawStroke);
 STROKE_BENCH(BM_DrawStrokePolyline);
 STROKE_BENCH(BM_DrawCloud);
 STROKE_BENCH(BM_DrawCloudPolyline);
+STROKE_BENCH(BM_MoveDrawStroke);
+STROKE_BENCH(BM_MoveDrawStrokePolyline);
+STROKE_BENCH(BM_MoveDrawCloud);
+STROKE_BENCH(BM_MoveDrawCloudPolyline);
 STROKE_BENCH(BM_ExtentsStroke);
 STROKE_BENCH(BM_ExtentsStrokePolyline);
 STROKE_BENCH(BM_ExtentsCloud);
@@ -439,6 +483,8 @@ struct Pair {
 const Pair kPairs[] = {
     {"draw stroke", "BM_DrawStroke", "BM_DrawStrokePolyline"},
     {"draw cloud", "BM_DrawCloud", "BM_DrawCloudPolyline"},
+    {"move+draw stroke", "BM_MoveDrawStroke", "BM_MoveDrawStrokePolyline"},
+    {"move+draw cloud", "BM_MoveDrawCloud", "BM_MoveDrawCloudPolyline"},
     {"extents stroke", "BM_ExtentsStroke", "BM_ExtentsStrokePolyline"},
     {"extents cloud", "BM_ExtentsCloud", "BM_ExtentsCloudPolyline"},
     {"grips stroke", "BM_GripsStroke", "BM_ExtentsStrokePolyline"},
@@ -473,11 +519,11 @@ int main(int argc, char** argv) {
       "\nStroke notes relative to the same polyline or values handled directly by the platform\n"
       "(drawing, extents and grips: a stored polyline; filing: the record's values through the\n"
       "filer):\n");
-  std::printf("  %-15s", "");
+  std::printf("  %-17s", "");
   for (int n : kSizes) std::printf(" %10d", n);
   std::printf("\n");
   for (const Pair& p : kPairs) {
-    std::printf("  %-15s", p.what);
+    std::printf("  %-17s", p.what);
     for (int n : kSizes) {
       const double note = reporter.time(p.note, n), base = reporter.time(p.baseline, n);
       if (note < 0 || base <= 0)
@@ -491,7 +537,7 @@ int main(int argc, char** argv) {
       "\nCost per point of each note measurement (nanoseconds) and its spread across the sizes\n"
       "(largest over smallest):\n");
   for (const Pair& p : kPairs) {
-    std::printf("  %-15s", p.what);
+    std::printf("  %-17s", p.what);
     double lo = 1e300, hi = 0;
     bool all = true;
     for (int n : kSizes) {
