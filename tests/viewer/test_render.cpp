@@ -76,6 +76,11 @@ TEST(Render, GripsDrawEveryNotesGlyphsInItsGroup) {
     // Line and arrow notes: two ends, the rotation grip and the move grip.
     if (grips.notes[i].cssClass == "VQNoteLine" || grips.notes[i].cssClass == "VQNoteArrow")
       EXPECT_EQ(grips.notes[i].gripGlyphs, 4);
+    // Freehand and cloud notes: two frame corners of two edges each, the rotation grip's
+    // circle and the move grip.
+    else if (grips.notes[i].cssClass == "VQNoteHandDrawLine" ||
+             grips.notes[i].cssClass == "VQNoteCloudLine")
+      EXPECT_EQ(grips.notes[i].gripGlyphs, 6);
     else
       EXPECT_GT(grips.notes[i].gripGlyphs, 0);
   }
