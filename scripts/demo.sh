@@ -6,6 +6,11 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh --demo
 if [ -x build/bin/vqnote ]; then
   build/bin/vqnote demo --out out "$@"
+  # The interactive page as a picture, where Node.js and Chromium are installed (the test set-up
+  # installs them): out/serve.png.
+  if command -v node >/dev/null && [ -x /usr/bin/chromium ]; then
+    scripts/screenshot.sh || echo "no screenshot of the page: see the message above"
+  fi
 else
   echo "vqnote is not built yet: everything else is built, there is nothing to show yet."
 fi

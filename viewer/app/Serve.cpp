@@ -234,8 +234,11 @@ class Server {
   json state() const {
     json notes = json::array();
     for (const VqWebView::NoteInfo& n : m_view.notes())
-      notes.push_back(
-          {{"handle", n.handle}, {"id", n.id}, {"class", n.className}, {"selected", n.selected}});
+      notes.push_back({{"handle", n.handle},
+                       {"id", n.id},
+                       {"class", n.className},
+                       {"selected", n.selected},
+                       {"box", {n.box[0], n.box[1], n.box[2], n.box[3]}}});
     json grips = json::array();
     for (const auto& g : m_view.gripPixels()) grips.push_back({g.first, g.second});
     const VqHostView v = vqHostGetView();

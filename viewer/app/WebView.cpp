@@ -1,6 +1,7 @@
 // The interactive view behind vqnote serve: view, frames, picking, grip drags, saving.
 #include "WebView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -311,6 +312,24 @@ std::vector<VqWebView::NoteInfo> VqWebView::notes() const {
     n.id = VqSession::shownText(m_session.noteId(pEnt.get())).toUtf8();
     n.className = VqSession::className(pEnt.get()).toUtf8();
     for (const OdDbObjectId& s : selection) n.selected = n.selected || s == id;
+    OdDbExtents ext;
+    try {
+      if (pEnt->getGeomExtents(ext) == eOk && ext.isValidExtents()) {
+        const OdGePoint3d lo = ext.minPoint(), hi = ext.maxPoint();
+        bool first = true;
+        for (const OdGePoint3d& corner :
+             {lo, OdGePoint3d(hi.x, lo.y, lo.z), hi, OdGePoint3d(lo.x, hi.y, hi.z)}) {
+          double x, y;
+          vqHostWorldToPixel(corner, x, y);
+          n.box[0] = first ? x : std::min(n.box[0], x);
+          n.box[1] = first ? y : std::min(n.box[1], y);
+          n.box[2] = first ? x : std::max(n.box[2], x);
+          n.box[3] = first ? y : std::max(n.box[3], y);
+          first = false;
+        }
+      }
+    } catch (const std::exception&) {
+    }
     out.push_back(n);
   }
   return out;

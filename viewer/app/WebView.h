@@ -62,6 +62,9 @@ class VqWebView {
   struct NoteInfo {
     std::string handle, id, className;
     bool selected = false;
+    // The note's extents as a box of window pixels (left, top, right, bottom); all zero when it
+    // has none.
+    double box[4] = {0, 0, 0, 0};
   };
   std::vector<NoteInfo> notes() const;
   const std::string& path() const { return m_path; }
