@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -271,32 +272,65 @@ httplib::Result post(const ServeProcess& server, const std::string& path, const 
   return client.Post(path.c_str(), {{"X-VQ-Token", server.token()}}, body, "application/json");
 }
 
+nlohmann::json mouse(const ServeProcess& server, const char* type, double px, double py) {
+  const auto r =
+      post(server, "/api/mouse", nlohmann::json{{"type", type}, {"x", px}, {"y", py}}.dump());
+  EXPECT_TRUE(r && r->status == 200);
+  return r ? nlohmann::json::parse(r->body, nullptr, false) : nlohmann::json();
+}
+
+// Selects the line note in the fitted view; its state (grips: [[x, y], ...]).
+nlohmann::json selectLine(const ServeProcess& server) {
+  EXPECT_EQ(post(server, "/api/fit", R"({"width":800,"height":600})")->status, 200);
+  const auto sel = post(server, "/api/select", R"({"handles":["D"]})");
+  EXPECT_EQ(sel->status, 200);
+  const nlohmann::json s = nlohmann::json::parse(sel->body, nullptr, false);
+  EXPECT_EQ(s["grips"].size(), 4u) << sel->body;
+  return s;
+}
+
 // Moves the line note's move grip by a drag of real mouse messages.
 void dragMoveGrip(const ServeProcess& server) {
-  ASSERT_EQ(post(server, "/api/fit", R"({"width":800,"height":600})")->status, 200);
-  const auto sel = post(server, "/api/select", R"({"handles":["D"]})");
-  ASSERT_EQ(sel->status, 200);
-  // The grips' pixels: [[x, y], ...]; the fourth is the move grip.
-  const std::string& b = sel->body;
-  const size_t grips = b.find("\"grips\":[[");
-  ASSERT_NE(grips, std::string::npos) << b;
-  double g[8];
-  const char* p = b.c_str() + grips + 9;
-  for (double& v : g) {
-    while (*p == '[' || *p == ',' || *p == ']') ++p;
-    v = std::strtod(p, const_cast<char**>(&p));
-  }
-  const int x = static_cast<int>(g[6] + 0.5), y = static_cast<int>(g[7] + 0.5);
-  auto mouse = [&](const char* type, int px, int py) {
-    return post(server, "/api/mouse",
-                std::string("{\"type\":\"") + type + "\",\"x\":" + std::to_string(px) +
-                    ",\"y\":" + std::to_string(py) + "}");
-  };
-  ASSERT_NE(mouse("down", x, y)->body.find("\"dragging\":true"), std::string::npos);
-  mouse("move", x + 30, y + 20);
-  const auto up = mouse("up", x + 30, y + 20);
-  EXPECT_NE(up->body.find("\"outcome\":\"applied\""), std::string::npos) << up->body;
-  EXPECT_NE(up->body.find("\"dirty\":true"), std::string::npos) << up->body;
+  const nlohmann::json s = selectLine(server);
+  ASSERT_EQ(s["grips"].size(), 4u);
+  const double x = s["grips"][3][0].get<double>(), y = s["grips"][3][1].get<double>();
+  ASSERT_EQ(mouse(server, "down", x, y)["dragging"], true);
+  mouse(server, "move", x + 30, y + 20);
+  const nlohmann::json up = mouse(server, "up", x + 30, y + 20);
+  EXPECT_EQ(up["outcome"], "applied") << up.dump();
+  EXPECT_EQ(up["dirty"], true) << up.dump();
+}
+
+// While a grip is dragged the frame shows the grip engine's moved copy in place of the note;
+// Escape ends the drag, and the release that follows is not passed on: a rotation that the
+// dragged copies left pending in the module's record is not applied by its filter.
+TEST_F(ServeTest, EscapeCancelsARotationDragAndItsRelease) {
+  const nlohmann::json s = selectLine(server);
+  ASSERT_EQ(s["grips"].size(), 4u);
+  httplib::Client client("127.0.0.1", server.port());
+  const std::string still = client.Get("/api/frame")->body;
+  const double x = s["grips"][2][0].get<double>(), y = s["grips"][2][1].get<double>();
+  ASSERT_EQ(mouse(server, "down", x, y)["dragging"], true);
+  mouse(server, "move", x - 10, y - 80);
+  const std::string during = client.Get("/api/frame")->body;
+  EXPECT_NE(during.find("class=\"VQNoteLine selected preview\""), std::string::npos);
+  EXPECT_TRUE(during != still) << "the frame during the drag shows the note unmoved";
+  const auto esc = post(server, "/api/key", R"({"key":"Escape"})");
+  ASSERT_TRUE(esc);
+  EXPECT_NE(esc->body.find("\"outcome\":\"cancelled\""), std::string::npos) << esc->body;
+  const nlohmann::json up = mouse(server, "up", x - 10, y - 80);
+  EXPECT_EQ(up["dragging"], false);
+  EXPECT_EQ(up["dirty"], false) << "the cancelled rotation was applied";
+  EXPECT_EQ(up["grips"], s["grips"]);
+  EXPECT_TRUE(client.Get("/api/frame")->body == still) << "the frame after Escape differs";
+
+  // The same drag released without Escape goes through the filter and turns the note.
+  ASSERT_EQ(mouse(server, "down", x, y)["dragging"], true);
+  mouse(server, "move", x - 10, y - 80);
+  const nlohmann::json turned = mouse(server, "up", x - 10, y - 80);
+  EXPECT_EQ(turned["outcome"], "filter") << turned.dump();
+  EXPECT_EQ(turned["dirty"], true);
+  EXPECT_NE(turned["grips"], s["grips"]);
 }
 
 TEST_F(ServeTest, AnInterruptWithUnsavedChangesAsksForASecond) {
