@@ -60,6 +60,34 @@ try {
   assert.ok(Math.abs(span - expectedSpan) < 2, `the line spans ${span} px, ${expectedSpan} expected`);
   step(`wheel zoom: stroke ${width1.toFixed(3)} px before and ${width2.toFixed(3)} px after`);
 
+  // ---- pan: dragging the background moves the view, the notes move with the plan -----------
+  const before0 = await page.evaluate((h) => {
+    const r = document.getElementById("note-" + h).getBoundingClientRect();
+    return { x: r.x, y: r.y };
+  }, line.handle);
+  const canvasBox = await page.locator("#canvas").boundingBox();
+  const grab = { x: canvasBox.x + 40, y: canvasBox.y + canvasBox.height - 40 };
+  const viewBeforePan = s.view;
+  await page.mouse.move(grab.x, grab.y);
+  await page.mouse.down();
+  await page.mouse.move(grab.x + 60, grab.y - 40, { steps: 5 });
+  await page.mouse.up();
+  await idle(page);
+  frame = await frameNumber(page);
+  s = await state(page);
+  assert.ok(Math.abs(s.view.cx - (viewBeforePan.cx - 60 * s.view.upp)) < 1e-6 &&
+            Math.abs(s.view.cy - (viewBeforePan.cy - 40 * s.view.upp)) < 1e-6,
+            `the view's centre after the pan: ${JSON.stringify(s.view)}`);
+  assert.equal(s.notes.filter((n) => n.selected).length, 0, "a pan selects nothing");
+  const after0 = await page.evaluate((h) => {
+    const r = document.getElementById("note-" + h).getBoundingClientRect();
+    return { x: r.x, y: r.y };
+  }, line.handle);
+  assert.ok(Math.abs(after0.x - before0.x - 60) < 0.5 && Math.abs(after0.y - before0.y + 40) < 0.5,
+            `the note moved on screen by (${after0.x - before0.x}, ${after0.y - before0.y})`);
+  assert.ok(Math.abs((await strokePixels(page, line.handle)) - width1) < 0.01);
+  step("dragging the background pans the view");
+
   // ---- click selection --------------------------------------------------------------------
   const onLine = await screenOf(page, s, (line0.start.x + line0.end.x) / 2 - 30, line0.start.y);
   await page.mouse.click(onLine.x, onLine.y);
