@@ -5,7 +5,9 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <unordered_map>
 
+#include "DbFileIo.h"
 #include "DbFiler.h"
 #include "DbFiles.h"
 #include "DbInternal.h"
@@ -13,13 +15,6 @@
 #include "OdError.h"
 
 namespace {
-
-class DxfSaveFailure {
- public:
-  DxfSaveFailure(OdResult code, const OdString& text) : m_code(code), m_text(text) {}
-  OdResult m_code;
-  OdString m_text;
-};
 
 OdString hexText(OdDbHandle h) {
   OdString s;
@@ -47,20 +42,19 @@ bool isPlatformClass(const OdDbObject* pObj) {
 void writeObject(OdDbDxfTextWriter* w, const OdDbObjectId& id) {
   OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
   if (pObj.isNull())
-    throw DxfSaveFailure(
+    throw OdDbSaveFailure(
         eKeyNotFound, OdString(OD_T("object ")) + hexText(id.handle()) + OD_T(" cannot be opened"));
   w->wrString(0, dxfNameOf(pObj));
+  const OdString className = pObj->isA() ? pObj->isA()->name() : dxfNameOf(pObj);
   OdResult res;
   try {
     res = pObj->dxfOutFields(w);
   } catch (const OdError& e) {
-    throw DxfSaveFailure(
-        e.code(), OdString(OD_T("object ")) + hexText(id.handle()) + OD_T(": ") + e.description());
+    throw OdDbSaveFailure(e.code(), odObjectFailureText(id.handle(), className, e.description()));
   }
   if (res == eOk) res = w->filerStatus();
   if (res != eOk)
-    throw DxfSaveFailure(
-        res, OdString(OD_T("object ")) + hexText(id.handle()) + OD_T(": ") + odResultText(res));
+    throw OdDbSaveFailure(res, odObjectFailureText(id.handle(), className, odResultText(res)));
 }
 
 void writeDxf(OdDbDatabase* pDb, std::string& text) {
@@ -81,6 +75,8 @@ void writeDxf(OdDbDatabase* pDb, std::string& text) {
     bool isEntity;
   };
   std::vector<ClassRow> classes;
+  // Rows by DXF name and class name, so that counting an entity takes constant time.
+  std::unordered_map<std::wstring, size_t> rowOf;
   for (const OdDbObjectId& blockId : blocks) {
     for (const OdDbObjectId& id : pDb->entityIds(blockId)) {
       OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
@@ -99,15 +95,13 @@ void writeDxf(OdDbDatabase* pDb, std::string& text) {
                false,
                true};
       }
-      bool found = false;
-      for (ClassRow& c : classes)
-        if (c.dxfName == row.dxfName && c.className == row.className) {
-          ++c.count;
-          found = true;
-        }
-      if (!found) {
+      const std::wstring key = row.dxfName.str() + L'\n' + row.className.str();
+      const auto found = rowOf.emplace(key, classes.size());
+      if (found.second) {
         row.count = 1;
         classes.push_back(row);
+      } else {
+        ++classes[found.first->second].count;
       }
     }
   }
@@ -203,7 +197,7 @@ void writeDxf(OdDbDatabase* pDb, std::string& text) {
   w->wrString(0, OD_T("ENDSEC"));
   w->wrString(0, OD_T("EOF"));
   if (w->filerStatus() != eOk)
-    throw DxfSaveFailure(w->filerStatus(), OD_T("a value could not be written as DXF"));
+    throw OdDbSaveFailure(w->filerStatus(), OD_T("a value could not be written as DXF"));
   text = w->text();
 }
 
@@ -234,6 +228,8 @@ class DxfLoader {
   // Reads the object whose group 0 is the next item; afterwards the reader stands before the
   // following group 0. False when it is of no usable class or cannot read itself.
   bool readEntity(const OdDbObjectId& blockId);
+  // Consumes the object whose group 0 is the next item, unread.
+  void skipObject();
   bool readTableRecord(const OdString& type);
   OdRxClass* classForDxfName(const OdString& dxfName) const;
   // Layer "0", model space and paper space, made when the text has not given them.
@@ -244,6 +240,9 @@ class DxfLoader {
   OdDbDxfTextReaderPtr m_r;
   OdDbDatabasePtr m_pDb;
   std::map<OdString, OdString> m_classNames;  // DXF name -> class name, from CLASSES
+  // Registered classes by DXF name (built once, when the first entity needs it).
+  mutable std::unordered_map<std::wstring, OdRxClass*> m_byDxfName;
+  mutable bool m_byDxfNameReady = false;
   int m_skipped = 0;
 };
 
@@ -414,7 +413,14 @@ void DxfLoader::readBlocks() {
       if (type == OD_T("ENDBLK")) break;
       if (type == OD_T("ENDSEC")) bad(OD_T("a BLOCK without ENDBLK"), r->currentLine());
       r->rewindTo(at);
-      if (blockId.isNull() || !readEntity(blockId)) ++m_skipped;
+      // An entity that has no block to go to is still consumed, or the loop would meet it
+      // again for ever.
+      if (blockId.isNull()) {
+        skipObject();
+        ++m_skipped;
+      } else if (!readEntity(blockId)) {
+        ++m_skipped;
+      }
     }
     expectObjectStart(type, OD_T("BLOCKS"));
   }
@@ -436,11 +442,25 @@ OdRxClass* DxfLoader::classForDxfName(const OdString& dxfName) const {
   auto it = m_classNames.find(dxfName);
   if (it != m_classNames.end())
     if (OdRxClass* pClass = odrxFindClass(it->second)) return pClass;
-  for (int i = 0; i < odrxNumClasses(); ++i) {
-    OdRxClass* pClass = odrxClassAt(i);
-    if (pClass && pClass->dxfName() == dxfName && pClass->constructor()) return pClass;
+  if (!m_byDxfNameReady) {
+    // The first registered class with a constructor wins, as a walk of the registry would.
+    for (int i = 0; i < odrxNumClasses(); ++i) {
+      OdRxClass* pClass = odrxClassAt(i);
+      if (pClass && pClass->constructor() && !pClass->dxfName().isEmpty())
+        m_byDxfName.emplace(pClass->dxfName().str(), pClass);
+    }
+    m_byDxfNameReady = true;
   }
-  return nullptr;
+  const auto found = m_byDxfName.find(dxfName.str());
+  return found == m_byDxfName.end() ? nullptr : found->second;
+}
+
+void DxfLoader::skipObject() {
+  OdDbDxfTextReader* r = m_r.get();
+  r->beginObject();
+  while (!r->atEndOfObject()) r->nextItem();
+  r->resetFilerStatus();
+  r->endObject();
 }
 
 bool DxfLoader::readEntity(const OdDbObjectId& blockIdIn) {
@@ -500,20 +520,13 @@ OdResult odWriteDxf(OdDbDatabase* pDb, std::string& text, OdString* pError) {
     if (pError) *pError = OD_T("no database");
     return eInvalidInput;
   }
-  try {
-    writeDxf(pDb, text);
-  } catch (const DxfSaveFailure& f) {
-    text.clear();
-    if (pError) *pError = f.m_text;
-    return f.m_code;
-  }
-  return eOk;
+  return odMakeContent(
+      text, [pDb](std::string& out) { writeDxf(pDb, out); }, pError);
 }
 
 OdResult odSaveDxf(OdDbDatabase* pDb, const OdString& path) {
-  return odSaveToFile<std::string>(path, [pDb](std::string& text, OdString* pError) {
-    return odWriteDxf(pDb, text, pError);
-  });
+  return odSaveToFile<std::string>(
+      path, [pDb](std::string& text, OdString* pError) { return odWriteDxf(pDb, text, pError); });
 }
 
 OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped, const OdString& sourceName) {
@@ -531,12 +544,9 @@ OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped, const OdString
 }
 
 OdDbDatabasePtr odLoadDxf(const OdString& path, int* pSkipped) {
-  FILE* pFile = std::fopen(path.toUtf8().c_str(), "rb");
-  if (!pFile) throw OdError(eFileError, path + OD_T(": cannot open"));
   std::string text;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pFile)) > 0) text.append(buf, n);
-  std::fclose(pFile);
+  OdString error;
+  if (!odReadWholeFile(path, kOdMaxFileSize, OD_T("a DXF drawing"), text, error))
+    throw OdError(eFileError, error);
   return odReadDxf(text, pSkipped, path);
 }
