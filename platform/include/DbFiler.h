@@ -410,6 +410,8 @@ class OdDbDxfTextReader : public OdDbDxfFiler {
   void endObject();
   size_t itemCount() const { return m_items.size(); }
   // Position of the next item, and a return to such a position (the object limit is lifted).
+  // Why setText refused the text.
+  const OdChar* errorWhat() const { return m_errorWhat; }
   size_t mark() const { return m_next; }
   void rewindTo(size_t mark);
   // Largest value of the handle groups (5, 105) anywhere in the text.
@@ -470,6 +472,7 @@ class OdDbDxfTextReader : public OdDbDxfFiler {
   void fail(OdResult code);
   void notApplicable() { fail(eNotApplicable); }
 
+  const OdChar* m_errorWhat = OD_T("");
   std::vector<Item> m_items;
   size_t m_next = 0;     // index of the next item
   size_t m_current = 0;  // index + 1 of the current item (0: none)

@@ -261,8 +261,7 @@ bool DxfLoader::nextObjectStart(OdString& type) {
 
 OdDbDatabasePtr DxfLoader::load(int* pSkipped) {
   m_r = OdDbDxfTextReader::createObject(nullptr);
-  if (m_r->setText(m_text) != eOk)
-    bad(OD_T("a group code is not a number or a value is missing"), m_r->errorLine());
+  if (m_r->setText(m_text) != eOk) bad(m_r->errorWhat(), m_r->errorLine());
   OdDbDxfTextReader* r = m_r.get();
   if (r->itemCount() == 0) bad(OD_T("no DXF data"), 1);
   m_pDb = OdDbDatabase::createObject();

@@ -236,6 +236,7 @@ OdDbDxfTextReaderPtr OdDbDxfTextReader::createObject(OdDbDatabase* pDb) {
 }
 
 OdResult OdDbDxfTextReader::setText(const std::string& text) {
+  m_errorWhat = OD_T("a group code is not a number or a value is missing");
   m_items.clear();
   m_next = m_current = 0;
   m_objectLimit = false;
@@ -278,6 +279,7 @@ OdResult OdDbDxfTextReader::setText(const std::string& text) {
     if (value.str().find(L'\0') != std::wstring::npos) {
       // A U+0000 (raw or as "^@") would be cut off wherever the text is used zero-terminated.
       m_errorLine = line;
+      m_errorWhat = OD_T("a value holds the character U+0000");
       m_status = eBadFileFormat;
       m_items.clear();
       return m_status;
