@@ -3,13 +3,15 @@
 # and builds. Idempotent: packages already present are not touched.
 #   scripts/setup.sh              -> build/       (RelWithDebInfo)
 #   scripts/setup.sh --sanitize   -> build-asan/  (address and undefined-behaviour sanitizers)
+#   scripts/setup.sh --fuzz       -> build-fuzz/  (clang, the libFuzzer targets; scripts/fuzz.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(build-essential cmake ninja-build ccache pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev
           libfreetype-dev fonts-dejavu-core fonts-wqy-microhei libcli11-dev
-          python3 python3-ezdxf libxml2-utils)
+          python3 python3-ezdxf libxml2-utils
+          clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,6 +29,10 @@ flags=()
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-asan
   flags=(-DVQ_SANITIZE=ON -DVQ_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
+elif [ "${1:-}" = "--fuzz" ]; then
+  build=build-fuzz
+  flags=(-DVQ_FUZZ=ON -DVQ_TESTS=OFF -DVQ_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+         -DCMAKE_CXX_COMPILER=clang++)
 fi
 cmake -S . -B "$build" -G Ninja "${flags[@]}"
 cmake --build "$build" -j "$(nproc)"

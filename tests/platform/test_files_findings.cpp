@@ -3,6 +3,7 @@
 // that a filer writes reads back equal, and everything else is refused with where it broke.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -138,8 +139,9 @@ TEST_F(Findings, AStringHoldingUPlus0000IsRefusedWhereverItIsRead) {
     ASSERT_NE(at, std::string::npos);
     b[at + 2 * c.unit] = b[at + 2 * c.unit + 1] = 0;
     fixChecksum(b);
-    keepFinding("vqd", (std::string("nul-in-") + c.name).replace(11, 1, "-").c_str(), b.data(),
-                b.size());
+    std::string file = std::string("nul-in-") + c.name;
+    std::replace(file.begin(), file.end(), ' ', '-');
+    keepFinding("vqd", file.c_str(), b.data(), b.size());
     const std::string error = loadError(b);
     EXPECT_NE(error.find("U+0000"), std::string::npos) << error;
     EXPECT_NE(error.find(c.where), std::string::npos) << error;

@@ -224,7 +224,7 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
   OdDbFileLock lock;
   if (inPlace && fs::exists(file, ec)) {
     OdString why;
-    if (lock.lock(vqPlatformPath(file), OdDbFileLock::kDefaultWaitMs, &why) != eOk)
+    if (lock.lock(vqPlatformPath(file), options.lockWaitMs, &why) != eOk)
       throw vqFileError("edit", file, narrow(why));
   }
   VqSession session(sessionOptions(module));
