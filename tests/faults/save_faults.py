@@ -36,8 +36,9 @@ def read(path):
         return f.read()
 
 
-def leftovers(directory):
-    return sorted(n for n in os.listdir(directory) if ".saving-" in n)
+def leftovers(directory, keep):
+    """Whatever is in directory besides the file named keep: a save leaves nothing else."""
+    return sorted(n for n in os.listdir(directory) if n != keep)
 
 
 def enlarge(data, copies):
@@ -115,6 +116,8 @@ def expected_after(drag_list, base, work):
 
 
 def killed_saves(drag, base, old, new, work, rounds, rng):
+    work = os.path.join(work, "kills")
+    os.mkdir(work)
     path = os.path.join(work, "killed.vqd")
     shutil.copyfile(base, path)
     start = time.monotonic()
@@ -135,19 +138,19 @@ def killed_saves(drag, base, old, new, work, rounds, rng):
             seen_new += 1
         else:
             fail("killed save %d: the drawing is neither the old nor the new one" % i)
-        if leftovers(work):
+        if leftovers(work, "killed.vqd"):
             left += 1
             # The next save of that drawing removes what the killed one left.
             shutil.copyfile(base, path)
             r = drag.run(path)
             if r.returncode != 0:
                 fail("killed save %d: the next save failed: %s" % (i, r.stderr.strip()))
-            if leftovers(work):
+            if leftovers(work, "killed.vqd"):
                 fail("killed save %d: temporary files survive the next save: %s"
-                     % (i, leftovers(work)))
-            for name in leftovers(work):
+                     % (i, leftovers(work, "killed.vqd")))
+            for name in leftovers(work, "killed.vqd"):
                 os.remove(os.path.join(work, name))
-    os.remove(path)
+    shutil.rmtree(work)
     print("killed saves: %d rounds (save takes %.0f ms): %d left the old drawing, %d the new; "
           "%d left a temporary file, each removed by the next save"
           % (rounds, span * 1000, seen_old, seen_new, left))
@@ -199,8 +202,8 @@ def full_disk(drag, big, old_big, work, may_mount):
             fail("full disk: the error does not say the drawing was not saved: " + r.stderr)
         if read(path) != old_big:
             fail("full disk: the drawing changed")
-        if leftovers(directory):
-            fail("full disk: temporary files left: %s" % leftovers(directory))
+        if leftovers(directory, "full.vqd"):
+            fail("full disk: temporary files left: %s" % leftovers(directory, "full.vqd"))
         print("full disk (%s): refused with: %s" % (how, r.stderr.strip()))
     finally:
         if mount:
@@ -209,13 +212,20 @@ def full_disk(drag, big, old_big, work, may_mount):
 
 
 def two_editors(a, b, base, work, rounds, rng, only_a, only_b, both):
+    work = os.path.join(work, "editors")
+    os.mkdir(work)
     path = os.path.join(work, "shared.vqd")
+    shutil.copyfile(base, path)
+    start = time.monotonic()
+    a.run(path)
+    span = time.monotonic() - start
     outcomes = {}
     for i in range(rounds):
         shutil.copyfile(base, path)
         first, second = (a, b) if rng.random() < 0.5 else (b, a)
         p1 = first.start(path)
-        time.sleep(rng.uniform(0.0, 0.02))
+        # The second starts while the first reads, edits or saves.
+        time.sleep(rng.uniform(0.0, 0.5 * span))
         p2 = second.start(path)
         e1, e2 = p1.communicate()[1], p2.communicate()[1]
         codes = {first: (p1.returncode, e1), second: (p2.returncode, e2)}
@@ -230,9 +240,10 @@ def two_editors(a, b, base, work, rounds, rng, only_a, only_b, both):
         if now != want:
             fail("editors round %d: an edit was lost (exits %d and %d)"
                  % (i, codes[a][0], codes[b][0]))
+        if leftovers(work, "shared.vqd"):
+            fail("editors round %d: files left: %s" % (i, leftovers(work, "shared.vqd")))
         key = "both saved" if ok_a and ok_b else "one refused"
         outcomes[key] = outcomes.get(key, 0) + 1
-    os.remove(path)
 
     # An editor that does not get the lock in time fails and says why; the drawing keeps the
     # other editor's content.
@@ -244,7 +255,7 @@ def two_editors(a, b, base, work, rounds, rng, only_a, only_b, both):
         fail("a locked drawing was edited: exit %d, %s" % (r.returncode, r.stderr.strip()))
     if read(path) != read(base):
         fail("a locked drawing changed")
-    os.remove(path)
+    shutil.rmtree(work)
     print("two editors: %d rounds: %s; a held lock refused with: %s"
           % (rounds, ", ".join("%s %d" % kv for kv in sorted(outcomes.items())),
              r.stderr.strip()))
@@ -283,14 +294,13 @@ def main():
             print("%s drawing (%.1f MB): " % (name, len(o) / 1e6), end="")
             killed_saves(a, src, o, n, work, opts.kills, rng)
         full_disk(a, big, old_big, work, not opts.no_mount)
-        only_a = new
-        only_b = expected_after([b], base, work)
-        both = expected_after([a, b], base, work)
-        if expected_after([b, a], base, work) != both:
+        # Two editors of the big drawing, whose saves take long enough to overlap.
+        only_a = new_big
+        only_b = expected_after([b], big, work)
+        both = expected_after([a, b], big, work)
+        if expected_after([b, a], big, work) != both:
             sys.exit("setup: the two drags do not commute")
-        two_editors(a, b, base, work, opts.editors, rng, only_a, only_b, both)
-        if leftovers(work):
-            fail("temporary files left at the end: %s" % leftovers(work))
+        two_editors(a, b, big, work, opts.editors, rng, only_a, only_b, both)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:

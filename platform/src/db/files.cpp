@@ -2,7 +2,7 @@
 // described in DbFiles.h and walked, in that order, by the walkers below.
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "DbFileIo.h"
 #include "DbFiler.h"
@@ -163,9 +163,14 @@ OdDbProxyClassInfo classInfoOf(const OdDbObject* pObj) {
   return info;
 }
 
-// Class entries by their content, so that finding an object's entry takes constant time.
-struct ClassInfoHash {
-  size_t operator()(const OdDbProxyClassInfo& c) const {
+// Hashes and compares class entries, given by their numbers, by their content.
+struct ClassNumbers {
+  const std::vector<ClassEntry>* pEntries;
+  size_t operator()(OdUInt32 i) const { return hash((*pEntries)[i].info); }
+  bool operator()(OdUInt32 a, OdUInt32 b) const {
+    return (*pEntries)[a].info == (*pEntries)[b].info;
+  }
+  static size_t hash(const OdDbProxyClassInfo& c) {
     const std::hash<std::wstring> h;
     size_t v = h(c.className.str());
     for (const OdString* s : {&c.parentName, &c.dxfName, &c.appName}) v = v * 31 + h(s->str());
@@ -192,8 +197,11 @@ void writeDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& out) {
   for (const OdDbObjectId& id : OdDbDatabaseAccess::otherObjects(pDb))
     if (!id.isErased()) records.push_back({id, kOtherObject, 0, {}});
 
+  // Class entries in file order, and their numbers by content, so that finding an object's
+  // entry takes constant time (the set holds numbers only, not a second copy of the entries).
   std::vector<ClassEntry> classes;
-  std::unordered_map<OdDbProxyClassInfo, OdUInt32, ClassInfoHash> classIndex;
+  const ClassNumbers numbers{&classes};
+  std::unordered_set<OdUInt32, ClassNumbers, ClassNumbers> classIndex(64, numbers, numbers);
   OdDbDwgMemoryFilerPtr pRecord = OdDbDwgMemoryFiler::createObject(pDb);
   for (PendingRecord& rec : records) {
     OdDbObjectPtr pObj = rec.id.openObject(OdDb::kForRead);
@@ -204,9 +212,10 @@ void writeDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& out) {
     if (info.className.isEmpty())
       throw OdDbSaveFailure(
           eNotRegistered, OdString(OD_T("object ")) + hex(rec.id.handle()) + OD_T(" has no class"));
-    const auto found = classIndex.emplace(info, static_cast<OdUInt32>(classes.size()));
-    if (found.second) classes.push_back({info, OdUInt8(info.isEntity ? 1 : 0)});
-    rec.classIndex = found.first->second;
+    classes.push_back({info, OdUInt8(info.isEntity ? 1 : 0)});
+    const auto found = classIndex.insert(static_cast<OdUInt32>(classes.size() - 1));
+    if (!found.second) classes.pop_back();
+    rec.classIndex = *found.first;
 
     pRecord->clear();
     OdResult res;
@@ -261,6 +270,7 @@ void writeDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& out) {
     throw OdDbSaveFailure(f.filerStatus(),
                           OdString(OD_T("the drawing cannot be written: ")) + f.errorText());
   const OdBinaryData& body = f.bytes();
+  out.reserve(body.length() + 4);  // the checksum must not move the whole file again
   out.assign(body.getPtr(), body.getPtr() + body.length());
   const OdUInt32 crc = crc32(out.data(), out.size());
   for (int i = 0; i < 4; ++i) out.push_back(OdUInt8((crc >> (8 * i)) & 0xFF));
