@@ -24,6 +24,7 @@
 #include "DbLayerTableRecord.h"
 #include "DbPolyline.h"
 #include "DbText.h"
+#include "Ge/GeMatrix3d.h"
 #include "OdError.h"
 #include "test_db_classes.h"
 
@@ -280,6 +281,82 @@ TEST_F(Findings, AHugeNormalIsRefusedByEveryEntity) {
     pFiler->rewind();
     OdDbEntityPtr pBack = c.make();
     EXPECT_EQ(pBack->dwgInFields(pFiler), eOk) << pFiler->errorText().toUtf8();
+  }
+}
+
+OdGeVector3d normalOf(const OdDbEntity* p) {
+  if (auto c = dynamic_cast<const OdDbCircle*>(p)) return c->normal();
+  if (auto a = dynamic_cast<const OdDbArc*>(p)) return a->normal();
+  if (auto t = dynamic_cast<const OdDbText*>(p)) return t->normal();
+  if (auto l = dynamic_cast<const OdDbPolyline*>(p)) return l->normal();
+  if (auto h = dynamic_cast<const OdDbHatch*>(p)) return h->normal();
+  if (auto e = dynamic_cast<const OdDbEllipse*>(p)) return e->normal();
+  return OdGeVector3d();
+}
+
+// A scaling so large that the transformed plane's normal overflows: the entity refuses the
+// transformation or keeps a unit normal, and its record reads back either way.
+TEST_F(Findings, ATransformationWhoseNormalOverflowsNeverLeavesABadNormal) {
+  struct Case {
+    const char* name;
+    OdDbEntityPtr (*make)();
+  };
+  const Case cases[] = {
+      {"circle",
+       [] {
+         OdDbCirclePtr p = OdDbCircle::createObject();
+         p->setRadius(1);
+         return OdDbEntityPtr(p);
+       }},
+      {"arc",
+       [] {
+         OdDbArcPtr p = OdDbArc::createObject();
+         p->setRadius(1);
+         return OdDbEntityPtr(p);
+       }},
+      {"text",
+       [] {
+         OdDbTextPtr p = OdDbText::createObject();
+         p->setTextString(OD_T("T"));
+         return OdDbEntityPtr(p);
+       }},
+      {"polyline",
+       [] {
+         OdDbPolylinePtr p = OdDbPolyline::createObject();
+         p->addVertexAt(0, OdGePoint2d(0, 0));
+         p->addVertexAt(1, OdGePoint2d(1, 0));
+         return OdDbEntityPtr(p);
+       }},
+      {"hatch",
+       [] {
+         OdDbHatchPtr p = OdDbHatch::createObject();
+         OdGePoint2dArray loop;
+         loop.append(OdGePoint2d(0, 0));
+         loop.append(OdGePoint2d(1, 0));
+         loop.append(OdGePoint2d(0, 1));
+         p->appendLoop(OdDbHatch::kPolyline, loop, OdGeDoubleArray());
+         return OdDbEntityPtr(p);
+       }},
+      {"ellipse",
+       [] {
+         OdDbEllipsePtr p = OdDbEllipse::createObject();
+         p->set(OdGePoint3d::kOrigin, OdGeVector3d::kZAxis, OdGeVector3d(1, 0, 0), 0.5);
+         return OdDbEntityPtr(p);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OdDbEntityPtr pEnt = c.make();
+    pEnt->transformBy(OdGeMatrix3d::scaling(1e160));
+    EXPECT_TRUE(normalOf(pEnt).isUnitLength()) << normalOf(pEnt).x;
+    OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(nullptr);
+    if (pEnt->dwgOutFields(pFiler) != eOk || pFiler->filerStatus() != eOk) {
+      // Refused when written (a value that is no longer finite), never written unreadable.
+      EXPECT_EQ(pFiler->filerStatus(), eInvalidInput) << pFiler->errorText().toUtf8();
+      continue;
+    }
+    pFiler->rewind();
+    EXPECT_EQ(c.make()->dwgInFields(pFiler), eOk) << pFiler->errorText().toUtf8();
   }
 }
 

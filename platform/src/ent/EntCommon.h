@@ -28,6 +28,16 @@ inline OdResult readVersion(OdDbDwgFiler* pFiler) {
   return v > kDwgVersion ? eMakeMeProxy : eOk;
 }
 
+// The unit vector along v, when there is one: v finite and not zero, and its normalised form of
+// unit length. Used for the normals that a transformation makes.
+inline bool unitNormalOf(const OdGeVector3d& v, OdGeVector3d& unit) {
+  if (!odgi::isFinite(v)) return false;
+  const OdGeVector3d u = v.normal(OdGeTol(1e-300, 1e-300));
+  if (!odgi::isFinite(u) || !u.isUnitLength()) return false;
+  unit = u;
+  return true;
+}
+
 // Whether n can serve as a normal: finite, and of unit length once normalised (the length of
 // a vector with huge components overflows, and dividing by it would give the zero vector).
 inline bool isUnitNormal(const OdGeVector3d& n) {
