@@ -48,11 +48,14 @@ OdResult odSaveDatabase(OdDbDatabase* pDb, const OdString& path);
 OdDbDatabasePtr odLoadDatabase(const OdString& path);
 // DXF text (HEADER, CLASSES, TABLES, BLOCKS, ENTITIES sections), written the same safe way.
 OdResult odSaveDxf(OdDbDatabase* pDb, const OdString& path);
-// Reads a DXF file: layers, blocks and the entities of registered classes; entities of other
-// classes, and those that cannot be placed, are skipped (their number is stored in *pSkipped
-// when given). Throws OdError (eBadFileFormat, with the line) for text that is not DXF, and
-// OdError(eFileError) for a file that cannot be read or is larger than kOdMaxFileSize.
-OdDbDatabasePtr odLoadDxf(const OdString& path, int* pSkipped = nullptr);
+// Reads a DXF file: layers, blocks and the entities of registered classes. Entities of other
+// classes, those that cannot read themselves and those that cannot be placed (in a BLOCK
+// without a usable name) are consumed and skipped: their number goes to *pSkipped and one
+// warning each ("line 12: CIRCLE skipped: why") to *pWarnings, when given. Throws OdError
+// (eBadFileFormat, with the line) for text that is not DXF, and OdError(eFileError) for a file
+// that cannot be read or is larger than kOdMaxFileSize.
+OdDbDatabasePtr odLoadDxf(const OdString& path, int* pSkipped = nullptr,
+                          std::vector<OdString>* pWarnings = nullptr);
 
 // The same in memory. odWriteDatabase fills bytes (eOk) or reports the first failure (the
 // failing object's filing result, or the error it threw); bytes is then left empty.
@@ -63,7 +66,8 @@ OdDbDatabasePtr odReadDatabase(const OdUInt8* data, size_t size,
                                const OdString& sourceName = OD_T("<memory>"));
 OdResult odWriteDxf(OdDbDatabase* pDb, std::string& text, OdString* pError = nullptr);
 OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped = nullptr,
-                          const OdString& sourceName = OD_T("<memory>"));
+                          const OdString& sourceName = OD_T("<memory>"),
+                          std::vector<OdString>* pWarnings = nullptr);
 
 // The description of the last odSaveDatabase / odSaveDxf failure of this thread (empty after a
 // success).

@@ -419,8 +419,14 @@ TEST_F(Findings, AnEntityInABlockWithoutANameIsSkippedNotReadForEver) {
       " 10\n0\n 20\n0\n 30\n0\n 40\n1\n  0\nENDSEC\n  0\nEOF\n";
   keepFinding("dxf", "nameless-block", dxf.data(), dxf.size());
   int skipped = -1;
-  OdDbDatabasePtr pDb = odReadDxf(dxf, &skipped);
+  std::vector<OdString> warnings;
+  OdDbDatabasePtr pDb = odReadDxf(dxf, &skipped, OD_T("finding.dxf"), &warnings);
   EXPECT_EQ(skipped, 2) << "both entities of the nameless block are counted as skipped";
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0].toUtf8(),
+            "line 11: CIRCLE skipped: it is in a BLOCK without a usable name");
+  EXPECT_EQ(warnings[1].toUtf8(),
+            "line 25: DBTESTNOTE skipped: it is in a BLOCK without a usable name");
   EXPECT_EQ(pDb->entityIds(pDb->getModelSpaceId()).length(), 1u) << "the reader went on after";
 }
 

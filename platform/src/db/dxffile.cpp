@@ -206,7 +206,7 @@ void writeDxf(OdDbDatabase* pDb, std::string& text) {
 class DxfLoader {
  public:
   DxfLoader(const std::string& text, const OdString& source) : m_text(text), m_source(source) {}
-  OdDbDatabasePtr load(int* pSkipped);
+  OdDbDatabasePtr load(int* pSkipped, std::vector<OdString>* pWarnings);
 
  private:
   [[noreturn]] void bad(const OdString& what, int line) const {
@@ -226,10 +226,12 @@ class DxfLoader {
   void readBlocks();
   void readEntities();
   // Reads the object whose group 0 is the next item; afterwards the reader stands before the
-  // following group 0. False when it is of no usable class or cannot read itself.
-  bool readEntity(const OdDbObjectId& blockId);
-  // Consumes the object whose group 0 is the next item, unread.
-  void skipObject();
+  // following group 0. When it is of no usable class or cannot read itself, it is skipped
+  // with a warning.
+  void readEntity(const OdDbObjectId& blockId);
+  // Consumes the object whose group 0 is the next item, unread, with a warning saying why.
+  void skipObject(const OdChar* why);
+  void skipped(const OdString& type, int line, const OdString& why);
   bool readTableRecord(const OdString& type);
   OdRxClass* classForDxfName(const OdString& dxfName) const;
   // Layer "0", model space and paper space, made when the text has not given them.
@@ -244,6 +246,7 @@ class DxfLoader {
   mutable std::unordered_map<std::wstring, OdRxClass*> m_byDxfName;
   mutable bool m_byDxfNameReady = false;
   int m_skipped = 0;
+  std::vector<OdString> m_warnings;
 };
 
 bool DxfLoader::nextObjectStart(OdString& type) {
@@ -259,7 +262,7 @@ bool DxfLoader::nextObjectStart(OdString& type) {
   }
 }
 
-OdDbDatabasePtr DxfLoader::load(int* pSkipped) {
+OdDbDatabasePtr DxfLoader::load(int* pSkipped, std::vector<OdString>* pWarnings) {
   m_r = OdDbDxfTextReader::createObject(nullptr);
   if (m_r->setText(m_text) != eOk) bad(m_r->errorWhat(), m_r->errorLine());
   OdDbDxfTextReader* r = m_r.get();
@@ -298,6 +301,7 @@ OdDbDatabasePtr DxfLoader::load(int* pSkipped) {
   }
   ensureDefaults();
   if (pSkipped) *pSkipped = m_skipped;
+  if (pWarnings) *pWarnings = m_warnings;
   r->setDatabase(nullptr);
   return m_pDb;
 }
@@ -415,10 +419,9 @@ void DxfLoader::readBlocks() {
       // An entity that has no block to go to is still consumed, or the loop would meet it
       // again for ever.
       if (blockId.isNull()) {
-        skipObject();
-        ++m_skipped;
-      } else if (!readEntity(blockId)) {
-        ++m_skipped;
+        skipObject(OD_T("it is in a BLOCK without a usable name"));
+      } else {
+        readEntity(blockId);
       }
     }
     expectObjectStart(type, OD_T("BLOCKS"));
@@ -432,7 +435,7 @@ void DxfLoader::readEntities() {
   expectObjectStart(type, OD_T("ENTITIES"));
   while (type != OD_T("ENDSEC")) {
     r->pushBackItem();
-    if (!readEntity(OdDbObjectId::kNull)) ++m_skipped;
+    readEntity(OdDbObjectId::kNull);
     expectObjectStart(type, OD_T("ENTITIES"));
   }
 }
@@ -454,21 +457,32 @@ OdRxClass* DxfLoader::classForDxfName(const OdString& dxfName) const {
   return found == m_byDxfName.end() ? nullptr : found->second;
 }
 
-void DxfLoader::skipObject() {
+void DxfLoader::skipped(const OdString& type, int line, const OdString& why) {
+  ++m_skipped;
+  OdString text;
+  text.format(OD_T("line %d: %ls skipped: %ls"), line, type.c_str(), why.c_str());
+  m_warnings.push_back(text);
+}
+
+void DxfLoader::skipObject(const OdChar* why) {
   OdDbDxfTextReader* r = m_r.get();
   r->beginObject();
+  const OdString type = r->rdString();
+  const int line = r->currentLine();
   while (!r->atEndOfObject()) r->nextItem();
   r->resetFilerStatus();
   r->endObject();
+  skipped(type, line, why);
 }
 
-bool DxfLoader::readEntity(const OdDbObjectId& blockIdIn) {
+void DxfLoader::readEntity(const OdDbObjectId& blockIdIn) {
   OdDbDxfTextReader* r = m_r.get();
   OdDbDatabase* pDb = m_pDb.get();
   const size_t start = r->mark();
   r->resetFilerStatus();
   r->beginObject();
   const OdString type = r->rdString();
+  const int line = r->currentLine();
   OdDbHandle handle = 0;
   bool paper = false;
   while (!r->atEndOfObject()) {
@@ -481,15 +495,16 @@ bool DxfLoader::readEntity(const OdDbObjectId& blockIdIn) {
   const size_t after = r->mark();
 
   OdRxClass* pClass = classForDxfName(type);
-  if (!pClass) return false;
+  if (!pClass) return skipped(type, line, OD_T("no registered class reads it"));
   OdRxObjectPtr pNew;
   try {
     pNew = pClass->create();
-  } catch (const OdError&) {
-    return false;
+  } catch (const OdError& e) {
+    return skipped(type, line, OdString(OD_T("its class makes no object: ")) + e.description());
   }
   OdDbEntityPtr pEnt = OdDbEntity::cast(pNew.get());
-  if (pEnt.isNull() || dynamic_cast<OdDbProxyEntity*>(pEnt.get())) return false;
+  if (pEnt.isNull() || dynamic_cast<OdDbProxyEntity*>(pEnt.get()))
+    return skipped(type, line, OD_T("its class makes no entity"));
 
   r->rewindTo(start);
   r->beginObject();
@@ -502,13 +517,15 @@ bool DxfLoader::readEntity(const OdDbObjectId& blockIdIn) {
   if (res == eOk) res = r->filerStatus();
   r->resetFilerStatus();
   r->rewindTo(after);
-  if (res != eOk) return false;
+  if (res != eOk)
+    return skipped(type, line, OdString(OD_T("it cannot be read: ")) + odResultText(res));
 
   if (pEnt->layerId().isNull()) pEnt->setDatabaseDefaults(pDb);
   if (static_cast<const OdDbDatabase*>(pDb)->getOdDbObjectId(handle).isValid()) handle = 0;
   const OdDbObjectId blockId =
       !blockIdIn.isNull() ? blockIdIn : (paper ? pDb->getPaperSpaceId() : pDb->getModelSpaceId());
-  return !OdDbDatabaseAccess::addEntity(pDb, pEnt, blockId, handle).isNull();
+  if (OdDbDatabaseAccess::addEntity(pDb, pEnt, blockId, handle).isNull())
+    skipped(type, line, OD_T("it cannot be added to the drawing"));
 }
 
 }  // namespace
@@ -528,10 +545,11 @@ OdResult odSaveDxf(OdDbDatabase* pDb, const OdString& path) {
       path, [pDb](std::string& text, OdString* pError) { return odWriteDxf(pDb, text, pError); });
 }
 
-OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped, const OdString& sourceName) {
+OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped, const OdString& sourceName,
+                          std::vector<OdString>* pWarnings) {
   DxfLoader loader(text, sourceName);
   try {
-    return loader.load(pSkipped);
+    return loader.load(pSkipped, pWarnings);
   } catch (const OdError&) {
     throw;
   } catch (const std::bad_alloc&) {
@@ -542,10 +560,10 @@ OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped, const OdString
   }
 }
 
-OdDbDatabasePtr odLoadDxf(const OdString& path, int* pSkipped) {
+OdDbDatabasePtr odLoadDxf(const OdString& path, int* pSkipped, std::vector<OdString>* pWarnings) {
   std::string text;
   OdString error;
   if (!odReadWholeFile(path, kOdMaxFileSize, OD_T("a DXF drawing"), text, error))
     throw OdError(eFileError, error);
-  return odReadDxf(text, pSkipped, path);
+  return odReadDxf(text, pSkipped, path, pWarnings);
 }
