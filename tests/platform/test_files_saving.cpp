@@ -283,10 +283,12 @@ long maxResidentKb() {
 }
 
 TEST_F(SavingFiles, AFileTooLargeIsRefusedBeforeItIsRead) {
-  // A sparse file: as large as it says, but it takes no room on the disk.
+  // A sparse file that starts as a drawing: as large as it says, but it takes no room on the
+  // disk.
   const std::string huge = m_dir + "/huge";
   const int fd = open(huge.c_str(), O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, kOdVqdMagic, sizeof kOdVqdMagic), 8);
   ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kOdMaxFileSize) + 1), 0);
   close(fd);
   const long before = maxResidentKb();
@@ -308,6 +310,24 @@ TEST_F(SavingFiles, AFileTooLargeIsRefusedBeforeItIsRead) {
       EXPECT_EQ(e.code(), eFileError);
       EXPECT_NE(e.description().find(c.words), -1) << e.description().toUtf8();
     }
+  }
+  EXPECT_LT(maxResidentKb() - before, 64 * 1024) << "the file was read into memory";
+}
+
+TEST_F(SavingFiles, ALargeFileThatIsNoDrawingIsRefusedBeforeItIsRead) {
+  // Within the size limit, but not a drawing from its first bytes on.
+  const std::string big = m_dir + "/big.vqd";
+  const int fd = open(big.c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kOdMaxFileSize) - 4096), 0);
+  close(fd);
+  const long before = maxResidentKb();
+  try {
+    odLoadDatabase(od(big));
+    ADD_FAILURE() << "accepted";
+  } catch (const OdError& e) {
+    EXPECT_EQ(e.code(), eBadFileFormat);
+    EXPECT_NE(e.description().find(OD_T("wrong magic")), -1) << e.description().toUtf8();
   }
   EXPECT_LT(maxResidentKb() - before, 64 * 1024) << "the file was read into memory";
 }

@@ -68,6 +68,10 @@ OdResult odWriteFileSafely(const OdString& path, const void* data, size_t size, 
 bool odReadWholeFile(const OdString& path, size_t maxSize, const OdChar* what, std::string& out,
                      OdString& error);
 
+// The first n bytes of a file (fewer when it is shorter); false when it cannot be read, which
+// odReadWholeFile then reports.
+bool odReadFileStart(const OdString& path, size_t n, std::string& out);
+
 // The description of the last failed save of this thread (odLastSaveError).
 void odSetLastSaveError(const OdString& text);
 

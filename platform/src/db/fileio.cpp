@@ -460,3 +460,22 @@ bool odReadWholeFile(const OdString& path, size_t maxSize, const OdChar* what, s
   }
   return true;
 }
+
+bool odReadFileStart(const OdString& path, size_t n, std::string& out) {
+  out.clear();
+  Fd fd(::open(path.toUtf8().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat st;
+  // Only a regular file can be read twice; a pipe is read once, whole.
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  out.resize(n);
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::read(fd.get(), &out[got], n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  out.resize(got);
+  return true;
+}

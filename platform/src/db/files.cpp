@@ -628,6 +628,12 @@ OdResult odSaveDatabase(OdDbDatabase* pDb, const OdString& path) {
 }
 
 OdDbDatabasePtr odLoadDatabase(const OdString& path) {
+  // A file that does not start as a drawing is refused before the rest is read.
+  std::string head;
+  if (odReadFileStart(path, sizeof kOdVqdMagic, head) &&
+      (head.size() < sizeof kOdVqdMagic ||
+       std::memcmp(head.data(), kOdVqdMagic, sizeof kOdVqdMagic)))
+    return odReadDatabase(reinterpret_cast<const OdUInt8*>(head.data()), head.size(), path);
   std::string bytes;
   OdString error;
   if (!odReadWholeFile(path, kOdMaxFileSize, OD_T("a drawing"), bytes, error))
