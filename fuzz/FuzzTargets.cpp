@@ -1,7 +1,8 @@
 // The fuzz targets over drawing files, DXF text and note records.
 //
 // vqd           a drawing file, read without the note module (notes become proxies)
-// vqd_module    the same with the module, so every note class's reader runs
+// vqd_module    the same with the module, so every note class's reader runs; every entity
+//               that loads is then drawn, measured and listed in the stand-in host
 // dxf           DXF text; whatever loads must also save as a drawing file that loads again
 // note_records  one note record: the first byte picks a registered note class (all classes
 //               derived from VQNoteBase, so classes added later are covered without new
@@ -18,12 +19,15 @@
 
 #include "DbDatabase.h"
 #include "DbEntity.h"
+#include "DbExtents.h"
 #include "DbFiler.h"
 #include "DbFiles.h"
+#include "Gi/GiRecorder.h"
 #include "OdError.h"
 #include "RxDynamicLinker.h"
 #include "RxInit.h"
 #include "RxObject.h"
+#include "VqHost.h"
 
 namespace vqfuzz {
 
@@ -60,6 +64,28 @@ OdDbDatabasePtr mustLoad(const char* target, const Bytes& bytes) {
 int drawingFile(const std::uint8_t* data, std::size_t size) {
   OdDbDatabasePtr pDb = tryLoad(data, size);
   if (!pDb.isNull()) mustSave("vqd", pDb);
+  return 0;
+}
+
+// Whatever a loaded entity holds, drawing, measuring and listing it must not fail badly.
+int drawingFileUsed(const std::uint8_t* data, std::size_t size) {
+  OdDbDatabasePtr pDb = tryLoad(data, size);
+  if (pDb.isNull()) return 0;
+  mustSave("vqd_module", pDb);
+  vqHostReset();
+  vqHostSetCurrentDatabase(pDb);
+  for (const OdDbObjectId& space : {pDb->getModelSpaceId(), pDb->getPaperSpaceId()}) {
+    for (const OdDbObjectId& id : pDb->entityIds(space)) {
+      OdDbEntityPtr pEnt = OdDbEntity::cast(id.openObject(OdDb::kForRead).get());
+      if (pEnt.isNull()) continue;
+      OdGiRecorder recorder;
+      pEnt->worldDraw(recorder.worldDraw());
+      OdDbExtents extents;
+      pEnt->getGeomExtents(extents);
+      pEnt->list();
+    }
+  }
+  vqHostReset();
   return 0;
 }
 
@@ -148,8 +174,11 @@ std::vector<OdRxClass*> noteClasses() {
 
 const std::vector<TargetInfo>& targets() {
   static const std::vector<TargetInfo> list = {
-      {"vqd", drawingFile, false},        {"vqd_module", drawingFile, true}, {"dxf", dxfText, true},
-      {"note_records", noteRecord, true}, {"save_reload", saveReload, true},
+      {"vqd", drawingFile, false},
+      {"vqd_module", drawingFileUsed, true},
+      {"dxf", dxfText, true},
+      {"note_records", noteRecord, true},
+      {"save_reload", saveReload, true},
   };
   return list;
 }
