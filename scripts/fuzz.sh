@@ -12,10 +12,12 @@ cd "$(dirname "$0")/.."
 
 runs=1000000
 parallel=1
+corpus=build-fuzz/corpus
 targets=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --ci) runs=20000; parallel=0 ;;
+    # The same work every time: seeds and findings only, not what earlier runs added.
+    --ci) runs=20000; parallel=0; corpus=$(mktemp -d); trap 'rm -rf "$corpus"' EXIT ;;
     --runs) runs="$2"; shift ;;
     *) targets+=("$1") ;;
   esac
@@ -30,11 +32,11 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run() {
   local t=$1
   rm -rf "build-fuzz/artifacts/$t"
-  mkdir -p "build-fuzz/corpus/$t" "build-fuzz/artifacts/$t"
+  mkdir -p "$corpus/$t" "build-fuzz/artifacts/$t"
   # A fixed seed: the same executions every time for the same corpus.
   "build-fuzz/bin/fuzz_$t" -runs="$runs" -seed=1 -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="build-fuzz/artifacts/$t/" -print_final_stats=1 \
-    "build-fuzz/corpus/$t" "fuzz/corpus/$t" "fuzz/findings/$t" >"build-fuzz/fuzz-$t.log" 2>&1
+    "$corpus/$t" "fuzz/corpus/$t" "fuzz/findings/$t" >"build-fuzz/fuzz-$t.log" 2>&1
 }
 
 pids=()
