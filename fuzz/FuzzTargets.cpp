@@ -3,7 +3,8 @@
 // vqd           a drawing file, read without the note module (notes become proxies)
 // vqd_module    the same with the module, so every note class's reader runs; every entity
 //               that loads is then drawn, measured and listed in the stand-in host
-// dxf           DXF text; whatever loads must also save as a drawing file that loads again
+// dxf           DXF text; whatever loads must also save as a drawing file that loads again,
+//               and its entities are drawn, measured and listed
 // note_records  one note record: the first byte picks a registered note class (all classes
 //               derived from VQNoteBase, so classes added later are covered without new
 //               code), the rest is the record; a record that reads must write, and what it
@@ -68,10 +69,7 @@ int drawingFile(const std::uint8_t* data, std::size_t size) {
 }
 
 // Whatever a loaded entity holds, drawing, measuring and listing it must not fail badly.
-int drawingFileUsed(const std::uint8_t* data, std::size_t size) {
-  OdDbDatabasePtr pDb = tryLoad(data, size);
-  if (pDb.isNull()) return 0;
-  mustSave("vqd_module", pDb);
+void useEntities(OdDbDatabase* pDb) {
   vqHostReset();
   vqHostSetCurrentDatabase(pDb);
   for (const OdDbObjectId& space : {pDb->getModelSpaceId(), pDb->getPaperSpaceId()}) {
@@ -86,6 +84,13 @@ int drawingFileUsed(const std::uint8_t* data, std::size_t size) {
     }
   }
   vqHostReset();
+}
+
+int drawingFileUsed(const std::uint8_t* data, std::size_t size) {
+  OdDbDatabasePtr pDb = tryLoad(data, size);
+  if (pDb.isNull()) return 0;
+  mustSave("vqd_module", pDb);
+  useEntities(pDb);
   return 0;
 }
 
@@ -100,6 +105,7 @@ int dxfText(const std::uint8_t* data, std::size_t size) {
   mustLoad("dxf", mustSave("dxf", pDb));
   std::string out;
   odWriteDxf(pDb, out);
+  useEntities(pDb);
   return 0;
 }
 

@@ -219,6 +219,20 @@ TEST_F(Findings, ANaNOrInfinityInADrawingFileIsRefusedNamingRecordClassAndField)
   }
 }
 
+TEST_F(Findings, ANaNInDxfSkipsTheEntityNamingTheLineOfTheValue) {
+  const std::string dxf =
+      "  0\nSECTION\n  2\nENTITIES\n  0\nCIRCLE\n100\nAcDbEntity\n  8\n0\n100\nAcDbCircle\n"
+      " 10\n0\n 20\nnan\n 30\n0\n 40\n2\n  0\nENDSEC\n  0\nEOF\n";
+  keepFinding("dxf", "nan-in-a-point", dxf.data(), dxf.size());
+  int skipped = -1;
+  std::vector<OdString> warnings;
+  OdDbDatabasePtr pDb = odReadDxf(dxf, &skipped, OD_T("finding.dxf"), &warnings);
+  EXPECT_EQ(skipped, 1);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].toUtf8(),
+            "line 5: CIRCLE skipped: it cannot be read: Bad file format (at line 15)");
+}
+
 TEST_F(Findings, ANaNInMemoryIsNotSavedIntoAFileThatCannotBeOpened) {
   OdDbDatabasePtr pDb = drawing();
   DbTestNotePtr pNote = DbTestNote::createObject();
@@ -388,8 +402,11 @@ TEST_F(Findings, AHugeNormalInAFileIsRefusedOrIgnoredNeverKept) {
       " 10\n0\n 20\n0\n 10\n5\n 20\n0\n210\n2e154\n220\n1e154\n230\n0\n  0\nENDSEC\n  0\nEOF\n";
   keepFinding("dxf", "huge-normal", dxf.data(), dxf.size());
   int skipped = -1;
-  OdDbDatabasePtr pBack = odReadDxf(dxf, &skipped);
+  std::vector<OdString> warnings;
+  OdDbDatabasePtr pBack = odReadDxf(dxf, &skipped, OD_T("finding.dxf"), &warnings);
   EXPECT_EQ(skipped, 1) << "the circle";
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].toUtf8(), "line 5: CIRCLE skipped: it cannot be read: Bad file format");
   ASSERT_EQ(pBack->entityIds(pBack->getModelSpaceId()).length(), 1u) << "the polyline";
   for (const OdDbObjectId& id : pBack->entityIds(pBack->getModelSpaceId())) {
     OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);

@@ -515,10 +515,19 @@ void DxfLoader::readEntity(const OdDbObjectId& blockIdIn) {
     res = eBadDxfSequence;
   }
   if (res == eOk) res = r->filerStatus();
+  // The line of the group whose value was refused, when the filer saw it (a NaN, a bad number).
+  const int badLine = r->filerStatus() != eOk ? r->errorLine() : 0;
   r->resetFilerStatus();
   r->rewindTo(after);
-  if (res != eOk)
-    return skipped(type, line, OdString(OD_T("it cannot be read: ")) + odResultText(res));
+  if (res != eOk) {
+    OdString why = OdString(OD_T("it cannot be read: ")) + odResultText(res);
+    if (badLine > 0) {
+      OdString at;
+      at.format(OD_T(" (at line %d)"), badLine);
+      why += at;
+    }
+    return skipped(type, line, why);
+  }
 
   if (pEnt->layerId().isNull()) pEnt->setDatabaseDefaults(pDb);
   if (static_cast<const OdDbDatabase*>(pDb)->getOdDbObjectId(handle).isValid()) handle = 0;
