@@ -255,10 +255,25 @@ def two_editors(a, b, base, work, rounds, rng, only_a, only_b, both):
         fail("a locked drawing was edited: exit %d, %s" % (r.returncode, r.stderr.strip()))
     if read(path) != read(base):
         fail("a locked drawing changed")
+    # A save onto a drawing that another process is changing (a drag with -o) waits for it
+    # and then fails the same way, without touching it.
+    other = os.path.join(work, "other.vqd")
+    with open(other, "wb") as f:
+        f.write(b"not yet replaced")
+    with open(other, "rb") as held:
+        fcntl.flock(held, fcntl.LOCK_EX)
+        saved = a.run(path, "-o", other)
+    if saved.returncode == 0 or LOCKED not in saved.stderr:
+        fail("a save replaced a locked drawing: exit %d, %s"
+             % (saved.returncode, saved.stderr.strip()))
+    if read(other) != b"not yet replaced":
+        fail("a locked drawing was replaced")
+    if leftovers(work, "shared.vqd") != ["other.vqd"]:
+        fail("files left by the refused save: %s" % leftovers(work, "shared.vqd"))
     shutil.rmtree(work)
-    print("two editors: %d rounds: %s; a held lock refused with: %s"
+    print("two editors: %d rounds: %s; a held lock refused an edit with: %s; and a save with: %s"
           % (rounds, ", ".join("%s %d" % kv for kv in sorted(outcomes.items())),
-             r.stderr.strip()))
+             r.stderr.strip(), saved.stderr.strip()))
 
 
 def main():
