@@ -4,6 +4,7 @@
 #   scripts/setup.sh              -> build/       (RelWithDebInfo, tests and benchmarks)
 #   scripts/setup.sh --sanitize   -> build-asan/  (address and undefined-behaviour sanitizers)
 #   scripts/setup.sh --demo       -> build/       (only the viewer, the module and what they need)
+#   scripts/setup.sh --fuzz       -> build-fuzz/  (clang, the libFuzzer targets; scripts/fuzz.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +16,8 @@ packages=(build-essential cmake ninja-build ccache pkg-config
 # What the tests and benchmarks need on top.
 if [ "$mode" != "--demo" ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-ezdxf libxml2-utils
-             librsvg2-bin zlib1g-dev dpkg-dev poppler-utils chromium)
+             librsvg2-bin zlib1g-dev dpkg-dev poppler-utils chromium
+             clang libclang-rt-14-dev)
   # The browser test runs on Node.js; a Node.js that came from elsewhere (with its own npm) is
   # kept.
   command -v node >/dev/null || packages+=(nodejs)
@@ -41,10 +43,14 @@ case "$mode" in
     flags=(-DVQ_SANITIZE=ON -DVQ_TESTS=ON -DVQ_BENCH=OFF -DVQ_WERROR=ON -DCMAKE_BUILD_TYPE=Debug) ;;
   --demo)
     flags=(-DVQ_TESTS=OFF -DVQ_BENCH=OFF) ;;
+  --fuzz)
+    build=build-fuzz
+    flags=(-DVQ_FUZZ=ON -DVQ_TESTS=OFF -DVQ_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+           -DCMAKE_CXX_COMPILER=clang++) ;;
 esac
 # The browser test's automation library, at the versions of the committed lock file. It drives
 # the installed Chromium; it never downloads a browser of its own.
-if [ "$mode" != "--demo" ]; then
+if [ -z "$mode" ] || [ "$mode" = "--sanitize" ]; then
   web=tests/web
   if ! cmp -s "$web/package-lock.json" "$web/node_modules/.vq-installed-lock" 2>/dev/null; then
     (cd "$web" && npm ci --no-audit --no-fund --ignore-scripts)
