@@ -43,11 +43,21 @@ int exitCodeOf(int status) {
 
 }  // namespace
 
-int runVqnote(const std::vector<std::string>& args) {
+int runVqnote(const std::vector<std::string>& args, int timeoutMs) {
   const pid_t pid = spawn(args, -1);
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
-  return exitCodeOf(status);
+  if (pid < 0) return -1;
+  for (int waited = 0;; waited += 10) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) return exitCodeOf(status);
+    if (r < 0) return -1;
+    if (waited >= timeoutMs) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return -2;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 std::string readFile(const std::string& path) {

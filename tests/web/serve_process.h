@@ -9,8 +9,9 @@
 
 namespace vqweb {
 
-// Runs vqnote with the arguments and waits; the exit code (-1 for a crash).
-int runVqnote(const std::vector<std::string>& args);
+// Runs vqnote with the arguments and waits; the exit code (-1 for a crash, -2 when it was
+// still running after timeoutMs and was killed).
+int runVqnote(const std::vector<std::string>& args, int timeoutMs = 60000);
 
 std::string readFile(const std::string& path);
 

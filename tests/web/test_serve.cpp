@@ -223,7 +223,7 @@ TEST_F(ServeTest, RefusesWhatItMustAndTakesTheSameRequestsDoneRight) {
     }
   }
   // Nothing was written: not the drawing, not a file beside it.
-  EXPECT_EQ(vqweb::readFile(server.drawing()), original);
+  EXPECT_TRUE(vqweb::readFile(server.drawing()) == original) << "the file changed";
   EXPECT_EQ(strayFiles(), std::vector<std::string>());
   EXPECT_FALSE(fs::exists(server.dir() + "/other.vqd"));
   EXPECT_TRUE(server.running());
@@ -339,7 +339,7 @@ TEST_F(ServeTest, AnInterruptWithUnsavedChangesAsksForASecond) {
   EXPECT_TRUE(server.running());
   EXPECT_EQ(server.stop(SIGINT), 0);
   // Quitting without saving left the file as it was.
-  EXPECT_EQ(vqweb::readFile(server.drawing()), original);
+  EXPECT_TRUE(vqweb::readFile(server.drawing()) == original) << "the file changed";
 }
 
 TEST_F(ServeTest, AnInterruptWithNothingUnsavedEndsAtOnce) {
@@ -355,7 +355,7 @@ TEST_F(ServeTest, QuitFromThePageAsksUnlessSavedOrDiscarded) {
   const auto saved = post(server, "/api/save", "{}");
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->status, 200) << saved->body;
-  EXPECT_NE(vqweb::readFile(server.drawing()), original);
+  EXPECT_TRUE(vqweb::readFile(server.drawing()) != original) << "the save wrote nothing";
   EXPECT_EQ(strayFiles(), std::vector<std::string>()) << "the save left a temporary file";
   // The saved drawing is whole: vqnote reads it.
   EXPECT_EQ(vqweb::runVqnote({"-q", "list", server.drawing()}), 0);
@@ -371,7 +371,30 @@ TEST_F(ServeTest, QuitDiscardingChangesLeavesTheFile) {
   ASSERT_TRUE(quit);
   EXPECT_EQ(quit->status, 200);
   EXPECT_EQ(server.stop(0), 0);
-  EXPECT_EQ(vqweb::readFile(server.drawing()), original);
+  EXPECT_TRUE(vqweb::readFile(server.drawing()) == original) << "the file changed";
+}
+
+}  // namespace
+
+namespace {
+
+// While the drawing is served, other editors of the file wait and give up instead of saving
+// over the page's edits.
+TEST_F(ServeTest, TheServedDrawingIsLockedForOtherEditors) {
+  dragMoveGrip(server);
+  EXPECT_EQ(vqweb::runVqnote({"-q", "drag", server.drawing(), "--note", "line-window", "--grip",
+                              "3", "--by", "5,5", "--lock-wait", "0"}),
+            1);
+  EXPECT_TRUE(vqweb::readFile(server.drawing()) == original) << "the drag changed the file";
+  // A second server of the same drawing does not start.
+  EXPECT_EQ(vqweb::runVqnote({"-q", "serve", server.drawing(), "--port", "0"}, 10000), 1);
+  // The page's own save still goes through, and then the lock is given back with the server.
+  ASSERT_EQ(post(server, "/api/save", "{}")->status, 200);
+  EXPECT_TRUE(vqweb::readFile(server.drawing()) != original) << "the page's save wrote nothing";
+  EXPECT_EQ(server.stop(SIGTERM), 0);
+  EXPECT_EQ(vqweb::runVqnote({"-q", "drag", server.drawing(), "--note", "line-window", "--grip",
+                              "3", "--by", "5,5", "--lock-wait", "0"}),
+            0);
 }
 
 }  // namespace

@@ -25,7 +25,9 @@
 #include <thread>
 
 #include "Cli.h"
+#include "DbFiles.h"
 #include "Errors.h"
+#include "Files.h"
 #include "OdError.h"
 #include "Session.h"
 #include "WebMarkup.h"
@@ -36,6 +38,8 @@ using nlohmann::json;
 namespace {
 
 const size_t kMaxBody = 64 * 1024;
+// How long start-up waits for another process that is changing the drawing.
+const int kLockWaitMs = 2000;
 // Changing requests per second that the server takes, and the burst it allows.
 const double kRate = 200.0;
 const double kBurst = 200.0;
@@ -424,6 +428,13 @@ int vqServe(const std::string& file, const VqServeOptions& options, const VqModu
   VqSessionOptions o;
   o.loadModule = module.load;
   o.modulePath = module.path;
+  // Serving is one long edit of the drawing: it stays locked from before it is read until the
+  // server ends, so that another editor of the file waits (or gives up) instead of one of the
+  // two losing its changes at the next save.
+  OdDbFileLock lock;
+  OdString why;
+  if (lock.lock(vqPlatformPath(file), kLockWaitMs, &why) != eOk)
+    throw vqFileError("serve", file, why.toUtf8());
   VqSession session(o);
   // The listings a note prints go nowhere while serving; standard output carries the address.
   vqHostSetPrintToStdout(false);
