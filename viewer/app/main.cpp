@@ -228,6 +228,9 @@ int main(int argc, char** argv) {
   drag->add_option("--zoom", zoom,
                    "Magnification of the fitted view the drag happens in (default 1)")
       ->type_name("Z");
+  bool noBackup = false;
+  drag->add_flag("--no-backup", noBackup,
+                 "Save back into FILE without keeping the drawing as it was in FILE.bak");
   drag->add_option("--lock-wait", lockWait,
                    "Seconds to wait for another process that is changing the drawing (default 5)")
       ->type_name("SECONDS");
@@ -300,6 +303,7 @@ int main(int argc, char** argv) {
           o.hasZoom = true;
         }
         o.out = out;
+        o.backup = !noBackup;
         if (!lockWait.empty()) {
           const double seconds = parseNumber(lockWait, "--lock-wait");
           if (!(seconds >= 0) || seconds > 3600)
