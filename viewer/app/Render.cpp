@@ -172,6 +172,8 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
   params.heightPx = options.heightPx;
   OdGiSvgWriter svg(params);
   svg.setTitle(options.title);
+  svg.setBackground(options.background);
+  svg.setKeepColorsVisible(true);
   svg.setLayerColorResolver([](OdDbStub* pLayer) -> OdUInt16 {
     OdDbLayerTableRecordPtr pRec = openLayer(pLayer);
     return pRec.isNull() ? 7 : pRec->colorIndex();
@@ -226,7 +228,7 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
     svg.endGroup();
   }
 
-  drawUcsIcon(svg, pDb);
+  if (options.ucsIcon) drawUcsIcon(svg, pDb);
   vqWriteFileSafely(outPath, svg.document());
   return report;
 }
