@@ -59,7 +59,7 @@ class OdGiSvgWriter : public OdGiBaseContext {
   // The colour as drawn on the background: a colour with too little contrast against it
   // (contrast ratio below kMinContrast, yellow on white for example) is mixed towards black on
   // a light background or towards white on a dark one until it stands out.
-  static constexpr double kMinContrast = 1.9;
+  static constexpr double kMinContrast = 3.0;  // the usual minimum for graphics
   static OdUInt32 visibleColor(OdUInt32 rgb, OdUInt32 background);
   // "#rrggbb".
   static std::string rgbToHex(OdUInt32 rgb);
