@@ -56,6 +56,12 @@ bool layerHidden(const OdDbEntity* pEnt, const OdDbObjectId& layer0) {
   return pLayer && (pLayer->flagsInternal() & 3) != 0;
 }
 
+OdString blockName(const OdDbObjectId& id) {
+  OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
+  OdDbBlockTableRecordPtr pBlock = OdDbBlockTableRecord::cast(pObj.get());
+  return pBlock.isNull() ? OdString() : pBlock->getName();
+}
+
 bool isValidScale(double s) {
   return std::isfinite(s) && s != 0.0;
 }
@@ -279,9 +285,8 @@ OdResult OdDbBlockReference::subGetGripPoints(OdGePoint3dArray& gripPoints) cons
 
 void OdDbBlockReference::subList() const {
   OdDbEntity::subList();
-  const OdDbBlockTableRecord* pBlock = OdDbDatabaseAccess::blockRecord(m_blockId);
   OdString line;
-  line.format(OD_T("    Block: \"%ls\"\n"), pBlock ? pBlock->getName().c_str() : L"");
+  line.format(OD_T("    Block: \"%ls\"\n"), blockName(m_blockId).c_str());
   odPrintConsole(line);
 }
 
@@ -339,9 +344,8 @@ OdResult OdDbBlockReference::dxfOutFields(OdDbDxfFiler* pFiler) const {
   assertReadEnabled();
   const OdResult r = OdDbEntity::dxfOutFields(pFiler);
   if (r != eOk) return r;
-  const OdDbBlockTableRecord* pBlock = OdDbDatabaseAccess::blockRecord(m_blockId);
   pFiler->wrSubclassMarker(OD_T("AcDbBlockReference"));
-  pFiler->wrString(2, pBlock ? pBlock->getName() : OdString());
+  pFiler->wrString(2, blockName(m_blockId));
   pFiler->wrPoint3d(10, odgi::worldToPlane(m_normal, m_position));
   for (int i = 0; i < 3; ++i)
     if (m_scale[i] != 1.0) pFiler->wrDouble(41 + i, m_scale[i]);
