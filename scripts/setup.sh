@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 packages=(build-essential cmake ninja-build ccache pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev
           libfreetype-dev fonts-dejavu-core fonts-wqy-microhei libcli11-dev
-          python3 python3-ezdxf libxml2-utils)
+          python3 python3-ezdxf libxml2-utils
+          librecad-data python3-matplotlib chromium)
 
 missing=()
 for p in "${packages[@]}"; do
