@@ -1,5 +1,9 @@
 // Block references: placement, by-block colours and layers, arrays, extents, nesting limits,
 // and blocks with references surviving the drawing file and DXF.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
 #include "DbBlockReference.h"
 #include "DbCircle.h"
 #include "DbDatabase.h"
@@ -8,10 +12,6 @@
 #include "DbLine.h"
 #include "Ge/GePlane.h"
 #include "Gi/GiRecorder.h"
-
-#include <gtest/gtest.h>
-
-#include <cmath>
 
 namespace {
 
@@ -95,7 +95,8 @@ TEST(BlockReference, EntitiesOnLayersThatAreOffAreNotDrawn) {
   OdDbBlockReferencePtr r = d.reference();
   d.db->addEntity(r.get());
   {
-    OdDbLayerTableRecordPtr pLayer = OdDbLayerTableRecord::cast(d.layerA.openObject(OdDb::kForWrite).get());
+    OdDbLayerTableRecordPtr pLayer =
+        OdDbLayerTableRecord::cast(d.layerA.openObject(OdDb::kForWrite).get());
     pLayer->setIsOff(true);
   }
   OdGiRecorder rec;
@@ -199,7 +200,9 @@ TEST(BlockReference, TransformByMovesTurnsAndMirrors) {
   EXPECT_LT(rec[0].points[1].distanceTo({-3, 6, 0}), 1e-9);
   // A mirror in the y axis: the line now runs the other way.
   OdDbBlockReferencePtr m = d.reference();
-  ASSERT_EQ(m->transformBy(OdGeMatrix3d::mirroring(OdGePlane(OdGePoint3d::kOrigin, OdGeVector3d::kXAxis))), eOk);
+  ASSERT_EQ(m->transformBy(
+                OdGeMatrix3d::mirroring(OdGePlane(OdGePoint3d::kOrigin, OdGeVector3d::kXAxis))),
+            eOk);
   rec.clear();
   rec.draw(m.get());
   EXPECT_LT(rec[0].points[1].distanceTo({-1, 0, 0}), 1e-9);

@@ -1,6 +1,12 @@
 // The entities that drawings of other programs bring (line, point, solid, trace, spline,
 // multi-line text): filing both ways, extents, drawing, transformation, and the true colour
 // every entity may carry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+
 #include "DbDatabase.h"
 #include "DbFiler.h"
 #include "DbFiles.h"
@@ -15,12 +21,6 @@
 #include "Gi/GiRecorder.h"
 #include "Gi/GiSvg.h"
 #include "OdFont.h"
-
-#include <ostream>
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <string>
 
 namespace {
 
@@ -84,7 +84,9 @@ struct EntityCase {
   const char* marker;
 };
 
-void PrintTo(const EntityCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EntityCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 void expectSameExtents(const OdDbEntity* a, const OdDbEntity* b, double eps) {
   OdDbExtents ea, eb;
@@ -318,8 +320,8 @@ TEST(Spline, RefusesDataThatMakesNoCurve) {
 TEST(Spline, FitPointsOnlyPassThroughEveryPoint) {
   OdDbSplinePtr s = OdDbSpline::createObject();
   OdGePoint3dArray fit;
-  for (auto p : {OdGePoint3d(0, 0, 0), OdGePoint3d(3, 2, 0), OdGePoint3d(6, 0, 0),
-                 OdGePoint3d(9, 3, 0)})
+  for (auto p :
+       {OdGePoint3d(0, 0, 0), OdGePoint3d(3, 2, 0), OdGePoint3d(6, 0, 0), OdGePoint3d(9, 3, 0)})
     fit.append(p);
   ASSERT_EQ(s->setFitData(fit, false), eOk);
   for (unsigned i = 0; i < fit.size(); ++i) {
@@ -335,7 +337,9 @@ struct PlainTextCase {
   const wchar_t* plain;
 };
 
-void PrintTo(const PlainTextCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PlainTextCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class MTextPlain : public ::testing::TestWithParam<PlainTextCase> {};
 
@@ -345,17 +349,16 @@ TEST_P(MTextPlain, DropsTheCodes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, MTextPlain,
-    ::testing::Values(
-        PlainTextCase{"Paragraphs", L"one\\Ptwo", L"one\ntwo"},
-        PlainTextCase{"FontGroup", L"{\\fArial|b1|i0;bold} plain", L"bold plain"},
-        PlainTextCase{"HeightAndColour", L"\\H2.5x;\\C1;red", L"red"},
-        PlainTextCase{"Escapes", L"a\\\\b \\{c\\}", L"a\\b {c}"},
-        PlainTextCase{"Stacked", L"\\S1^2;\"", L"1/2\""},
-        PlainTextCase{"Unicode", L"\\U+00D8 20", L"\x00D8 20"},
-        PlainTextCase{"Degrees", L"90%%d", L"90\x00B0"},
-        PlainTextCase{"Underline", L"\\Lunder\\l line", L"under line"},
-        PlainTextCase{"NonBreakingSpace", L"a\\~b", L"a b"},
-        PlainTextCase{"UnfinishedCode", L"end\\fArial", L"end"}),
+    ::testing::Values(PlainTextCase{"Paragraphs", L"one\\Ptwo", L"one\ntwo"},
+                      PlainTextCase{"FontGroup", L"{\\fArial|b1|i0;bold} plain", L"bold plain"},
+                      PlainTextCase{"HeightAndColour", L"\\H2.5x;\\C1;red", L"red"},
+                      PlainTextCase{"Escapes", L"a\\\\b \\{c\\}", L"a\\b {c}"},
+                      PlainTextCase{"Stacked", L"\\S1^2;\"", L"1/2\""},
+                      PlainTextCase{"Unicode", L"\\U+00D8 20", L"\x00D8 20"},
+                      PlainTextCase{"Degrees", L"90%%d", L"90\x00B0"},
+                      PlainTextCase{"Underline", L"\\Lunder\\l line", L"under line"},
+                      PlainTextCase{"NonBreakingSpace", L"a\\~b", L"a b"},
+                      PlainTextCase{"UnfinishedCode", L"end\\fArial", L"end"}),
     [](const ::testing::TestParamInfo<PlainTextCase>& i) { return std::string(i.param.name); });
 
 TEST(MText, WrapsAtItsWidthAndBreaksAtParagraphs) {
@@ -424,7 +427,8 @@ TEST(Text, DxfHeightIsTheCapitalHeight) {
 TEST(Hatch, APatternOtherThanSolidDrawsItsBoundary) {
   OdDbHatchPtr h = OdDbHatch::createObject();
   OdGePoint2dArray sq;
-  for (auto p : {OdGePoint2d(0, 0), OdGePoint2d(4, 0), OdGePoint2d(4, 4), OdGePoint2d(0, 4)}) sq.append(p);
+  for (auto p : {OdGePoint2d(0, 0), OdGePoint2d(4, 0), OdGePoint2d(4, 4), OdGePoint2d(0, 4)})
+    sq.append(p);
   h->appendLoop(OdDbHatch::kPolyline, sq, OdGeDoubleArray());
   h->setPattern(OdDbHatch::kPreDefined, OD_T("ANSI31"));
   OdGiRecorder rec;
@@ -463,7 +467,8 @@ TEST(TrueColor, ReachesTheTraitsAndTheSvgAndStaysInDxf) {
   ASSERT_EQ(odWriteDxf(db.get(), text), eOk);
   EXPECT_NE(text.find("420\r\n3368601\r\n"), std::string::npos);
   OdDbDatabasePtr back = odReadDxf(text);
-  OdDbEntityPtr b = OdDbEntity::cast(back->entityIds(back->getModelSpaceId())[0].openObject().get());
+  OdDbEntityPtr b =
+      OdDbEntity::cast(back->entityIds(back->getModelSpaceId())[0].openObject().get());
   ASSERT_FALSE(b.isNull());
   EXPECT_TRUE(b->hasTrueColor());
   EXPECT_EQ(b->trueColor(), 0x336699u);

@@ -86,7 +86,9 @@ struct EntityCase {
   std::function<void(const OdDbEntity*)> check;
 };
 
-void PrintTo(const EntityCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EntityCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ImportEntity : public ::testing::TestWithParam<EntityCase> {};
 
@@ -149,24 +151,26 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_EQ(el->getEndPoint(end), eOk);
                      near(end, {0, 2, 0});
                    }},
-        EntityCase{"LightweightPolylineWithBulgesAndWidths",
-                   dxfText({"0", "LWPOLYLINE", "90", "3", "70", "1", "10", "0", "20", "0", "40", "1",
-                            "41", "2", "42", "1", "10", "10", "20", "0", "10", "10", "20", "10"}),
-                   [](const OdDbEntity* e) {
-                     const OdDbPolyline* p = OdDbPolyline::cast(e).get();
-                     ASSERT_NE(p, nullptr);
-                     ASSERT_EQ(p->numVerts(), 3u);
-                     EXPECT_TRUE(p->isClosed());
-                     EXPECT_DOUBLE_EQ(p->getBulgeAt(0), 1.0);
-                     double w0, w1;
-                     p->getWidthsAt(0, w0, w1);
-                     EXPECT_DOUBLE_EQ(w0, 1.0);
-                     EXPECT_DOUBLE_EQ(w1, 2.0);
-                   }},
+        EntityCase{
+            "LightweightPolylineWithBulgesAndWidths",
+            dxfText({"0",  "LWPOLYLINE", "90", "3", "70", "1",  "10", "0", "20", "0",  "40", "1",
+                     "41", "2",          "42", "1", "10", "10", "20", "0", "10", "10", "20", "10"}),
+            [](const OdDbEntity* e) {
+              const OdDbPolyline* p = OdDbPolyline::cast(e).get();
+              ASSERT_NE(p, nullptr);
+              ASSERT_EQ(p->numVerts(), 3u);
+              EXPECT_TRUE(p->isClosed());
+              EXPECT_DOUBLE_EQ(p->getBulgeAt(0), 1.0);
+              double w0, w1;
+              p->getWidthsAt(0, w0, w1);
+              EXPECT_DOUBLE_EQ(w0, 1.0);
+              EXPECT_DOUBLE_EQ(w1, 2.0);
+            }},
         EntityCase{"OldStylePolyline",
-                   dxfText({"0", "POLYLINE", "66", "1", "70", "1", "40", "0.5", "41", "0.5", "0",
-                            "VERTEX", "10", "0", "20", "0", "42", "-0.5", "0", "VERTEX", "10", "5",
-                            "20", "0", "0", "VERTEX", "10", "5", "20", "5", "0", "SEQEND"}),
+                   dxfText({"0",  "POLYLINE", "66", "1",      "70", "1", "40", "0.5",
+                            "41", "0.5",      "0",  "VERTEX", "10", "0", "20", "0",
+                            "42", "-0.5",     "0",  "VERTEX", "10", "5", "20", "0",
+                            "0",  "VERTEX",   "10", "5",      "20", "5", "0",  "SEQEND"}),
                    [](const OdDbEntity* e) {
                      const OdDbPolyline* p = OdDbPolyline::cast(e).get();
                      ASSERT_NE(p, nullptr);
@@ -210,10 +214,16 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_NE(t, nullptr);
                      near(t->position(), {0, 8, 0});
                    }},
-        EntityCase{"MText",
-                   dxfText({"0", "MTEXT", "10", "1", "20", "2", "40", "2.5", "41", "30", "71", "5",
-                            "3", "{\\fArial;first part", "1", " and rest}\\Pline two", "11", "0",
-                            "21", "1"}),
+        EntityCase{"MText", dxfText({"0",  "MTEXT",
+                                     "10", "1",
+                                     "20", "2",
+                                     "40", "2.5",
+                                     "41", "30",
+                                     "71", "5",
+                                     "3",  "{\\fArial;first part",
+                                     "1",  " and rest}\\Pline two",
+                                     "11", "0",
+                                     "21", "1"}),
                    [](const OdDbEntity* e) {
                      const OdDbMText* t = OdDbMText::cast(e).get();
                      ASSERT_NE(t, nullptr);
@@ -223,9 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_DOUBLE_EQ(t->width(), 30.0);
                    }},
         EntityCase{"Spline",
-                   dxfText({"0", "SPLINE", "70", "8", "71", "2", "72", "6", "73", "3", "74", "0",
-                            "40", "0", "40", "0", "40", "0", "40", "1", "40", "1", "40", "1", "10",
-                            "0", "20", "0", "10", "1", "20", "2", "10", "2", "20", "0"}),
+                   dxfText({"0",  "SPLINE", "70", "8", "71", "2", "72", "6", "73", "3", "74", "0",
+                            "40", "0",      "40", "0", "40", "0", "40", "1", "40", "1", "40", "1",
+                            "10", "0",      "20", "0", "10", "1", "20", "2", "10", "2", "20", "0"}),
                    [](const OdDbEntity* e) {
                      const OdDbSpline* s = OdDbSpline::cast(e).get();
                      ASSERT_NE(s, nullptr);
@@ -234,40 +244,42 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_EQ(s->getPointAtParam(0.5, mid), eOk);
                      near(mid, {1, 1, 0});
                    }},
-        EntityCase{"SolidHatchWithEdges",
-                   dxfText({"0",  "HATCH", "2",  "SOLID", "70", "1",  "91", "1",  "92", "1",
-                            "93", "2",     "72", "1",     "10", "0",  "20", "0",  "11", "10",
-                            "21", "0",     "72", "2",     "10", "5",  "20", "0",  "40", "5",
-                            "50", "0",     "51", "180",   "73", "1",  "97", "0",  "75", "0",
-                            "76", "1",     "98", "0"}),
-                   [](const OdDbEntity* e) {
-                     const OdDbHatch* h = OdDbHatch::cast(e).get();
-                     ASSERT_NE(h, nullptr);
-                     EXPECT_TRUE(h->isSolidFill());
-                     ASSERT_EQ(h->numLoops(), 1);
-                     EXPECT_NEAR(h->area(), kPi * 25 / 2, 0.05);  // the arc drawn as chords
-                   }},
-        EntityCase{"PatternHatchWithPolylineBoundary",
-                   dxfText({"0", "HATCH", "2", "ANSI31", "70", "0", "91", "1", "92", "2", "72",
-                            "0", "73", "1", "93", "3", "10", "0", "20", "0", "10", "4", "20", "0",
-                            "10", "0", "20", "3", "97", "0", "75", "0", "76", "1", "52", "0", "41",
-                            "1", "77", "0", "78", "1", "53", "45", "43", "0", "44", "0", "45", "-1",
-                            "46", "1", "79", "0", "98", "0"}),
-                   [](const OdDbEntity* e) {
-                     const OdDbHatch* h = OdDbHatch::cast(e).get();
-                     ASSERT_NE(h, nullptr);
-                     EXPECT_FALSE(h->isSolidFill());
-                     EXPECT_EQ(h->patternName(), OdString(OD_T("ANSI31")));
-                     EXPECT_NEAR(h->area(), 6.0, 1e-9);
-                   }}),
+        EntityCase{
+            "SolidHatchWithEdges",
+            dxfText({"0",   "HATCH", "2",  "SOLID", "70", "1",  "91", "1",  "92", "1",  "93",
+                     "2",   "72",    "1",  "10",    "0",  "20", "0",  "11", "10", "21", "0",
+                     "72",  "2",     "10", "5",     "20", "0",  "40", "5",  "50", "0",  "51",
+                     "180", "73",    "1",  "97",    "0",  "75", "0",  "76", "1",  "98", "0"}),
+            [](const OdDbEntity* e) {
+              const OdDbHatch* h = OdDbHatch::cast(e).get();
+              ASSERT_NE(h, nullptr);
+              EXPECT_TRUE(h->isSolidFill());
+              ASSERT_EQ(h->numLoops(), 1);
+              EXPECT_NEAR(h->area(), kPi * 25 / 2, 0.05);  // the arc drawn as chords
+            }},
+        EntityCase{
+            "PatternHatchWithPolylineBoundary",
+            dxfText({"0",  "HATCH", "2",  "ANSI31", "70", "0", "91", "1",  "92", "2", "72", "0",
+                     "73", "1",     "93", "3",      "10", "0", "20", "0",  "10", "4", "20", "0",
+                     "10", "0",     "20", "3",      "97", "0", "75", "0",  "76", "1", "52", "0",
+                     "41", "1",     "77", "0",      "78", "1", "53", "45", "43", "0", "44", "0",
+                     "45", "-1",    "46", "1",      "79", "0", "98", "0"}),
+            [](const OdDbEntity* e) {
+              const OdDbHatch* h = OdDbHatch::cast(e).get();
+              ASSERT_NE(h, nullptr);
+              EXPECT_FALSE(h->isSolidFill());
+              EXPECT_EQ(h->patternName(), OdString(OD_T("ANSI31")));
+              EXPECT_NEAR(h->area(), 6.0, 1e-9);
+            }}),
     [](const ::testing::TestParamInfo<EntityCase>& i) { return std::string(i.param.name); });
 
 // ---- layers, colours, blocks ------------------------------------------------------------------
 
-const std::string kTables = dxfText({"0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER",
-                                     "0", "LAYER", "2", "Walls", "62", "1", "70", "0", "0", "LAYER",
-                                     "2", "Hidden", "62", "-3", "70", "0", "0", "LAYER", "2",
-                                     "Frozen", "62", "4", "70", "5", "0", "ENDTAB", "0", "ENDSEC"});
+const std::string kTables =
+    dxfText({"0",      "SECTION", "2",     "TABLES", "0",  "TABLE", "2",      "LAYER", "0",
+             "LAYER",  "2",       "Walls", "62",     "1",  "70",    "0",      "0",     "LAYER",
+             "2",      "Hidden",  "62",    "-3",     "70", "0",     "0",      "LAYER", "2",
+             "Frozen", "62",      "4",     "70",     "5",  "0",     "ENDTAB", "0",     "ENDSEC"});
 
 TEST(ImportLayers, KeepColourAndTheOffFrozenAndLockedFlags) {
   const Imported r = import(withEntities("", kTables));
@@ -276,8 +288,9 @@ TEST(ImportLayers, KeepColourAndTheOffFrozenAndLockedFlags) {
     OdUInt16 color;
     bool off, frozen, locked;
   };
-  for (const Row& row : {Row{L"Walls", 1, false, false, false}, Row{L"Hidden", 3, true, false, false},
-                         Row{L"Frozen", 4, false, true, true}}) {
+  for (const Row& row :
+       {Row{L"Walls", 1, false, false, false}, Row{L"Hidden", 3, true, false, false},
+        Row{L"Frozen", 4, false, true, true}}) {
     SCOPED_TRACE(OdString(row.name).toUtf8());
     const OdDbObjectId id = r.db->getLayerId(row.name);
     ASSERT_FALSE(id.isNull());
@@ -291,10 +304,11 @@ TEST(ImportLayers, KeepColourAndTheOffFrozenAndLockedFlags) {
 
 TEST(ImportColours, ByLayerByBlockIndexAndTrueColour) {
   const Imported r = import(withEntities(
-      dxfText({"0", "LINE", "8", "Walls", "10", "0", "20", "0", "11", "1", "21", "0",
-               "0", "LINE", "8", "Walls", "62", "0", "10", "0", "20", "0", "11", "1", "21", "0",
-               "0", "LINE", "62", "5", "10", "0", "20", "0", "11", "1", "21", "0",
-               "0", "LINE", "420", "16744448", "10", "0", "20", "0", "11", "1", "21", "0"}),
+      dxfText({"0",   "LINE",     "8",  "Walls", "10", "0",     "20", "0",    "11", "1",
+               "21",  "0",        "0",  "LINE",  "8",  "Walls", "62", "0",    "10", "0",
+               "20",  "0",        "11", "1",     "21", "0",     "0",  "LINE", "62", "5",
+               "10",  "0",        "20", "0",     "11", "1",     "21", "0",    "0",  "LINE",
+               "420", "16744448", "10", "0",     "20", "0",     "11", "1",    "21", "0"}),
       kTables));
   const std::vector<OdDbEntityPtr> e = r.model();
   ASSERT_EQ(e.size(), 4u);
@@ -309,10 +323,10 @@ TEST(ImportColours, ByLayerByBlockIndexAndTrueColour) {
   EXPECT_NE(e[3]->colorIndex(), 256);
 }
 
-const std::string kBlockB = dxfText({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "B", "70",
-                                     "0", "10", "10", "20", "10", "0", "LINE", "8", "0", "62", "0",
-                                     "10", "10", "20", "10", "11", "11", "21", "10", "0", "ENDBLK",
-                                     "0", "ENDSEC"});
+const std::string kBlockB =
+    dxfText({"0",  "SECTION", "2",  "BLOCKS", "0",    "BLOCK", "2", "B",      "70", "0",     "10",
+             "10", "20",      "10", "0",      "LINE", "8",     "0", "62",     "0",  "10",    "10",
+             "20", "10",      "11", "11",     "21",   "10",    "0", "ENDBLK", "0",  "ENDSEC"});
 
 TEST(ImportBlocks, BasePointBecomesTheOriginAndInsertsPlaceTheBlock) {
   const Imported r = import(withEntities(dxfText({"0", "INSERT", "2", "B", "10", "100", "20", "0",
@@ -337,12 +351,14 @@ TEST(ImportBlocks, BasePointBecomesTheOriginAndInsertsPlaceTheBlock) {
 TEST(ImportBlocks, AnInsertBeforeItsBlockAndAttributesAsTexts) {
   // The INSERT comes in a block defined before B; its attribute follows it.
   const std::string blocks =
-      dxfText({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "A", "10", "0", "20", "0", "0",
-               "INSERT", "2", "B", "66", "1", "10", "0", "20", "0", "0", "ATTRIB", "10", "1", "20",
-               "1", "40", "1", "1", "tag value", "2", "TAG", "70", "0", "0", "SEQEND", "0", "ENDBLK",
-               "0", "BLOCK", "2", "B", "10", "0", "20", "0", "0", "CIRCLE", "10", "0", "20", "0",
-               "40", "1", "0", "ENDBLK", "0", "ENDSEC"});
-  const Imported r = import(withEntities(dxfText({"0", "INSERT", "2", "A", "10", "0", "20", "0"}), blocks));
+      dxfText({"0",  "SECTION",   "2",  "BLOCKS", "0",  "BLOCK", "2",  "A",      "10", "0",
+               "20", "0",         "0",  "INSERT", "2",  "B",     "66", "1",      "10", "0",
+               "20", "0",         "0",  "ATTRIB", "10", "1",     "20", "1",      "40", "1",
+               "1",  "tag value", "2",  "TAG",    "70", "0",     "0",  "SEQEND", "0",  "ENDBLK",
+               "0",  "BLOCK",     "2",  "B",      "10", "0",     "20", "0",      "0",  "CIRCLE",
+               "10", "0",         "20", "0",      "40", "1",     "0",  "ENDBLK", "0",  "ENDSEC"});
+  const Imported r =
+      import(withEntities(dxfText({"0", "INSERT", "2", "A", "10", "0", "20", "0"}), blocks));
   EXPECT_EQ(r.report.imported.at("ATTRIB"), 1);
   const OdDbObjectIdArray inA = r.db->entityIds(r.db->getBlockId(OD_T("A")));
   ASSERT_EQ(inA.size(), 2u);
@@ -354,18 +370,19 @@ TEST(ImportBlocks, AnInsertBeforeItsBlockAndAttributesAsTexts) {
 }
 
 TEST(ImportReport, NamesWhatIsSkippedByTypeInOneLine) {
-  const Imported r = import(withEntities(dxfText({"0", "DIMENSION", "8", "0", "0", "DIMENSION",
-                                                  "0", "IMAGE", "0", "LINE", "60", "1", "10", "0",
-                                                  "20", "0", "11", "1", "21", "1"})));
+  const Imported r = import(withEntities(
+      dxfText({"0",  "DIMENSION", "8",  "0", "0",  "DIMENSION", "0",  "IMAGE", "0",  "LINE",
+               "60", "1",         "10", "0", "20", "0",         "11", "1",     "21", "1"})));
   EXPECT_EQ(r.report.skippedLine(), "skipped 2 DIMENSION, 1 IMAGE, 1 LINE (invisible)");
   EXPECT_EQ(r.report.importedCount(), 0);
 }
 
 TEST(ImportText, OldFilesInAWindowsCodePageBecomeUnicode) {
-  std::string header = dxfText({"0", "SECTION", "2", "HEADER", "9", "$DWGCODEPAGE", "3",
-                                "ANSI_1251", "0", "ENDSEC"});
+  std::string header = dxfText(
+      {"0", "SECTION", "2", "HEADER", "9", "$DWGCODEPAGE", "3", "ANSI_1251", "0", "ENDSEC"});
   const Imported r = import(withEntities(
-      dxfText({"0", "TEXT", "10", "0", "20", "0", "40", "1", "1", "\xCF\xF0\xE8\xE2\xE5\xF2"}), header));
+      dxfText({"0", "TEXT", "10", "0", "20", "0", "40", "1", "1", "\xCF\xF0\xE8\xE2\xE5\xF2"}),
+      header));
   OdDbTextPtr t = OdDbText::cast(r.model()[0].get());
   ASSERT_FALSE(t.isNull());
   EXPECT_EQ(t->textString(), OdString(L"\x041F\x0440\x0438\x0432\x0435\x0442"));
@@ -379,7 +396,9 @@ struct HostileCase {
   const char* expected;  // a part of the refusal
 };
 
-void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HostileCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ImportRefuses : public ::testing::TestWithParam<HostileCase> {};
 
@@ -403,9 +422,10 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"NumberThatIsNot",
                     withEntities(dxfText({"0", "CIRCLE", "10", "1e999", "20", "0", "40", "1"})),
                     "group 10 of CIRCLE is not a number (\"1e999\") (line 7)"},
-        HostileCase{"HugeVertexCount",
-                    withEntities(dxfText({"0", "LWPOLYLINE", "90", "2000000000", "10", "0", "20", "0"})),
-                    "LWPOLYLINE declares 2000000000 vertices, more than"},
+        HostileCase{
+            "HugeVertexCount",
+            withEntities(dxfText({"0", "LWPOLYLINE", "90", "2000000000", "10", "0", "20", "0"})),
+            "LWPOLYLINE declares 2000000000 vertices, more than"},
         HostileCase{"VertexCountBeyondTheData",
                     withEntities(dxfText({"0", "LWPOLYLINE", "90", "500", "10", "0", "20", "0"})),
                     "declares 500 vertices, but only"},
@@ -437,8 +457,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ImportLimits, FileSizeAndItemCountAreBounded) {
   VqDxfLimits small;
   small.maxBytes = 60;
-  const std::string file = withEntities(dxfText({"0", "POINT", "10", "0", "20", "0", "0", "POINT",
-                                                 "10", "1", "20", "1", "0", "POINT"}));
+  const std::string file = withEntities(dxfText(
+      {"0", "POINT", "10", "0", "20", "0", "0", "POINT", "10", "1", "20", "1", "0", "POINT"}));
   ASSERT_GT(file.size(), 60u);
   EXPECT_NE(refusal(file, small).find("more than the 60"), std::string::npos);
   VqDxfLimits few;
@@ -451,10 +471,10 @@ TEST(ImportLimits, FileSizeAndItemCountAreBounded) {
 // for a file cut inside a section.
 TEST(ImportLimits, EveryTruncationIsRefusedOrReadWhole) {
   const std::string file = withEntities(
-      dxfText({"0", "LWPOLYLINE", "90", "2", "10", "0", "20", "0", "10", "1", "20", "1", "0",
-               "HATCH", "2", "SOLID", "70", "1", "91", "1", "92", "2", "72", "0", "93", "3", "10",
-               "0", "20", "0", "10", "1", "20", "0", "10", "0", "20", "1", "0", "TEXT", "10", "0",
-               "20", "0", "40", "1", "1", "t"}),
+      dxfText({"0",  "LWPOLYLINE", "90", "2",     "10", "0", "20", "0", "10", "1", "20", "1",
+               "0",  "HATCH",      "2",  "SOLID", "70", "1", "91", "1", "92", "2", "72", "0",
+               "93", "3",          "10", "0",     "20", "0", "10", "1", "20", "0", "10", "0",
+               "20", "1",          "0",  "TEXT",  "10", "0", "20", "0", "40", "1", "1",  "t"}),
       kBlockB);
   for (size_t len = 0; len < file.size(); ++len) {
     const std::string why = refusal(file.substr(0, len));
@@ -468,10 +488,10 @@ TEST(ImportLimits, EveryTruncationIsRefusedOrReadWhole) {
 // A block that inserts itself, and a chain of blocks each inserting the next twice, 64 deep:
 // both import, and drawing them ends in bounded time.
 TEST(ImportLimits, SelfInsertingAndDeeplyNestedBlocksDrawBounded) {
-  const std::string self =
-      dxfText({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "S", "10", "0", "20", "0", "0",
-               "LINE", "10", "0", "20", "0", "11", "1", "21", "0", "0", "INSERT", "2", "S", "10",
-               "1", "20", "0", "0", "ENDBLK", "0", "ENDSEC"});
+  const std::string self = dxfText(
+      {"0", "SECTION", "2",  "BLOCKS", "0",  "BLOCK", "2",  "S",      "10", "0",     "20", "0",
+       "0", "LINE",    "10", "0",      "20", "0",     "11", "1",      "21", "0",     "0",  "INSERT",
+       "2", "S",       "10", "1",      "20", "0",     "0",  "ENDBLK", "0",  "ENDSEC"});
   std::string chain = dxfText({"0", "SECTION", "2", "BLOCKS"});
   const int depth = 64;
   for (int i = 0; i < depth; ++i) {
@@ -496,21 +516,29 @@ TEST(ImportLimits, SelfInsertingAndDeeplyNestedBlocksDrawBounded) {
     EXPECT_EQ(r.model()[0]->getGeomExtents(ext), eOk);
     EXPECT_GE(rec.size(), 1u);
     EXPECT_LE(rec.size(), static_cast<size_t>(OdDbBlockReference::kMaxDrawnEntities));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 60.0);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+              60.0);
   }
 }
 
 // Notes of a class that is not registered (as in a drawing opened without the note module)
 // come in as proxies that remember their class.
 TEST(ImportClasses, UnregisteredCustomClassesBecomeProxies) {
-  const std::string classes =
-      dxfText({"0", "SECTION", "2", "CLASSES", "0", "CLASS", "1", "VQNOTESOMETHING", "2",
-               "VQNoteSomething", "3", "VQNoteDbObject", "90", "1", "91", "1", "280", "0", "281",
-               "1", "0", "ENDSEC"});
-  const Imported r = import(withEntities(
-      dxfText({"0", "VQNOTESOMETHING", "5", "2A", "100", "AcDbEntity", "8", "0", "100",
-               "VQNoteBase", "100", "VQNoteSomething"}),
-      classes));
+  const std::string classes = dxfText({"0",   "SECTION",
+                                       "2",   "CLASSES",
+                                       "0",   "CLASS",
+                                       "1",   "VQNOTESOMETHING",
+                                       "2",   "VQNoteSomething",
+                                       "3",   "VQNoteDbObject",
+                                       "90",  "1",
+                                       "91",  "1",
+                                       "280", "0",
+                                       "281", "1",
+                                       "0",   "ENDSEC"});
+  const Imported r =
+      import(withEntities(dxfText({"0", "VQNOTESOMETHING", "5", "2A", "100", "AcDbEntity", "8", "0",
+                                   "100", "VQNoteBase", "100", "VQNoteSomething"}),
+                          classes));
   ASSERT_EQ(r.model().size(), 1u);
   const OdDbProxyEntity* p = dynamic_cast<const OdDbProxyEntity*>(r.model()[0].get());
   ASSERT_NE(p, nullptr);
