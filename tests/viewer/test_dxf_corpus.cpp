@@ -1,7 +1,7 @@
 // Every DXF file of Debian's librecad-data (its parts library and hatch patterns, drawn by
-// people outside this project) opens, lists and renders. The sanitizer build walks every
-// eighth file, which keeps its run within CI's time; the test prints how many files opened and
-// how many entities were imported and skipped, by type.
+// people outside this project) opens, lists and renders, in both builds (the whole walk takes
+// about a second, six in the sanitizer build); the test prints how many files opened and how
+// many entities were imported and skipped, by type.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,11 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kCorpus = "/usr/share/librecad";
-#ifdef VQ_SANITIZE_BUILD
-const size_t kEvery = 8;
-#else
-const size_t kEvery = 1;
-#endif
 
 void discardPrint(const OdString&) {}
 
@@ -58,7 +53,7 @@ TEST(DxfCorpus, EveryLibrecadFileOpensListsAndRenders) {
   odSetPrintHook(&discardPrint);
   std::map<std::string, int> imported, skipped;
   size_t walked = 0, opened = 0, drawn = 0;
-  for (size_t i = 0; i < files.size(); i += kEvery) {
+  for (size_t i = 0; i < files.size(); ++i) {
     ++walked;
     VqDxfImportReport report;
     OdDbDatabasePtr db;
@@ -101,8 +96,8 @@ TEST(DxfCorpus, EveryLibrecadFileOpensListsAndRenders) {
   }
   odSetPrintHook(before);
 
-  std::printf("librecad-data: %zu of %zu DXF files walked (every %zu), %zu opened, %zu rendered\n",
-              walked, files.size(), kEvery, opened, drawn);
+  std::printf("librecad-data: %zu DXF files walked, %zu opened, %zu rendered\n", walked, opened,
+              drawn);
   int nImported = 0, nSkipped = 0;
   for (const auto& e : imported) nImported += e.second;
   for (const auto& e : skipped) nSkipped += e.second;
