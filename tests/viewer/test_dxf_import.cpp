@@ -232,6 +232,14 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_NEAR(t->rotation(), kPi / 2, 1e-12);
                      EXPECT_DOUBLE_EQ(t->width(), 30.0);
                    }},
+        // Without a direction the rotation counts, in degrees as the writers of MTEXT use it.
+        EntityCase{"MTextTurnedByItsRotation",
+                   dxfText({"0", "MTEXT", "10", "0", "20", "0", "40", "1", "1", "up", "50", "90"}),
+                   [](const OdDbEntity* e) {
+                     const OdDbMText* t = OdDbMText::cast(e).get();
+                     ASSERT_NE(t, nullptr);
+                     EXPECT_NEAR(t->rotation(), kPi / 2, 1e-12);
+                   }},
         EntityCase{"Spline",
                    dxfText({"0",  "SPLINE", "70", "8", "71", "2", "72", "6", "73", "3", "74", "0",
                             "40", "0",      "40", "0", "40", "0", "40", "1", "40", "1", "40", "1",

@@ -1075,9 +1075,9 @@ OdDbEntityPtr Importer::makeMText(const Record& r) {
       case 44:
         ls = number(g, r);
         break;
-      // MTEXT keeps its rotation in radians.
+      // The rotation of MTEXT is in degrees too, as the programs that write it use it.
       case 50:
-        rot = number(g, r);
+        rot = number(g, r) * kDeg;
         haveRot = true;
         break;
       case 71:
