@@ -139,7 +139,7 @@ OdString decodeTextCodes(const OdString& in) {
         continue;
       }
     }
-    if (s[i] == '\\' && i + 6 < s.size() + 0 && s[i + 1] == 'U' && s[i + 2] == '+') {
+    if (s[i] == '\\' && i + 6 < s.size() && s[i + 1] == 'U' && s[i + 2] == '+') {
       const std::wstring hex = s.substr(i + 3, 4);
       wchar_t* end = nullptr;
       const long v = std::wcstol(hex.c_str(), &end, 16);
@@ -198,6 +198,7 @@ class Importer {
   double number(const Group& g, const Record& r) const;
   long integer(const Group& g, const Record& r, long lo, long hi) const;
   OdGePoint3d point(const Record& r, size_t& i) const;
+  OdGeVector3d normalOf(const Record& r) const;
 
   // Sections.
   void readHeader();
@@ -207,8 +208,7 @@ class Importer {
   void readBlocks();
   void readEntities();
   // Converts one entity record (and the records that belong to it) into the block.
-  void readEntity(Record& rec, const OdDbObjectId& blockId, const OdGeVector3d& shift,
-                  bool inBlock);
+  void readEntity(Record& rec, const OdDbObjectId& blockId, const OdGeVector3d& shift);
 
   // Entities.
   OdDbObjectId layerFor(const OdString& name);
@@ -516,7 +516,7 @@ void Importer::readBlocks() {
         skip(rec.type + " (in a block without a name)");
         continue;
       }
-      readEntity(rec, blockId, shift, inBlock);
+      readEntity(rec, blockId, shift);
     }
   }
   bad("the file ends inside the BLOCKS section", m_lastLine);
@@ -526,13 +526,12 @@ void Importer::readEntities() {
   Record rec;
   while (readRecord(rec)) {
     if (rec.type == "ENDSEC") return;
-    readEntity(rec, OdDbObjectId(), OdGeVector3d(), false);
+    readEntity(rec, OdDbObjectId(), OdGeVector3d());
   }
   bad("the file ends inside the ENTITIES section", m_lastLine);
 }
 
-void Importer::readEntity(Record& rec, const OdDbObjectId& blockIdIn, const OdGeVector3d& shift,
-                          bool inBlock) {
+void Importer::readEntity(Record& rec, const OdDbObjectId& blockIdIn, const OdGeVector3d& shift) {
   const std::string type = rec.type;
   std::vector<Record> followers;
   // Records that belong to this one: VERTEX after POLYLINE, ATTRIB after INSERT, up to SEQEND.
@@ -628,7 +627,6 @@ void Importer::readEntity(Record& rec, const OdDbObjectId& blockIdIn, const OdGe
     if (!shift.isZeroLength()) pText->transformBy(OdGeMatrix3d::translation(shift));
     if (!m_pDb->addEntity(pText, blockId).isNull()) ++m_report.imported["ATTRIB"];
   }
-  (void)inBlock;
 }
 
 // Layer, colour, true colour and space of any entity; false for an invisible one.
@@ -686,13 +684,12 @@ bool Importer::common(const Record& r, OdDbEntity* pEnt, bool& paperSpace) {
 }
 
 // The extrusion direction of an entity (210), the z axis when not given.
-OdGeVector3d normalOf(const Importer&, const Record& r,
-                      const std::function<double(const Group&)>& num) {
+OdGeVector3d Importer::normalOf(const Record& r) const {
   OdGeVector3d n(0, 0, 1);
-  for (size_t i = 0; i < r.groups.size(); ++i) {
-    if (r.groups[i].code == 210) n.x = num(r.groups[i]);
-    if (r.groups[i].code == 220) n.y = num(r.groups[i]);
-    if (r.groups[i].code == 230) n.z = num(r.groups[i]);
+  for (const Group& g : r.groups) {
+    if (g.code == 210) n.x = number(g, r);
+    if (g.code == 220) n.y = number(g, r);
+    if (g.code == 230) n.z = number(g, r);
   }
   return n.isZeroLength() ? OdGeVector3d(0, 0, 1) : n.normal();
 }
@@ -706,8 +703,6 @@ OdGePoint3d ocsToWorld(const OdGeVector3d& n, const OdGePoint3d& p) {
   return OdGePoint3d::kOrigin + ax * p.x + ay * p.y + n * p.z;
 }
 
-#define NUM [&](const Group& g) { return number(g, r); }
-
 OdDbEntityPtr Importer::makeLine(const Record& r) {
   OdGePoint3d a, b;
   for (size_t i = 0; i < r.groups.size(); ++i) {
@@ -719,7 +714,7 @@ OdDbEntityPtr Importer::makeLine(const Record& r) {
   OdDbLinePtr p = OdDbLine::createObject();
   p->setStartPoint(a);
   p->setEndPoint(b);
-  p->setNormal(normalOf(*this, r, NUM));
+  p->setNormal(normalOf(r));
   return OdDbEntityPtr(p);
 }
 
@@ -729,7 +724,7 @@ OdDbEntityPtr Importer::makePoint(const Record& r) {
     if (r.groups[i].code == 10) a = point(r, i);
   OdDbPointPtr p = OdDbPoint::createObject();
   p->setPosition(a);
-  p->setNormal(normalOf(*this, r, NUM));
+  p->setNormal(normalOf(r));
   return OdDbEntityPtr(p);
 }
 
@@ -747,7 +742,7 @@ OdDbEntityPtr Importer::makeCircle(const Record& r, bool arc) {
     else if (code == 51)
       a1 = number(r.groups[i], r);
   }
-  const OdGeVector3d n = normalOf(*this, r, NUM);
+  const OdGeVector3d n = normalOf(r);
   if (!(radius > 0)) {
     skip(r.type + " (no radius)");
     return OdDbEntityPtr();
@@ -784,7 +779,7 @@ OdDbEntityPtr Importer::makeEllipse(const Record& r) {
     else if (code == 42)
       t1 = number(r.groups[i], r);
   }
-  const OdGeVector3d n = normalOf(*this, r, NUM);
+  const OdGeVector3d n = normalOf(r);
   OdDbEllipsePtr p = OdDbEllipse::createObject();
   const OdGeVector3d axis = major - OdGePoint3d::kOrigin;
   if (p->set(c, n, axis.orthoProject(n), ratio) != eOk) {
@@ -865,7 +860,7 @@ OdDbEntityPtr Importer::makeLwPolyline(const Record& r) {
                    v.w0 >= 0 ? v.w0 : -1.0, v.w1 >= 0 ? v.w1 : -1.0);
   }
   p->setClosed((flags & 1) != 0);
-  p->setNormal(normalOf(*this, r, NUM));
+  p->setNormal(normalOf(r));
   p->setElevation(elevation);
   if (constWidth > 0) p->setConstantWidth(constWidth);
   return OdDbEntityPtr(p);
@@ -917,7 +912,7 @@ OdDbEntityPtr Importer::makePolyline(const Record& r, const std::vector<Record>&
     return OdDbEntityPtr();
   }
   p->setClosed((flags & 1) != 0);
-  p->setNormal(normalOf(*this, r, NUM));
+  p->setNormal(normalOf(r));
   p->setElevation(elevation);
   return OdDbEntityPtr(p);
 }
@@ -933,7 +928,7 @@ OdDbEntityPtr Importer::makeSolid(const Record& r, bool trace) {
     }
   }
   if (!have[3]) pts[3] = pts[2];
-  const OdGeVector3d n = normalOf(*this, r, NUM);
+  const OdGeVector3d n = normalOf(r);
   OdDbSolidPtr p = trace ? OdDbSolidPtr(OdDbTrace::createObject()) : OdDbSolid::createObject();
   p->setNormal(n);
   for (int k = 0; k < 4; ++k) p->setPointAt(k, ocsToWorld(n, pts[k]));
@@ -996,7 +991,7 @@ OdDbEntityPtr Importer::makeText(const Record& r, bool attribute) {
   if (!(wf > 0)) wf = 1;
   if (std::fabs(obl) > 85 * kDeg) obl = 0;
   text = decodeTextCodes(text);
-  const OdGeVector3d n = normalOf(*this, r, NUM);
+  const OdGeVector3d n = normalOf(r);
   // Heights in DXF are capital heights; the platform's are font sizes.
   double em = h / OdFont::kCapHeightRatio;
   OdGePoint3d anchor = p10;
@@ -1093,7 +1088,7 @@ OdDbEntityPtr Importer::makeMText(const Record& r) {
         break;
     }
   }
-  const OdGeVector3d n = normalOf(*this, r, NUM);
+  const OdGeVector3d n = normalOf(r);
   OdDbMTextPtr t = OdDbMText::createObject();
   t->setNormal(n);
   t->setLocation(loc);
@@ -1144,7 +1139,7 @@ OdDbEntityPtr Importer::makeSpline(const Record& r) {
       bad("a SPLINE with more than " + std::to_string(cap) + " points or knots", g.line);
   }
   OdDbSplinePtr p = OdDbSpline::createObject();
-  p->setNormal(normalOf(*this, r, NUM));
+  p->setNormal(normalOf(r));
   // Weights that are all 1 make no rational curve.
   bool rational = false;
   for (double wgt : weights) rational = rational || wgt != 1.0;
@@ -1198,7 +1193,7 @@ OdDbEntityPtr Importer::makeHatch(const Record& r) {
     return OdDbEntityPtr();
   }
   OdDbHatchPtr p = OdDbHatch::createObject();
-  p->setNormal(normalOf(*this, r, NUM));
+  p->setNormal(normalOf(r));
   p->setElevation(elevation);
   p->setPattern(solid ? OdDbHatch::kPreDefined : OdDbHatch::kPreDefined,
                 solid ? OdString(OD_T("SOLID")) : pattern);
@@ -1377,7 +1372,7 @@ OdDbEntityPtr Importer::makeInsert(const Record& r) {
   }
   // Some writers give flat blocks a z scale of 0; in a plan it changes nothing, so it is 1.
   if (s[2] == 0) s[2] = 1;
-  const OdGeVector3d n = normalOf(*this, r, NUM);
+  const OdGeVector3d n = normalOf(r);
   OdDbBlockReferencePtr p = OdDbBlockReference::createObject();
   p->setBlockTableRecord(block);
   p->setNormal(n);
@@ -1444,8 +1439,6 @@ OdDbEntityPtr Importer::makeCustom(const Record& r) {
   pProxy->setProxyReason(eNotRegistered);
   return OdDbEntityPtr(pProxy);
 }
-
-#undef NUM
 
 }  // namespace
 
