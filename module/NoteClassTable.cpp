@@ -4,6 +4,7 @@
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
 #include "VQNoteEllipse.h"
+#include "VQNoteLeader.h"
 #include "VQNoteLine.h"
 #include "VQNotePictrue.h"
 #include "VQNoteRect.h"
@@ -19,6 +20,7 @@ const NoteClassRow kNoteClasses[] = {
     VQNOTE_CLASS_ROW(VQNoteRect),
     VQNOTE_CLASS_ROW(VQNoteEllipse),
     VQNOTE_CLASS_ROW(VQNoteText),
+    VQNOTE_CLASS_ROW(VQNoteLeader),
     VQNOTE_CLASS_ROW(VQNotePictrue),
     VQNOTE_CLASS_ROW(VQNoteVoice),
 };

@@ -118,6 +118,8 @@ TEST_P(NoteInvariantTest, FourQuarterTurnsAboutAPoint) {
 }
 
 TEST_P(NoteInvariantTest, QuarterTurnTurnsTheGrips) {
+  // Such a class's own tests say where its grips go after a turn.
+  if (!GetParam().gripsTurnWithTheNote) GTEST_SKIP() << "its grips do not simply turn with it";
   const OdGeMatrix3d quarter =
       OdGeMatrix3d::rotation(kPi / 2, OdGeVector3d::kZAxis, OdGePoint3d(-2, 5, 0));
   ASSERT_EQ(note->transformBy(quarter), eOk);

@@ -8,6 +8,7 @@
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
 #include "VQNoteEllipse.h"
+#include "VQNoteLeader.h"
 #include "VQNoteLine.h"
 #include "VQNotePictrue.h"
 #include "VQNoteRect.h"
@@ -107,6 +108,24 @@ const std::vector<NoteSample> kSamples = {
      "VQNoteText.hex",
      6,
      {},
+     false},
+    {"VQNoteLeader",
+     "VQNoteText",
+     2,
+     [] {
+       VQNoteLeaderPtr p = VQNoteLeader::createObject();
+       setBaseFields(p.get(), L"sample-leader");
+       p->SetText(L"Crack\r\nin the plaster");
+       p->SetTextPosition(OdGePoint3d(-15, 22, 3));
+       p->SetRotation(0.3);
+       // Right of the anchor and below it: the text stands on the left.
+       p->SetLeaderPoint(OdGePoint3d(41, -9, 3));
+       return OdDbEntityPtr(p);
+     },
+     "VQNoteLeader.hex",
+     7,
+     {},
+     false,
      false},
     {"VQNotePictrue",
      "VQNoteBase",

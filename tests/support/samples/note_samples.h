@@ -30,6 +30,10 @@ struct NoteSample {
   std::vector<OlderNoteRecord> older;
   // Whether the class reports geometric extents (a text note adds nothing to a box).
   bool reportsExtents = true;
+  // Whether a turn of the note turns its grips with it. The leader decides its text's side
+  // afresh in the user coordinate system and lays its landing grip along the user X axis, so a
+  // quarter turn moves its frame to the other side instead.
+  bool gripsTurnWithTheNote = true;
 };
 
 // Test names and failure messages show the row by its class.
