@@ -9,6 +9,7 @@
 #include "DbText.h"
 #include "Ge/GeMatrix3d.h"
 #include "Ge/GePoint2d.h"
+#include "Ge/GeTol.h"
 #include "Gi/GiWorldDraw.h"
 #include "NoteFiling.h"
 #include "ViewServices.h"
@@ -21,6 +22,8 @@ namespace {
 
 // Anchor and leader point closer than this in user x stand one straight above the other.
 const double kSideTol = 0.0001;
+// Frame corners this close coincide.
+const OdGeTol kFrameTol(0.0001, 0.0001);
 
 // The texts of one drawing, destroyed when it ends, also when an allocation fails midway.
 struct OwnedTexts {
@@ -125,7 +128,12 @@ bool VQNoteLeader::subWorldDraw(OdGiWorldDraw* pWd) const {
   // Leader line, fill, frame outline, text: the lines and the frame in the traits the note
   // was given (its own colour), the text in the text colour.
   pLeader->worldDraw(pWd);
-  if (!pFrame.isNull()) {
+  // A frame without width or height (a text of empty lines) would draw as a bare stroke
+  // beside the landing: like the text note's fill, its outline is left out.
+  const bool frameHasArea = !pFrame.isNull() &&
+                            !boundingPoints[kBL].isEqualTo(boundingPoints[kBR], kFrameTol) &&
+                            !boundingPoints[kBL].isEqualTo(boundingPoints[kTL], kFrameTol);
+  if (frameHasArea) {
     if (IsDrawBackgroud()) DrawHatch(pWd, pFrame.get());
     pFrame->setConstantWidth(GetPolylineWidth());
     pFrame->worldDraw(pWd);

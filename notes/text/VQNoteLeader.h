@@ -26,13 +26,13 @@ class VQNOTE_EXPORT VQNoteLeader : public VQNoteText {
 
   // Indexes of the grip points, in list order.
   enum {
-    kLeaderGripPoint = 0,        // the leader point
-    kLeaderGripCentre = 1,       // the frame's centre: moves the text block only
-    kLeaderGripTopLeft = 2,      // the frame corners resize the text
+    kLeaderGripPoint = 0,    // the leader point
+    kLeaderGripCentre = 1,   // the frame's centre: moves the text block only
+    kLeaderGripTopLeft = 2,  // the frame corners resize the text
     kLeaderGripBottomLeft = 3,
     kLeaderGripBottomRight = 4,
     kLeaderGripTopRight = 5,
-    kLeaderGripLanding = 6,      // the landing's outer end: moves the whole note
+    kLeaderGripLanding = 6,  // the landing's outer end: moves the whole note
     kLeaderGripCount = 7
   };
 

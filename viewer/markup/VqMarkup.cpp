@@ -170,7 +170,7 @@ void demoLeaders(DemoContext& ctx) {
   pWall->SetLeaderPoint(OdGePoint3d(p.outerMin.x, p.livingCentre.y + 110, 0));
   pWall->SetTextPosition(OdGePoint3d(p.outerMin.x + 50, p.livingCentre.y + 150, 0));
   pWall->SetRotation(0.0);
-  pWall->SetTextSize(20.0);
+  pWall->SetTextSize(24.0);
   pWall->SetTextColorIndex(kBlue);
   ctx.add(pWall.get(), L"VQNoteLeader", L"leader-insulation", kGreen, 1.3);
 
@@ -179,7 +179,7 @@ void demoLeaders(DemoContext& ctx) {
   pDamp->SetLeaderPoint(OdGePoint3d(p.outerMax.x, p.bedroomCentre.y - 70, 0));
   pDamp->SetTextPosition(OdGePoint3d(p.outerMax.x - 40, p.bedroomCentre.y - 30, 0));
   pDamp->SetRotation(0.0);
-  pDamp->SetTextSize(18.0);
+  pDamp->SetTextSize(22.0);
   pDamp->SetDrawBackgroud(1);
   pDamp->SetHatchColorIndex(kPaleYellow);
   pDamp->SetTextColorIndex(kRed);
