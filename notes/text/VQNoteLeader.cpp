@@ -100,11 +100,14 @@ void VQNoteLeader::CaculateBoundingPt() const {
 // --- drawing, transformation -------------------------------------------------------------
 
 bool VQNoteLeader::subWorldDraw(OdGiWorldDraw* pWd) const {
+  // The side is decided here once; the frame has just been laid out for it.
   CaculateBoundingPt();
+  const bool right = boundingInRight;
   const double t = GetTextSize();
+  const double width = GetPolylineWidth();
 
   OdDbPolylinePtr pLeader = OdDbPolyline::createObject();
-  pLeader->setConstantWidth(GetPolylineWidth());
+  pLeader->setConstantWidth(width);
   OwnedTexts texts{CreateText()};
   const OdDbPolylinePtr pFrame(CreateBoundingRect(), kOdRxObjAttach);
 
@@ -113,7 +116,7 @@ bool VQNoteLeader::subWorldDraw(OdGiWorldDraw* pWd) const {
   // The landing runs one text height from the anchor on the side away from the text; on the
   // left the lines follow the frame over.
   OdGePoint3d landingEnd;
-  if (IsTextInRight()) {
+  if (right) {
     landingEnd = textPosition - baseline * t;
   } else {
     const OdGeMatrix3d toLeft =
@@ -135,7 +138,7 @@ bool VQNoteLeader::subWorldDraw(OdGiWorldDraw* pWd) const {
                             !boundingPoints[kBL].isEqualTo(boundingPoints[kTL], kFrameTol);
   if (frameHasArea) {
     if (IsDrawBackgroud()) DrawHatch(pWd, pFrame.get());
-    pFrame->setConstantWidth(GetPolylineWidth());
+    pFrame->setConstantWidth(width);
     pFrame->worldDraw(pWd);
   }
   if (!texts.items.empty()) {
