@@ -67,12 +67,16 @@ std::string readFile(const std::string& path) {
   return s.str();
 }
 
-ServeProcess::ServeProcess() {
+ServeProcess::ServeProcess(bool asDxf) {
   char tmpl[] = "/tmp/vqnote-serve-test-XXXXXX";
   if (!mkdtemp(tmpl)) return;
   m_dir = tmpl;
   if (runVqnote({"-q", "demo", "--out", m_dir}) != 0) return;
   m_drawing = m_dir + "/demo.vqd";
+  if (asDxf) {
+    if (runVqnote({"-q", "dxf", m_drawing, "-o", m_dir + "/demo.dxf"}) != 0) return;
+    m_drawing = m_dir + "/demo.dxf";
+  }
 
   int fds[2];
   if (pipe(fds) != 0) return;

@@ -17,8 +17,8 @@ std::string readFile(const std::string& path);
 
 class ServeProcess {
  public:
-  // Makes the demo drawing in a directory of its own and serves it.
-  ServeProcess();
+  // Makes the demo drawing in a directory of its own and serves it (as DXF when asked).
+  explicit ServeProcess(bool asDxf = false);
   ~ServeProcess();
   ServeProcess(const ServeProcess&) = delete;
   ServeProcess& operator=(const ServeProcess&) = delete;

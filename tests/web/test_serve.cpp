@@ -356,7 +356,12 @@ TEST_F(ServeTest, QuitFromThePageAsksUnlessSavedOrDiscarded) {
   ASSERT_TRUE(saved);
   EXPECT_EQ(saved->status, 200) << saved->body;
   EXPECT_TRUE(vqweb::readFile(server.drawing()) != original) << "the save wrote nothing";
-  EXPECT_EQ(strayFiles(), std::vector<std::string>()) << "the save left a temporary file";
+  // Beside it only the drawing as it was opened.
+  EXPECT_EQ(strayFiles(), std::vector<std::string>{"demo.vqd.bak"});
+  EXPECT_TRUE(vqweb::readFile(server.drawing() + ".bak") == original);
+  // A second save keeps that backup.
+  ASSERT_EQ(post(server, "/api/save", "{}")->status, 200);
+  EXPECT_TRUE(vqweb::readFile(server.drawing() + ".bak") == original);
   // The saved drawing is whole: vqnote reads it.
   EXPECT_EQ(vqweb::runVqnote({"-q", "list", server.drawing()}), 0);
   const auto quit = post(server, "/api/quit", "{}");
@@ -395,6 +400,28 @@ TEST_F(ServeTest, TheServedDrawingIsLockedForOtherEditors) {
   EXPECT_EQ(vqweb::runVqnote({"-q", "drag", server.drawing(), "--note", "line-window", "--grip",
                               "3", "--by", "5,5", "--lock-wait", "0"}),
             0);
+}
+
+}  // namespace
+
+namespace {
+
+// DXF keeps only the notes' class markers: a drawing read from DXF is shown and can be edited,
+// but the page's Save does not write it back (its notes would lose their data), and quitting
+// with the changes asks as always.
+TEST(ServeDxf, ADrawingReadFromDxfIsNotSavedBack) {
+  ServeProcess server(true);
+  ASSERT_TRUE(server.started());
+  const std::string original = vqweb::readFile(server.drawing());
+  httplib::Client client("127.0.0.1", server.port());
+  const auto s = client.Get("/api/state");
+  ASSERT_TRUE(s);
+  EXPECT_NE(s->body.find("\"readOnly\":true"), std::string::npos) << s->body;
+  const auto saved = post(server, "/api/save", "{}");
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->status, 409) << saved->body;
+  EXPECT_TRUE(vqweb::readFile(server.drawing()) == original) << "the DXF file was written";
+  EXPECT_FALSE(fs::exists(server.drawing() + ".bak"));
 }
 
 }  // namespace

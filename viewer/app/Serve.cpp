@@ -128,8 +128,10 @@ int pixel(const json& body, const char* key) {
 
 class Server {
  public:
-  Server(VqSession& session, const std::string& file)
-      : m_view(session, file), m_markup(session, m_view), m_token(randomToken()) {}
+  Server(VqSession& session, const std::string& file, bool keepBackup)
+      : m_view(session, file), m_markup(session, m_view), m_token(randomToken()) {
+    m_view.setKeepBackup(keepBackup);
+  }
 
   int run(int port) {
     setUp();
@@ -248,6 +250,7 @@ class Server {
     const VqHostView v = vqHostGetView();
     return json{{"file", m_view.path()},
                 {"dirty", m_view.dirty()},
+                {"readOnly", m_view.readOnly()},
                 {"dragging", m_view.dragging()},
                 {"view",
                  {{"cx", v.centre.x},
@@ -396,6 +399,10 @@ class Server {
                 }));
     m_http.Post("/api/save", locked([this](const httplib::Request& req, httplib::Response& res) {
                   objectBody(req, {});
+                  if (m_view.readOnly())
+                    throw Refusal{409,
+                                  "a drawing read from DXF is shown, not saved back: DXF "
+                                  "keeps only the notes' class markers"};
                   m_view.save();
                   vqStatus("saved " + m_view.path());
                   sendState(res, {{"saved", true}});
@@ -439,6 +446,6 @@ int vqServe(const std::string& file, const VqServeOptions& options, const VqModu
   // The listings a note prints go nowhere while serving; standard output carries the address.
   vqHostSetPrintToStdout(false);
   session.openDrawing(file);
-  Server server(session, file);
+  Server server(session, file, options.keepBackup);
   return server.run(options.port);
 }

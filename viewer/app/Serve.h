@@ -8,6 +8,8 @@
 struct VqServeOptions {
   // 0: a free port chosen by the system.
   int port = 8765;
+  // The first save keeps the drawing as it was opened in FILE.bak.
+  bool keepBackup = true;
 };
 
 // Serves the drawing until the page quits or the program is interrupted; the address to open is

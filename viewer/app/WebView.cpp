@@ -57,7 +57,7 @@ bool finitePositive(double v) {
 }  // namespace
 
 VqWebView::VqWebView(VqSession& session, const std::string& path)
-    : m_session(session), m_path(path) {
+    : m_session(session), m_path(path), m_readOnly(session.imported()) {
   m_engine.clearSelection();
   m_saved = fingerprint();
 }
@@ -279,6 +279,14 @@ bool VqWebView::escape() {
 
 void VqWebView::save() {
   if (m_engine.isDragging()) throw VqCommandError("a grip drag is running; finish it first");
+  if (m_readOnly)
+    throw VqCommandError(m_path +
+                         " was read from DXF, which keeps only the notes' class markers: it is "
+                         "shown but not saved back, so that no note loses its data");
+  if (m_keepBackup && !m_backupKept) {
+    vqKeepBackup(m_path);
+    m_backupKept = true;
+  }
   OdDbDatabase* pDb = m_session.drawing();
   if (odSaveDatabase(pDb, vqPlatformPath(m_path)) != eOk)
     throw vqFileError("save", m_path, odLastSaveError().toUtf8());

@@ -53,8 +53,12 @@ class VqWebView {
   bool escape();
 
   // Saves the drawing to the file it was read from (safely: a failed save leaves the old file).
-  // Throws VqCommandError.
+  // The first save of the run first keeps the file as it was opened in FILE.bak, unless backups
+  // are off. A drawing read from DXF is not saved back: DXF keeps only the notes' class
+  // markers, so the save would lose their data. Throws VqCommandError.
   void save();
+  void setKeepBackup(bool keep) { m_keepBackup = keep; }
+  bool readOnly() const { return m_readOnly; }
   // Whether the drawing differs from what was read or last saved.
   bool dirty() const;
 
@@ -93,4 +97,7 @@ class VqWebView {
   // A drag was cancelled by Escape while the button was held: its release is not passed on.
   bool m_dropRelease = false;
   std::map<std::string, std::uint64_t> m_saved;
+  bool m_keepBackup = true;
+  bool m_backupKept = false;
+  bool m_readOnly = false;
 };

@@ -288,6 +288,9 @@ int main(int argc, char** argv) {
                        std::to_string(port) + ")")
       ->type_name("N")
       ->check(CLI::Range(0, 65535));
+  bool serveNoBackup = false;
+  serve->add_flag("--no-backup", serveNoBackup,
+                  "Save without keeping the drawing as it was opened in FILE.bak");
   addModuleOption(serve, module, false);
 
   std::string helpTopic;
@@ -376,6 +379,7 @@ int main(int argc, char** argv) {
       if (serve->parsed()) {
         VqServeOptions o;
         o.port = port;
+        o.keepBackup = !serveNoBackup;
         return vqServe(file, o, module);
       }
     } catch (const VqUsageError& e) {

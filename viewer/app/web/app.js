@@ -76,6 +76,9 @@ function setState(s) {
   state = s;
   fileLabel.textContent = s.file;
   fileLabel.classList.toggle("dirty", !!s.dirty);
+  const saveButton = document.getElementById("save");
+  saveButton.disabled = !!s.readOnly;
+  if (s.readOnly) saveButton.title = "A drawing read from DXF is shown, not saved back";
   if (Array.isArray(s.kinds)) buildTools(s.kinds);
 }
 
