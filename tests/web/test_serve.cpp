@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,6 +228,26 @@ TEST_F(ServeTest, RefusesWhatItMustAndTakesTheSameRequestsDoneRight) {
   EXPECT_EQ(strayFiles(), std::vector<std::string>());
   EXPECT_FALSE(fs::exists(server.dir() + "/other.vqd"));
   EXPECT_TRUE(server.running());
+}
+
+// The listening socket, as the system lists it: bound to 127.0.0.1 and to nothing else.
+TEST_F(ServeTest, ListensOnTheLoopbackAddressOnly) {
+  std::vector<std::string> addresses;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::istringstream in(vqweb::readFile(table));
+    std::string line;
+    std::getline(in, line);  // the column names
+    while (std::getline(in, line)) {
+      std::istringstream f(line);
+      std::string slot, local, remote, state;
+      f >> slot >> local >> remote >> state;
+      const size_t colon = local.find(':');
+      if (state != "0A" || colon == std::string::npos) continue;  // listening sockets
+      if (std::stoi(local.substr(colon + 1), nullptr, 16) == server.port())
+        addresses.push_back(local.substr(0, colon));
+    }
+  }
+  EXPECT_EQ(addresses, std::vector<std::string>{"0100007F"});  // 127.0.0.1, little-endian
 }
 
 TEST_F(ServeTest, RefusesOtherMediaTypes) {

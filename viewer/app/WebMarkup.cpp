@@ -23,11 +23,19 @@ const size_t kMaxPoints = 2000;
 const size_t kMaxText = 2000;
 
 // How the mouse gives a kind's values; empty when it cannot (a required field it cannot fill).
+//   click:   one point (a picture, a voice note)
+//   drag:    the press and the release: two point fields (a line's ends) or a list of two
+//            corners (a box)
+//   stroke:  the mouse's path as the list of points (a freehand line)
+//   outline: the same, closed (a cloud)
+//   text:    a click and a typed text (a text note)
+//   dragtext: a drag between two points, then a typed text (a leader: its point, its text)
 struct Input {
   std::string mode;
-  const VqFieldInfo* points = nullptr;      // a list of points: the drawn path
+  const VqFieldInfo* points = nullptr;      // a list of points: the path, or two corners
   std::vector<const VqFieldInfo*> corners;  // single points: the click, or press and release
   const VqFieldInfo* text = nullptr;
+  const VqFieldInfo* closed = nullptr;  // set for an outline
 };
 
 Input inputOf(const VqKindInfo& kind) {
@@ -39,28 +47,39 @@ Input inputOf(const VqKindInfo& kind) {
       in.corners.push_back(&f);
     } else if (f.type == VqFieldType::kText && !in.text && (f.required || f.name == "text")) {
       in.text = &f;
+    } else if (f.type == VqFieldType::kFlag && f.name == "closed") {
+      in.closed = &f;
     } else if (f.required) {
       return Input();  // a value the mouse cannot give
     }
   }
-  // Points the mode does not fill must not be required.
   auto required = [](const VqFieldInfo* f) { return f && f->required; };
   if (in.points) {
-    if (std::any_of(in.corners.begin(), in.corners.end(), required)) return Input();
+    // Points the mode does not fill must not be required.
+    if (std::any_of(in.corners.begin(), in.corners.end(), required) || required(in.text))
+      return Input();
     in.corners.clear();
-    in.mode = kind.kind == "cloud" ? "outline" : "stroke";
+    in.text = nullptr;
+    if (in.points->name == "corners")
+      in.mode = "drag";
+    else
+      in.mode = kind.kind == "cloud" ? "outline" : "stroke";
+  } else if (in.text && in.corners.size() == 2 && required(in.corners[1])) {
+    in.mode = "dragtext";
   } else if (in.text && !in.corners.empty()) {
-    if (in.corners.size() > 1 && required(in.corners[1])) return Input();
     in.corners.resize(1);
     in.mode = "text";
   } else if (in.corners.size() == 2 && in.corners[1]->required) {
+    if (required(in.text)) return Input();
+    in.text = nullptr;
     in.mode = "drag";
   } else if (!in.corners.empty()) {
+    if (required(in.text)) return Input();
     in.corners.resize(1);
+    in.text = nullptr;
     in.mode = "click";
   }
-  if (in.text && in.mode != "text" && in.text->required) return Input();
-  if (in.mode != "text") in.text = nullptr;
+  if (in.mode != "outline") in.closed = nullptr;
   return in;
 }
 
@@ -111,8 +130,12 @@ void VqWebMarkup::add(const json& request) {
   json fields = json::object();
   if (in.points) {
     json list = json::array();
-    for (const json& p : points) list.push_back(worldPoint(p));
+    const size_t wanted = in.mode == "drag" ? 2 : points.size();
+    if (points.size() < wanted)
+      throw VqUsageError("a " + kind->kind + " note needs " + std::to_string(wanted) + " points");
+    for (size_t i = 0; i < wanted; ++i) list.push_back(worldPoint(points[i]));
     fields[in.points->name] = list;
+    if (in.closed) fields[in.closed->name] = true;
   } else {
     if (points.size() < in.corners.size())
       throw VqUsageError("a " + kind->kind + " note needs " + std::to_string(in.corners.size()) +
@@ -120,7 +143,7 @@ void VqWebMarkup::add(const json& request) {
     for (size_t i = 0; i < in.corners.size(); ++i)
       fields[in.corners[i]->name] = worldPoint(points[i]);
   }
-  if (in.text) {
+  if (in.mode == "text" || in.mode == "dragtext") {
     const json text = request.value("text", json());
     if (!text.is_string() || text.get<std::string>().empty() ||
         text.get<std::string>().size() > kMaxText)

@@ -20,7 +20,8 @@ const textInput = document.getElementById("text-input");
 
 let state = null;       // the program's last answer about the drawing and the view
 let tool = "select";    // "select" or a note kind
-let kinds = {};         // note kind -> how it is drawn ("click", "drag", "stroke", "outline", "text")
+let kinds = {};         // note kind -> how it is drawn: "click", "drag", "stroke", "outline",
+                        // "text" or "dragtext"
 let stopped = false;
 window.vqState = () => state;
 
@@ -327,7 +328,8 @@ toolsBar.addEventListener("click", (event) => {
   canvas.classList.toggle("drawing", tool !== "select");
   const hints = { click: "Click where the note goes.", drag: "Drag from the first point to the second.",
                   stroke: "Draw the stroke with the mouse.", outline: "Draw the cloud's outline.",
-                  text: "Click where the text goes, then type it." };
+                  text: "Click where the text goes, then type it.",
+                  dragtext: "Drag from the point to where the text goes, then type it." };
   showStatus(tool === "select" ? "Select notes and drag their grips." : hints[kinds[tool]] || "");
 });
 
@@ -336,14 +338,14 @@ let drawing = null;  // {kind, input, points: [[x, y], ...]}
 function startDrawing(p) {
   const input = kinds[tool];
   if (input === "click") return addNote(tool, [[p.x, p.y]]);
-  if (input === "text") return askText(tool, p);
+  if (input === "text") return askText(tool, p, [[p.x, p.y]]);
   drawing = { kind: tool, input, points: [[p.x, p.y]] };
   redrawSketch();
 }
 
 function continueDrawing(p) {
   const pts = drawing.points;
-  if (drawing.input === "drag") {
+  if (drawing.input === "drag" || drawing.input === "dragtext") {
     pts[1] = [p.x, p.y];
   } else {
     const last = pts[pts.length - 1];
@@ -355,9 +357,10 @@ function continueDrawing(p) {
 function finishDrawing(p) {
   const d = drawing;
   drawing = null;
-  if (d.input === "drag") d.points[1] = [p.x, p.y];
+  if (d.input === "drag" || d.input === "dragtext") d.points[1] = [p.x, p.y];
   redrawSketch();
   if (d.points.length < 2) return showStatus("Too short: drag further.", true);
+  if (d.input === "dragtext") return askText(d.kind, p, d.points);
   addNote(d.kind, d.points);
 }
 
@@ -384,7 +387,7 @@ function redrawSketch() {
   line.setAttribute("stroke-dasharray", "4 3");
 }
 
-function askText(kind, p) {
+function askText(kind, p, points) {
   const r = canvas.getBoundingClientRect();
   textBox.style.left = `${r.left + p.x}px`;
   textBox.style.top = `${r.top + p.y}px`;
@@ -394,7 +397,7 @@ function askText(kind, p) {
   textInput.onkeydown = (event) => {
     if (event.key === "Enter") {
       textBox.hidden = true;
-      if (textInput.value.trim() !== "") addNote(kind, [[p.x, p.y]], textInput.value);
+      if (textInput.value.trim() !== "") addNote(kind, points, textInput.value);
       canvas.focus();
     } else if (event.key === "Escape") {
       textBox.hidden = true;
