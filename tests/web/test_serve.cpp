@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -262,28 +263,45 @@ TEST_F(ServeTest, RefusesOtherMediaTypes) {
   }
 }
 
+// Changing requests beyond the rate are refused before they reach the drawing. The flood is a
+// changing request that names no route (the limit comes first; the drawing's work, slow in a
+// sanitizer build, would otherwise set the pace), from four connections at once.
 TEST_F(ServeTest, BoundsTheRateOfChangingRequestsAndRecovers) {
-  httplib::Client client("127.0.0.1", server.port());
-  client.set_keep_alive(true);
-  client.set_tcp_nodelay(true);
   const httplib::Headers headers = {{"X-VQ-Token", server.token()}};
-  const std::string move = R"({"type":"move","x":10,"y":10})";
-  int accepted = 0, limited = 0;
-  for (int i = 0; i < 1500 && limited == 0; ++i) {
-    const auto r = client.Post("/api/mouse", headers, move, "application/json");
-    ASSERT_TRUE(r);
-    if (r->status == 200) ++accepted;
-    if (r->status == 429) ++limited;
-  }
-  EXPECT_GT(limited, 0) << accepted << " requests in a row were all taken";
-  // At most the burst and what refilled while the requests ran.
-  EXPECT_GE(accepted, 100);
+  std::atomic<int> accepted{0}, limited{0}, other{0};
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> senders;
+  for (int t = 0; t < 4; ++t)
+    senders.emplace_back([&] {
+      httplib::Client client("127.0.0.1", server.port());
+      client.set_keep_alive(true);
+      client.set_tcp_nodelay(true);
+      for (int i = 0; i < 400 && limited == 0; ++i) {
+        const auto r = client.Post("/api/no-such-request", headers, "{}", "application/json");
+        if (r && r->status == 404)
+          ++accepted;
+        else if (r && r->status == 429)
+          ++limited;
+        else
+          ++other;
+      }
+    });
+  for (std::thread& t : senders) t.join();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(other, 0);
+  EXPECT_GT(limited, 0) << accepted << " requests in " << seconds << " s were all taken";
+  // At most the burst (200) and what refilled while the requests ran (200 a second).
+  EXPECT_LE(accepted, 200 + 200 * seconds + 4) << "in " << seconds << " s";
+
   // Reading is not limited, and after a pause changes are taken again.
+  httplib::Client client("127.0.0.1", server.port());
   const auto read = client.Get("/api/state");
   ASSERT_TRUE(read);
   EXPECT_EQ(read->status, 200);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  const auto again = client.Post("/api/mouse", headers, move, "application/json");
+  const auto again =
+      client.Post("/api/mouse", headers, R"({"type":"move","x":10,"y":10})", "application/json");
   ASSERT_TRUE(again);
   EXPECT_EQ(again->status, 200);
 }
