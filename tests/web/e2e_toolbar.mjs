@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import {
-  idle, linePoints, listingBlocks, openBrowser, startServer, state, vqnote, waitFrame, worldOf,
+  idle, listingBlocks, openBrowser, startServer, state, vqnote, waitFrame, worldOf,
 } from "./browser.mjs";
 
 const [exe, workArg] = process.argv.slice(2);
@@ -111,14 +111,25 @@ try {
 
   const after = listingBlocks(vqnote(exe, ["list", file]));
   for (const id of Object.keys(before)) assert.deepEqual(after[id], before[id], `${id} unchanged`);
-  for (const k of s.kinds) assert.ok(after[`${k.kind}-1`], `the saved drawing has ${k.kind}-1`);
   assert.equal(Object.keys(after).length, Object.keys(before).length + s.kinds.length);
-  const line = linePoints(after["line-1"]);
-  for (const [p, q, what] of [[line.start, lineStart, "start"], [line.end, lineEnd, "end"]])
-    assert.ok(Math.abs(p.x - q.x) < 1e-3 && Math.abs(p.y - q.y) < 1e-3,
-              `the line's ${what} (${p.x}, ${p.y}) is where the drag was (${q.x}, ${q.y})`);
-  const text = after["text-1"].join("\n");
-  assert.match(text, /made by the text tool/);
+  // The new notes' values, as the drawing holds them.
+  const notes = JSON.parse(vqnote(exe, ["list", "--json", file])).notes;
+  const fields = (id) => {
+    const n = notes.find((m) => m.id === id);
+    assert.ok(n, `the saved drawing has ${id}`);
+    return n.fields;
+  };
+  for (const k of s.kinds) fields(`${k.kind}-1`);
+  const near = (p, q, what) =>
+    assert.ok(Math.abs(p[0] - q.x) < 1e-6 && Math.abs(p[1] - q.y) < 1e-6,
+              `${what} (${p[0]}, ${p[1]}) is where the mouse was (${q.x}, ${q.y})`);
+  near(fields("line-1").start, lineStart, "the line's start");
+  near(fields("line-1").end, lineEnd, "the line's end");
+  if (kinds.includes("rect")) assert.equal(fields("rect-1").corners.length, 2);
+  assert.equal(fields("text-1").text, "made by the text tool");
+  assert.ok(fields("freehand-1").points.length >= 10, "the stroke keeps the mouse's path");
+  assert.equal(fields("freehand-1").closed, false);
+  assert.equal(fields("cloud-1").closed, true, "a cloud's outline is closed");
   step("saved: the new notes are in the drawing, the demo's notes unchanged");
 
   assert.deepEqual(errors, [], "no script errors in the page");

@@ -105,7 +105,10 @@ json VqWebMarkup::kinds() const {
     if (in.mode.empty()) continue;
     std::string label = k.kind;
     if (!label.empty()) label[0] = static_cast<char>(std::toupper(label[0]));
-    out.push_back({{"kind", k.kind}, {"label", label}, {"input", in.mode}, {"hint", k.summary}});
+    json entry = {{"kind", k.kind}, {"label", label}, {"input", in.mode}, {"hint", k.summary}};
+    // What the press and the release of a drag give, by the fields' names.
+    if (in.corners.size() == 2) entry["drag"] = {in.corners[0]->name, in.corners[1]->name};
+    out.push_back(entry);
   }
   return out;
 }

@@ -22,6 +22,7 @@ let state = null;       // the program's last answer about the drawing and the v
 let tool = "select";    // "select" or a note kind
 let kinds = {};         // note kind -> how it is drawn: "click", "drag", "stroke", "outline",
                         // "text" or "dragtext"
+let kindInfo = {};      // note kind -> the program's description of it
 let stopped = false;
 window.vqState = () => state;
 
@@ -307,8 +308,10 @@ function buildTools(list) {
   toolsBuilt = key;
   for (const b of [...toolsBar.querySelectorAll("button[data-kind]")]) b.remove();
   kinds = {};
+  kindInfo = {};
   for (const k of list) {
     kinds[k.kind] = k.input;
+    kindInfo[k.kind] = k;
     const b = document.createElement("button");
     b.type = "button";
     b.className = "tool";
@@ -329,8 +332,12 @@ toolsBar.addEventListener("click", (event) => {
   const hints = { click: "Click where the note goes.", drag: "Drag from the first point to the second.",
                   stroke: "Draw the stroke with the mouse.", outline: "Draw the cloud's outline.",
                   text: "Click where the text goes, then type it.",
-                  dragtext: "Drag from the point to where the text goes, then type it." };
-  showStatus(tool === "select" ? "Select notes and drag their grips." : hints[kinds[tool]] || "");
+                  dragtext: "Drag between the two points, then type the text." };
+  let hint = hints[kinds[tool]] || "";
+  const k = kindInfo[tool];
+  if (k && k.drag) hint = `Drag from the ${k.drag[0]} to the ${k.drag[1]}` +
+                         (k.input === "dragtext" ? ", then type the text." : ".");
+  showStatus(tool === "select" ? "Select notes and drag their grips." : hint);
 });
 
 let drawing = null;  // {kind, input, points: [[x, y], ...]}
