@@ -11,7 +11,7 @@ mode=${1:-}
 # What the viewer and the module need to build and run.
 packages=(build-essential cmake ninja-build ccache pkg-config
           libfreetype-dev fonts-dejavu-core fonts-wqy-microhei libcli11-dev
-          librsvg2-dev libcairo2-dev)
+          librsvg2-dev libcairo2-dev nlohmann-json3-dev)
 # What the tests and benchmarks need on top.
 if [ "$mode" != "--demo" ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-ezdxf libxml2-utils

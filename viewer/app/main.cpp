@@ -6,6 +6,12 @@
 //   vqnote list FILE [--no-module]
 //   vqnote dxf FILE -o OUT.dxf
 //   vqnote drag FILE --note ID --grip N --by DX,DY [-o OUT] [--zoom Z]
+//   vqnote new FILE
+//   vqnote add KIND FILE [options] [-o OUT]
+//   vqnote erase|set|grips FILE (--note ID | --handle H) [options] [-o OUT]
+//   vqnote kinds
+//   vqnote export FILE -o OUT.json
+//   vqnote import FILE NOTES.json [-o OUT]
 //   vqnote help [COMMAND]
 //
 // Every command takes --module PATH (the note module; by default the one beside the program)
@@ -24,6 +30,7 @@
 
 #include "Cli.h"
 #include "Commands.h"
+#include "Edit.h"
 #include "Errors.h"
 #include "Files.h"
 #include "OdError.h"
@@ -220,15 +227,125 @@ int main(int argc, char** argv) {
       "Drag a grip of a note through the host's grip engine and message filters, then save");
   drag->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
   drag->add_option("--note", noteId, "The id of the note")->type_name("ID")->required();
-  drag->add_option("--grip", grip, "The number of the grip (0, 1, ...)")
+  drag->add_option("--grip", grip,
+                   "The number of the grip, as vqnote grips FILE --note ID lists them")
       ->type_name("N")
       ->required();
+  drag->footer(
+      "Grip numbers: each note numbers its grips 0, 1, ... and vqnote grips lists every grip's "
+      "number, role and position (render --grips labels them). Line and arrow: 0 start, 1 end, "
+      "2 rotation, 3 move. Rectangle, ellipse and text: 0 to 3 the corners (top left, bottom "
+      "left, bottom right, top right), 4 rotation, 5 move. Freehand and cloud: 0 and 1 the frame "
+      "(they do not move), 2 rotation, 3 move. Leader: 0 the leader point, 1 move, 2 to 5 the "
+      "corners, 6 the landing. Picture and voice: 0 move. A rotation grip turns the note about "
+      "its middle until it points the way the drag goes; a move grip moves the whole note.");
   drag->add_option("--by", by, "The drag DX,DY in drawing units")->type_name("DX,DY")->required();
   drag->add_option("-o,--out", out, "Save to this file instead of back to FILE")->type_name("OUT");
   drag->add_option("--zoom", zoom,
                    "Magnification of the fitted view the drag happens in (default 1)")
       ->type_name("Z");
   addModuleOption(drag, module, false);
+
+  // Making and editing notes, and their JSON.
+  VqNoteValues values;
+  VqNoteChoice choice;
+  std::string kind, jsonFile;
+  bool listJson = false;
+  auto addChoice = [&](CLI::App* cmd) {
+    CLI::Option* byId = cmd->add_option("--note", choice.id, "The id of the note")->type_name("ID");
+    CLI::Option* byHandle =
+        cmd->add_option("--handle", choice.handle, "The handle of the note, as list shows it")
+            ->type_name("H");
+    byId->excludes(byHandle);
+  };
+  auto addValues = [&](CLI::App* cmd, bool withText) {
+    cmd->add_option("--id", values.id, "The note's id")->type_name("ID");
+    cmd->add_option("--color", values.color, "Colour index (1-255; 256 by layer)")->type_name("N");
+    cmd->add_option("--text-color", values.textColor, "Colour index of the note's text")
+        ->type_name("N");
+    cmd->add_option("--fill", values.fill, "Background fill on or off")->type_name("on|off");
+    cmd->add_option("--fill-color", values.fillColor,
+                    "Colour index of the background fill (turns the fill on)")
+        ->type_name("N");
+    cmd->add_option("--weight", values.weight, "Line weight in screen pixels")->type_name("PX");
+    cmd->add_option("--text-size", values.textSize, "Text height in drawing units")
+        ->type_name("SIZE");
+    if (withText)
+      cmd->add_option("--text", values.text, "The text (text and leader); \\n starts a new line")
+          ->type_name("TEXT");
+  };
+
+  CLI::App* make = app.add_subcommand("new", "Write an empty drawing (with the note layer)");
+  make->add_option("FILE", file, "The drawing to write (.vqd)")->type_name("FILE")->required();
+  addModuleOption(make, module, false);
+
+  CLI::App* add = app.add_subcommand(
+      "add", "Add a note of a kind to a drawing, made as the host's markup command makes it");
+  add->add_option("KIND", kind,
+                  "The kind of note: line, arrow, rect, ellipse, freehand, cloud, "
+                  "text, leader, picture or voice")
+      ->type_name("KIND")
+      ->required();
+  add->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
+  add->add_option("-o,--out", out, "Save to this file instead of back to FILE")->type_name("OUT");
+  addValues(add, false);
+  for (const VqFieldOption& f : vqFieldOptions()) {
+    std::vector<std::string>& target = values.fields[f.name];
+    const std::string name = std::string("--") + f.name;
+    if (!*f.typeName) {
+      add->add_flag_callback(
+          name, [&target] { target = {"true"}; }, f.help);
+    } else {
+      add->add_option(name, target, f.help)->type_name(f.typeName)->allow_extra_args(false);
+    }
+  }
+  add->footer(
+      "Points are in drawing units, angles in degrees, line weights and arrow sizes in screen "
+      "pixels. Without --id the note gets KIND-N, the first number free. vqnote kinds lists "
+      "the kinds the note module has, each with its options, its grips and an example.");
+  addModuleOption(add, module, false);
+
+  CLI::App* kindsCmd =
+      app.add_subcommand("kinds", "List the note kinds with their options and grips");
+  addModuleOption(kindsCmd, module, false);
+
+  CLI::App* erase = app.add_subcommand("erase", "Erase a note and save the drawing");
+  erase->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
+  addChoice(erase);
+  erase->add_option("-o,--out", out, "Save to this file instead of back to FILE")->type_name("OUT");
+  addModuleOption(erase, module, false);
+
+  CLI::App* set = app.add_subcommand("set", "Change a note's colours, fill, weight, text or id");
+  set->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
+  addChoice(set);
+  addValues(set, true);
+  set->add_option("-o,--out", out, "Save to this file instead of back to FILE")->type_name("OUT");
+  addModuleOption(set, module, false);
+
+  CLI::App* gripsCmd =
+      app.add_subcommand("grips", "List a note's grips: number, role and position");
+  gripsCmd->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
+  addChoice(gripsCmd);
+  addModuleOption(gripsCmd, module, false);
+
+  list->add_flag("--json", listJson,
+                 "Print the notes as JSON (the schema of export; see the README)");
+
+  CLI::App* exportCmd =
+      app.add_subcommand("export", "Write the notes of a drawing as JSON, with their versions");
+  exportCmd->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
+  exportCmd->add_option("-o,--out", out, "The JSON file to write, or - for standard output")
+      ->type_name("OUT")
+      ->required();
+  addModuleOption(exportCmd, module, false);
+
+  CLI::App* importCmd = app.add_subcommand(
+      "import", "Add the notes of a JSON file (as export writes it) to a drawing and save it");
+  importCmd->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
+  importCmd->add_option("NOTES", jsonFile, "The notes (.json)")->type_name("NOTES")->required();
+  importCmd->add_option("-o,--out", out, "Save to this file instead of back to FILE")
+      ->type_name("OUT");
+  addModuleOption(importCmd, module, false);
 
   std::string helpTopic;
   CLI::App* help = app.add_subcommand("help", "Show the help of vqnote or of one command");
@@ -246,7 +363,9 @@ int main(int argc, char** argv) {
       std::string(), "NOT_EMPTY");
   for (CLI::App* cmd : app.get_subcommands({}))
     for (CLI::Option* opt : cmd->get_options())
-      if (opt->get_items_expected_min() > 0 && opt->get_name() != "--note") opt->check(notEmpty);
+      if (opt->get_items_expected_min() > 0 && opt->get_name() != "--note" &&
+          opt->get_name() != "--id")
+        opt->check(notEmpty);
 
   const std::string word = vqCommandWord(argc, argv);
   // The command itself; its failures become one line and an exit code.
@@ -277,6 +396,37 @@ int main(int argc, char** argv) {
         const std::vector<std::string> outs = vqOutputsInFolder(files, out, vqFormatName(o.format));
         return eachFile(files, [&](size_t i) { return vqRender(files[i], outs[i], o, module); });
       }
+      auto noteChoice = [&]() {
+        if (!choice.handle.empty()) {
+          vqCheckHandle(choice.handle);
+          choice.byHandle = true;
+          std::transform(choice.handle.begin(), choice.handle.end(), choice.handle.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+          const size_t nonZero = choice.handle.find_first_not_of('0');
+          choice.handle = nonZero == std::string::npos ? "0" : choice.handle.substr(nonZero);
+        } else if (erase->count("--note") + set->count("--note") + gripsCmd->count("--note") == 0) {
+          throw VqUsageError("choose the note with --note ID or --handle H");
+        }
+        return choice;
+      };
+      values.hasId = add->count("--id") + set->count("--id") > 0;
+      if (make->parsed()) return vqNew(file, module);
+      if (add->parsed()) {
+        for (auto it = values.fields.begin(); it != values.fields.end();)
+          it = it->second.empty() ? values.fields.erase(it) : std::next(it);
+        return vqAdd(kind, file, values, out, module);
+      }
+      if (kindsCmd->parsed()) return vqKinds(module);
+      if (erase->parsed()) return vqErase(file, noteChoice(), out, module);
+      if (set->parsed()) return vqSet(file, noteChoice(), values, out, module);
+      if (gripsCmd->parsed()) return vqGrips(file, noteChoice(), module);
+      if (exportCmd->parsed()) {
+        if (!vqIsStandardOutput(out)) vqCheckOutputIsNoDirectory(out);
+        vqOutputFormat(out, std::string(), {VqFormat::kJson}, "export");
+        return vqExport(file, out, module);
+      }
+      if (importCmd->parsed()) return vqImport(file, jsonFile, out, module);
+      if (list->parsed() && listJson) return vqListJson(files, module);
       if (list->parsed())
         return eachFile(files, [&](size_t i) {
           if (i > 0) std::fputs("\n", stdout);

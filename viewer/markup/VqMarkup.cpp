@@ -8,6 +8,7 @@
 #include <new>
 
 #include "DbDatabase.h"
+#include "NoteKinds.h"
 #include "Ge/GeVector3d.h"
 #include "RxObject.h"
 #include "VQNoteArrow.h"
@@ -147,6 +148,8 @@ class Markup : public VqMarkup {
     comments.assign(commentList.begin(), commentList.end());
     return true;
   }
+
+  VqNoteKinds& noteKinds() override { return vqMarkupNoteKinds(); }
 };
 
 }  // namespace
