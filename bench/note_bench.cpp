@@ -1,8 +1,10 @@
-// Line and arrow notes against the platform they are built on, measured in the same run:
+// Line, arrow, rectangle and ellipse notes against the platform they are built on, measured in
+// the same run:
 //
 //  - drawing: N notes of the current space drawn into a recording context, against the same
-//    geometry held as N plain platform polylines (one per line, shaft and head per arrow, with
-//    the same widths) drawn into the same kind of context. A note makes its polylines afresh
+//    geometry held as N plain platform polylines (one per line, shaft and head per arrow, the
+//    closed outline per rectangle or ellipse, with the same widths) drawn into the same kind of
+//    context. A note makes its polylines afresh
 //    at every draw and converts pixels to drawing units through the host; the baseline shows
 //    what that costs over drawing stored polylines.
 //  - filing: N note records written to a DWG memory filer and read back into the notes,
@@ -31,7 +33,9 @@
 #include "OdError.h"
 #include "RxDynamicLinker.h"
 #include "VQNoteArrow.h"
+#include "VQNoteEllipse.h"
 #include "VQNoteLine.h"
+#include "VQNoteRect.h"
 #include "VqHost.h"
 
 namespace {
@@ -67,7 +71,8 @@ std::string startHost() {
   } catch (const OdError& err) {
     return "cannot load the module: " + narrow(err.description());
   }
-  if (!VQNoteLine::desc() || !VQNoteArrow::desc()) return "the module registered no classes";
+  if (!VQNoteLine::desc() || !VQNoteArrow::desc() || !VQNoteRect::desc() || !VQNoteEllipse::desc())
+    return "the module registered no classes";
   return std::string();
 }
 
@@ -174,6 +179,53 @@ const DrawScene& arrowScene(int n) {
   return *s;
 }
 
+// The i-th of n turned frames, spread over the view, of varied size and angle, with a z of its
+// own: the corners as the markup sets them (angle first) and the frame's angle.
+void frame(int i, OdGePoint3d& topLeft, OdGePoint3d& bottomRight, double& angle) {
+  angle = 0.23 * i;
+  const OdGePoint3d centre(-700.0 + (i * 37) % 1400, -500.0 + (i * 53) % 1000, (i % 3) * 1.5);
+  const OdGeVector3d u(std::cos(angle), std::sin(angle), 0.0), v(-u.y, u.x, 0.0);
+  const double halfWidth = 30.0 + (i * 17) % 120, halfHeight = 15.0 + (i * 29) % 80;
+  topLeft = centre - u * halfWidth + v * halfHeight;
+  bottomRight = centre + u * halfWidth - v * halfHeight;
+}
+
+// The box notes' outline as a stored polyline: the note's own outline, copied vertex by vertex
+// into a polyline of the database with the same width and closed flag.
+OdDbPolylinePtr storedOutline(const VQNoteRect* pNote) {
+  OdGiRecorder rec;
+  rec.draw(pNote);
+  OdDbPolylinePtr p = OdDbPolyline::createObject();
+  if (rec.size() != 1 || rec[0].kind != OdGiRecord::kPline) return p;
+  const OdGiRecord& r = rec[0];
+  for (unsigned k = 0; k < r.points2d.size(); ++k) p->addVertexAt(k, r.points2d[k]);
+  p->setConstantWidth(r.constantWidth);
+  p->setClosed(r.closed);
+  return p;
+}
+
+template <class Note>
+const DrawScene& boxScene(int n) {
+  static std::map<int, std::unique_ptr<DrawScene>> scenes;
+  std::unique_ptr<DrawScene>& s = scenes[n];
+  if (!s) {
+    s.reset(new DrawScene);
+    for (int i = 0; i < n; ++i) {
+      OdGePoint3d topLeft, bottomRight;
+      double angle;
+      frame(i, topLeft, bottomRight, angle);
+      OdSmartPtr<Note> pNote = Note::createObject();
+      pNote->SetRotation(angle);
+      pNote->SetPoint(topLeft, bottomRight);
+      OdDbPolylinePtr pLine = storedOutline(pNote.get());
+      s->notes.push_back(addAndOpen(pNote.get()));
+      s->polylines.push_back(addAndOpen(pLine.get()));
+    }
+    s->error = compareDrawings(*s);
+  }
+  return *s;
+}
+
 void drawAll(benchmark::State& state, const DrawScene& scene,
              const std::vector<OdDbEntityPtr>& entities) {
   if (!scene.error.empty()) {
@@ -205,13 +257,34 @@ void BM_DrawArrowPolylines(benchmark::State& state) {
   const DrawScene& s = arrowScene(static_cast<int>(state.range(0)));
   drawAll(state, s, s.polylines);
 }
+void BM_DrawRectNotes(benchmark::State& state) {
+  const DrawScene& s = boxScene<VQNoteRect>(static_cast<int>(state.range(0)));
+  drawAll(state, s, s.notes);
+}
+void BM_DrawRectPolylines(benchmark::State& state) {
+  const DrawScene& s = boxScene<VQNoteRect>(static_cast<int>(state.range(0)));
+  drawAll(state, s, s.polylines);
+}
+void BM_DrawEllipseNotes(benchmark::State& state) {
+  const DrawScene& s = boxScene<VQNoteEllipse>(static_cast<int>(state.range(0)));
+  drawAll(state, s, s.notes);
+}
+void BM_DrawEllipsePolylines(benchmark::State& state) {
+  const DrawScene& s = boxScene<VQNoteEllipse>(static_cast<int>(state.range(0)));
+  drawAll(state, s, s.polylines);
+}
 
 // ---- filing -----------------------------------------------------------------------------
 
-// The values of one line or arrow record in file order: the platform entity's common data,
-// then the note base, line and (for arrows) arrow blocks, each after its version byte.
+// The record kinds the filing benchmarks measure.
+enum RecordKind { kLineRecord, kArrowRecord, kRectRecord, kEllipseRecord };
+
+// The values of one record in file order: the platform entity's common data, then the note
+// base block and the class blocks, each after its version byte: the line block (and for arrows
+// the arrow block), or the rectangle block (ellipses have no block of their own), which holds
+// the same two points as the line block followed by the angle.
 struct PlainRecord {
-  bool arrow = false;
+  RecordKind kind = kLineRecord;
   OdUInt8 entityVersion = 0;
   OdDbObjectId layer;
   OdUInt16 color = 0;
@@ -227,6 +300,7 @@ struct PlainRecord {
   OdGePoint3d startPoint, endPoint;
   OdUInt8 arrowVersion = 0;
   double arrowSize = 0, arrowHeadSize = 0;
+  double rotation = 0;
 
   void write(OdDbDwgFiler* f) const {
     f->wrUInt8(entityVersion);
@@ -246,7 +320,8 @@ struct PlainRecord {
     f->wrUInt8(lineVersion);
     f->wrPoint3d(startPoint);
     f->wrPoint3d(endPoint);
-    if (!arrow) return;
+    if (kind == kRectRecord || kind == kEllipseRecord) f->wrDouble(rotation);
+    if (kind != kArrowRecord) return;
     f->wrUInt8(arrowVersion);
     f->wrDouble(arrowSize);
     f->wrDouble(arrowHeadSize);
@@ -272,7 +347,8 @@ struct PlainRecord {
     lineVersion = f->rdUInt8();
     startPoint = f->rdPoint3d();
     endPoint = f->rdPoint3d();
-    if (arrow) {
+    if (kind == kRectRecord || kind == kEllipseRecord) rotation = f->rdDouble();
+    if (kind == kArrowRecord) {
       arrowVersion = f->rdUInt8();
       arrowSize = f->rdDouble();
       arrowHeadSize = f->rdDouble();
@@ -312,7 +388,7 @@ std::string readNotes(const std::vector<OdDbObjectPtr>& notes, OdDbDwgMemoryFile
 
 // The plain records take their values from the notes' own bytes; writing them again must give
 // those bytes exactly, and the notes must read back what they wrote.
-std::string prepareFiling(FileScene& s, bool arrow) {
+std::string prepareFiling(FileScene& s, RecordKind kind) {
   OdDbDwgMemoryFilerPtr f = newFiler();
   std::string error = writeNotes(s.notes, f.get());
   if (!error.empty()) return error;
@@ -320,7 +396,7 @@ std::string prepareFiling(FileScene& s, bool arrow) {
   f->rewind();
   s.plain.assign(s.notes.size(), PlainRecord());
   for (PlainRecord& r : s.plain) {
-    r.arrow = arrow;
+    r.kind = kind;
     if (r.read(f.get()) != eOk) return "the note records do not have the expected layout";
   }
   if (f->bytesLeft()) return "the note records are longer than the expected layout";
@@ -334,8 +410,15 @@ std::string prepareFiling(FileScene& s, bool arrow) {
   error = readNotes(s.notes, f.get());
   if (!error.empty()) return error;
   for (size_t i = 0; i < s.notes.size(); ++i) {
-    const VQNoteLine* pLine = VQNoteLine::cast(s.notes[i].get()).get();
-    if (!pLine || !pLine->GetEndPoint().isEqualTo(s.plain[i].endPoint))
+    OdGePoint3d end;
+    if (kind == kRectRecord || kind == kEllipseRecord) {
+      VQNoteRectPtr pRect = VQNoteRect::cast(s.notes[i].get());
+      OdGePoint3d start;
+      if (!pRect.isNull()) pRect->GetPoint(start, end);
+    } else if (const VQNoteLine* pLine = VQNoteLine::cast(s.notes[i].get()).get()) {
+      end = pLine->GetEndPoint();
+    }
+    if (!end.isEqualTo(s.plain[i].endPoint) || end == OdGePoint3d::kOrigin)
       return "a note read back wrong";
   }
   return std::string();
@@ -355,20 +438,55 @@ FileScene* makeFileScene(int n) {
     pNote->SetEndPoint(to);
     s->notes.push_back(OdDbObjectPtr(pNote.get()));
   }
-  s->error = prepareFiling(*s, std::is_same<Note, VQNoteArrow>::value);
+  s->error = prepareFiling(*s, std::is_same<Note, VQNoteArrow>::value ? kArrowRecord : kLineRecord);
+  return s;
+}
+
+template <class Note>
+FileScene* makeBoxFileScene(int n) {
+  FileScene* s = new FileScene;
+  for (int i = 0; i < n; ++i) {
+    OdGePoint3d topLeft, bottomRight;
+    double angle;
+    frame(i, topLeft, bottomRight, angle);
+    OdSmartPtr<Note> pNote = Note::createObject();
+    pNote->SetID(OdString(L"N") + OdString(std::to_wstring(i).c_str()));
+    pNote->SetUserID(1000 + i);
+    pNote->SetHatchColorIndex(static_cast<unsigned short>(1 + i % 255));
+    pNote->SetRotation(angle);
+    pNote->SetPoint(topLeft, bottomRight);
+    s->notes.push_back(OdDbObjectPtr(pNote.get()));
+  }
+  s->error =
+      prepareFiling(*s, std::is_same<Note, VQNoteEllipse>::value ? kEllipseRecord : kRectRecord);
   return s;
 }
 
 // The notes and plain records are read into again by the reading benchmarks.
-FileScene& fileScene(int n, bool arrow) {
-  static std::map<std::pair<int, bool>, std::unique_ptr<FileScene>> scenes;
-  std::unique_ptr<FileScene>& s = scenes[{n, arrow}];
-  if (!s) s.reset(arrow ? makeFileScene<VQNoteArrow>(n) : makeFileScene<VQNoteLine>(n));
+FileScene& fileScene(int n, RecordKind kind) {
+  static std::map<std::pair<int, RecordKind>, std::unique_ptr<FileScene>> scenes;
+  std::unique_ptr<FileScene>& s = scenes[{n, kind}];
+  if (!s) {
+    switch (kind) {
+      case kLineRecord:
+        s.reset(makeFileScene<VQNoteLine>(n));
+        break;
+      case kArrowRecord:
+        s.reset(makeFileScene<VQNoteArrow>(n));
+        break;
+      case kRectRecord:
+        s.reset(makeBoxFileScene<VQNoteRect>(n));
+        break;
+      case kEllipseRecord:
+        s.reset(makeBoxFileScene<VQNoteEllipse>(n));
+        break;
+    }
+  }
   return *s;
 }
 
-void writeBench(benchmark::State& state, bool arrow, bool byNotes) {
-  const FileScene& s = fileScene(static_cast<int>(state.range(0)), arrow);
+void writeBench(benchmark::State& state, RecordKind kind, bool byNotes) {
+  const FileScene& s = fileScene(static_cast<int>(state.range(0)), kind);
   if (!s.error.empty()) {
     state.SkipWithError(s.error.c_str());
     return;
@@ -389,8 +507,8 @@ void writeBench(benchmark::State& state, bool arrow, bool byNotes) {
   state.counters["bytes"] = static_cast<double>(f->length());
 }
 
-void readBench(benchmark::State& state, bool arrow, bool byNotes) {
-  FileScene& s = fileScene(static_cast<int>(state.range(0)), arrow);
+void readBench(benchmark::State& state, RecordKind kind, bool byNotes) {
+  FileScene& s = fileScene(static_cast<int>(state.range(0)), kind);
   if (!s.error.empty()) {
     state.SkipWithError(s.error.c_str());
     return;
@@ -410,28 +528,53 @@ void readBench(benchmark::State& state, bool arrow, bool byNotes) {
 }
 
 void BM_WriteLineNotes(benchmark::State& state) {
-  writeBench(state, false, true);
+  writeBench(state, kLineRecord, true);
 }
 void BM_WriteLineValues(benchmark::State& state) {
-  writeBench(state, false, false);
+  writeBench(state, kLineRecord, false);
 }
 void BM_ReadLineNotes(benchmark::State& state) {
-  readBench(state, false, true);
+  readBench(state, kLineRecord, true);
 }
 void BM_ReadLineValues(benchmark::State& state) {
-  readBench(state, false, false);
+  readBench(state, kLineRecord, false);
 }
 void BM_WriteArrowNotes(benchmark::State& state) {
-  writeBench(state, true, true);
+  writeBench(state, kArrowRecord, true);
 }
 void BM_WriteArrowValues(benchmark::State& state) {
-  writeBench(state, true, false);
+  writeBench(state, kArrowRecord, false);
 }
 void BM_ReadArrowNotes(benchmark::State& state) {
-  readBench(state, true, true);
+  readBench(state, kArrowRecord, true);
 }
 void BM_ReadArrowValues(benchmark::State& state) {
-  readBench(state, true, false);
+  readBench(state, kArrowRecord, false);
+}
+
+void BM_WriteRectNotes(benchmark::State& state) {
+  writeBench(state, kRectRecord, true);
+}
+void BM_WriteRectValues(benchmark::State& state) {
+  writeBench(state, kRectRecord, false);
+}
+void BM_ReadRectNotes(benchmark::State& state) {
+  readBench(state, kRectRecord, true);
+}
+void BM_ReadRectValues(benchmark::State& state) {
+  readBench(state, kRectRecord, false);
+}
+void BM_WriteEllipseNotes(benchmark::State& state) {
+  writeBench(state, kEllipseRecord, true);
+}
+void BM_WriteEllipseValues(benchmark::State& state) {
+  writeBench(state, kEllipseRecord, false);
+}
+void BM_ReadEllipseNotes(benchmark::State& state) {
+  readBench(state, kEllipseRecord, true);
+}
+void BM_ReadEllipseValues(benchmark::State& state) {
+  readBench(state, kEllipseRecord, false);
 }
 
 // Five repetitions each. The ratios use the fastest repetition: other work on the machine
@@ -459,6 +602,18 @@ NOTE_BENCH(BM_WriteArrowNotes);
 NOTE_BENCH(BM_WriteArrowValues);
 NOTE_BENCH(BM_ReadArrowNotes);
 NOTE_BENCH(BM_ReadArrowValues);
+NOTE_BENCH(BM_DrawRectNotes);
+NOTE_BENCH(BM_DrawRectPolylines);
+NOTE_BENCH(BM_DrawEllipseNotes);
+NOTE_BENCH(BM_DrawEllipsePolylines);
+NOTE_BENCH(BM_WriteRectNotes);
+NOTE_BENCH(BM_WriteRectValues);
+NOTE_BENCH(BM_ReadRectNotes);
+NOTE_BENCH(BM_ReadRectValues);
+NOTE_BENCH(BM_WriteEllipseNotes);
+NOTE_BENCH(BM_WriteEllipseValues);
+NOTE_BENCH(BM_ReadEllipseNotes);
+NOTE_BENCH(BM_ReadEllipseValues);
 
 // The console output, plus the times kept for the ratios: the fastest of the repetitions.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -488,6 +643,12 @@ const Pair kPairs[] = {
     {"read lines", "BM_ReadLineNotes", "BM_ReadLineValues"},
     {"write arrows", "BM_WriteArrowNotes", "BM_WriteArrowValues"},
     {"read arrows", "BM_ReadArrowNotes", "BM_ReadArrowValues"},
+    {"draw rects", "BM_DrawRectNotes", "BM_DrawRectPolylines"},
+    {"draw ellipses", "BM_DrawEllipseNotes", "BM_DrawEllipsePolylines"},
+    {"write rects", "BM_WriteRectNotes", "BM_WriteRectValues"},
+    {"read rects", "BM_ReadRectNotes", "BM_ReadRectValues"},
+    {"write ellipses", "BM_WriteEllipseNotes", "BM_WriteEllipseValues"},
+    {"read ellipses", "BM_ReadEllipseNotes", "BM_ReadEllipseValues"},
 };
 
 }  // namespace
@@ -521,10 +682,10 @@ int main(int argc, char** argv) {
       auto note = reporter.times.find(p.note + suffix);
       auto base = reporter.times.find(p.baseline + suffix);
       if (note == reporter.times.end() || base == reporter.times.end() || base->second <= 0) {
-        std::printf("  %-13s N = %-6d  not measured (filtered out or skipped)\n", p.what, n);
+        std::printf("  %-14s N = %-6d  not measured (filtered out or skipped)\n", p.what, n);
         continue;
       }
-      std::printf("  %-13s N = %-6d %7.2f x\n", p.what, n, note->second / base->second);
+      std::printf("  %-14s N = %-6d %7.2f x\n", p.what, n, note->second / base->second);
     }
   }
   return 0;

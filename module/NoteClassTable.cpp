@@ -3,7 +3,9 @@
 
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
+#include "VQNoteEllipse.h"
 #include "VQNoteLine.h"
+#include "VQNoteRect.h"
 #include "VQNotePictrue.h"
 #include "VQNoteVoice.h"
 
@@ -13,6 +15,8 @@ const NoteClassRow kNoteClasses[] = {
     VQNOTE_CLASS_ROW(VQNoteBase),
     VQNOTE_CLASS_ROW(VQNoteLine),
     VQNOTE_CLASS_ROW(VQNoteArrow),
+    VQNOTE_CLASS_ROW(VQNoteRect),
+    VQNOTE_CLASS_ROW(VQNoteEllipse),
     VQNOTE_CLASS_ROW(VQNotePictrue),
     VQNOTE_CLASS_ROW(VQNoteVoice),
 };

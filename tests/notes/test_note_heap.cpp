@@ -82,8 +82,11 @@ TEST_P(NoteHeapTest, GripRecordsAndTheirGlyphsAreFreedWithTheArray) {
   const long before = odrxLiveBlockCount();
   {
     OdDbGripDataPtrArray grips;
-    note->getGripPoints(grips, 1.0, 5, OdGeVector3d::kZAxis, 0);
-    EXPECT_EQ(static_cast<int>(grips.size()), gripCount());
+    // A class that keeps the platform's grip-data form ("not implemented") offers its grips as
+    // points only.
+    if (note->getGripPoints(grips, 1.0, 5, OdGeVector3d::kZAxis, 0) != eNotImplementedYet) {
+      EXPECT_EQ(static_cast<int>(grips.size()), gripCount());
+    }
     OdGiRecorder rec;
     for (unsigned i = 0; i < grips.size(); ++i) {
       if (!grips[i]->viewportDraw()) continue;
@@ -99,6 +102,22 @@ TEST_P(NoteHeapTest, GripRecordsAndTheirGlyphsAreFreedWithTheArray) {
 }
 
 TEST_P(NoteHeapTest, EveryGripMoveLeavesNothing) {
+  OdDbGripDataPtrArray records;
+  if (note->getGripPoints(records, 1.0, 5, OdGeVector3d::kZAxis, 0) == eNotImplementedYet) {
+    // The point form: grips moved by index.
+    for (int grip = 0; grip < gripCount(); ++grip) {
+      SCOPED_TRACE("grip point " + std::to_string(grip));
+      const long before = odrxLiveBlockCount();
+      {
+        OdIntArray indices;
+        indices.push_back(grip);
+        EXPECT_EQ(note->moveGripPointsAt(indices, OdGeVector3d(7, -4, 0)), eOk);
+      }
+      EXPECT_EQ(odrxLiveBlockCount(), before);
+    }
+    return;
+  }
+  records.clear();
   for (int grip = 0; grip < gripCount(); ++grip) {
     SCOPED_TRACE("grip " + std::to_string(grip));
     const long before = odrxLiveBlockCount();

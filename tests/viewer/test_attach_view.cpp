@@ -155,7 +155,7 @@ TEST_F(AttachViewTest, DragMovesThePositionAndKeepsTheLists) {
     const RunResult r =
         vqnote({"drag", file, "--note", id, "--grip", "0", "--by", "40,-25", "-o", out});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("grip engine applied"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("grip engine applied"), std::string::npos) << r.out;
     resetHostForTest();
     ASSERT_FALSE(odrxDynamicLinker()->loadModule(OdString(VQNOTE_MODULE_PATH)).isNull());
     OdDbDatabasePtr pDb = vqHostOpenDatabase(OdString::fromUtf8(out));

@@ -72,6 +72,74 @@ TEST_P(DragTest, SavesTheDraggedNoteBackToTheDrawing) {
   EXPECT_NE(list.out.find(pointLine("End point:", 645, 235)), std::string::npos);
 }
 
+// The box notes' listing of a corner: one line, after a line break.
+std::string cornerLine(const char* label, double x, double y) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "\n%s    X = %.4f ,   Y = %.4f ,   Z = 0.0000\n", label, x, y);
+  return buf;
+}
+
+// The demo's "rect-table" has the corners (200, 360), (420, 220) and the angle 0; "ellipse-bed"
+// the corners (785, 592), (995, 388) and the angle 0.
+struct BoxDragCase {
+  const char* name;
+  const char* note;
+  const char* grip;
+  const char* by;
+  double sx, sy, ex, ey;  // the corners afterwards
+  const char* angle;      // the listed angle afterwards
+  const char* how;
+};
+void PrintTo(const BoxDragCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const BoxDragCase kBoxDrags[] = {
+    {"RectTopLeftCorner", "rect-table", "0", "-10,20", 190, 380, 420, 220, "0.0000",
+     "grip engine applied"},
+    {"RectBottomRightAcrossTheFrame", "rect-table", "2", "-250,0", 170, 360, 200, 220, "0.0000",
+     "grip engine applied"},
+    // A quarter turn about the middle of the diagonal (310, 290), applied by the filter.
+    {"RectRotationGrip", "rect-table", "4", "0,100", 240, 180, 380, 400, "90.0000", "filter"},
+    {"RectMoveGrip", "rect-table", "5", "20,30", 220, 390, 440, 250, "0.0000",
+     "grip engine applied"},
+    {"EllipseBottomLeftCorner", "ellipse-bed", "1", "-5,-8", 780, 592, 995, 380, "0.0000",
+     "grip engine applied"},
+    {"EllipseTopRightCorner", "ellipse-bed", "3", "6,4", 785, 596, 1001, 388, "0.0000",
+     "grip engine applied"},
+    // Turned to point down the Y axis: a three-quarter turn about (890, 490).
+    {"EllipseRotationGrip", "ellipse-bed", "4", "0,-40", 992, 595, 788, 385, "270.0000", "filter"},
+    {"EllipseMoveGrip", "ellipse-bed", "5", "-15,5", 770, 597, 980, 393, "0.0000",
+     "grip engine applied"},
+};
+
+class BoxDragTest : public ::testing::TestWithParam<BoxDragCase> {};
+
+INSTANTIATE_TEST_SUITE_P(BoxNotes, BoxDragTest, ::testing::ValuesIn(kBoxDrags),
+                         [](const ::testing::TestParamInfo<BoxDragCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_P(BoxDragTest, SavesTheDraggedNoteBackToTheDrawing) {
+  const BoxDragCase& c = GetParam();
+  TempDir dir;
+  const std::string file = dir.file("d.vqd");
+  vqtest::writeFile(file, vqtest::readFile(demoDrawing()));
+  const RunResult r = vqnote({"drag", file, "--note", c.note, "--grip", c.grip, "--by", c.by});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find(c.how), std::string::npos) << r.err;
+  const RunResult list = vqnote({"list", file});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  const size_t at = list.out.find(std::string("\"") + c.note + "\"");
+  ASSERT_NE(at, std::string::npos) << list.out;
+  const std::string listing = list.out.substr(at, list.out.find("\nNote ", at) - at);
+  EXPECT_NE(listing.find(cornerLine("Starting point:", c.sx, c.sy)), std::string::npos) << listing;
+  EXPECT_NE(listing.find(cornerLine("End point:", c.ex, c.ey)), std::string::npos) << listing;
+  EXPECT_NE(listing.find(std::string("\nRotation angle:") + c.angle), std::string::npos) << listing;
+  // The line note is as it was.
+  EXPECT_NE(list.out.find(pointLine("Starting point:", 150, 640)), std::string::npos);
+}
+
 TEST(Drag, ToAnotherFileLeavesTheInputAsItWas) {
   TempDir dir;
   const std::string file = dir.file("d.vqd");

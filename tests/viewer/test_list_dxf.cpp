@@ -32,8 +32,15 @@ TEST(List, PrintsEveryNotesListing) {
   // The line note's listing of its points, once per line-shaped note.
   const size_t lineShaped =
       vqtest::demoNotesOfClass("VQNoteLine") + vqtest::demoNotesOfClass("VQNoteArrow");
-  EXPECT_EQ(count(r.out, "Starting point:"), lineShaped);
-  EXPECT_EQ(count(r.out, "End point:"), lineShaped);
+  EXPECT_EQ(count(r.out, "Starting point:\n    X = "), lineShaped);
+  EXPECT_EQ(count(r.out, "End point:\n    X = "), lineShaped);
+  // The box notes' listing of their corners on one line each and their angle in degrees.
+  const size_t boxShaped =
+      vqtest::demoNotesOfClass("VQNoteRect") + vqtest::demoNotesOfClass("VQNoteEllipse");
+  EXPECT_EQ(count(r.out, "\nStarting point:    X = "), boxShaped);
+  EXPECT_EQ(count(r.out, "\nEnd point:    X = "), boxShaped);
+  EXPECT_EQ(count(r.out, "\nRotation angle:"), boxShaped);
+  EXPECT_NE(r.out.find("\nRotation angle:12.0000"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("X = 150.0000 ,   Y = 640.0000 ,   Z = 0.0000"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("proxy"), std::string::npos);
 }

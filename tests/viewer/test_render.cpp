@@ -76,6 +76,13 @@ TEST(Render, GripsDrawEveryNotesGlyphsInItsGroup) {
     // Line and arrow notes: two ends, the rotation grip and the move grip.
     if (grips.notes[i].cssClass == "VQNoteLine" || grips.notes[i].cssClass == "VQNoteArrow")
       EXPECT_EQ(grips.notes[i].gripGlyphs, 4);
+    // Rectangle notes: four corners, the rotation grip and the move grip.
+    else if (grips.notes[i].cssClass == "VQNoteRect")
+      EXPECT_EQ(grips.notes[i].gripGlyphs, 6);
+    // Ellipse notes: the same six, and the two edge lines of each of two corner squares that
+    // show the frame.
+    else if (grips.notes[i].cssClass == "VQNoteEllipse")
+      EXPECT_EQ(grips.notes[i].gripGlyphs, 6 + 2 * 2);
     else
       EXPECT_GT(grips.notes[i].gripGlyphs, 0);
   }

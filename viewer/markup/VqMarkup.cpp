@@ -5,6 +5,7 @@
 // rows of classes the loaded module does not register are skipped.
 #include "VqMarkup.h"
 
+#include <cmath>
 #include <new>
 
 #include "DbDatabase.h"
@@ -13,14 +14,16 @@
 #include "RxObject.h"
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
+#include "VQNoteEllipse.h"
 #include "VQNoteLine.h"
+#include "VQNoteRect.h"
 #include "VQNotePictrue.h"
 #include "VQNoteVoice.h"
 
 namespace {
 
 // Colour indices of the standard palette used by the demo markup.
-enum : OdUInt16 { kRed = 1, kBlue = 5, kMagenta = 6, kOrange = 30 };
+enum : OdUInt16 { kRed = 1, kGreen = 3, kBlue = 5, kMagenta = 6, kOrange = 30, kPaleYellow = 51 };
 
 // What a row's function works with: the drawing, the plan, and the notes made so far.
 struct DemoContext {
@@ -65,6 +68,48 @@ void demoArrows(DemoContext& ctx) {
   ctx.add(pWall.get(), L"VQNoteArrow", L"arrow-partition", kOrange, 2.0);
 }
 
+// A box-shaped note's frame: its centre, half its width along its own X axis, half its height,
+// and the angle of that axis. Set as a markup command does: the angle first, then two opposite
+// corners of the turned frame.
+void setFrame(VQNoteRect* pNote, const OdGePoint3d& centre, double halfWidth, double halfHeight,
+              double degrees) {
+  const double angle = degrees * 3.14159265358979323846 / 180.0;
+  const OdGeVector3d u(std::cos(angle), std::sin(angle), 0);
+  const OdGeVector3d v(-u.y, u.x, 0);
+  pNote->SetRotation(angle);
+  pNote->SetPoint(centre - u * halfWidth + v * halfHeight, centre + u * halfWidth - v * halfHeight);
+}
+
+// A frame round the living-room table ("check the clearance") and a turned, filled box on the
+// free bedroom floor beside the door ("room for a wardrobe?").
+void demoRects(DemoContext& ctx) {
+  const VqDemoPlan& p = ctx.plan;
+  VQNoteRectPtr pTable = VQNoteRect::createObject();
+  setFrame(pTable.get(), p.livingCentre + OdGeVector3d(0, -10, 0), 110, 70, 0);
+  ctx.add(pTable.get(), L"VQNoteRect", L"rect-table", kMagenta, 2.0);
+
+  VQNoteRectPtr pFloor = VQNoteRect::createObject();
+  setFrame(pFloor.get(), p.bedroomCentre + OdGeVector3d(20, -190, 0), 110, 45, 12);
+  pFloor->SetDrawBackgroud(1);
+  pFloor->SetHatchColorIndex(kPaleYellow);
+  ctx.add(pFloor.get(), L"VQNoteRect", L"rect-floor", kOrange, 3.0);
+}
+
+// An ellipse round the bed ("move it off the wall?") and a turned, filled one in the free
+// corner of the living room.
+void demoEllipses(DemoContext& ctx) {
+  const VqDemoPlan& p = ctx.plan;
+  VQNoteEllipsePtr pBed = VQNoteEllipse::createObject();
+  setFrame(pBed.get(), p.bedroomCentre + OdGeVector3d(80, 190, 0), 105, 102, 0);
+  ctx.add(pBed.get(), L"VQNoteEllipse", L"ellipse-bed", kBlue, 3.0);
+
+  VQNoteEllipsePtr pCorner = VQNoteEllipse::createObject();
+  setFrame(pCorner.get(), p.livingCentre + OdGeVector3d(-190, -190, 0), 80, 45, 30);
+  pCorner->SetDrawBackgroud(1);
+  pCorner->SetHatchColorIndex(kPaleYellow);
+  ctx.add(pCorner.get(), L"VQNoteEllipse", L"ellipse-corner", kGreen, 2.0);
+}
+
 // A picture note at the living room's window with two photos, and the same photo added twice
 // (kept once).
 void demoPictures(DemoContext& ctx) {
@@ -100,6 +145,8 @@ struct DemoRow {
 const DemoRow kDemoRows[] = {
     {L"VQNoteLine", &demoLines},
     {L"VQNoteArrow", &demoArrows},
+    {L"VQNoteRect", &demoRects},
+    {L"VQNoteEllipse", &demoEllipses},
     {L"VQNotePictrue", &demoPictures},
     {L"VQNoteVoice", &demoVoices},
 };

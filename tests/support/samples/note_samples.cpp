@@ -7,7 +7,9 @@
 #include "DbFiler.h"
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
+#include "VQNoteEllipse.h"
 #include "VQNoteLine.h"
+#include "VQNoteRect.h"
 #include "VQNotePictrue.h"
 #include "VQNoteVoice.h"
 
@@ -63,6 +65,32 @@ const std::vector<NoteSample> kSamples = {
      },
      "VQNoteArrow.hex",
      4,
+     {}},
+    {"VQNoteRect",
+     "VQNoteBase",
+     2,
+     [] {
+       VQNoteRectPtr p = VQNoteRect::createObject();
+       setBaseFields(p.get(), L"sample-rect");
+       p->SetRotation(0.35);
+       p->SetPoint(OdGePoint3d(-20, 30, 2), OdGePoint3d(45, -12, 2));
+       return OdDbEntityPtr(p);
+     },
+     "VQNoteRect.hex",
+     6,
+     {{1, "VQNoteRect_v1.hex"}}},
+    {"VQNoteEllipse",
+     "VQNoteRect",
+     2,
+     [] {
+       VQNoteEllipsePtr p = VQNoteEllipse::createObject();
+       setBaseFields(p.get(), L"sample-ellipse");
+       p->SetRotation(2.2);
+       p->SetPoint(OdGePoint3d(60, 15, 0), OdGePoint3d(10, -25, 0));
+       return OdDbEntityPtr(p);
+     },
+     "VQNoteEllipse.hex",
+     6,
      {}},
     {"VQNotePictrue",
      "VQNoteBase",
