@@ -19,8 +19,10 @@
 #include "RxObject.h"
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
+#include "VQNoteEllipse.h"
 #include "VQNoteLine.h"
 #include "VQNotePictrue.h"
+#include "VQNoteRect.h"
 #include "VQNoteVoice.h"
 #include "ViewServices.h"
 #include "yxUiTypes.h"
@@ -225,6 +227,34 @@ FieldRow pictureComments() {
           }};
 }
 
+// A box's turn goes first: the corners given after it are opposite corners along its axes.
+FieldRow boxRotation() {
+  return {field("rotation", VqFieldType::kAngle,
+                "the turn of the box's own X axis (counter-clockwise)", false, -1e6, 1e6),
+          [](const VQNoteBase* p) { return json(as<VQNoteRect>(p)->GetRotation()); },
+          [](VQNoteBase* p, const json& v, const std::string& n) {
+            as<VQNoteRect>(p)->SetRotation(numberFrom(v, n, -1e6, 1e6));
+          }};
+}
+FieldRow boxCorners() {
+  return {field("corners", VqFieldType::kPoints, "two opposite corners", true),
+          [](const VQNoteBase* p) {
+            OdGePoint3d a, b;
+            const_cast<VQNoteRect*>(as<VQNoteRect>(p))->GetPoint(a, b);
+            return json::array({pointJson(a), pointJson(b)});
+          },
+          [](VQNoteBase* p, const json& v, const std::string& n) {
+            const OdArray<OdGePoint3d> corners = pointsFrom(v, n);
+            if (corners.size() != 2)
+              bad(n, "must be two opposite corners, not " + std::to_string(corners.size()) +
+                         " points");
+            as<VQNoteRect>(p)->SetPoint(corners[0], corners[1]);
+          }};
+}
+const std::vector<const char*> kBoxGrips = {"corner-top-left",  "corner-bottom-left",
+                                            "corner-bottom-right", "corner-top-right",
+                                            "rotation",          "move"};
+
 // --- the table -----------------------------------------------------------------------------
 
 struct KindRow {
@@ -263,6 +293,22 @@ const std::vector<KindRow>& kindRows() {
          }}},
        {"start", "end", "rotation", "move"},
        {"--start", "0,0", "--end", "100,50", "--arrow-size", "30"},
+       nullptr},
+      {"rect",
+       L"VQNoteRect",
+       "a rectangle between two opposite --corners, turned by --rotation",
+       [] { return OdDbEntityPtr(VQNoteRect::createObject()); },
+       {boxRotation(), boxCorners()},
+       kBoxGrips,
+       {"--corners", "0,0 120,80", "--rotation", "30", "--fill-color", "3"},
+       nullptr},
+      {"ellipse",
+       L"VQNoteEllipse",
+       "an ellipse in the box between two opposite --corners, turned by --rotation",
+       [] { return OdDbEntityPtr(VQNoteEllipse::createObject()); },
+       {boxRotation(), boxCorners()},
+       kBoxGrips,
+       {"--corners", "0,0 120,80", "--rotation", "-20"},
        nullptr},
       {"picture",
        L"VQNotePictrue",
