@@ -250,6 +250,8 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
 
   VqNoteChoice choice;
   choice.id = options.noteId;
+  choice.byHandle = !options.handle.empty();
+  choice.handle = options.handle;
   const OdDbObjectId noteId = vqFindNote(session, choice, file, "dragged");
 
   // The view the drag happens in: the fitted view, zoomed as asked, far enough out that the drag

@@ -581,7 +581,7 @@ int vqImport(const std::string& file, const std::string& jsonFile, const std::st
   json doc;
   try {
     doc = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
     throw VqCommandError(jsonFile + " is not valid JSON: " + jsonWhy(e));
   }
   if (!doc.is_object() || !doc.contains("format") || doc["format"] != kFormatName)

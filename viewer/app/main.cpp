@@ -222,11 +222,18 @@ int main(int argc, char** argv) {
       ->required();
   addModuleOption(dxf, module, false);
 
+  VqNoteValues values;
+  VqNoteChoice choice;
+  std::string kind, jsonFile;
+  bool listJson = false;
   CLI::App* drag = app.add_subcommand(
       "drag",
       "Drag a grip of a note through the host's grip engine and message filters, then save");
   drag->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
-  drag->add_option("--note", noteId, "The id of the note")->type_name("ID")->required();
+  CLI::Option* dragNote = drag->add_option("--note", noteId, "The id of the note")->type_name("ID");
+  drag->add_option("--handle", choice.handle, "The note by its handle, as list shows it")
+      ->type_name("H")
+      ->excludes(dragNote);
   drag->add_option("--grip", grip,
                    "The number of the grip, as vqnote grips FILE --note ID lists them")
       ->type_name("N")
@@ -247,10 +254,6 @@ int main(int argc, char** argv) {
   addModuleOption(drag, module, false);
 
   // Making and editing notes, and their JSON.
-  VqNoteValues values;
-  VqNoteChoice choice;
-  std::string kind, jsonFile;
-  bool listJson = false;
   auto addChoice = [&](CLI::App* cmd) {
     CLI::Option* byId = cmd->add_option("--note", choice.id, "The id of the note")->type_name("ID");
     CLI::Option* byHandle =
@@ -440,6 +443,11 @@ int main(int argc, char** argv) {
       if (drag->parsed()) {
         VqDragOptions o;
         o.noteId = noteId;
+        if (drag->count("--handle") > 0) {
+          o.handle = noteChoice().handle;
+        } else if (drag->count("--note") == 0) {
+          throw VqUsageError("choose the note with --note ID or --handle H");
+        }
         o.grip = grip;
         parsePair(by, "--by", o.dx, o.dy);
         if (!zoom.empty()) {

@@ -237,23 +237,23 @@ FieldRow boxRotation() {
           }};
 }
 FieldRow boxCorners() {
-  return {field("corners", VqFieldType::kPoints, "two opposite corners", true),
-          [](const VQNoteBase* p) {
-            OdGePoint3d a, b;
-            const_cast<VQNoteRect*>(as<VQNoteRect>(p))->GetPoint(a, b);
-            return json::array({pointJson(a), pointJson(b)});
-          },
-          [](VQNoteBase* p, const json& v, const std::string& n) {
-            const OdArray<OdGePoint3d> corners = pointsFrom(v, n);
-            if (corners.size() != 2)
-              bad(n, "must be two opposite corners, not " + std::to_string(corners.size()) +
-                         " points");
-            as<VQNoteRect>(p)->SetPoint(corners[0], corners[1]);
-          }};
+  return {
+      field("corners", VqFieldType::kPoints, "two opposite corners", true),
+      [](const VQNoteBase* p) {
+        OdGePoint3d a, b;
+        const_cast<VQNoteRect*>(as<VQNoteRect>(p))->GetPoint(a, b);
+        return json::array({pointJson(a), pointJson(b)});
+      },
+      [](VQNoteBase* p, const json& v, const std::string& n) {
+        const OdArray<OdGePoint3d> corners = pointsFrom(v, n);
+        if (corners.size() != 2)
+          bad(n, "must be two opposite corners, not " + std::to_string(corners.size()) + " points");
+        as<VQNoteRect>(p)->SetPoint(corners[0], corners[1]);
+      }};
 }
-const std::vector<const char*> kBoxGrips = {"corner-top-left",  "corner-bottom-left",
-                                            "corner-bottom-right", "corner-top-right",
-                                            "rotation",          "move"};
+const std::vector<const char*> kBoxGrips = {
+    "corner-top-left",  "corner-bottom-left", "corner-bottom-right",
+    "corner-top-right", "rotation",           "move"};
 
 // --- the table -----------------------------------------------------------------------------
 
