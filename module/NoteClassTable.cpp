@@ -5,8 +5,9 @@
 #include "VQNoteBase.h"
 #include "VQNoteEllipse.h"
 #include "VQNoteLine.h"
-#include "VQNoteRect.h"
 #include "VQNotePictrue.h"
+#include "VQNoteRect.h"
+#include "VQNoteText.h"
 #include "VQNoteVoice.h"
 
 namespace {
@@ -17,6 +18,7 @@ const NoteClassRow kNoteClasses[] = {
     VQNOTE_CLASS_ROW(VQNoteArrow),
     VQNOTE_CLASS_ROW(VQNoteRect),
     VQNOTE_CLASS_ROW(VQNoteEllipse),
+    VQNOTE_CLASS_ROW(VQNoteText),
     VQNOTE_CLASS_ROW(VQNotePictrue),
     VQNOTE_CLASS_ROW(VQNoteVoice),
 };

@@ -15,7 +15,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config
 # What the tests and benchmarks need on top.
 if [ "$mode" != "--demo" ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-ezdxf libxml2-utils
-             dpkg-dev poppler-utils chromium)
+             librsvg2-bin zlib1g-dev dpkg-dev poppler-utils chromium)
 fi
 
 missing=()

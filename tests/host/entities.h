@@ -76,6 +76,23 @@ class HostTestViewMarker : public OdDbEntity {
 };
 typedef OdSmartPtr<HostTestViewMarker> HostTestViewMarkerPtr;
 
+// A label that draws a text at its position but, like a text note, reports no extents of its
+// own (it answers eOk and leaves the box as it is).
+class HostTestLabel : public OdDbEntity {
+ public:
+  ODRX_DECLARE_MEMBERS(HostTestLabel);
+  HostTestLabel() = default;
+
+  OdGePoint3d position;
+  OdString text = OD_T("Label");
+  double height = 10.0;
+
+ protected:
+  bool subWorldDraw(OdGiWorldDraw* pWd) const override;
+  OdResult subGetGeomExtents(OdDbExtents& ext) const override;
+};
+typedef OdSmartPtr<HostTestLabel> HostTestLabelPtr;
+
 // While true, segments refuse to file themselves out, so that they cannot be copied.
 bool& segmentFilingFails();
 
@@ -92,3 +109,4 @@ void registerHostTestClasses();
 OdDbObjectId addSegment(OdDbDatabase* db, const OdGePoint3d& start, const OdGePoint3d& end);
 OdDbObjectId addPoints(OdDbDatabase* db, const OdGePoint3dArray& points);
 OdDbObjectId addViewMarker(OdDbDatabase* db, const OdGePoint3d& position);
+OdDbObjectId addLabel(OdDbDatabase* db, const OdGePoint3d& position, double height);

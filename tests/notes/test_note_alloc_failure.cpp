@@ -214,7 +214,16 @@ TEST_P(NoteAllocFailureTest, DxfOut) {
 
 TEST_P(NoteAllocFailureTest, DxfIn) {
   const std::string clean = dxfText(sample.get());
-  const Bytes defaults = dwgRecord(fresh().get());
+  // What a clean read gives: the constructors' defaults, with the platform entity's own data
+  // (layer, colour) as the DXF holds it.
+  Bytes defaults;
+  {
+    OdDbEntityPtr pNote = fresh();
+    OdDbDxfTextReaderPtr pReader = OdDbDxfTextReader::createObject(db.get());
+    ASSERT_EQ(pReader->setText(clean), eOk);
+    ASSERT_EQ(pNote->dxfInFields(pReader.get()), eOk);
+    defaults = dwgRecord(pNote.get());
+  }
   walkAllocations([&](long n) {
     SCOPED_TRACE("allocation " + std::to_string(n));
     const long before = odrxLiveBlockCount();

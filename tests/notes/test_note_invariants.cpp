@@ -79,7 +79,8 @@ class NoteInvariantTest : public NoteFixture, public ::testing::WithParamInterfa
     note = GetParam().make();
     ASSERT_FALSE(note.isNull());
     before = shapeOf(note.get());
-    ASSERT_TRUE(before.extents.isValidExtents());
+    // A class without extents of its own leaves the caller's empty box as it was.
+    ASSERT_EQ(before.extents.isValidExtents(), GetParam().reportsExtents);
     ASSERT_FALSE(before.grips.empty());
   }
 
@@ -103,7 +104,8 @@ TEST_P(NoteInvariantTest, TranslationMovesExtentsAndGripsByTheVector) {
   const OdGeVector3d v(-40, 25.5, 0);
   ASSERT_EQ(note->transformBy(OdGeMatrix3d::translation(v)), eOk);
   Shape expected;
-  expected.extents = OdDbExtents(before.extents.minPoint() + v, before.extents.maxPoint() + v);
+  if (GetParam().reportsExtents)
+    expected.extents = OdDbExtents(before.extents.minPoint() + v, before.extents.maxPoint() + v);
   for (const OdGePoint3d& g : before.grips) expected.grips.push_back(g + v);
   EXPECT_TRUE(sameShape(expected, shapeOf(note.get()), 1e-9));
 }

@@ -93,7 +93,8 @@ TEST(Demo, HoldsEveryNoteClassTheModuleRegisters) {
 }
 
 // Zoomed in by 2 around the same centre: the drawing doubles on the page (its widths stay the
-// same in drawing units), the notes keep their screen size (their widths in drawing units halve).
+// same in drawing units), the notes keep their screen size (their widths in drawing units halve)
+// except the text notes, whose text height is in drawing units.
 TEST(Demo, ZoomedRenderDoublesTheDrawingAndHalvesNoteWidths) {
   const SvgSummary plain = readSvg(sharedDemoDir() + "/demo.svg");
   const SvgSummary zoom = readSvg(sharedDemoDir() + "/demo-zoom.svg");
@@ -110,6 +111,12 @@ TEST(Demo, ZoomedRenderDoublesTheDrawingAndHalvesNoteWidths) {
   ASSERT_EQ(plain.notes.size(), zoom.notes.size());
   for (size_t i = 0; i < plain.notes.size(); ++i) {
     SCOPED_TRACE(plain.notes[i].id);
+    // A text note draws no outline: its text and fill are sized in drawing units.
+    if (plain.notes[i].cssClass == "VQNoteText") {
+      EXPECT_TRUE(plain.notes[i].strokeWidths.empty());
+      EXPECT_TRUE(zoom.notes[i].strokeWidths.empty());
+      continue;
+    }
     ASSERT_FALSE(plain.notes[i].strokeWidths.empty());
     ASSERT_EQ(plain.notes[i].strokeWidths.size(), zoom.notes[i].strokeWidths.size());
     for (size_t k = 0; k < plain.notes[i].strokeWidths.size(); ++k)

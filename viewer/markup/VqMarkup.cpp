@@ -16,8 +16,9 @@
 #include "VQNoteBase.h"
 #include "VQNoteEllipse.h"
 #include "VQNoteLine.h"
-#include "VQNoteRect.h"
 #include "VQNotePictrue.h"
+#include "VQNoteRect.h"
+#include "VQNoteText.h"
 #include "VQNoteVoice.h"
 
 namespace {
@@ -136,6 +137,29 @@ void demoVoices(DemoContext& ctx) {
   ctx.add(pVoice.get(), L"VQNoteVoice", L"voice-bedroom", kMagenta, 1.3);
 }
 
+// A two-line remark on a pale fill under the living-room table, and a turned question in the
+// bedroom. A text note's entity colour follows its text colour.
+void demoTexts(DemoContext& ctx) {
+  const VqDemoPlan& p = ctx.plan;
+  VQNoteTextPtr pTable = VQNoteText::createObject();
+  pTable->SetText(L"Table 180 x 100\r\nkeep 90 cm free");
+  pTable->SetTextPosition(p.livingCentre + OdGeVector3d(-90, -95, 0));
+  pTable->SetRotation(0.0);
+  pTable->SetTextSize(22.0);
+  pTable->SetDrawBackgroud(1);
+  pTable->SetHatchColorIndex(kPaleYellow);
+  static_cast<VQNoteBase*>(pTable.get())->SetTextColorIndex(kBlue);
+  ctx.add(pTable.get(), L"VQNoteText", L"text-table", kBlue, 1.3);
+
+  VQNoteTextPtr pBed = VQNoteText::createObject();
+  pBed->SetText(L"Wardrobe here?");
+  pBed->SetTextPosition(p.bedroomCentre + OdGeVector3d(-130, -175, 0));
+  pBed->SetRotation(0.45);
+  pBed->SetTextSize(26.0);
+  static_cast<VQNoteBase*>(pBed.get())->SetTextColorIndex(kMagenta);
+  ctx.add(pBed.get(), L"VQNoteText", L"text-wardrobe", kMagenta, 1.3);
+}
+
 struct DemoRow {
   const OdChar* className;
   void (*mark)(DemoContext&);
@@ -147,6 +171,7 @@ const DemoRow kDemoRows[] = {
     {L"VQNoteArrow", &demoArrows},
     {L"VQNoteRect", &demoRects},
     {L"VQNoteEllipse", &demoEllipses},
+    {L"VQNoteText", &demoTexts},
     {L"VQNotePictrue", &demoPictures},
     {L"VQNoteVoice", &demoVoices},
 };

@@ -5,8 +5,9 @@
 // in the document are in drawing units. Zero-width lines are hairlines (class "hairline") one
 // pixel of the view wide (the line weight's pixels when the traits carry one). Polylines keep their bulges as arcs and their widths (tapered segments become
 // filled shapes); regions with holes (hatches) fill by the even-odd rule; filled circles and
-// polygons follow the traits' fill type; text is set in the font whose metrics the platform
-// measures texts with (OdFont.h), so a text's extents and its rendering agree.
+// polygons follow the traits' fill type; text is drawn as the glyph outlines of the font whose
+// metrics the platform measures texts with (OdFont.h), one filled path per text (class "text",
+// the string in aria-label), so a text's extents and its rendering agree in every viewer.
 //
 //   OdGiSvgWriter svg(view);
 //   svg.beginGroup(L"note-2A", L"VQNoteRect");

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "../gi/GiExtents.h"
+#include "Gi/GiExtents.h"
 #include "DbFiler.h"
 #include "DbHostAppServices.h"
 #include "DbInternal.h"
@@ -149,7 +149,8 @@ OdResult OdDbEntity::subTransformBy(const OdGeMatrix3d& xfm) {
 // The extents of what the entity draws now (its world drawing, viewport drawing included when
 // world drawing asks for it): eInvalidExtents for an entity that draws nothing.
 OdResult OdDbEntity::subGetGeomExtents(OdDbExtents& extents) const {
-  odgi::ExtentsContext ctx;
+  OdGiExtentsCollector ctx;
+  ctx.setCountWidths(false);
   ctx.draw(this);
   if (!ctx.extents().isValidExtents()) return eInvalidExtents;
   extents = ctx.extents();

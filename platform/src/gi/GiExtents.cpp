@@ -1,99 +1,134 @@
-// The extents-collecting draw context: every primitive adds the world box it covers (arcs by
-// their true extremes, texts by the font's measure). Widths of polylines are not counted, as
-// the platform's polyline extents do not count them.
-#include "GiExtents.h"
+// The measuring draw context.
+#include "Gi/GiExtents.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Gi/GiPolyline.h"
 #include "GiMath.h"
 #include "OdFont.h"
 
-namespace odgi {
+OdGiExtentsCollector::OdGiExtentsCollector(const OdGiViewParams& view) : OdGiBaseContext(view) {}
 
-void ExtentsContext::addPoint(const OdGePoint3d& p) {
-  if (isFinite(p)) m_ext.addPoint(p);
+void OdGiExtentsCollector::add(const OdGePoint3d& p) {
+  // Primitives at no finite position (a damaged entity) do not make the box infinite.
+  if (odgi::isFinite(p)) m_extents.addPoint(p);
 }
 
-void ExtentsContext::addPoints(OdInt32 n, const OdGePoint3d* pts) {
-  if (!pts) return;
-  for (OdInt32 i = 0; i < n; ++i) addPoint(pts[i]);
-}
-
-void ExtentsContext::circle(const OdGePoint3d& center, double radius, const OdGeVector3d& normal) {
-  if (!isFinite(center) || !isFinite(radius) || normal.isZeroLength()) return;
+void OdGiExtentsCollector::circle(const OdGePoint3d& center, double radius,
+                                  const OdGeVector3d& normal) {
+  if (!(radius > 0) || !std::isfinite(radius)) return;
   OdGeVector3d x, y;
-  planeAxes(normal.normal(), x, y);
+  odgi::planeAxes(normal.isZeroLength() ? OdGeVector3d::kZAxis : normal.normal(), x, y);
   OdDbExtents ext;
-  addArcExtents(ext, center, x, y, std::fabs(radius), 0.0, kTwoPi);
-  if (ext.isValidExtents()) m_ext.addExt(ext);
+  odgi::addArcExtents(ext, center, x, y, radius, 0.0, odgi::kTwoPi);
+  if (ext.isValidExtents()) {
+    add(ext.minPoint());
+    add(ext.maxPoint());
+  }
 }
 
-void ExtentsContext::circularArc(const OdGePoint3d& center, double radius,
-                                 const OdGeVector3d& normal, const OdGeVector3d& startVector,
-                                 double sweepAngle, OdGiArcType arcType) {
-  if (!isFinite(center) || !isFinite(radius) || normal.isZeroLength() || startVector.isZeroLength())
-    return;
-  const OdGeVector3d n = normal.normal();
-  const OdGeVector3d x = startVector.normal();
+void OdGiExtentsCollector::circularArc(const OdGePoint3d& center, double radius,
+                                       const OdGeVector3d& normal, const OdGeVector3d& startVector,
+                                       double sweepAngle, OdGiArcType arcType) {
+  if (!(radius > 0) || !std::isfinite(radius) || !std::isfinite(sweepAngle)) return;
+  const OdGeVector3d n = normal.isZeroLength() ? OdGeVector3d::kZAxis : normal.normal();
+  OdGeVector3d x = startVector.orthoProject(n);
+  if (x.isZeroLength()) {
+    OdGeVector3d ay;
+    odgi::planeAxes(n, x, ay);
+  }
+  x.normalize();
   const OdGeVector3d y = n.crossProduct(x);
   OdDbExtents ext;
-  addArcExtents(ext, center, x, y, std::fabs(radius), 0.0, sweepAngle);
-  if (arcType == kOdGiArcSector) ext.addPoint(center);
-  if (ext.isValidExtents()) m_ext.addExt(ext);
+  odgi::addArcExtents(ext, center, x, y, radius, 0.0, sweepAngle);
+  if (ext.isValidExtents()) {
+    add(ext.minPoint());
+    add(ext.maxPoint());
+  }
+  if (arcType == kOdGiArcSector) add(center);
 }
 
-void ExtentsContext::polyline(OdInt32 nbPoints, const OdGePoint3d* pVertexList, const OdGeVector3d*,
-                              OdGsMarker) {
-  addPoints(nbPoints, pVertexList);
+void OdGiExtentsCollector::polyline(OdInt32 nbPoints, const OdGePoint3d* pVertexList,
+                                    const OdGeVector3d*, OdGsMarker) {
+  if (!pVertexList) return;
+  for (OdInt32 i = 0; i < nbPoints; ++i) add(pVertexList[i]);
 }
 
-void ExtentsContext::polygon(OdInt32 nbPoints, const OdGePoint3d* pVertexList) {
-  addPoints(nbPoints, pVertexList);
+void OdGiExtentsCollector::polygon(OdInt32 nbPoints, const OdGePoint3d* pVertexList) {
+  polyline(nbPoints, pVertexList);
 }
 
-void ExtentsContext::polyPolygon(OdInt32 numLoops, const OdInt32* pLoopSizes,
-                                 const OdGePoint3d* pVertexList) {
+void OdGiExtentsCollector::polyPolygon(OdInt32 numLoops, const OdInt32* pLoopSizes,
+                                       const OdGePoint3d* pVertexList) {
   if (!pLoopSizes || !pVertexList) return;
   OdInt32 total = 0;
-  for (OdInt32 i = 0; i < numLoops; ++i) total += pLoopSizes[i] > 0 ? pLoopSizes[i] : 0;
-  addPoints(total, pVertexList);
+  for (OdInt32 i = 0; i < numLoops; ++i) total += std::max<OdInt32>(0, pLoopSizes[i]);
+  polyline(total, pVertexList);
 }
 
-void ExtentsContext::pline(const OdGiPolyline& pl, OdUInt32 fromIndex, OdUInt32 numSegs) {
+void OdGiExtentsCollector::pline(const OdGiPolyline& pl, OdUInt32 fromIndex, OdUInt32 numSegs) {
   const unsigned n = pl.numVerts();
   if (n == 0) return;
-  const OdGeVector3d normal = pl.normal();
-  const double elevation = pl.elevation();
-  OdGeVector3d ax, ay;
-  planeAxes(normal, ax, ay);
-  auto world = [&](const OdGePoint2d& p) { return planeToWorld(normal, elevation, p.x, p.y); };
-  const unsigned total = n < 2 ? 0 : (pl.isClosed() ? n : n - 1);
-  if (total == 0) {
+  const OdGeVector3d normal =
+      pl.normal().isZeroLength() ? OdGeVector3d::kZAxis : pl.normal().normal();
+  OdGeVector3d px, py;
+  odgi::planeAxes(normal, px, py);
+  const double elev = pl.elevation();
+  auto world = [&](double x, double y) { return odgi::planeToWorld(normal, elev, x, y); };
+  const unsigned total = n == 1 ? 0 : (pl.isClosed() ? n : n - 1);
+  unsigned last = total;
+  if (numSegs != 0 && fromIndex + numSegs < last) last = fromIndex + numSegs;
+  if (n == 1 || fromIndex >= total) {
     OdGePoint2d p;
-    pl.getPointAt(0, p);
-    addPoint(world(p));
+    pl.getPointAt(n == 1 ? 0 : fromIndex % n, p);
+    add(world(p.x, p.y));
     return;
   }
-  const unsigned last = numSegs == 0 || fromIndex + numSegs > total ? total : fromIndex + numSegs;
+  // The centre line with its arcs, then widened by half the widest segment in the plane.
+  OdDbExtents line;
+  double widest = 0.0;
   for (unsigned i = fromIndex; i < last; ++i) {
-    OdGePoint2d p0, p1;
-    pl.getPointAt(i, p0);
-    pl.getPointAt((i + 1) % n, p1);
-    addPoint(world(p0));
-    addPoint(world(p1));
+    OdGePoint2d a, b;
+    pl.getPointAt(i, a);
+    pl.getPointAt((i + 1) % n, b);
+    double w0 = 0.0, w1 = 0.0;
+    pl.getWidthsAt(i, w0, w1);
+    widest = std::max(widest, std::max(w0, w1));
+    line.addPoint(world(a.x, a.y));
+    line.addPoint(world(b.x, b.y));
     OdGePoint2d c;
-    double r = 0.0, start = 0.0, sweep = 0.0;
-    if (bulgeArc(p0, p1, pl.getBulgeAt(i), c, r, start, sweep))
-      addArcExtents(m_ext, world(c), ax, ay, r, start, sweep);
+    double r, start, sweep;
+    if (odgi::bulgeArc(a, b, pl.getBulgeAt(i), c, r, start, sweep))
+      odgi::addArcExtents(line, world(c.x, c.y), px, py, r, start, sweep);
   }
+  if (!line.isValidExtents()) return;
+  const double h =
+      m_countWidths && widest > 0 && std::isfinite(widest) ? widest / 2.0 : 0.0;
+  // A disc of radius h in the plane reaches sqrt(1 - n_i^2) * h along world axis i.
+  const OdGeVector3d grow(h * std::sqrt(std::max(0.0, 1 - normal.x * normal.x)),
+                          h * std::sqrt(std::max(0.0, 1 - normal.y * normal.y)),
+                          h * std::sqrt(std::max(0.0, 1 - normal.z * normal.z)));
+  add(line.minPoint() - grow);
+  add(line.maxPoint() + grow);
 }
 
-void ExtentsContext::text(const OdGePoint3d& position, const OdGeVector3d& normal,
-                          const OdGeVector3d& direction, double height, double width,
-                          double oblique, const OdString& msg) {
-  if (msg.isEmpty() || normal.isZeroLength() || direction.isZeroLength()) return;
-  const OdTextMetrics m = OdFont::measure(msg, height, width);
+void OdGiExtentsCollector::text(const OdGePoint3d& position, const OdGeVector3d& normal,
+                                const OdGeVector3d& direction, double height, double width,
+                                double oblique, const OdString& msg) {
+  if (!(height > 0) || !std::isfinite(height)) return;
+  const OdGeVector3d n = normal.isZeroLength() ? OdGeVector3d::kZAxis : normal.normal();
+  OdGeVector3d d = direction.orthoProject(n);
+  if (d.isZeroLength()) {
+    OdGeVector3d ay;
+    odgi::planeAxes(n, d, ay);
+  }
+  d.normalize();
+  const OdGeVector3d up = n.crossProduct(d);
+  const double wf = (width > 0 && std::isfinite(width)) ? width : 1.0;
+  const double shear = std::isfinite(oblique) ? std::tan(oblique) : 0.0;
+  // The box OdDbText reports: the advance from the descent to the ascent, and the ink.
+  const OdTextMetrics m = OdFont::measure(msg, height, wf);
   double x0 = 0.0, x1 = m.advance, y0 = -m.descent, y1 = m.ascent;
   if (m.hasInk) {
     x0 = std::min(x0, m.inkMinX);
@@ -101,14 +136,6 @@ void ExtentsContext::text(const OdGePoint3d& position, const OdGeVector3d& norma
     y0 = std::min(y0, m.inkMinY);
     y1 = std::max(y1, m.inkMaxY);
   }
-  const OdGeVector3d d = direction.normal();
-  const OdGeVector3d up = normal.normal().crossProduct(d);
-  const double shear = std::tan(oblique);
-  auto corner = [&](double x, double y) { return position + d * (x + y * shear) + up * y; };
-  addPoint(corner(x0, y0));
-  addPoint(corner(x1, y0));
-  addPoint(corner(x1, y1));
-  addPoint(corner(x0, y1));
+  for (double x : {x0, x1})
+    for (double y : {y0, y1}) add(position + d * (x + y * shear) + up * y);
 }
-
-}  // namespace odgi

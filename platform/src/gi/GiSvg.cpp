@@ -1,15 +1,15 @@
 // The SVG draw context.
 #include "Gi/GiSvg.h"
 
-#include "Gi/GiPolyline.h"
-#include "GiMath.h"
-#include "OdFont.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <vector>
+
+#include "Gi/GiPolyline.h"
+#include "GiMath.h"
+#include "OdFont.h"
 
 namespace {
 
@@ -21,7 +21,9 @@ std::string num(double v) {
   return buf;
 }
 
-std::string pt(const OdGePoint3d& p) { return num(p.x) + "," + num(p.y); }
+std::string pt(const OdGePoint3d& p) {
+  return num(p.x) + "," + num(p.y);
+}
 
 bool isPlanZ(const OdGeVector3d& n) {
   const double len = n.length();
@@ -84,12 +86,36 @@ OdUInt32 OdGiSvgWriter::colorIndexToRgb(OdUInt16 index, OdUInt32 background) {
   const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
   double rr, gg, bb;
   switch (sector) {
-    case 0: rr = v; gg = t; bb = p; break;
-    case 1: rr = q; gg = v; bb = p; break;
-    case 2: rr = p; gg = v; bb = t; break;
-    case 3: rr = p; gg = q; bb = v; break;
-    case 4: rr = t; gg = p; bb = v; break;
-    default: rr = v; gg = p; bb = q; break;
+    case 0:
+      rr = v;
+      gg = t;
+      bb = p;
+      break;
+    case 1:
+      rr = q;
+      gg = v;
+      bb = p;
+      break;
+    case 2:
+      rr = p;
+      gg = v;
+      bb = t;
+      break;
+    case 3:
+      rr = p;
+      gg = q;
+      bb = v;
+      break;
+    case 4:
+      rr = t;
+      gg = p;
+      bb = v;
+      break;
+    default:
+      rr = v;
+      gg = p;
+      bb = q;
+      break;
   }
   // Channels are truncated, as in the standard palette (half of 255 is 0x7f).
   auto c = [](double x) {
@@ -109,11 +135,21 @@ std::string OdGiSvgWriter::xmlEscape(const OdString& text) {
   for (int i = 0; i < text.getLength(); ++i) {
     const unsigned long c = static_cast<unsigned long>(text.getAt(i));
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
       default:
         // Characters XML 1.0 does not allow are dropped.
         if (c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
@@ -233,7 +269,8 @@ void OdGiSvgWriter::circle(const OdGePoint3d& center, double radius, const OdGeV
   const int n = 128;
   for (int i = 0; i < n; ++i) {
     const double t = odgi::kTwoPi * i / n;
-    m_body << (i ? " L" : "M") << pt(center + x * (radius * std::cos(t)) + y * (radius * std::sin(t)));
+    m_body << (i ? " L" : "M")
+           << pt(center + x * (radius * std::cos(t)) + y * (radius * std::sin(t)));
   }
   m_body << " Z\" " << paint << "/>\n";
 }
@@ -258,9 +295,14 @@ void OdGiSvgWriter::circularArc(const OdGePoint3d& center, double radius,
   }
   const double sweep = std::max(-odgi::kTwoPi, std::min(odgi::kTwoPi, sweepAngle));
   const bool filled = traits().fillType() == kOdGiFillAlways && arcType != kOdGiArcSimple;
-  auto at = [&](double t) { return center + sx * (radius * std::cos(t)) + sy * (radius * std::sin(t)); };
+  auto at = [&](double t) {
+    return center + sx * (radius * std::cos(t)) + sy * (radius * std::sin(t));
+  };
   std::string d;
-  if (arcType == kOdGiArcSector) d = "M" + pt(center) + " L" + pt(at(0)); else d = "M" + pt(at(0));
+  if (arcType == kOdGiArcSector)
+    d = "M" + pt(center) + " L" + pt(at(0));
+  else
+    d = "M" + pt(at(0));
   if (isPlanZ(n)) {
     // Counter-clockwise in world xy when the normal points up and the sweep is positive.
     const bool ccw = (sweep > 0) == (n.z > 0);
@@ -281,8 +323,8 @@ void OdGiSvgWriter::circularArc(const OdGePoint3d& center, double radius,
          << "/>\n";
 }
 
-void OdGiSvgWriter::polyline(OdInt32 nbPoints, const OdGePoint3d* pVertexList,
-                             const OdGeVector3d*, OdGsMarker) {
+void OdGiSvgWriter::polyline(OdInt32 nbPoints, const OdGePoint3d* pVertexList, const OdGeVector3d*,
+                             OdGsMarker) {
   if (nbPoints <= 0 || !pVertexList) return;
   indent();
   if (nbPoints == 1) {  // a point: a dot of one pixel
@@ -305,7 +347,8 @@ void OdGiSvgWriter::polyPolygon(OdInt32 numLoops, const OdInt32* pLoopSizes,
   size_t k = 0;
   for (OdInt32 i = 0; i < numLoops; ++i) {
     const OdInt32 n = std::max<OdInt32>(0, pLoopSizes[i]);
-    for (OdInt32 j = 0; j < n; ++j) d += (j ? " L" : (d.empty() ? "M" : " M")) + pt(pVertexList[k + j]);
+    for (OdInt32 j = 0; j < n; ++j)
+      d += (j ? " L" : (d.empty() ? "M" : " M")) + pt(pVertexList[k + j]);
     if (n > 0) d += " Z";
     k += static_cast<size_t>(n);
   }
@@ -320,7 +363,8 @@ void OdGiSvgWriter::polyPolygon(OdInt32 numLoops, const OdInt32* pLoopSizes,
 void OdGiSvgWriter::pline(const OdGiPolyline& pl, OdUInt32 fromIndex, OdUInt32 numSegs) {
   const unsigned n = pl.numVerts();
   if (n == 0) return;
-  const OdGeVector3d normal = pl.normal().isZeroLength() ? OdGeVector3d::kZAxis : pl.normal().normal();
+  const OdGeVector3d normal =
+      pl.normal().isZeroLength() ? OdGeVector3d::kZAxis : pl.normal().normal();
   const double elev = pl.elevation();
   auto world = [&](const OdGePoint2d& p) { return odgi::planeToWorld(normal, elev, p.x, p.y); };
   if (n == 1) {
@@ -417,7 +461,8 @@ void OdGiSvgWriter::pline(const OdGiPolyline& pl, OdUInt32 fromIndex, OdUInt32 n
     }
     double total = 0;
     std::vector<double> at(1, 0.0);
-    for (size_t k = 1; k < centre.size(); ++k) at.push_back(total += centre[k].distanceTo(centre[k - 1]));
+    for (size_t k = 1; k < centre.size(); ++k)
+      at.push_back(total += centre[k].distanceTo(centre[k - 1]));
     for (size_t k = 0; k < centre.size(); ++k) {
       const OdGePoint3d& p = centre[k];
       const OdGePoint3d& q0 = centre[k == 0 ? 0 : k - 1];
@@ -440,26 +485,54 @@ void OdGiSvgWriter::pline(const OdGiPolyline& pl, OdUInt32 fromIndex, OdUInt32 n
 }
 
 void OdGiSvgWriter::text(const OdGePoint3d& position, const OdGeVector3d& normal,
-                         const OdGeVector3d& direction, double height, double width,
-                         double oblique, const OdString& msg) {
+                         const OdGeVector3d& direction, double height, double width, double oblique,
+                         const OdString& msg) {
   if (msg.isEmpty() || !(height > 0) || !std::isfinite(height)) return;
   const OdGeVector3d n = normal.isZeroLength() ? OdGeVector3d::kZAxis : normal.normal();
-  OdGeVector3d d = direction.orthoProject(n);
-  if (d.isZeroLength()) {
+  OdGeVector3d dir = direction.orthoProject(n);
+  if (dir.isZeroLength()) {
     OdGeVector3d ay;
-    odgi::planeAxes(n, d, ay);
+    odgi::planeAxes(n, dir, ay);
   }
-  d.normalize();
-  const OdGeVector3d up = n.crossProduct(d);
+  dir.normalize();
+  const OdGeVector3d up = n.crossProduct(dir);
   const double wf = (width > 0 && std::isfinite(width)) ? width : 1.0;
   const double t = std::isfinite(oblique) ? std::tan(oblique) : 0.0;
-  // Text space (x along the baseline, y downwards, in font units of one) to world.
-  const double a = wf * d.x, b = wf * d.y;
-  const double c = -(up.x + t * d.x), e = -(up.y + t * d.y);
+  // The glyphs' own outlines, in em units (x along the baseline, y up), mapped to world by
+  // the height, width factor and slant: the same geometry the text's extents are measured
+  // from, whatever fonts the program showing the document has.
+  std::string d;
+  double pen = 0.0;
+  auto at = [&](double x, double y) { return num(pen + x) + "," + num(y); };
+  for (int i = 0; i < msg.getLength(); ++i) {
+    const OdChar ch = msg.getAt(i);
+    for (const OdGlyphStep& st : OdFont::glyphOutline(ch)) {
+      switch (st.kind) {
+        case OdGlyphStep::kMove:
+          d += (d.empty() ? "M" : " M") + at(st.x, st.y);
+          break;
+        case OdGlyphStep::kLine:
+          d += " L" + at(st.x, st.y);
+          break;
+        case OdGlyphStep::kQuad:
+          d += " Q" + at(st.c1x, st.c1y) + " " + at(st.x, st.y);
+          break;
+        case OdGlyphStep::kCubic:
+          d += " C" + at(st.c1x, st.c1y) + " " + at(st.c2x, st.c2y) + " " + at(st.x, st.y);
+          break;
+        case OdGlyphStep::kClose:
+          d += " Z";
+          break;
+      }
+    }
+    pen += OdFont::charAdvance(ch);
+  }
+  if (d.empty()) return;  // only spaces: nothing to see
+  const double a = height * wf * dir.x, b = height * wf * dir.y;
+  const double c = height * (t * dir.x + up.x), e = height * (t * dir.y + up.y);
   indent();
-  m_body << "<text transform=\"matrix(" << num(a) << " " << num(b) << " " << num(c) << " "
-         << num(e) << " " << num(position.x) << " " << num(position.y) << ")\" font-family=\""
-         << OdFont::svgFontFamily() << "\" font-size=\"" << num(height) << "\" fill=\""
-         << currentColor() << "\" style=\"font-kerning:none\" xml:space=\"preserve\">"
-         << xmlEscape(msg) << "</text>\n";
+  m_body << "<path class=\"text\" aria-label=\"" << xmlEscape(msg) << "\" transform=\"matrix("
+         << num(a) << " " << num(b) << " " << num(c) << " " << num(e) << " " << num(position.x)
+         << " " << num(position.y) << ")\" d=\"" << d << "\" fill=\"" << currentColor()
+         << "\" stroke=\"none\"/>\n";
 }

@@ -9,8 +9,9 @@
 #include "VQNoteBase.h"
 #include "VQNoteEllipse.h"
 #include "VQNoteLine.h"
-#include "VQNoteRect.h"
 #include "VQNotePictrue.h"
+#include "VQNoteRect.h"
+#include "VQNoteText.h"
 #include "VQNoteVoice.h"
 
 namespace {
@@ -92,6 +93,21 @@ const std::vector<NoteSample> kSamples = {
      "VQNoteEllipse.hex",
      6,
      {}},
+    {"VQNoteText",
+     "VQNoteBase",
+     2,
+     [] {
+       VQNoteTextPtr p = VQNoteText::createObject();
+       setBaseFields(p.get(), L"sample-text");
+       p->SetText(L"Check\r\nthis wall");
+       p->SetTextPosition(OdGePoint3d(12, -7, 3));
+       p->SetRotation(0.4);
+       return OdDbEntityPtr(p);
+     },
+     "VQNoteText.hex",
+     6,
+     {},
+     false},
     {"VQNotePictrue",
      "VQNoteBase",
      2,

@@ -28,6 +28,8 @@ struct NoteSample {
   const char* record;
   int gripCount;  // 0 for a class without geometry of its own
   std::vector<OlderNoteRecord> older;
+  // Whether the class reports geometric extents (a text note adds nothing to a box).
+  bool reportsExtents = true;
 };
 
 // Test names and failure messages show the row by its class.

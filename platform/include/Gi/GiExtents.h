@@ -1,15 +1,27 @@
-// A draw context that adds up the world extents of everything drawn into it (internal). The
-// platform entity's default extents are those of its drawing.
+// A draw context that measures what a drawable draws: the world extents of every primitive it
+// emits (circles and arcs exactly, polylines with their bulges and half their widths, texts by
+// the platform font's box, as OdDbText measures them). For callers that need the size of an
+// entity that reports no extents of its own, such as a viewer's window selection.
+//
+//   OdGiExtentsCollector ext;
+//   ext.draw(pEntity);
+//   if (ext.extents().isValidExtents()) ...
 #pragma once
 
 #include "DbExtents.h"
 #include "Gi/GiBaseContext.h"
 
-namespace odgi {
-
-class ExtentsContext : public OdGiBaseContext {
+class OdGiExtentsCollector : public OdGiBaseContext {
  public:
-  const OdDbExtents& extents() const { return m_ext; }
+  explicit OdGiExtentsCollector(const OdGiViewParams& view = OdGiViewParams());
+
+  // The box around everything drawn since construction or reset(); empty when nothing with a
+  // finite position was drawn.
+  const OdDbExtents& extents() const { return m_extents; }
+  void reset() { m_extents.reset(); }
+  // Whether polylines count half their widths (on by default). The platform entity's default
+  // extents leave them out, as polyline extents do.
+  void setCountWidths(bool on) { m_countWidths = on; }
 
   void circle(const OdGePoint3d& center, double radius, const OdGeVector3d& normal) override;
   using OdGiBaseContext::circle;
@@ -27,10 +39,7 @@ class ExtentsContext : public OdGiBaseContext {
             double height, double width, double oblique, const OdString& msg) override;
 
  private:
-  void addPoints(OdInt32 n, const OdGePoint3d* pts);
-  void addPoint(const OdGePoint3d& p);
-
-  OdDbExtents m_ext;
+  void add(const OdGePoint3d& p);
+  OdDbExtents m_extents;
+  bool m_countWidths = true;
 };
-
-}  // namespace odgi
