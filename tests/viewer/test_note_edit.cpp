@@ -24,6 +24,7 @@ enum class Drag {
   kMovesItself,  // a grip of the note lies where the dragged one was, moved by the drag
   kMovesAll,     // every grip (but the rotation grip, which keeps its screen distance) moves
   kTurns,        // the move grip stays, the note's shape turns
+  kResizes,      // the opposite corner stays, the text size changes
   kNothing       // the note keeps its fields
 };
 
@@ -34,7 +35,20 @@ struct RoleRule {
 const RoleRule kRoleRules[] = {{"start", Drag::kMovesItself},   {"end", Drag::kMovesItself},
                                {"corner-", Drag::kMovesItself}, {"leader", Drag::kMovesItself},
                                {"rotation", Drag::kTurns},      {"move", Drag::kMovesAll},
-                               {"frame-", Drag::kNothing}};
+                               {"resize-", Drag::kResizes},     {"frame-", Drag::kNothing}};
+
+// The corner across from a corner role: "resize-top-left" -> "resize-bottom-right".
+std::string opposite(std::string role) {
+  const std::pair<const char*, const char*> swaps[] = {{"top", "bottom"}, {"left", "right"}};
+  for (const auto& s : swaps) {
+    const size_t a = role.find(s.first), b = role.find(s.second);
+    if (a != std::string::npos)
+      role.replace(a, std::string(s.first).size(), s.second);
+    else if (b != std::string::npos)
+      role.replace(b, std::string(s.second).size(), s.first);
+  }
+  return role;
+}
 
 Drag ruleOf(const std::string& role) {
   for (const RoleRule& r : kRoleRules)
@@ -53,6 +67,7 @@ struct KindCase {
   const char* fields;  // JSON the note's "fields" must match (numbers to 1e-6)
   std::vector<std::string> grips;
   bool hasText;
+  bool colorIsText = false;  // --color sets the text colour (the class makes it the entity's too)
 };
 void PrintTo(const KindCase& c, std::ostream* os) {
   *os << c.name;
@@ -92,6 +107,15 @@ const KindCase kKinds[] = {
      R"({"rotation": 1.5707963267948966})",
      kBoxGrips,
      false},
+    {"Text",
+     "text",
+     "VQNoteText",
+     {"--text", "two\\nlines", "--position", "20,10", "--rotation", "30", "--text-size", "12"},
+     R"({"text": "two\r\nlines", "position": [20, 10, 0], "rotation": 0.5235987755982988})",
+     {"resize-top-left", "resize-bottom-left", "resize-bottom-right", "resize-top-right",
+      "rotation", "move"},
+     true,
+     true},
     {"Picture",
      "picture",
      "VQNotePictrue",
@@ -210,6 +234,9 @@ TEST_P(NoteKindTest, AddSavesTheNoteWithItsValues) {
   EXPECT_EQ(n["kind"], c.kind);
   EXPECT_EQ(n["id"], "k1");
   EXPECT_EQ(n["color"], 3);
+  if (c.colorIsText) {
+    EXPECT_EQ(n["textColor"], 3);
+  }
   EXPECT_EQ(n["lineWeight"], 2.5);
   EXPECT_EQ(n["version"], 2);
   EXPECT_EQ(n["versionStatus"], "unknown") << "a note made on the command line has no JSON version";
@@ -293,6 +320,16 @@ TEST_P(NoteKindTest, DragOfEachGripRoleDoesWhatTheRoleSays) {
         EXPECT_TRUE(near(after[move].x, after[move].y, before[move].x, before[move].y))
             << "a turn keeps the middle";
         EXPECT_NE(notesOf(out)[0]["fields"], fieldsBefore) << "the note did not turn";
+        break;
+      }
+      case Drag::kResizes: {
+        const std::string across = opposite(before[i].role);
+        size_t k = 0;
+        while (k < after.size() && after[k].role != across) ++k;
+        ASSERT_LT(k, after.size()) << across;
+        EXPECT_TRUE(near(after[k].x, after[k].y, before[k].x, before[k].y))
+            << "the opposite corner moved";
+        EXPECT_NE(notesOf(out)[0]["textSize"], notesOf(added)[0]["textSize"]);
         break;
       }
       case Drag::kNothing:

@@ -23,6 +23,7 @@
 #include "VQNoteLine.h"
 #include "VQNotePictrue.h"
 #include "VQNoteRect.h"
+#include "VQNoteText.h"
 #include "VQNoteVoice.h"
 #include "ViewServices.h"
 #include "yxUiTypes.h"
@@ -94,7 +95,7 @@ OdString textFrom(const json& v, const std::string& field) {
 
 // A text note's lines are separated by CR LF; a bare LF (as JSON writers and the command line
 // give it) becomes CR LF, a CR LF stays as it is.
-[[maybe_unused]] OdString noteLinesFrom(const json& v, const std::string& field) {
+OdString noteLinesFrom(const json& v, const std::string& field) {
   const std::string s = textFrom(v, field).toUtf8();
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -255,6 +256,36 @@ const std::vector<const char*> kBoxGrips = {
     "corner-top-left",  "corner-bottom-left", "corner-bottom-right",
     "corner-top-right", "rotation",           "move"};
 
+// The text note's own fields; the leader note has them too.
+FieldRow textText() {
+  return {field("text", VqFieldType::kText, "the text; lines are separated by CR LF", true),
+          [](const VQNoteBase* p) { return json(as<VQNoteText>(p)->GetText().toUtf8()); },
+          [](VQNoteBase* p, const json& v, const std::string& n) {
+            as<VQNoteText>(p)->SetText(noteLinesFrom(v, n));
+          }};
+}
+FieldRow textPosition() {
+  return {field("position", VqFieldType::kPoint, "the anchor: the middle of the frame's left edge",
+                true),
+          [](const VQNoteBase* p) { return pointJson(as<VQNoteText>(p)->GetTextPosition()); },
+          [](VQNoteBase* p, const json& v, const std::string& n) {
+            as<VQNoteText>(p)->SetTextPosition(pointFrom(v, n));
+          }};
+}
+FieldRow textRotation() {
+  return {field("rotation", VqFieldType::kAngle, "the baseline's direction (counter-clockwise)",
+                false, -1e6, 1e6),
+          [](const VQNoteBase* p) { return json(as<VQNoteText>(p)->GetRotation()); },
+          [](VQNoteBase* p, const json& v, const std::string& n) {
+            as<VQNoteText>(p)->SetRotation(numberFrom(v, n, -1e6, 1e6));
+          }};
+}
+
+// A text's corners resize it: the text height scales about the opposite corner.
+const std::vector<const char*> kTextGrips = {
+    "resize-top-left",  "resize-bottom-left", "resize-bottom-right",
+    "resize-top-right", "rotation",           "move"};
+
 // --- the table -----------------------------------------------------------------------------
 
 struct KindRow {
@@ -267,6 +298,9 @@ struct KindRow {
   std::vector<const char*> example;
   // What a user's values need before they are applied (null: nothing).
   void (*prepareAdd)(json& fields);
+  // A user's colour is the note's text colour (which the class makes its entity colour too),
+  // as a host's colour command sets it on such a note.
+  bool colorIsTextColor = false;
 };
 
 const std::vector<KindRow>& kindRows() {
@@ -310,6 +344,15 @@ const std::vector<KindRow>& kindRows() {
        kBoxGrips,
        {"--corners", "0,0 120,80", "--rotation", "-20"},
        nullptr},
+      {"text",
+       L"VQNoteText",
+       "lines of --text at --position, turned by --rotation",
+       [] { return OdDbEntityPtr(VQNoteText::createObject()); },
+       {textText(), textPosition(), textRotation()},
+       kTextGrips,
+       {"--text", "Check the width\\nof this window", "--position", "0,0", "--rotation", "15"},
+       nullptr,
+       true},
       {"picture",
        L"VQNotePictrue",
        "a picture icon at --position standing for attached files with comments",
@@ -374,7 +417,9 @@ const char* statusName(EVersionStatus s) {
 const char* const kCommonKeys[] = {"id",         "textColor", "color",  "fillColor", "fill",
                                    "lineWeight", "textSize",  "userId", "layer"};
 
-void applyCommon(VQNoteBase* pNote, const json& v) {
+// byUser: the values come from add or set, not from a notes file (which gives both colours as
+// they were).
+void applyCommon(const KindRow& row, VQNoteBase* pNote, const json& v, bool byUser) {
   for (const char* key : kCommonKeys) {
     if (!v.contains(key)) continue;
     const json& x = v[key];
@@ -384,7 +429,11 @@ void applyCommon(VQNoteBase* pNote, const json& v) {
     } else if (k == "textColor") {
       pNote->SetTextColorIndex(static_cast<unsigned short>(wholeFrom(x, k, 0, 256)));
     } else if (k == "color") {
-      pNote->setColorIndex(static_cast<OdUInt16>(wholeFrom(x, k, 0, 256)));
+      const long long color = wholeFrom(x, k, 0, 256);
+      if (byUser && row.colorIsTextColor)
+        pNote->SetTextColorIndex(static_cast<unsigned short>(color));
+      else
+        pNote->setColorIndex(static_cast<OdUInt16>(color));
     } else if (k == "fillColor") {
       pNote->SetHatchColorIndex(static_cast<unsigned short>(wholeFrom(x, k, 0, 256)));
     } else if (k == "fill") {
@@ -525,7 +574,7 @@ class Kinds : public VqNoteKinds {
     }
     json fields = note.contains("fields") ? note["fields"] : json::object();
     if (forAdd && row->prepareAdd && fields.is_object()) row->prepareAdd(fields);
-    applyCommon(pNote, note);
+    applyCommon(*row, pNote, note, forAdd);
     applyFields(*row, pNote, fields, version, true);
     if (note.contains("version")) pNote->SetVersionInJson(version);
     return pEnt;
@@ -543,7 +592,7 @@ class Kinds : public VqNoteKinds {
       else
         fields[it.key()] = it.value();
     }
-    applyCommon(pNote, common);
+    applyCommon(*row, pNote, common, true);
     applyFields(*row, pNote, fields, pNote->GetObjectVersion(), false);
   }
 

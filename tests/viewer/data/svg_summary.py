@@ -43,8 +43,10 @@ for g in doc.getElementsByTagName("g"):
         print("data", gid, *data)
         for sub in elements(g):
             if sub.tagName == "g" and "grip-labels" in sub.getAttribute("class").split():
-                texts = ["".join(c.data for c in t.childNodes if c.nodeType == c.TEXT_NODE)
-                         for t in elements(sub) if t.tagName == "text"]
+                # A text is a <text> element or a glyph outline that names it (aria-label).
+                texts = [t.getAttribute("aria-label") or
+                         "".join(c.data for c in t.childNodes if c.nodeType == c.TEXT_NODE)
+                         for t in elements(sub)]
                 print("labels", gid, *texts)
         for t in [e for e in elements(g) if e.tagName == "title"]:
             text = "".join(c.data for c in t.childNodes if c.nodeType == c.TEXT_NODE)
