@@ -3,7 +3,9 @@
 
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
+#include "VQNoteCloudLine.h"
 #include "VQNoteEllipse.h"
+#include "VQNoteHandDrawLine.h"
 #include "VQNoteLine.h"
 #include "VQNotePictrue.h"
 #include "VQNoteRect.h"
@@ -18,6 +20,8 @@ const NoteClassRow kNoteClasses[] = {
     VQNOTE_CLASS_ROW(VQNoteArrow),
     VQNOTE_CLASS_ROW(VQNoteRect),
     VQNOTE_CLASS_ROW(VQNoteEllipse),
+    VQNOTE_CLASS_ROW(VQNoteHandDrawLine),
+    VQNOTE_CLASS_ROW(VQNoteCloudLine),
     VQNOTE_CLASS_ROW(VQNoteText),
     VQNOTE_CLASS_ROW(VQNotePictrue),
     VQNOTE_CLASS_ROW(VQNoteVoice),

@@ -225,12 +225,8 @@ OdResult VQNoteRect::subMoveGripPointsAt(const OdDbVoidPtrArray& grips, const Od
         // the offset; its length does not matter. A zero offset (the grip pressed and released
         // in place) has no direction and turns nothing. Recorded for the message filter before
         // it is applied, so that a copy's drag can be replayed on the database note.
-        const double a1 = offset.isZeroLength(OdGeContext::gTol)
-                              ? rotation
-                              : OdGeVector3d::kXAxis.angleTo(offset, OdGeVector3d::kZAxis);
-        OdGeMatrix3d turn;
-        turn.setToRotation(a1 - rotation, OdGeVector3d::kZAxis,
-                           startPoint + (endPoint - startPoint) / 2.0);
+        const OdGeMatrix3d turn =
+            NoteRotationGripTurn(rotation, offset, startPoint + (endPoint - startPoint) / 2.0);
         NoteRecordRotationGrip(this, turn);
         subTransformBy(turn);
         break;

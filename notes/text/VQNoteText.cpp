@@ -353,11 +353,7 @@ OdResult VQNoteText::subMoveGripPointsAt(const OdDbVoidPtrArray& grips, const Od
         // does not matter. A zero offset (the grip pressed and released in place) has no
         // direction and turns nothing. The rotation is recorded for the message filter before
         // it is applied, so that a copy's drag can be replayed on the database note.
-        const double target = offset.isZeroLength(OdGeContext::gTol)
-                                  ? rotation
-                                  : OdGeVector3d::kXAxis.angleTo(offset, OdGeVector3d::kZAxis);
-        const OdGeMatrix3d turn =
-            OdGeMatrix3d::rotation(target - rotation, OdGeVector3d::kZAxis, bl + (tr - bl) / 2.0);
+        const OdGeMatrix3d turn = NoteRotationGripTurn(rotation, offset, bl + (tr - bl) / 2.0);
         NoteRecordRotationGrip(this, turn);
         subTransformBy(turn);
         break;

@@ -124,17 +124,23 @@ TEST_P(NoteAllocFailureTest, MakingTheSample) {
 
 TEST_P(NoteAllocFailureTest, Drawing) {
   const std::string clean = drawing(sample.get());
+  // Each walk draws a fresh note, so that what a note keeps between draws (the stroke notes'
+  // polyline) is built under the failure too; releasing the note must give back everything.
   const long walked = walkAllocations([&](long n) {
     SCOPED_TRACE("allocation " + std::to_string(n));
     const long before = odrxLiveBlockCount();
-    std::string drawn;
-    const AllocFailureRun run = runWithFailingAllocation(n, [&] { drawn = drawing(sample.get()); });
-    EXPECT_TRUE(reportedAsOutOfMemory(run));
-    if (!run.threw) {
-      EXPECT_EQ(drawn, clean);
+    AllocFailureRun run;
+    {
+      OdDbEntityPtr pNote = GetParam().make();
+      std::string drawn;
+      run = runWithFailingAllocation(n, [&] { drawn = drawing(pNote.get()); });
+      EXPECT_TRUE(reportedAsOutOfMemory(run));
+      if (!run.threw) {
+        EXPECT_EQ(drawn, clean);
+      }
+      EXPECT_EQ(drawing(pNote.get()), clean) << "the note draws as before";
     }
     EXPECT_EQ(odrxLiveBlockCount(), before);
-    EXPECT_EQ(drawing(sample.get()), clean) << "the note draws as before";
     return run.fired;
   });
   if (GetParam().gripCount > 0) {

@@ -126,7 +126,12 @@ TEST_P(NoteFilerWalkTest, DwgInStopsAtTheFirstStatusThatSeesTheFailure) {
     FailingDwgFilerPtr pFiler = FailingDwgFiler::createObject(db.get(), n);
     pFiler->memory().setBytes(record);
     EXPECT_EQ(fresh()->dwgInFields(pFiler.get()), eFileError);
-    EXPECT_TRUE(sameCalls(expected, pFiler->calls()));
+    std::vector<DwgCall> actual = pFiler->calls();
+    // A reader that stops its list at the failure then returns the status it saw: further
+    // status queries read nothing.
+    if (GetParam().checksStatusInLists)
+      while (actual.size() > expected.size() && actual.back().isStatus()) actual.pop_back();
+    EXPECT_TRUE(sameCalls(expected, actual));
   }
 }
 
@@ -247,9 +252,18 @@ TEST_P(NoteFilerWalkTest, DwgLevelsLookAtTheStatusOnlyAfterTheirLastValue) {
   RecordingDwgFilerPtr pOut = cleanDwgOut();
   const OdBinaryData record = pOut->memory().bytes();
   const OdUInt32 entityPart = entityPartLength();
-  const std::vector<DwgCall> read = readDwg(record)->calls();
+  std::vector<DwgCall> read = readDwg(record)->calls();
   const std::vector<OdUInt32> starts = levelStarts(
       record, read, entityPart, [&] { return fresh(); }, db.get());
+  // A reader that checks the status after each point of its list: those checks are not the
+  // level's own (the one after its last value is).
+  if (GetParam().checksStatusInLists) {
+    std::vector<DwgCall> levelsOnly;
+    for (size_t i = 0; i < read.size(); ++i)
+      if (!(read[i].isStatus() && i > 0 && read[i - 1].kind == DwgValue::kPoint3d))
+        levelsOnly.push_back(read[i]);
+    read = levelsOnly;
+  }
   ASSERT_FALSE(starts.empty());
   EXPECT_EQ(starts.front(), entityPart) << "the base block follows the entity's data";
   EXPECT_EQ(record[starts.front()], 4);

@@ -56,6 +56,12 @@ TEST_P(NoteHeapTest, DrawingFreesEveryTemporary) {
   for (const double upp : {1.0, 2.5}) {
     SCOPED_TRACE("units per pixel " + std::to_string(upp));
     zoom(upp);
+    // A first draw at this zoom may build what the note keeps for drawing until it changes
+    // (the stroke notes keep their polyline); every later draw adds nothing.
+    {
+      OdGiRecorder warm;
+      note->worldDraw(warm.worldDraw());
+    }
     const long before = odrxLiveBlockCount();
     {
       OdGiRecorder rec;
@@ -69,6 +75,10 @@ TEST_P(NoteHeapTest, DrawingFreesEveryTemporary) {
 }
 
 TEST_P(NoteHeapTest, ExtentsLeaveNothing) {
+  {
+    OdDbExtents warm;
+    note->getGeomExtents(warm);
+  }
   const long before = odrxLiveBlockCount();
   OdDbExtents extents;
   const OdResult res = note->getGeomExtents(extents);
@@ -79,6 +89,12 @@ TEST_P(NoteHeapTest, ExtentsLeaveNothing) {
 }
 
 TEST_P(NoteHeapTest, GripRecordsAndTheirGlyphsAreFreedWithTheArray) {
+  {
+    OdGePoint3dArray warm;
+    note->getGripPoints(warm);
+    OdDbGripDataPtrArray warmRecords;
+    note->getGripPoints(warmRecords, 1.0, 5, OdGeVector3d::kZAxis, 0);
+  }
   const long before = odrxLiveBlockCount();
   {
     OdDbGripDataPtrArray grips;
@@ -113,7 +129,8 @@ TEST_P(NoteHeapTest, EveryGripMoveLeavesNothing) {
         indices.push_back(grip);
         EXPECT_EQ(note->moveGripPointsAt(indices, OdGeVector3d(7, -4, 0)), eOk);
       }
-      EXPECT_EQ(odrxLiveBlockCount(), before);
+      // A move may drop what the note kept for drawing; it adds nothing.
+      EXPECT_LE(odrxLiveBlockCount(), before);
     }
     return;
   }
@@ -126,7 +143,8 @@ TEST_P(NoteHeapTest, EveryGripMoveLeavesNothing) {
       grips.push_back(reinterpret_cast<void*>(static_cast<OdIntPtr>(grip)));
       EXPECT_EQ(note->moveGripPointsAt(grips, OdGeVector3d(7, -4, 0), 0), eOk);
     }
-    EXPECT_EQ(odrxLiveBlockCount(), before);
+    // A move may drop what the note kept for drawing; it adds nothing.
+      EXPECT_LE(odrxLiveBlockCount(), before);
   }
   if (gripCount() == 0) return;
   // All grips at once, as a window of grips moves them.
@@ -137,7 +155,36 @@ TEST_P(NoteHeapTest, EveryGripMoveLeavesNothing) {
       grips.push_back(reinterpret_cast<void*>(static_cast<OdIntPtr>(grip)));
     EXPECT_EQ(note->moveGripPointsAt(grips, OdGeVector3d(-3, 2, 0), 0), eOk);
   }
-  EXPECT_EQ(odrxLiveBlockCount(), before);
+  // A move may drop what the note kept for drawing; it adds nothing.
+      EXPECT_LE(odrxLiveBlockCount(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// What a note keeps between draws is its own and goes with it: a note made, drawn at two
+// zooms, measured and gripped, then released, leaves the heap as it was.
+class NoteHeapKept : public NoteFixture {};
+
+TEST_F(NoteHeapKept, ReleasingANoteFreesWhatItKept) {
+  for (const NoteSample& s : noteSamples()) {
+    SCOPED_TRACE(s.className);
+    const long before = odrxLiveBlockCount();
+    {
+      OdDbEntityPtr note = s.make();
+      for (const double upp : {1.0, 2.5}) {
+        zoom(upp);
+        OdGiRecorder rec;
+        note->worldDraw(rec.worldDraw());
+        OdDbExtents ext;
+        note->getGeomExtents(ext);
+        OdGePoint3dArray points;
+        note->getGripPoints(points);
+      }
+    }
+    EXPECT_EQ(odrxLiveBlockCount(), before);
+  }
 }
 
 }  // namespace

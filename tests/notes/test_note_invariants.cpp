@@ -123,10 +123,24 @@ TEST_P(NoteInvariantTest, QuarterTurnTurnsTheGrips) {
   ASSERT_EQ(note->transformBy(quarter), eOk);
   const std::vector<OdGePoint3d> after = gripPositions(note.get());
   ASSERT_EQ(after.size(), before.grips.size());
-  for (size_t i = 0; i < after.size(); ++i) {
+  std::vector<int> turning = GetParam().gripsThatTurn;
+  if (turning.empty())
+    for (size_t i = 0; i < after.size(); ++i) turning.push_back(static_cast<int>(i));
+  for (int i : turning) {
     SCOPED_TRACE(i);
+    ASSERT_LT(static_cast<size_t>(i), after.size());
     EXPECT_TRUE(pointsNear(quarter * before.grips[i], after[i], 1e-9));
   }
+  // A quarter turn of an axis-aligned box is an axis-aligned box: the extents turn exactly.
+  OdDbExtents turned;
+  for (double x : {before.extents.minPoint().x, before.extents.maxPoint().x})
+    for (double y : {before.extents.minPoint().y, before.extents.maxPoint().y})
+      for (double z : {before.extents.minPoint().z, before.extents.maxPoint().z})
+        turned.addPoint(quarter * OdGePoint3d(x, y, z));
+  if (!GetParam().reportsExtents || !GetParam().extentsTurnWithIt) return;
+  OdDbExtents now;
+  ASSERT_EQ(note->getGeomExtents(now), eOk);
+  EXPECT_TRUE(extentsNear(turned, now, 1e-9));
 }
 
 }  // namespace

@@ -83,6 +83,11 @@ TEST(Render, GripsDrawEveryNotesGlyphsInItsGroup) {
     // show the frame.
     else if (grips.notes[i].cssClass == "VQNoteEllipse")
       EXPECT_EQ(grips.notes[i].gripGlyphs, 6 + 2 * 2);
+    // Freehand and cloud notes: two frame corners of two edges each, the rotation grip's
+    // circle and the move grip.
+    else if (grips.notes[i].cssClass == "VQNoteHandDrawLine" ||
+             grips.notes[i].cssClass == "VQNoteCloudLine")
+      EXPECT_EQ(grips.notes[i].gripGlyphs, 6);
     else
       EXPECT_GT(grips.notes[i].gripGlyphs, 0);
   }

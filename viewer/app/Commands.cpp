@@ -11,6 +11,7 @@
 #include "Cli.h"
 #include "DbDatabase.h"
 #include "DbEntity.h"
+#include "DbFiler.h"
 #include "DbFiles.h"
 #include "DemoPlan.h"
 #include "Edit.h"
@@ -241,6 +242,16 @@ int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice&
   return kExitOk;
 }
 
+// The entity's DWG record as a memory filer writes it; empty when it cannot be written.
+static std::vector<OdUInt8> recordOf(const OdDbObjectId& id) {
+  OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
+  if (pObj.isNull()) return {};
+  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(pObj->database());
+  if (pObj->dwgOutFields(pFiler.get()) != eOk) return {};
+  const OdBinaryData& bytes = pFiler->bytes();
+  return std::vector<OdUInt8>(bytes.begin(), bytes.end());
+}
+
 int vqDrag(const std::string& file, const VqDragOptions& options, const VqModuleChoice& module) {
   if (!options.out.empty()) vqCheckOutputIsNoDirectory(options.out);
   const std::string target = options.out.empty() ? file : options.out;
@@ -275,6 +286,9 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
                          std::to_string(options.grip));
   std::vector<OdGePoint3d> before;
   for (const GripEngine::Grip& g : engine.grips()) before.push_back(g.point);
+  // The note's record as well: a turn can leave every grip where it was (half a turn of a
+  // stroke's axis-aligned frame) and still change the note.
+  const std::vector<OdUInt8> recordBefore = recordOf(noteId);
 
   // The release lands on the window's middle pixel, which the view puts exactly at the grip
   // moved by the offset; the press lands on the grip's pixel.
@@ -319,6 +333,7 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
   bool changed = engine.grips().size() != before.size();
   for (size_t i = 0; !changed && i < before.size(); ++i)
     changed = !engine.grips()[i].point.isEqualTo(before[i]);
+  changed = changed || recordOf(noteId) != recordBefore;
   engine.clearSelection();
 
   std::string how;

@@ -5,8 +5,10 @@
 // rows of classes the loaded module does not register are skipped.
 #include "VqMarkup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include "DbDatabase.h"
 #include "NoteKinds.h"
@@ -14,17 +16,22 @@
 #include "RxObject.h"
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
+#include "VQNoteCloudLine.h"
 #include "VQNoteEllipse.h"
+#include "VQNoteHandDrawLine.h"
 #include "VQNoteLine.h"
 #include "VQNotePictrue.h"
 #include "VQNoteRect.h"
 #include "VQNoteText.h"
 #include "VQNoteVoice.h"
+#include "VqHost.h"
 
 namespace {
 
 // Colour indices of the standard palette used by the demo markup.
 enum : OdUInt16 { kRed = 1, kGreen = 3, kBlue = 5, kMagenta = 6, kOrange = 30, kPaleYellow = 51 };
+
+const double kPi = 3.14159265358979323846;
 
 // What a row's function works with: the drawing, the plan, and the notes made so far.
 struct DemoContext {
@@ -160,6 +167,39 @@ void demoTexts(DemoContext& ctx) {
   ctx.add(pBed.get(), L"VQNoteText", L"text-wardrobe", kMagenta, 1.3);
 }
 
+// A hand-drawn ring around the door's swing: "does the door clear the bed?". The ring wobbles
+// as a hand does and runs a little past its start instead of closing.
+void demoFreehand(DemoContext& ctx) {
+  const VqDemoPlan& p = ctx.plan;
+  const OdGePoint3d centre =
+      p.doorHinge + (p.doorStrike - p.doorHinge) / 2 + OdGeVector3d(40, 0, 0);
+  OdGePoint3dArray stroke;
+  const int steps = 48;
+  for (int i = 0; i <= steps; ++i) {
+    const double t = 2.6 + (2 * kPi + 0.5) * i / steps;
+    const double wobble = 1.0 + 0.05 * std::sin(3 * t) + 0.03 * std::cos(7 * t);
+    stroke.append(centre + OdGeVector3d(95 * std::cos(t), 80 * std::sin(t), 0) * wobble);
+  }
+  VQNoteHandDrawLinePtr pStroke = VQNoteHandDrawLine::createObject();
+  pStroke->SetPointList(stroke);
+  ctx.add(pStroke.get(), L"VQNoteHandDrawLine", L"freehand-door", kGreen, 3.0);
+}
+
+// A revision cloud around the living-room table, its points spaced on screen as the cloud
+// command spaces them.
+void demoClouds(DemoContext& ctx) {
+  const VqDemoPlan& p = ctx.plan;
+  const OdGePoint3d c = p.livingCentre - OdGeVector3d(0, 10, 0);
+  const double halfW = 125, halfH = 85;
+  const OdGePoint3dArray outline = {
+      c + OdGeVector3d(-halfW, -halfH, 0), c + OdGeVector3d(halfW, -halfH, 0),
+      c + OdGeVector3d(halfW, halfH, 0), c + OdGeVector3d(-halfW, halfH, 0)};
+  VQNoteCloudLinePtr pCloud = VQNoteCloudLine::createObject();
+  pCloud->SetPointList(vqCloudPoints(outline, true));
+  pCloud->SetClosed(true);
+  ctx.add(pCloud.get(), L"VQNoteCloudLine", L"cloud-table", kMagenta, 2.0);
+}
+
 struct DemoRow {
   const OdChar* className;
   void (*mark)(DemoContext&);
@@ -171,6 +211,8 @@ const DemoRow kDemoRows[] = {
     {L"VQNoteArrow", &demoArrows},
     {L"VQNoteRect", &demoRects},
     {L"VQNoteEllipse", &demoEllipses},
+    {L"VQNoteHandDrawLine", &demoFreehand},
+    {L"VQNoteCloudLine", &demoClouds},
     {L"VQNoteText", &demoTexts},
     {L"VQNotePictrue", &demoPictures},
     {L"VQNoteVoice", &demoVoices},
@@ -225,6 +267,41 @@ class Markup : public VqMarkup {
 };
 
 }  // namespace
+
+OdGePoint3dArray vqCloudPoints(const OdGePoint3dArray& outline, bool closed, double spacingPx) {
+  OdGePoint3dArray points;
+  const unsigned n = outline.size();
+  if (n < 2 || !(spacingPx > 0) || !std::isfinite(spacingPx)) return points;
+  // The outline's segments and its length.
+  const unsigned segments = closed ? n : n - 1;
+  std::vector<double> lengths(segments);
+  double total = 0;
+  for (unsigned i = 0; i < segments; ++i) {
+    lengths[i] = outline[i].distanceTo(outline[(i + 1) % n]);
+    total += lengths[i];
+  }
+  const double spacing = spacingPx * vqHostGetView().unitsPerPixel;
+  if (!(total > 0) || !std::isfinite(total) || !(spacing > 0)) return points;
+  // Equal steps of about the spacing; a closed cloud needs three points to have an inside.
+  const double wanted = std::round(total / spacing);
+  const double cap = 1e7;  // an outline that would need more points than any stroke holds
+  unsigned steps = static_cast<unsigned>(std::min(std::max(wanted, closed ? 3.0 : 1.0), cap));
+  const double step = total / steps;
+  // Walk the outline once, emitting a point at every multiple of the step.
+  const unsigned count = closed ? steps : steps + 1;
+  points.setPhysicalLength(count);
+  unsigned seg = 0;
+  double segStart = 0;  // length of the outline before segment seg
+  for (unsigned k = 0; k < count; ++k) {
+    const double at = k == steps ? total : k * step;
+    while (seg + 1 < segments && segStart + lengths[seg] < at) segStart += lengths[seg++];
+    const OdGePoint3d& a = outline[seg];
+    const OdGePoint3d& b = outline[(seg + 1) % n];
+    const double t = lengths[seg] > 0 ? std::min(1.0, (at - segStart) / lengths[seg]) : 0.0;
+    points.append(a + (b - a) * t);
+  }
+  return points;
+}
 
 extern "C" VqMarkup* vqMarkupInstance() {
   static Markup instance;

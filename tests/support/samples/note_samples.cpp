@@ -7,7 +7,9 @@
 #include "DbFiler.h"
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
+#include "VQNoteCloudLine.h"
 #include "VQNoteEllipse.h"
+#include "VQNoteHandDrawLine.h"
 #include "VQNoteLine.h"
 #include "VQNotePictrue.h"
 #include "VQNoteRect.h"
@@ -93,6 +95,41 @@ const std::vector<NoteSample> kSamples = {
      "VQNoteEllipse.hex",
      6,
      {}},
+    {"VQNoteHandDrawLine",
+     "VQNoteBase",
+     2,
+     [] {
+       VQNoteHandDrawLinePtr p = VQNoteHandDrawLine::createObject();
+       setBaseFields(p.get(), L"sample-freehand");
+       p->SetPointList(OdGePoint3dArray{
+           {31, 12, 2}, {40, 19, 2}, {52, 17, 2}, {61, 28, 2}, {57, 41, 2}, {45, 46, 2}});
+       return OdDbEntityPtr(p);
+     },
+     "VQNoteHandDrawLine.hex",
+     4,
+     {},
+     true,
+     {VQNoteHandDrawLine::kGripMove},
+     true,
+     true},
+    {"VQNoteCloudLine",
+     "VQNoteHandDrawLine",
+     2,
+     [] {
+       VQNoteCloudLinePtr p = VQNoteCloudLine::createObject();
+       setBaseFields(p.get(), L"sample-cloud");
+       p->SetPointList(OdGePoint3dArray{
+           {-60, 20, 0}, {-48, 14, 0}, {-36, 17, 0}, {-30, 29, 0}, {-37, 40, 0}, {-50, 43, 0}});
+       p->SetClosed(true);
+       return OdDbEntityPtr(p);
+     },
+     "VQNoteCloudLine.hex",
+     4,
+     {},
+     true,
+     {VQNoteCloudLine::kGripMove},
+     true,
+     true},
     {"VQNoteText",
      "VQNoteBase",
      2,
@@ -121,7 +158,10 @@ const std::vector<NoteSample> kSamples = {
      },
      "VQNotePictrue.hex",
      1,
-     {{1, "VQNotePictrue_v1.hex"}}},
+     {{1, "VQNotePictrue_v1.hex"}},
+     true,
+     {},
+     false},
     {"VQNoteVoice",
      "VQNotePictrue",
      2,
@@ -135,7 +175,10 @@ const std::vector<NoteSample> kSamples = {
      },
      "VQNoteVoice.hex",
      1,
-     {{1, "VQNoteVoice_v1.hex"}, {0, "VQNoteVoice_v0.hex"}}},
+     {{1, "VQNoteVoice_v1.hex"}, {0, "VQNoteVoice_v0.hex"}},
+     true,
+     {},
+     false},
 };
 
 }  // namespace
