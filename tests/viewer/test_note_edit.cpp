@@ -68,6 +68,9 @@ struct KindCase {
   std::vector<std::string> grips;
   bool hasText;
   bool colorIsText = false;  // --color sets the text colour (the class makes it the entity's too)
+  // A turn keeps the move grip in place; a stroke turns about the middle of its frame, whose
+  // turned stroke has a frame of another middle.
+  bool turnKeepsMiddle = true;
 };
 void PrintTo(const KindCase& c, std::ostream* os) {
   *os << c.name;
@@ -106,6 +109,24 @@ const KindCase kKinds[] = {
      {"--corners", "0,0 100,60", "--rotation", "90"},
      R"({"rotation": 1.5707963267948966})",
      kBoxGrips,
+     false},
+    {"Freehand",
+     "freehand",
+     "VQNoteHandDrawLine",
+     {"--points", "0,0 30,20;60,10 90,40,1"},
+     R"({"closed": false, "points": [[0, 0, 0], [30, 20, 0], [60, 10, 0], [90, 40, 1]]})",
+     {"frame-top-left", "frame-bottom-right", "rotation", "move"},
+     false,
+     false,
+     false},
+    // The cloud's points are spaced along the outline as the host's cloud command spaces them:
+    // more than the four corners, all on the closed square's edges.
+    {"Cloud",
+     "cloud",
+     "VQNoteCloudLine",
+     {"--points", "0,0 120,0 120,120 0,120", "--closed"},
+     R"({"closed": true})",
+     {"frame-top-left", "frame-bottom-right", "rotation", "move"},
      false},
     {"Text",
      "text",
@@ -317,8 +338,20 @@ TEST_P(NoteKindTest, DragOfEachGripRoleDoesWhatTheRoleSays) {
         size_t move = 0;
         while (move < after.size() && after[move].role != "move") ++move;
         ASSERT_LT(move, after.size());
-        EXPECT_TRUE(near(after[move].x, after[move].y, before[move].x, before[move].y))
-            << "a turn keeps the middle";
+        if (c.turnKeepsMiddle) {
+          EXPECT_TRUE(near(after[move].x, after[move].y, before[move].x, before[move].y))
+              << "a turn keeps the middle";
+        } else {
+          // The middle stays inside the frame the note had.
+          double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+          for (const Grip& g : before) {
+            if (g.role == "rotation") continue;
+            lo[0] = std::min(lo[0], g.x), hi[0] = std::max(hi[0], g.x);
+            lo[1] = std::min(lo[1], g.y), hi[1] = std::max(hi[1], g.y);
+          }
+          EXPECT_TRUE(after[move].x >= lo[0] && after[move].x <= hi[0] && after[move].y >= lo[1] &&
+                      after[move].y <= hi[1]);
+        }
         EXPECT_NE(notesOf(out)[0]["fields"], fieldsBefore) << "the note did not turn";
         break;
       }
@@ -477,6 +510,51 @@ TEST(NoteKinds, EveryRegisteredClassHasAKind) {
   EXPECT_EQ(examples, static_cast<int>(vqtest::registeredNoteClasses().size()));
 }
 
+// A cloud is made as the host's cloud command makes it: its points follow the outline the user
+// gave at an even spacing of a few screen pixels, so the scallops keep one size on screen.
+TEST(NoteKinds, CloudPointsAreSpacedAlongTheOutline) {
+  const RunResult kinds = vqnote({"kinds"});
+  if (kinds.out.find("cloud (VQNoteCloudLine,") == std::string::npos)
+    GTEST_SKIP() << "no cloud note in the module";
+  TempDir dir;
+  const std::string file = dir.file("c.vqd");
+  ASSERT_EQ(vqnote({"new", file}).exitCode, 0);
+  // A large square and a small one in the same view: the small one gets fewer points.
+  ASSERT_EQ(vqnote({"add", "cloud", file, "--points", "0,0 400,0 400,400 0,400", "--closed", "--id",
+                    "big"})
+                .exitCode,
+            0);
+  ASSERT_EQ(vqnote({"add", "cloud", file, "--points", "500,0 600,0 600,100 500,100", "--closed",
+                    "--id", "small"})
+                .exitCode,
+            0);
+  const RunResult r = vqnote({"list", "--json", file});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const json notes = json::parse(r.out)["notes"];
+  ASSERT_EQ(notes.size(), 2u);
+  const json& big = notes[0]["fields"]["points"];
+  const json& small = notes[1]["fields"]["points"];
+  EXPECT_GT(big.size(), 8u);
+  EXPECT_GT(small.size(), 4u);
+  EXPECT_GT(big.size(), small.size());
+  for (const json& p : big) {
+    const double x = p[0], y = p[1];
+    const bool onEdge = std::fabs(x) < 1e-6 || std::fabs(x - 400) < 1e-6 || std::fabs(y) < 1e-6 ||
+                        std::fabs(y - 400) < 1e-6;
+    EXPECT_TRUE(onEdge) << p.dump();
+  }
+  // Even steps: neighbours lie about equally far apart.
+  std::vector<double> gaps;
+  for (size_t i = 0; i < big.size(); ++i) {
+    const json& a = big[i];
+    const json& b = big[(i + 1) % big.size()];
+    gaps.push_back(std::hypot(b[0].get<double>() - a[0].get<double>(),
+                              b[1].get<double>() - a[1].get<double>()));
+  }
+  const auto mm = std::minmax_element(gaps.begin(), gaps.end());
+  EXPECT_LT(*mm.second, 1.5 * *mm.first);
+}
+
 // --- bad input -------------------------------------------------------------------------------
 
 struct BadCase {
@@ -509,6 +587,10 @@ const BadCase kBad[] = {
      {"add", "line", "FILE", "--start", "1e999,0", "--end", "1,1", "-o", "OUT"},
      2,
      "--start is out of range"},
+    {"StrokeOfOnePoint",
+     {"add", "freehand", "FILE", "--points", "3,4", "-o", "OUT"},
+     2,
+     "\"points\" must hold at least two points"},
     {"HugeWeight",
      {"add", "line", "FILE", "--start", "0,0", "--end", "1,1", "--weight", "5000", "-o", "OUT"},
      2,

@@ -19,7 +19,9 @@
 #include "RxObject.h"
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
+#include "VQNoteCloudLine.h"
 #include "VQNoteEllipse.h"
+#include "VQNoteHandDrawLine.h"
 #include "VQNoteLine.h"
 #include "VQNotePictrue.h"
 #include "VQNoteRect.h"
@@ -72,13 +74,13 @@ OdGePoint3d pointFrom(const json& v, const std::string& field) {
   return OdGePoint3d(c[0], c[1], c[2]);
 }
 
-[[maybe_unused]] json pointsJson(const OdArray<OdGePoint3d>& points) {
+json pointsJson(const OdArray<OdGePoint3d>& points) {
   json out = json::array();
   for (unsigned i = 0; i < points.size(); ++i) out.push_back(pointJson(points[i]));
   return out;
 }
 
-[[maybe_unused]] OdArray<OdGePoint3d> pointsFrom(const json& v, const std::string& field) {
+OdArray<OdGePoint3d> pointsFrom(const json& v, const std::string& field) {
   if (!v.is_array()) bad(field, "must be a list of points, not " + v.dump());
   OdArray<OdGePoint3d> points;
   for (const json& p : v) points.append(pointFrom(p, field));
@@ -286,6 +288,42 @@ const std::vector<const char*> kTextGrips = {
     "resize-top-left",  "resize-bottom-left", "resize-bottom-right",
     "resize-top-right", "rotation",           "move"};
 
+// A stroke's closed flag goes first, so that a cloud's points are spaced along the closing
+// segment too.
+FieldRow strokeClosed() {
+  return {field("closed", VqFieldType::kFlag, "close the stroke", false),
+          [](const VQNoteBase* p) { return json(as<VQNoteHandDrawLine>(p)->IsClosed()); },
+          [](VQNoteBase* p, const json& v, const std::string& n) {
+            as<VQNoteHandDrawLine>(p)->SetClosed(flagFrom(v, n));
+          }};
+}
+FieldRow strokePoints() {
+  return {field("points", VqFieldType::kPoints, "the stroke's points, in drawing order", true),
+          [](const VQNoteBase* p) { return pointsJson(as<VQNoteHandDrawLine>(p)->GetPointList()); },
+          [](VQNoteBase* p, const json& v, const std::string& n) {
+            as<VQNoteHandDrawLine>(p)->SetPointList(pointsFrom(v, n));
+          }};
+}
+const std::vector<const char*> kStrokeGrips = {"frame-top-left", "frame-bottom-right", "rotation",
+                                               "move"};
+
+// What a user draws is a stroke of at least two points.
+void checkStroke(json& fields) {
+  if (fields.contains("points") && pointsFrom(fields["points"], "points").size() < 2)
+    bad("points", "must hold at least two points");
+}
+
+// A host's cloud command puts the points a fixed number of screen pixels apart along what the
+// user drew, so that the scallops have that size on screen.
+void spaceCloud(json& fields) {
+  checkStroke(fields);
+  if (!fields.contains("points")) return;
+  const bool closed = fields.contains("closed") && flagFrom(fields["closed"], "closed");
+  const OdGePoint3dArray spaced = vqCloudPoints(pointsFrom(fields["points"], "points"), closed);
+  if (spaced.isEmpty()) bad("points", "must not all lie at one place");
+  fields["points"] = pointsJson(spaced);
+}
+
 // --- the table -----------------------------------------------------------------------------
 
 struct KindRow {
@@ -344,6 +382,22 @@ const std::vector<KindRow>& kindRows() {
        kBoxGrips,
        {"--corners", "0,0 120,80", "--rotation", "-20"},
        nullptr},
+      {"freehand",
+       L"VQNoteHandDrawLine",
+       "a freehand stroke through --points, open or --closed",
+       [] { return OdDbEntityPtr(VQNoteHandDrawLine::createObject()); },
+       {strokeClosed(), strokePoints()},
+       kStrokeGrips,
+       {"--points", "0,0 30,20 60,10 90,40"},
+       &checkStroke},
+      {"cloud",
+       L"VQNoteCloudLine",
+       "a revision cloud along the outline through --points, open or --closed",
+       [] { return OdDbEntityPtr(VQNoteCloudLine::createObject()); },
+       {strokeClosed(), strokePoints()},
+       kStrokeGrips,
+       {"--points", "0,0 120,0 120,80 0,80", "--closed"},
+       &spaceCloud},
       {"text",
        L"VQNoteText",
        "lines of --text at --position, turned by --rotation",
@@ -484,30 +538,6 @@ void applyFields(const KindRow& row, VQNoteBase* pNote, const json& fields, int 
     }
     f.set(pNote, fields[f.info.name], f.info.name);
   }
-}
-
-// A host's cloud command puts the stroke's points a fixed number of screen pixels apart, so that
-// the scallops have that size: every segment longer than the spacing gets points in between.
-const double kCloudSpacingPx = 24.0;
-[[maybe_unused]] void spaceCloudPoints(json& fields) {
-  if (!fields.contains("points")) return;
-  const OdArray<OdGePoint3d> given = pointsFrom(fields["points"], "points");
-  const double spacing = PixelToWcs(kCloudSpacingPx);
-  const bool closed =
-      fields.contains("closed") && fields["closed"].is_boolean() && fields["closed"].get<bool>();
-  json out = json::array();
-  const unsigned n = given.size();
-  const unsigned segments = closed ? n : (n > 0 ? n - 1 : 0);
-  for (unsigned i = 0; i < n; ++i) {
-    out.push_back(pointJson(given[i]));
-    if (i >= segments || !(spacing > 0)) continue;
-    const OdGePoint3d& a = given[i];
-    const OdGePoint3d& b = given[(i + 1) % n];
-    const double length = a.distanceTo(b);
-    const int parts = static_cast<int>(std::min(10000.0, std::floor(length / spacing)));
-    for (int k = 1; k < parts; ++k) out.push_back(pointJson(a + (b - a) * (double(k) / parts)));
-  }
-  fields["points"] = out;
 }
 
 class Kinds : public VqNoteKinds {
