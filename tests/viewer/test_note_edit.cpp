@@ -555,6 +555,46 @@ TEST(NoteKinds, CloudPointsAreSpacedAlongTheOutline) {
   EXPECT_LT(*mm.second, 1.5 * *mm.first);
 }
 
+// A version 0 picture block holds no comments: a version 0 picture note in JSON is read without
+// them, and its status says the JSON is older.
+TEST(NoteKinds, OldPictureJsonIsReadWithoutTheFieldsItsVersionLacks) {
+  const RunResult kinds = vqnote({"kinds"});
+  if (kinds.out.find("picture (VQNotePictrue,") == std::string::npos)
+    GTEST_SKIP() << "no picture note in the module";
+  TempDir dir;
+  const std::string file = dir.file("p.vqd"), notes = dir.file("p.json");
+  ASSERT_EQ(vqnote({"new", file}).exitCode, 0);
+  vqtest::writeFile(notes, R"({"format": "vqnote-notes", "formatVersion": 1, "notes": [
+      {"class": "VQNotePictrue", "id": "old", "version": 0,
+       "fields": {"position": [1, 2], "files": ["a.jpg"], "comments": ["not in version 0"]}}]})");
+  const RunResult r = vqnote({"import", file, notes});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const RunResult l = vqnote({"list", "--json", file});
+  const json n = json::parse(l.out)["notes"][0];
+  EXPECT_EQ(n["fields"]["files"], json::array({"a.jpg"}));
+  EXPECT_EQ(n["fields"]["comments"], json::array({""}));
+  EXPECT_EQ(n["versionInJson"], 0);
+  EXPECT_EQ(n["versionStatus"], "json-older");
+}
+
+// list --json of several drawings: one document each, in an array, each naming its drawing.
+TEST(NoteKinds, ListJsonOfSeveralDrawingsIsAnArrayOfDocuments) {
+  TempDir dir;
+  const std::string a = dir.file("a.vqd"), b = dir.file("b.vqd");
+  ASSERT_EQ(vqnote({"new", a}).exitCode, 0);
+  ASSERT_EQ(vqnote({"add", "line", a, "--start", "0,0", "--end", "5,5", "-o", b}).exitCode, 0);
+  const RunResult r = vqnote({"list", "--json", a, b});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const json docs = json::parse(r.out);
+  ASSERT_TRUE(docs.is_array());
+  ASSERT_EQ(docs.size(), 2u);
+  EXPECT_EQ(docs[0]["drawing"], a);
+  EXPECT_EQ(docs[0]["notes"].size(), 0u);
+  EXPECT_EQ(docs[1]["drawing"], b);
+  EXPECT_EQ(docs[1]["notes"][0]["id"], "line-1") << "the first free id of the kind";
+  for (const json& d : docs) EXPECT_EQ(d["format"], "vqnote-notes");
+}
+
 // --- bad input -------------------------------------------------------------------------------
 
 struct BadCase {

@@ -464,7 +464,7 @@ int vqErase(const std::string& file, const VqNoteChoice& choice, const std::stri
   const std::string target = editTarget(file, out, "erase");
   VqSession session(sessionOptions(module));
   OdDbDatabase* pDb = session.openDrawing(file);
-  const OdDbObjectId id = findNote(session, choice, file, "erased");
+  const OdDbObjectId id = vqFindNote(session, choice, file, "erased");
   const std::string what = describe(session, id);
   {
     OdDbObjectPtr pObj = id.openObject(OdDb::kForWrite);
@@ -488,7 +488,7 @@ int vqSet(const std::string& file, const VqNoteChoice& choice, const VqNoteValue
         "--weight, --text, --id or --text-size");
   VqSession session(sessionOptions(module));
   OdDbDatabase* pDb = session.openDrawing(file);
-  const OdDbObjectId id = findNote(session, choice, file, "changed");
+  const OdDbObjectId id = vqFindNote(session, choice, file, "changed");
   if (values.hasId) {
     std::vector<OdDbObjectId> same;
     for (const NoteRef& r : notesOf(session))
@@ -517,7 +517,7 @@ int vqSet(const std::string& file, const VqNoteChoice& choice, const VqNoteValue
 int vqGrips(const std::string& file, const VqNoteChoice& choice, const VqModuleChoice& module) {
   VqSession session(sessionOptions(module));
   OdDbDatabase* pDb = session.openDrawing(file);
-  const OdDbObjectId id = findNote(session, choice, file, "shown");
+  const OdDbObjectId id = vqFindNote(session, choice, file, "shown");
   fitTheView(pDb);
   std::vector<std::string> roles;
   {
