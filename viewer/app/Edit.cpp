@@ -244,11 +244,6 @@ OdDbObjectId vqFindNote(const VqSession& session, const VqNoteChoice& choice,
 
 namespace {
 
-OdDbObjectId findNote(const VqSession& session, const VqNoteChoice& choice, const std::string& file,
-                      const std::string& verb) {
-  return vqFindNote(session, choice, file, verb);
-}
-
 std::string describe(const VqSession& session, const OdDbObjectId& id) {
   OdDbEntityPtr pEnt = VqSession::openEntity(id);
   const std::string cls = VqSession::className(pEnt.get()).toUtf8();
