@@ -243,8 +243,9 @@ int main(int argc, char** argv) {
       "number, role and position (render --grips labels them). Line and arrow: 0 start, 1 end, "
       "2 rotation, 3 move. Rectangle, ellipse and text: 0 to 3 the corners (top left, bottom "
       "left, bottom right, top right), 4 rotation, 5 move. Freehand and cloud: 0 and 1 the frame "
-      "(they do not move), 2 rotation, 3 move. Leader: 0 the leader point, 1 move, 2 to 5 the "
-      "corners, 6 the landing. Picture and voice: 0 move. A rotation grip turns the note about "
+      "(they do not move), 2 rotation, 3 move. Leader: 0 the leader point, 1 the text (moves the "
+      "text block), 2 to 5 the corners, 6 move. Picture and voice: 0 move. The corners of a text "
+      "or leader resize its text. A rotation grip turns the note about "
       "its middle until it points the way the drag goes; a move grip moves the whole note.");
   drag->add_option("--by", by, "The drag DX,DY in drawing units")->type_name("DX,DY")->required();
   drag->add_option("-o,--out", out, "Save to this file instead of back to FILE")->type_name("OUT");
