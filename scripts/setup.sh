@@ -4,6 +4,7 @@
 #   scripts/setup.sh              -> build/       (RelWithDebInfo, tests and benchmarks)
 #   scripts/setup.sh --sanitize   -> build-asan/  (address and undefined-behaviour sanitizers)
 #   scripts/setup.sh --demo       -> build/       (only the viewer, the module and what they need)
+#   scripts/setup.sh --fuzz       -> build-fuzz/  (clang, the libFuzzer targets; scripts/fuzz.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,7 +16,8 @@ packages=(build-essential cmake ninja-build ccache pkg-config
 # What the tests and benchmarks need on top.
 if [ "$mode" != "--demo" ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-ezdxf libxml2-utils
-             librsvg2-bin zlib1g-dev dpkg-dev poppler-utils chromium)
+             librsvg2-bin zlib1g-dev dpkg-dev poppler-utils chromium
+             clang libclang-rt-14-dev)
 fi
 
 missing=()
@@ -37,6 +39,10 @@ case "$mode" in
     flags=(-DVQ_SANITIZE=ON -DVQ_TESTS=ON -DVQ_BENCH=OFF -DVQ_WERROR=ON -DCMAKE_BUILD_TYPE=Debug) ;;
   --demo)
     flags=(-DVQ_TESTS=OFF -DVQ_BENCH=OFF) ;;
+  --fuzz)
+    build=build-fuzz
+    flags=(-DVQ_FUZZ=ON -DVQ_TESTS=OFF -DVQ_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+           -DCMAKE_CXX_COMPILER=clang++) ;;
 esac
 cmake -S . -B "$build" -G Ninja "${flags[@]}"
 cmake --build "$build" -j "$(nproc)"

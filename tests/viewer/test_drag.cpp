@@ -1,6 +1,9 @@
 // vqnote drag: grip drags of notes through the host's grip engine and the module's message
 // filter, saved back to the drawing or to another file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -138,6 +141,28 @@ TEST_P(BoxDragTest, SavesTheDraggedNoteBackToTheDrawing) {
   EXPECT_NE(listing.find(std::string("\nRotation angle:") + c.angle), std::string::npos) << listing;
   // The line note is as it was.
   EXPECT_NE(list.out.find(pointLine("Starting point:", 150, 640)), std::string::npos);
+}
+
+// Another process that is changing the drawing holds its lock: a drag back into it waits for
+// the time given and then fails, naming why, with the drawing as it was.
+TEST(Drag, InPlaceFailsWhileAnotherProcessChangesTheDrawing) {
+  TempDir dir;
+  const std::string file = dir.file("d.vqd");
+  const std::string before = vqtest::readFile(demoDrawing());
+  vqtest::writeFile(file, before);
+  const int fd = open(file.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  const RunResult r = vqnote(
+      {"drag", file, "--note", "line-window", "--grip", "0", "--by", "1,1", "--lock-wait", "0.1"});
+  close(fd);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "vqnote: cannot edit " + file + ": the drawing is being changed by another process\n");
+  EXPECT_EQ(vqtest::readFile(file), before);
+  const RunResult free = vqnote(
+      {"drag", file, "--note", "line-window", "--grip", "0", "--by", "1,1", "--lock-wait", "0"});
+  EXPECT_EQ(free.exitCode, 0) << free.err;
 }
 
 TEST(Drag, ToAnotherFileLeavesTheInputAsItWas) {

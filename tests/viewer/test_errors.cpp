@@ -204,6 +204,10 @@ const BadUsage kBadUsages[] = {
     {"DxfWithoutOutput", {"dxf", "FILE"}},
     {"DxfHasNoNoModule", {"dxf", "FILE", "-o", "OUT", "--no-module"}},
     {"DragWithoutBy", {"drag", "FILE", "--note", "line-window", "--grip", "0"}},
+    {"DragLockWaitNegative",
+     {"drag", "FILE", "--note", "line-window", "--grip", "0", "--by", "1,1", "--lock-wait", "-1"}},
+    {"DragLockWaitText",
+     {"drag", "FILE", "--note", "line-window", "--grip", "0", "--by", "1,1", "--lock-wait", "x"}},
     // An empty value is neither the option left out nor a file name.
     {"EmptyFile", {"list", ""}},
     {"EmptySize", {"render", "FILE", "-o", "OUT", "--size", ""}},

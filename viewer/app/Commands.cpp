@@ -256,6 +256,17 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
   if (!options.out.empty()) vqCheckOutputIsNoDirectory(options.out);
   const std::string target = options.out.empty() ? file : options.out;
   const OdString targetName = vqPlatformPath(target);
+  // A drag back into the drawing is a read-modify-write: the drawing stays locked from before
+  // it is read until the edit is saved, so that a second editor waits instead of one of the two
+  // edits being lost.
+  std::error_code ec;
+  const bool inPlace = options.out.empty() || fs::equivalent(file, options.out, ec);
+  OdDbFileLock lock;
+  if (inPlace && fs::exists(file, ec)) {
+    OdString why;
+    if (lock.lock(vqPlatformPath(file), options.lockWaitMs, &why) != eOk)
+      throw vqFileError("edit", file, narrow(why));
+  }
   VqSession session(sessionOptions(module));
   OdDbDatabase* pDb = session.openDrawing(file);
 

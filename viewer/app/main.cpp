@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
   VqModuleChoice module;
   std::string file, out, outDir = "out";
   std::vector<std::string> files;  // render and list read several drawings
-  std::string size, zoom, center, ucsAngle, by, noteId;
+  std::string size, zoom, center, ucsAngle, by, noteId, lockWait;
   bool grips = false;
   int grip = -1;
 
@@ -252,6 +252,9 @@ int main(int argc, char** argv) {
   drag->add_option("--zoom", zoom,
                    "Magnification of the fitted view the drag happens in (default 1)")
       ->type_name("Z");
+  drag->add_option("--lock-wait", lockWait,
+                   "Seconds to wait for another process that is changing the drawing (default 5)")
+      ->type_name("SECONDS");
   addModuleOption(drag, module, false);
 
   // Making and editing notes, and their JSON.
@@ -456,6 +459,13 @@ int main(int argc, char** argv) {
           o.hasZoom = true;
         }
         o.out = out;
+        if (!lockWait.empty()) {
+          const double seconds = parseNumber(lockWait, "--lock-wait");
+          if (!(seconds >= 0) || seconds > 3600)
+            throw VqUsageError("--lock-wait must be a number of seconds from 0 to 3600, not " +
+                               lockWait);
+          o.lockWaitMs = static_cast<int>(seconds * 1000);
+        }
         if (!out.empty()) {
           vqCheckOutputIsNoDirectory(out);
           vqOutputFormat(out, std::string(), {VqFormat::kDrawing}, "drag");

@@ -1,4 +1,5 @@
 // The binary filer over a byte buffer.
+#include <cmath>
 #include <cstring>
 
 #include "DbFiler.h"
@@ -30,11 +31,13 @@ OdDbDatabase* OdDbDwgMemoryFiler::database() const {
 }
 
 void OdDbDwgMemoryFiler::setBytes(const OdBinaryData& data) {
+  m_pView = nullptr;
   m_data = data;
   rewind();
 }
 
 void OdDbDwgMemoryFiler::setBytes(const void* data, size_t size) {
+  m_pView = nullptr;
   m_data.clear();
   if (size > 0xFFFFFFF0u) {
     // More than one buffer can address: keep nothing and report it on the first read.
@@ -49,43 +52,107 @@ void OdDbDwgMemoryFiler::setBytes(const void* data, size_t size) {
   rewind();
 }
 
+void OdDbDwgMemoryFiler::setView(const void* data, size_t size) {
+  m_data.clear();
+  m_pView = nullptr;
+  m_viewSize = 0;
+  rewind();
+  if (size > 0xFFFFFFF0u) {
+    fail(eOutOfMemory);
+    return;
+  }
+  static const OdUInt8 kNothing = 0;
+  m_pView = data ? static_cast<const OdUInt8*>(data) : &kNothing;
+  m_viewSize = data ? static_cast<OdUInt32>(size) : 0;
+}
+
+void OdDbDwgMemoryFiler::ownBytes() {
+  if (!m_pView) return;
+  const OdUInt8* pView = m_pView;
+  const OdUInt32 n = m_viewSize;
+  m_pView = nullptr;
+  m_viewSize = 0;
+  m_data.resize(n);
+  if (n) std::memcpy(m_data.asArrayPtr(), pView, n);
+}
+
 void OdDbDwgMemoryFiler::rewind() {
   m_pos = 0;
   m_status = eOk;
   m_errorPos = 0;
+  m_field = 0;
+  m_fieldStart = 0;
+  m_fieldKind = "";
+  m_errorField = 0;
+  m_errorFieldKind = "";
+  m_errorWhat = "";
 }
 
 void OdDbDwgMemoryFiler::clear() {
+  m_pView = nullptr;
+  m_viewSize = 0;
   m_data.clear();
   m_written.clear();
   rewind();
 }
 
 void OdDbDwgMemoryFiler::seek(OdUInt32 pos) {
-  m_pos = pos > m_data.length() ? m_data.length() : pos;
+  m_pos = pos > dataLength() ? dataLength() : pos;
 }
 
-void OdDbDwgMemoryFiler::fail(OdResult code) {
+OdUInt32 OdDbDwgMemoryFiler::length() const {
+  return dataLength();
+}
+
+OdUInt32 OdDbDwgMemoryFiler::bytesLeft() const {
+  return dataLength() - m_pos;
+}
+
+void OdDbDwgMemoryFiler::startField(const char* kind) {
+  if (m_status != eOk) return;
+  ++m_field;
+  m_fieldStart = m_pos;
+  m_fieldKind = kind;
+}
+
+void OdDbDwgMemoryFiler::fail(OdResult code, const char* what) {
   if (m_status == eOk) {
     m_status = code;
-    m_errorPos = m_pos;
+    m_errorPos = what ? m_fieldStart : m_pos;
+    m_errorField = m_field;
+    m_errorFieldKind = m_fieldKind;
+    m_errorWhat = what ? what : (code == eEndOfFile ? "runs past the end of the data" : "");
   }
+}
+
+OdString OdDbDwgMemoryFiler::errorText() const {
+  if (m_status == eOk) return OdString();
+  OdString text;
+  const OdString what = *m_errorWhat ? OdString(m_errorWhat) : OdString(odResultText(m_status));
+  if (m_errorField == 0) {
+    text.format(OD_T("%ls (at byte %u)"), what.c_str(), unsigned(m_errorPos));
+  } else {
+    text.format(OD_T("field %u (%ls at byte %u) %ls"), unsigned(m_errorField),
+                OdString(m_errorFieldKind).c_str(), unsigned(m_errorPos), what.c_str());
+  }
+  return text;
 }
 
 bool OdDbDwgMemoryFiler::take(void* out, OdUInt32 n) {
   if (m_status != eOk || n > bytesLeft()) {
     fail(eEndOfFile);
     std::memset(out, 0, n);
-    m_pos = m_data.length();
+    m_pos = dataLength();
     return false;
   }
-  if (n) std::memcpy(out, m_data.getPtr() + m_pos, n);
+  if (n) std::memcpy(out, data() + m_pos, n);
   m_pos += n;
   return true;
 }
 
 void OdDbDwgMemoryFiler::put(const void* in, OdUInt32 n) {
   if (!n) return;
+  ownBytes();
   if (m_data.length() > 0xFFFFFFF0u - n) {
     fail(eOutOfMemory);
     return;
@@ -94,8 +161,8 @@ void OdDbDwgMemoryFiler::put(const void* in, OdUInt32 n) {
   // Double the room when it is full, so that writing a large record stays linear.
   const OdUInt32 needed = at + n;
   if (needed > m_data.physicalLength()) {
-    const OdUInt32 doubled = m_data.physicalLength() > 0x7FFFFFF0u ? needed
-                                                                   : 2 * m_data.physicalLength();
+    const OdUInt32 doubled =
+        m_data.physicalLength() > 0x7FFFFFF0u ? needed : 2 * m_data.physicalLength();
     m_data.reserve(doubled > needed ? doubled : needed);
   }
   m_data.resize(needed);
@@ -117,25 +184,27 @@ U fromLittle(const OdUInt8* in) {
 }
 }  // namespace
 
-#define FILER_UINT(Type, Unsigned, rd, wr)                 \
+#define FILER_UINT(Type, Unsigned, rd, wr, kind)           \
   Type OdDbDwgMemoryFiler::rd() {                          \
+    startField(kind);                                      \
     OdUInt8 buf[sizeof(Type)];                             \
     take(buf, sizeof(Type));                               \
     return static_cast<Type>(fromLittle<Unsigned>(buf));   \
   }                                                        \
   void OdDbDwgMemoryFiler::wr(Type value) {                \
+    startField(kind);                                      \
     OdUInt8 buf[sizeof(Type)];                             \
     toLittle<Unsigned>(static_cast<Unsigned>(value), buf); \
     put(buf, sizeof(Type));                                \
   }
 
-FILER_UINT(OdInt8, OdUInt8, rdInt8, wrInt8)
-FILER_UINT(OdUInt8, OdUInt8, rdUInt8, wrUInt8)
-FILER_UINT(OdInt16, OdUInt16, rdInt16, wrInt16)
-FILER_UINT(OdUInt16, OdUInt16, rdUInt16, wrUInt16)
-FILER_UINT(OdInt32, OdUInt32, rdInt32, wrInt32)
-FILER_UINT(OdUInt32, OdUInt32, rdUInt32, wrUInt32)
-FILER_UINT(OdInt64, OdUInt64, rdInt64, wrInt64)
+FILER_UINT(OdInt8, OdUInt8, rdInt8, wrInt8, "an 8-bit integer")
+FILER_UINT(OdUInt8, OdUInt8, rdUInt8, wrUInt8, "an 8-bit integer")
+FILER_UINT(OdInt16, OdUInt16, rdInt16, wrInt16, "a 16-bit integer")
+FILER_UINT(OdUInt16, OdUInt16, rdUInt16, wrUInt16, "a 16-bit integer")
+FILER_UINT(OdInt32, OdUInt32, rdInt32, wrInt32, "a 32-bit integer")
+FILER_UINT(OdUInt32, OdUInt32, rdUInt32, wrUInt32, "a 32-bit integer")
+FILER_UINT(OdInt64, OdUInt64, rdInt64, wrInt64, "a 64-bit integer")
 #undef FILER_UINT
 
 OdInt32 OdDbDwgMemoryFiler::rdLong() {
@@ -143,81 +212,125 @@ OdInt32 OdDbDwgMemoryFiler::rdLong() {
 }
 
 bool OdDbDwgMemoryFiler::rdBool() {
-  const OdUInt8 v = rdUInt8();
-  if (v > 1) fail(eBadFileFormat);
+  startField("a flag");
+  OdUInt8 v = 0;
+  take(&v, 1);
+  if (v > 1) fail(eBadFileFormat, "is neither 0 nor 1");
   return v == 1;
 }
 
 void OdDbDwgMemoryFiler::wrBool(bool value) {
-  wrUInt8(value ? 1 : 0);
+  startField("a flag");
+  const OdUInt8 v = value ? 1 : 0;
+  put(&v, 1);
 }
 
-double OdDbDwgMemoryFiler::rdDouble() {
-  const OdUInt64 bits = static_cast<OdUInt64>(rdInt64());
+// Doubles inside points and vectors belong to the point's field.
+double OdDbDwgMemoryFiler::rawDouble() {
+  OdUInt8 buf[8];
+  take(buf, 8);
+  const OdUInt64 bits = fromLittle<OdUInt64>(buf);
   double value;
   std::memcpy(&value, &bits, sizeof value);
+  if (!std::isfinite(value)) {
+    fail(eBadFileFormat, "is not a finite number");
+    return 0.0;
+  }
   return value;
 }
 
-void OdDbDwgMemoryFiler::wrDouble(double value) {
+void OdDbDwgMemoryFiler::rawDouble(double value) {
+  if (!std::isfinite(value)) {
+    // Such a value would be refused when read back: the record could never load again.
+    fail(eInvalidInput, "is not a finite number");
+    return;
+  }
   OdUInt64 bits;
   std::memcpy(&bits, &value, sizeof bits);
-  wrInt64(static_cast<OdInt64>(bits));
+  OdUInt8 buf[8];
+  toLittle<OdUInt64>(bits, buf);
+  put(buf, 8);
+}
+
+double OdDbDwgMemoryFiler::rdDouble() {
+  startField("a double");
+  return rawDouble();
+}
+
+void OdDbDwgMemoryFiler::wrDouble(double value) {
+  startField("a double");
+  rawDouble(value);
 }
 
 OdGePoint2d OdDbDwgMemoryFiler::rdPoint2d() {
-  const double x = rdDouble();
-  const double y = rdDouble();
+  startField("a 2D point");
+  const double x = rawDouble();
+  const double y = rawDouble();
   return OdGePoint2d(x, y);
 }
 
 OdGePoint3d OdDbDwgMemoryFiler::rdPoint3d() {
-  const double x = rdDouble();
-  const double y = rdDouble();
-  const double z = rdDouble();
+  startField("a 3D point");
+  const double x = rawDouble();
+  const double y = rawDouble();
+  const double z = rawDouble();
   return OdGePoint3d(x, y, z);
 }
 
 OdGeVector3d OdDbDwgMemoryFiler::rdVector3d() {
-  const double x = rdDouble();
-  const double y = rdDouble();
-  const double z = rdDouble();
+  startField("a 3D vector");
+  const double x = rawDouble();
+  const double y = rawDouble();
+  const double z = rawDouble();
   return OdGeVector3d(x, y, z);
 }
 
 void OdDbDwgMemoryFiler::wrPoint2d(const OdGePoint2d& value) {
-  wrDouble(value.x);
-  wrDouble(value.y);
+  startField("a 2D point");
+  rawDouble(value.x);
+  rawDouble(value.y);
 }
 
 void OdDbDwgMemoryFiler::wrPoint3d(const OdGePoint3d& value) {
-  wrDouble(value.x);
-  wrDouble(value.y);
-  wrDouble(value.z);
+  startField("a 3D point");
+  rawDouble(value.x);
+  rawDouble(value.y);
+  rawDouble(value.z);
 }
 
 void OdDbDwgMemoryFiler::wrVector3d(const OdGeVector3d& value) {
-  wrDouble(value.x);
-  wrDouble(value.y);
-  wrDouble(value.z);
+  startField("a 3D vector");
+  rawDouble(value.x);
+  rawDouble(value.y);
+  rawDouble(value.z);
 }
 
 // ---- strings: a count of UTF-16 units, then the units -----------------------------------------
 
 bool OdDbDwgMemoryFiler::readUtf16(std::wstring& out) {
   out.clear();
-  const OdUInt32 count = rdUInt32();
+  startField("a string");
+  OdUInt8 countBytes[4];
+  take(countBytes, 4);
+  const OdUInt32 count = fromLittle<OdUInt32>(countBytes);
   if (m_status != eOk) return false;
   // A damaged count must not make us allocate: the units have to be there.
   if (count > bytesLeft() / 2) {
     fail(eEndOfFile);
-    m_pos = m_data.length();
+    m_pos = dataLength();
     return false;
   }
   out.reserve(count);
-  const OdUInt8* p = m_data.getPtr() + m_pos;
+  const OdUInt8* p = data() + m_pos;
   for (OdUInt32 i = 0; i < count; ++i) {
     const OdUInt32 unit = OdUInt32(p[2 * i]) | (OdUInt32(p[2 * i + 1]) << 8);
+    if (unit == 0) {
+      // A zero-terminated reader of this text would cut it short, and the writer refuses it.
+      out.clear();
+      fail(eBadFileFormat, "holds the character U+0000");
+      m_pos += count * 2;
+      return false;
+    }
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count) {
       const OdUInt32 next = OdUInt32(p[2 * i + 2]) | (OdUInt32(p[2 * i + 3]) << 8);
       if (next >= 0xDC00 && next <= 0xDFFF) {
@@ -251,9 +364,19 @@ OdChar* OdDbDwgMemoryFiler::rdWideString() {
 }
 
 void OdDbDwgMemoryFiler::wrWideString(const OdChar* value) {
+  writeUtf16(value, value ? std::char_traits<OdChar>::length(value) : 0);
+}
+
+void OdDbDwgMemoryFiler::writeUtf16(const OdChar* value, size_t length) {
+  startField("a string");
   std::vector<OdUInt16> units;
   if (value) {
-    for (const OdChar* p = value; *p; ++p) {
+    for (const OdChar* p = value; p != value + length; ++p) {
+      if (*p == 0) {
+        // Written whole it would read back shorter through a zero-terminated buffer.
+        fail(eInvalidInput, "holds the character U+0000");
+        return;
+      }
       OdUInt32 c = static_cast<OdUInt32>(*p);
       if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
       if (c >= 0x10000) {
@@ -269,7 +392,9 @@ void OdDbDwgMemoryFiler::wrWideString(const OdChar* value) {
     fail(eOutOfMemory);
     return;
   }
-  wrUInt32(static_cast<OdUInt32>(units.size()));
+  OdUInt8 countBytes[4];
+  toLittle<OdUInt32>(static_cast<OdUInt32>(units.size()), countBytes);
+  put(countBytes, 4);
   std::vector<OdUInt8> bytes(units.size() * 2);
   for (size_t i = 0; i < units.size(); ++i) {
     bytes[2 * i] = OdUInt8(units[i] & 0xFF);
@@ -279,21 +404,27 @@ void OdDbDwgMemoryFiler::wrWideString(const OdChar* value) {
 }
 
 void OdDbDwgMemoryFiler::wrString(const OdString& value) {
-  wrWideString(value.c_str());
+  // The whole text, so that a U+0000 inside it is seen and refused rather than cut at.
+  writeUtf16(value.c_str(), value.str().size());
 }
 
 void OdDbDwgMemoryFiler::rdBytes(void* buffer, OdUInt32 nBytes) {
+  startField("bytes");
   take(buffer, nBytes);
 }
 
 void OdDbDwgMemoryFiler::wrBytes(const void* buffer, OdUInt32 nBytes) {
+  startField("bytes");
   put(buffer, nBytes);
 }
 
 // ---- object IDs: the 64-bit handle ------------------------------------------------------------
 
 OdDbObjectId OdDbDwgMemoryFiler::readId() {
-  const OdDbHandle handle = static_cast<OdDbHandle>(rdInt64());
+  startField("an object ID");
+  OdUInt8 buf[8];
+  take(buf, 8);
+  const OdDbHandle handle = static_cast<OdDbHandle>(fromLittle<OdUInt64>(buf));
   if (m_status != eOk || handle == 0) return OdDbObjectId::kNull;
   if (m_pDb) {
     const OdDbObjectId id = m_createMissingIds
@@ -307,8 +438,11 @@ OdDbObjectId OdDbDwgMemoryFiler::readId() {
 }
 
 void OdDbDwgMemoryFiler::writeId(const OdDbObjectId& id) {
+  startField("an object ID");
   const OdDbHandle handle = id.handle();
-  wrInt64(static_cast<OdInt64>(handle));
+  OdUInt8 buf[8];
+  toLittle<OdUInt64>(handle, buf);
+  put(buf, 8);
   if (handle == 0 || id.database() == m_pDb) return;
   for (const OdDbObjectId& known : m_written)
     if (known == id) return;

@@ -436,7 +436,8 @@ OdResult OdDbEllipse::subTransformBy(const OdGeMatrix3d& xfm) {
   // The image is again an ellipse with the same parameters only when the axes stay
   // perpendicular.
   if (std::fabs(M.dotProduct(mDir)) > 1e-9 * lM * lm) return eNotApplicable;
-  const OdGeVector3d n = M.crossProduct(mDir).normal();
+  OdGeVector3d n;
+  if (!odent::unitNormalOf(M.crossProduct(mDir), n)) return eNotApplicable;
   m_center = xfm * m_center;
   m_ratio = m_ratio * lm / lM;
   m_major = M;

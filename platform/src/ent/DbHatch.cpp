@@ -199,9 +199,8 @@ OdResult OdDbHatch::subTransformBy(const OdGeMatrix3d& xfm) {
   if (!odgi::isConformalInPlane(xfm, m_normal, scale) && bulged) return eNotApplicable;
   OdGeVector3d ax, ay;
   odgi::planeAxes(m_normal, ax, ay);
-  OdGeVector3d n2 = (xfm * ax).crossProduct(xfm * ay);
-  if (n2.isZeroLength(OdGeTol(1e-300, 1e-300))) return eNotApplicable;
-  n2.normalize();
+  OdGeVector3d n2;
+  if (!odent::unitNormalOf((xfm * ax).crossProduct(xfm * ay), n2)) return eNotApplicable;
   const OdGePoint3d origin = xfm * (OdGePoint3d::kOrigin + m_normal * m_elevation);
   for (unsigned i = 0; i < m_loops.size(); ++i) {
     Loop& l = m_loops[i];

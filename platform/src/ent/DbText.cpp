@@ -167,7 +167,8 @@ OdResult OdDbText::subTransformBy(const OdGeMatrix3d& xfm) {
   if (ld <= 1e-300 || lu <= 1e-300) return eNotApplicable;
   // A shear across the baseline would slant the glyphs in a way the text cannot hold.
   if (std::fabs(d2.dotProduct(up2)) > 1e-9 * ld * lu) return eNotApplicable;
-  const OdGeVector3d n2 = d2.crossProduct(up2).normal();
+  OdGeVector3d n2;
+  if (!odent::unitNormalOf(d2.crossProduct(up2), n2)) return eNotApplicable;
   OdGeVector3d x, y;
   odgi::planeAxes(n2, x, y);
   m_position = xfm * m_position;
