@@ -2,7 +2,10 @@
 // list --json, grips, a drag of each grip role, set, erase, export and import, each read back
 // from the saved drawing; and the bad inputs, each one line with exit 1 or 2 and every file as
 // it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -595,6 +598,45 @@ TEST(NoteKinds, ListJsonOfSeveralDrawingsIsAnArrayOfDocuments) {
   for (const json& d : docs) EXPECT_EQ(d["format"], "vqnote-notes");
 }
 
+// Another process that is changing the drawing holds its lock: an edit back into the drawing
+// waits for the time given and then fails, naming why, with the drawing as it was; an edit into
+// another file does not wait.
+TEST(NoteKinds, EditsInPlaceWaitForTheDrawingsLock) {
+  TempDir dir;
+  const std::string file = dir.file("d.vqd"), notes = dir.file("n.json");
+  ASSERT_EQ(vqnote({"new", file}).exitCode, 0);
+  ASSERT_EQ(vqnote({"add", "line", file, "--start", "0,0", "--end", "5,5", "--id", "a"}).exitCode,
+            0);
+  ASSERT_EQ(vqnote({"export", file, "-o", notes}).exitCode, 0);
+  const std::vector<std::vector<std::string>> edits = {
+      {"add", "arrow", file, "--start", "0,0", "--end", "5,0"},
+      {"set", file, "--note", "a", "--color", "2"},
+      {"erase", file, "--note", "a"},
+      {"import", file, notes},
+  };
+  const std::string before = vqtest::readFile(file);
+  const int fd = open(file.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  for (std::vector<std::string> args : edits) {
+    SCOPED_TRACE(args[0]);
+    args.push_back("--lock-wait");
+    args.push_back("0.1");
+    const RunResult r = vqnote(args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "vqnote: cannot edit " + file +
+                         ": the drawing is being changed by another process\n");
+    EXPECT_EQ(vqtest::readFile(file), before);
+    args.push_back("-o");
+    args.push_back(dir.file("elsewhere.vqd"));
+    const RunResult other = vqnote(args);
+    EXPECT_EQ(other.exitCode, 0) << other.err;
+  }
+  close(fd);
+  const RunResult free = vqnote({"set", file, "--note", "a", "--color", "2", "--lock-wait", "0"});
+  EXPECT_EQ(free.exitCode, 0) << free.err;
+}
+
 // --- bad input -------------------------------------------------------------------------------
 
 struct BadCase {
@@ -631,6 +673,10 @@ const BadCase kBad[] = {
      {"add", "freehand", "FILE", "--points", "3,4", "-o", "OUT"},
      2,
      "\"points\" must hold at least two points"},
+    {"LockWaitNegative",
+     {"set", "FILE", "--note", "a", "--color", "1", "--lock-wait", "-1"},
+     2,
+     "--lock-wait must be a number of seconds from 0 to 3600"},
     {"HugeWeight",
      {"add", "line", "FILE", "--start", "0,0", "--end", "1,1", "--weight", "5000", "-o", "OUT"},
      2,

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -24,6 +25,8 @@
 #include "Render.h"
 #include "Session.h"
 #include "VqHost.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -258,6 +261,18 @@ void saveTo(OdDbDatabase* pDb, const std::string& target) {
     throw vqFileError("save", target, odLastSaveError().toUtf8());
 }
 
+// An edit back into the drawing is a read-modify-write: the drawing stays locked from before it
+// is read until the edit is saved, so that a second editor waits instead of one edit being lost.
+void lockForEdit(const std::string& file, const std::string& target, int waitMs,
+                 OdDbFileLock& lock) {
+  std::error_code ec;
+  const bool inPlace = target == file || fs::equivalent(file, target, ec);
+  if (!inPlace || !fs::exists(file, ec)) return;
+  OdString why;
+  if (lock.lock(vqPlatformPath(file), waitMs, &why) != eOk)
+    throw vqFileError("edit", file, why.toUtf8());
+}
+
 // Where an edit goes: OUT, or back to FILE. OUT must be a drawing file.
 std::string editTarget(const std::string& file, const std::string& out, const char* command) {
   if (out.empty()) return file;
@@ -385,7 +400,7 @@ int vqNew(const std::string& out, const VqModuleChoice& module) {
 }
 
 int vqAdd(const std::string& kind, const std::string& file, const VqNoteValues& values,
-          const std::string& out, const VqModuleChoice& module) {
+          const std::string& out, int lockWaitMs, const VqModuleChoice& module) {
   const std::string target = editTarget(file, out, "add");
   VqSession session(sessionOptions(module));
   const std::vector<VqKindInfo> kinds = kindsOf(session).kinds();
@@ -415,6 +430,8 @@ int vqAdd(const std::string& kind, const std::string& file, const VqNoteValues& 
     if (f.required && !fields.contains(f.name))
       throw VqUsageError("a " + kind + " note needs --" + f.option + " (" + f.help + ")");
 
+  OdDbFileLock lock;
+  lockForEdit(file, target, lockWaitMs, lock);
   OdDbDatabase* pDb = session.openDrawing(file);
   const std::vector<NoteRef> notes = notesOf(session);
   json note = json::object();
@@ -455,8 +472,10 @@ int vqAdd(const std::string& kind, const std::string& file, const VqNoteValues& 
 }
 
 int vqErase(const std::string& file, const VqNoteChoice& choice, const std::string& out,
-            const VqModuleChoice& module) {
+            int lockWaitMs, const VqModuleChoice& module) {
   const std::string target = editTarget(file, out, "erase");
+  OdDbFileLock lock;
+  lockForEdit(file, target, lockWaitMs, lock);
   VqSession session(sessionOptions(module));
   OdDbDatabase* pDb = session.openDrawing(file);
   const OdDbObjectId id = vqFindNote(session, choice, file, "erased");
@@ -472,7 +491,7 @@ int vqErase(const std::string& file, const VqNoteChoice& choice, const std::stri
 }
 
 int vqSet(const std::string& file, const VqNoteChoice& choice, const VqNoteValues& values,
-          const std::string& out, const VqModuleChoice& module) {
+          const std::string& out, int lockWaitMs, const VqModuleChoice& module) {
   const std::string target = editTarget(file, out, "set");
   json changes = json::object();
   commonJson(values, changes);
@@ -481,6 +500,8 @@ int vqSet(const std::string& file, const VqNoteChoice& choice, const VqNoteValue
     throw VqUsageError(
         "nothing to set: give --color, --text-color, --fill, --fill-color, "
         "--weight, --text, --id or --text-size");
+  OdDbFileLock lock;
+  lockForEdit(file, target, lockWaitMs, lock);
   VqSession session(sessionOptions(module));
   OdDbDatabase* pDb = session.openDrawing(file);
   const OdDbObjectId id = vqFindNote(session, choice, file, "changed");
@@ -569,7 +590,7 @@ int vqExport(const std::string& file, const std::string& out, const VqModuleChoi
 }
 
 int vqImport(const std::string& file, const std::string& jsonFile, const std::string& out,
-             const VqModuleChoice& module) {
+             int lockWaitMs, const VqModuleChoice& module) {
   const std::string target = editTarget(file, out, "import");
   vqCheckOutputIsNotInput(jsonFile, target);
   const std::string text = readText(jsonFile);
@@ -590,6 +611,8 @@ int vqImport(const std::string& file, const std::string& jsonFile, const std::st
   if (!doc.contains("notes") || !doc["notes"].is_array())
     throw VqCommandError(jsonFile + " has no \"notes\" list");
 
+  OdDbFileLock lock;
+  lockForEdit(file, target, lockWaitMs, lock);
   VqSession session(sessionOptions(module));
   OdDbDatabase* pDb = session.openDrawing(file);
   fitTheView(pDb);

@@ -39,19 +39,21 @@ struct VqFieldOption {
 // in this list can still be imported from JSON; add then reports the field as not settable.
 const std::vector<VqFieldOption>& vqFieldOptions();
 
+// The edits save to OUT, or back to FILE (empty OUT); editing FILE in place locks it first and
+// waits up to lockWaitMs for another process that is changing it.
 // An empty drawing (with the note layer).
 int vqNew(const std::string& out, const VqModuleChoice& module);
 int vqAdd(const std::string& kind, const std::string& file, const VqNoteValues& values,
-          const std::string& out, const VqModuleChoice& module);
+          const std::string& out, int lockWaitMs, const VqModuleChoice& module);
 int vqErase(const std::string& file, const VqNoteChoice& note, const std::string& out,
-            const VqModuleChoice& module);
+            int lockWaitMs, const VqModuleChoice& module);
 int vqSet(const std::string& file, const VqNoteChoice& note, const VqNoteValues& values,
-          const std::string& out, const VqModuleChoice& module);
+          const std::string& out, int lockWaitMs, const VqModuleChoice& module);
 int vqGrips(const std::string& file, const VqNoteChoice& note, const VqModuleChoice& module);
 int vqListJson(const std::vector<std::string>& files, const VqModuleChoice& module);
 int vqExport(const std::string& file, const std::string& out, const VqModuleChoice& module);
 int vqImport(const std::string& file, const std::string& json, const std::string& out,
-             const VqModuleChoice& module);
+             int lockWaitMs, const VqModuleChoice& module);
 // The kinds the loaded module has, with their options and grip roles (add --kinds).
 int vqKinds(const VqModuleChoice& module);
 

@@ -30,6 +30,7 @@
 
 #include "Cli.h"
 #include "Commands.h"
+#include "DbFiles.h"
 #include "Edit.h"
 #include "Errors.h"
 #include "Files.h"
@@ -282,6 +283,12 @@ int main(int argc, char** argv) {
           ->type_name("TEXT");
   };
 
+  auto addLockWait = [&](CLI::App* cmd) {
+    cmd->add_option("--lock-wait", lockWait,
+                    "Seconds to wait for another process that is changing the drawing (default 5)")
+        ->type_name("SECONDS");
+  };
+
   CLI::App* make = app.add_subcommand("new", "Write an empty drawing (with the note layer)");
   make->add_option("FILE", file, "The drawing to write (.vqd)")->type_name("FILE")->required();
   addModuleOption(make, module, false);
@@ -310,6 +317,7 @@ int main(int argc, char** argv) {
       "Points are in drawing units, angles in degrees, line weights and arrow sizes in screen "
       "pixels. Without --id the note gets KIND-N, the first number free. vqnote kinds lists "
       "the kinds the note module has, each with its options, its grips and an example.");
+  addLockWait(add);
   addModuleOption(add, module, false);
 
   CLI::App* kindsCmd =
@@ -320,6 +328,7 @@ int main(int argc, char** argv) {
   erase->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
   addChoice(erase);
   erase->add_option("-o,--out", out, "Save to this file instead of back to FILE")->type_name("OUT");
+  addLockWait(erase);
   addModuleOption(erase, module, false);
 
   CLI::App* set = app.add_subcommand("set", "Change a note's colours, fill, weight, text or id");
@@ -327,6 +336,7 @@ int main(int argc, char** argv) {
   addChoice(set);
   addValues(set, true);
   set->add_option("-o,--out", out, "Save to this file instead of back to FILE")->type_name("OUT");
+  addLockWait(set);
   addModuleOption(set, module, false);
 
   CLI::App* gripsCmd =
@@ -352,6 +362,7 @@ int main(int argc, char** argv) {
   importCmd->add_option("NOTES", jsonFile, "The notes (.json)")->type_name("NOTES")->required();
   importCmd->add_option("-o,--out", out, "Save to this file instead of back to FILE")
       ->type_name("OUT");
+  addLockWait(importCmd);
   addModuleOption(importCmd, module, false);
 
   std::string helpTopic;
@@ -403,6 +414,14 @@ int main(int argc, char** argv) {
         const std::vector<std::string> outs = vqOutputsInFolder(files, out, vqFormatName(o.format));
         return eachFile(files, [&](size_t i) { return vqRender(files[i], outs[i], o, module); });
       }
+      auto lockWaitMs = [&]() {
+        if (lockWait.empty()) return static_cast<int>(OdDbFileLock::kDefaultWaitMs);
+        const double seconds = parseNumber(lockWait, "--lock-wait");
+        if (!(seconds >= 0) || seconds > 3600)
+          throw VqUsageError("--lock-wait must be a number of seconds from 0 to 3600, not " +
+                             lockWait);
+        return static_cast<int>(seconds * 1000);
+      };
       auto noteChoice = [&]() {
         if (!choice.handle.empty()) {
           vqCheckHandle(choice.handle);
@@ -421,18 +440,18 @@ int main(int argc, char** argv) {
       if (add->parsed()) {
         for (auto it = values.fields.begin(); it != values.fields.end();)
           it = it->second.empty() ? values.fields.erase(it) : std::next(it);
-        return vqAdd(kind, file, values, out, module);
+        return vqAdd(kind, file, values, out, lockWaitMs(), module);
       }
       if (kindsCmd->parsed()) return vqKinds(module);
-      if (erase->parsed()) return vqErase(file, noteChoice(), out, module);
-      if (set->parsed()) return vqSet(file, noteChoice(), values, out, module);
+      if (erase->parsed()) return vqErase(file, noteChoice(), out, lockWaitMs(), module);
+      if (set->parsed()) return vqSet(file, noteChoice(), values, out, lockWaitMs(), module);
       if (gripsCmd->parsed()) return vqGrips(file, noteChoice(), module);
       if (exportCmd->parsed()) {
         if (!vqIsStandardOutput(out)) vqCheckOutputIsNoDirectory(out);
         vqOutputFormat(out, std::string(), {VqFormat::kJson}, "export");
         return vqExport(file, out, module);
       }
-      if (importCmd->parsed()) return vqImport(file, jsonFile, out, module);
+      if (importCmd->parsed()) return vqImport(file, jsonFile, out, lockWaitMs(), module);
       if (list->parsed() && listJson) return vqListJson(files, module);
       if (list->parsed())
         return eachFile(files, [&](size_t i) {
@@ -459,13 +478,7 @@ int main(int argc, char** argv) {
           o.hasZoom = true;
         }
         o.out = out;
-        if (!lockWait.empty()) {
-          const double seconds = parseNumber(lockWait, "--lock-wait");
-          if (!(seconds >= 0) || seconds > 3600)
-            throw VqUsageError("--lock-wait must be a number of seconds from 0 to 3600, not " +
-                               lockWait);
-          o.lockWaitMs = static_cast<int>(seconds * 1000);
-        }
+        o.lockWaitMs = lockWaitMs();
         if (!out.empty()) {
           vqCheckOutputIsNoDirectory(out);
           vqOutputFormat(out, std::string(), {VqFormat::kDrawing}, "drag");
