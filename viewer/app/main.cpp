@@ -310,7 +310,15 @@ int main(int argc, char** argv) {
       add->add_flag_callback(
           name, [&target] { target = {"true"}; }, f.help);
     } else {
-      add->add_option(name, target, f.help)->type_name(f.typeName)->allow_extra_args(false);
+      // One value each time; only the options that may repeat collect several.
+      CLI::Option* opt = add->add_option(name, target, f.help)
+                             ->type_name(f.typeName)
+                             ->expected(1)
+                             ->allow_extra_args(false);
+      if (f.repeats)
+        opt->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+      else
+        opt->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     }
   }
   add->footer(
