@@ -48,6 +48,10 @@ OdResult odSaveDatabase(OdDbDatabase* pDb, const OdString& path);
 OdDbDatabasePtr odLoadDatabase(const OdString& path);
 // DXF text (HEADER, CLASSES, TABLES, BLOCKS, ENTITIES sections), written the same safe way.
 OdResult odSaveDxf(OdDbDatabase* pDb, const OdString& path);
+// Any other content (a picture, a backup) saved the same safe way as a drawing: the old file
+// stays until the new one is complete, links stay links, leftovers of killed saves go.
+// odLastSaveError() says why a save failed.
+OdResult odSaveFile(const OdString& path, const void* data, size_t size);
 // Reads a DXF file: layers, blocks and the entities of registered classes. Entities of other
 // classes, those that cannot read themselves and those that cannot be placed (in a BLOCK
 // without a usable name) are consumed and skipped: their number goes to *pSkipped and one

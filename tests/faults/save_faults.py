@@ -37,8 +37,9 @@ def read(path):
 
 
 def leftovers(directory, keep):
-    """Whatever is in directory besides the file named keep: a save leaves nothing else."""
-    return sorted(n for n in os.listdir(directory) if n != keep)
+    """Whatever is in directory besides the file named keep and the backup an edit in place
+    keeps of it (keep + ".bak"): a save leaves nothing else."""
+    return sorted(n for n in os.listdir(directory) if n not in (keep, keep + ".bak"))
 
 
 def enlarge(data, copies):

@@ -54,7 +54,9 @@ const UsageCase kUsageCases[] = {
      2,
      "render: --out is required (see vqnote render --help)"},
     {"ExtraArguments", {"dxf", "a", "b", "c", "-o", "x.dxf"}, 2, "unexpected arguments: b c"},
-    {"TwoValues", {"drag", "f", "--note", "a", "--grip", "1", "--by", "1,2", "3"}, 2,
+    {"TwoValues",
+     {"drag", "f", "--note", "a", "--grip", "1", "--by", "1,2", "3"},
+     2,
      "unexpected argument: 3"},
     {"NotANumber",
      {"drag", "f", "--note", "a", "--grip", "x", "--by", "1,2"},
@@ -148,6 +150,37 @@ TEST(Conventions, SeveralDrawingsForTheReadingCommands) {
   EXPECT_EQ(
       vqnote({"render", dir.file("a.vqd"), dir.file("a.vqd"), "-o", dir.file("pictures")}).exitCode,
       2);
+}
+
+}  // namespace
+
+namespace {
+
+// An edit saved back into the drawing keeps the drawing as it was in FILE.bak, unless told not
+// to; an edit saved elsewhere leaves the input alone and makes no backup.
+TEST(Conventions, InPlaceEditsKeepABackup) {
+  vqtest::TempDir dir;
+  const std::string before = vqtest::readFile(demoDrawing());
+  const std::vector<std::string> drag = {"--note", "line-window", "--grip", "3", "--by", "5,5"};
+  auto run = [&](const std::string& file, std::vector<std::string> extra) {
+    std::vector<std::string> args = {"drag", file};
+    args.insert(args.end(), drag.begin(), drag.end());
+    args.insert(args.end(), extra.begin(), extra.end());
+    return vqnote(args);
+  };
+  vqtest::writeFile(dir.file("a.vqd"), before);
+  ASSERT_EQ(run(dir.file("a.vqd"), {}).exitCode, 0);
+  EXPECT_EQ(vqtest::readFile(dir.file("a.vqd.bak")), before);
+  EXPECT_NE(vqtest::readFile(dir.file("a.vqd")), before);
+
+  vqtest::writeFile(dir.file("b.vqd"), before);
+  ASSERT_EQ(run(dir.file("b.vqd"), {"--no-backup"}).exitCode, 0);
+  EXPECT_FALSE(vqtest::fileExists(dir.file("b.vqd.bak")));
+
+  vqtest::writeFile(dir.file("c.vqd"), before);
+  ASSERT_EQ(run(dir.file("c.vqd"), {"-o", dir.file("d.vqd")}).exitCode, 0);
+  EXPECT_FALSE(vqtest::fileExists(dir.file("c.vqd.bak")));
+  EXPECT_EQ(vqtest::readFile(dir.file("c.vqd")), before);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
@@ -635,6 +636,30 @@ TEST(NoteKinds, EditsInPlaceWaitForTheDrawingsLock) {
   close(fd);
   const RunResult free = vqnote({"set", file, "--note", "a", "--color", "2", "--lock-wait", "0"});
   EXPECT_EQ(free.exitCode, 0) << free.err;
+}
+
+// An edit back into the drawing keeps the drawing as it was in FILE.bak; --no-backup keeps none,
+// and an edit into another file leaves FILE alone and makes no backup.
+TEST(NoteKinds, EditsInPlaceKeepTheDrawingAsItWas) {
+  TempDir dir;
+  const std::string file = dir.file("d.vqd"), bak = file + ".bak";
+  ASSERT_EQ(vqnote({"new", file}).exitCode, 0);
+  const std::string empty = vqtest::readFile(file);
+  ASSERT_EQ(vqnote({"add", "line", file, "--start", "0,0", "--end", "5,5", "--id", "a"}).exitCode,
+            0);
+  EXPECT_EQ(vqtest::readFile(bak), empty);
+  const std::string withLine = vqtest::readFile(file);
+  const RunResult r = vqnote({"set", file, "--note", "a", "--color", "2"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("kept the drawing as it was in " + bak), std::string::npos) << r.err;
+  EXPECT_EQ(vqtest::readFile(bak), withLine);
+  ASSERT_EQ(vqnote({"erase", file, "--note", "a", "--no-backup"}).exitCode, 0);
+  EXPECT_EQ(vqtest::readFile(bak), withLine) << "--no-backup wrote a backup";
+  std::remove(bak.c_str());
+  ASSERT_EQ(vqnote({"add", "line", file, "--start", "0,0", "--end", "1,1", "-o", dir.file("o.vqd")})
+                .exitCode,
+            0);
+  EXPECT_FALSE(vqtest::fileExists(bak));
 }
 
 // --- bad input -------------------------------------------------------------------------------

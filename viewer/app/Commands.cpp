@@ -361,6 +361,7 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
     default:
       throw VqCommandError("the note could not be edited; nothing was saved");
   }
+  if (inPlace && options.backup) vqStatus("kept the drawing as it was in " + vqKeepBackup(file));
   saveDrawing(pDb, targetName);
   vqStatus("note \"" + options.noteId + "\": grip " + std::to_string(options.grip) +
            " dragged by (" + number(options.dx) + ", " + number(options.dy) + "); " + how +

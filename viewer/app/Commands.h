@@ -26,5 +26,6 @@ struct VqDragOptions {
   double zoom = 1.0;      // as for render: magnification of the fitted view
   std::string out;        // empty: save back to the input
   int lockWaitMs = 5000;  // how long a drag in place waits for another editor of the drawing
+  bool backup = true;     // a drag in place keeps the drawing as it was in FILE.bak
 };
 int vqDrag(const std::string& file, const VqDragOptions& options, const VqModuleChoice& module);

@@ -256,6 +256,17 @@ std::string describe(const VqSession& session, const OdDbObjectId& id) {
          VqSession::handleText(id) + ")";
 }
 
+void saveTo(OdDbDatabase* pDb, const std::string& target);
+
+// Saves an edit; one back into FILE keeps FILE as it was in FILE.bak first (unless asked not to).
+void saveEdit(OdDbDatabase* pDb, const std::string& file, const std::string& target,
+              const VqEditSave& save) {
+  std::error_code ec;
+  const bool inPlace = target == file || fs::equivalent(file, target, ec);
+  if (inPlace && save.backup) vqStatus("kept the drawing as it was in " + vqKeepBackup(file));
+  saveTo(pDb, target);
+}
+
 void saveTo(OdDbDatabase* pDb, const std::string& target) {
   if (odSaveDatabase(pDb, vqPlatformPath(target)) != eOk)
     throw vqFileError("save", target, odLastSaveError().toUtf8());
@@ -400,8 +411,8 @@ int vqNew(const std::string& out, const VqModuleChoice& module) {
 }
 
 int vqAdd(const std::string& kind, const std::string& file, const VqNoteValues& values,
-          const std::string& out, int lockWaitMs, const VqModuleChoice& module) {
-  const std::string target = editTarget(file, out, "add");
+          const VqEditSave& save, const VqModuleChoice& module) {
+  const std::string target = editTarget(file, save.out, "add");
   VqSession session(sessionOptions(module));
   const std::vector<VqKindInfo> kinds = kindsOf(session).kinds();
   const VqKindInfo* info = nullptr;
@@ -431,7 +442,7 @@ int vqAdd(const std::string& kind, const std::string& file, const VqNoteValues& 
       throw VqUsageError("a " + kind + " note needs --" + f.option + " (" + f.help + ")");
 
   OdDbFileLock lock;
-  lockForEdit(file, target, lockWaitMs, lock);
+  lockForEdit(file, target, save.lockWaitMs, lock);
   OdDbDatabase* pDb = session.openDrawing(file);
   const std::vector<NoteRef> notes = notesOf(session);
   json note = json::object();
@@ -466,16 +477,16 @@ int vqAdd(const std::string& kind, const std::string& file, const VqNoteValues& 
   const OdDbObjectId id = pDb->addEntity(pNote.get(), pDb->currentSpaceId());
   if (id.isNull()) throw VqCommandError("the note could not be added to the drawing");
   pNote.release();
-  saveTo(pDb, target);
+  saveEdit(pDb, file, target, save);
   vqStatus("added " + describe(session, id) + "; saved to " + target);
   return kExitOk;
 }
 
-int vqErase(const std::string& file, const VqNoteChoice& choice, const std::string& out,
-            int lockWaitMs, const VqModuleChoice& module) {
-  const std::string target = editTarget(file, out, "erase");
+int vqErase(const std::string& file, const VqNoteChoice& choice, const VqEditSave& save,
+            const VqModuleChoice& module) {
+  const std::string target = editTarget(file, save.out, "erase");
   OdDbFileLock lock;
-  lockForEdit(file, target, lockWaitMs, lock);
+  lockForEdit(file, target, save.lockWaitMs, lock);
   VqSession session(sessionOptions(module));
   OdDbDatabase* pDb = session.openDrawing(file);
   const OdDbObjectId id = vqFindNote(session, choice, file, "erased");
@@ -485,14 +496,14 @@ int vqErase(const std::string& file, const VqNoteChoice& choice, const std::stri
     if (pObj.isNull() || pObj->erase() != eOk)
       throw VqCommandError("the note " + what + " cannot be erased; nothing was saved");
   }
-  saveTo(pDb, target);
+  saveEdit(pDb, file, target, save);
   vqStatus("erased " + what + "; saved to " + target);
   return kExitOk;
 }
 
 int vqSet(const std::string& file, const VqNoteChoice& choice, const VqNoteValues& values,
-          const std::string& out, int lockWaitMs, const VqModuleChoice& module) {
-  const std::string target = editTarget(file, out, "set");
+          const VqEditSave& save, const VqModuleChoice& module) {
+  const std::string target = editTarget(file, save.out, "set");
   json changes = json::object();
   commonJson(values, changes);
   if (!values.text.empty()) changes["text"] = textJson(values.text);
@@ -501,7 +512,7 @@ int vqSet(const std::string& file, const VqNoteChoice& choice, const VqNoteValue
         "nothing to set: give --color, --text-color, --fill, --fill-color, "
         "--weight, --text, --id or --text-size");
   OdDbFileLock lock;
-  lockForEdit(file, target, lockWaitMs, lock);
+  lockForEdit(file, target, save.lockWaitMs, lock);
   VqSession session(sessionOptions(module));
   OdDbDatabase* pDb = session.openDrawing(file);
   const OdDbObjectId id = vqFindNote(session, choice, file, "changed");
@@ -525,7 +536,7 @@ int vqSet(const std::string& file, const VqNoteChoice& choice, const VqNoteValue
       throw VqUsageError("the note " + what + ": " + e.what());
     }
   }
-  saveTo(pDb, target);
+  saveEdit(pDb, file, target, save);
   vqStatus("changed " + describe(session, id) + "; saved to " + target);
   return kExitOk;
 }
@@ -589,9 +600,9 @@ int vqExport(const std::string& file, const std::string& out, const VqModuleChoi
   return kExitOk;
 }
 
-int vqImport(const std::string& file, const std::string& jsonFile, const std::string& out,
-             int lockWaitMs, const VqModuleChoice& module) {
-  const std::string target = editTarget(file, out, "import");
+int vqImport(const std::string& file, const std::string& jsonFile, const VqEditSave& save,
+             const VqModuleChoice& module) {
+  const std::string target = editTarget(file, save.out, "import");
   vqCheckOutputIsNotInput(jsonFile, target);
   const std::string text = readText(jsonFile);
   json doc;
@@ -612,7 +623,7 @@ int vqImport(const std::string& file, const std::string& jsonFile, const std::st
     throw VqCommandError(jsonFile + " has no \"notes\" list");
 
   OdDbFileLock lock;
-  lockForEdit(file, target, lockWaitMs, lock);
+  lockForEdit(file, target, save.lockWaitMs, lock);
   VqSession session(sessionOptions(module));
   OdDbDatabase* pDb = session.openDrawing(file);
   fitTheView(pDb);
@@ -634,7 +645,7 @@ int vqImport(const std::string& file, const std::string& jsonFile, const std::st
       throw VqCommandError("a note could not be added to the drawing; nothing was saved");
     pNote.release();
   }
-  saveTo(pDb, target);
+  saveEdit(pDb, file, target, save);
   vqStatus("imported " + std::to_string(made.size()) + " notes from " + jsonFile + "; saved to " +
            target);
   return kExitOk;

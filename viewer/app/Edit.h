@@ -39,21 +39,28 @@ struct VqFieldOption {
 // in this list can still be imported from JSON; add then reports the field as not settable.
 const std::vector<VqFieldOption>& vqFieldOptions();
 
-// The edits save to OUT, or back to FILE (empty OUT); editing FILE in place locks it first and
-// waits up to lockWaitMs for another process that is changing it.
+// Where an edit saves: to out, or back to FILE (empty out). Editing FILE in place locks it
+// first, waiting up to lockWaitMs for another process that is changing it, and keeps the
+// drawing as it was in FILE.bak unless backup is off.
+struct VqEditSave {
+  std::string out;
+  int lockWaitMs = 5000;
+  bool backup = true;
+};
+
 // An empty drawing (with the note layer).
 int vqNew(const std::string& out, const VqModuleChoice& module);
 int vqAdd(const std::string& kind, const std::string& file, const VqNoteValues& values,
-          const std::string& out, int lockWaitMs, const VqModuleChoice& module);
-int vqErase(const std::string& file, const VqNoteChoice& note, const std::string& out,
-            int lockWaitMs, const VqModuleChoice& module);
+          const VqEditSave& save, const VqModuleChoice& module);
+int vqErase(const std::string& file, const VqNoteChoice& note, const VqEditSave& save,
+            const VqModuleChoice& module);
 int vqSet(const std::string& file, const VqNoteChoice& note, const VqNoteValues& values,
-          const std::string& out, int lockWaitMs, const VqModuleChoice& module);
+          const VqEditSave& save, const VqModuleChoice& module);
 int vqGrips(const std::string& file, const VqNoteChoice& note, const VqModuleChoice& module);
 int vqListJson(const std::vector<std::string>& files, const VqModuleChoice& module);
 int vqExport(const std::string& file, const std::string& out, const VqModuleChoice& module);
-int vqImport(const std::string& file, const std::string& json, const std::string& out,
-             int lockWaitMs, const VqModuleChoice& module);
+int vqImport(const std::string& file, const std::string& json, const VqEditSave& save,
+             const VqModuleChoice& module);
 // The kinds the loaded module has, with their options and grip roles (add --kinds).
 int vqKinds(const VqModuleChoice& module);
 

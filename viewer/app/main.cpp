@@ -253,6 +253,9 @@ int main(int argc, char** argv) {
   drag->add_option("--zoom", zoom,
                    "Magnification of the fitted view the drag happens in (default 1)")
       ->type_name("Z");
+  bool noBackup = false;
+  drag->add_flag("--no-backup", noBackup,
+                 "Save back into FILE without keeping the drawing as it was in FILE.bak");
   drag->add_option("--lock-wait", lockWait,
                    "Seconds to wait for another process that is changing the drawing (default 5)")
       ->type_name("SECONDS");
@@ -287,6 +290,8 @@ int main(int argc, char** argv) {
     cmd->add_option("--lock-wait", lockWait,
                     "Seconds to wait for another process that is changing the drawing (default 5)")
         ->type_name("SECONDS");
+    cmd->add_flag("--no-backup", noBackup,
+                  "Saving back to FILE: do not keep the drawing as it was in FILE.bak");
   };
 
   CLI::App* make = app.add_subcommand("new", "Write an empty drawing (with the note layer)");
@@ -430,6 +435,13 @@ int main(int argc, char** argv) {
                              lockWait);
         return static_cast<int>(seconds * 1000);
       };
+      auto editSave = [&]() {
+        VqEditSave save;
+        save.out = out;
+        save.lockWaitMs = lockWaitMs();
+        save.backup = !noBackup;
+        return save;
+      };
       auto noteChoice = [&]() {
         if (!choice.handle.empty()) {
           vqCheckHandle(choice.handle);
@@ -448,18 +460,18 @@ int main(int argc, char** argv) {
       if (add->parsed()) {
         for (auto it = values.fields.begin(); it != values.fields.end();)
           it = it->second.empty() ? values.fields.erase(it) : std::next(it);
-        return vqAdd(kind, file, values, out, lockWaitMs(), module);
+        return vqAdd(kind, file, values, editSave(), module);
       }
       if (kindsCmd->parsed()) return vqKinds(module);
-      if (erase->parsed()) return vqErase(file, noteChoice(), out, lockWaitMs(), module);
-      if (set->parsed()) return vqSet(file, noteChoice(), values, out, lockWaitMs(), module);
+      if (erase->parsed()) return vqErase(file, noteChoice(), editSave(), module);
+      if (set->parsed()) return vqSet(file, noteChoice(), values, editSave(), module);
       if (gripsCmd->parsed()) return vqGrips(file, noteChoice(), module);
       if (exportCmd->parsed()) {
         if (!vqIsStandardOutput(out)) vqCheckOutputIsNoDirectory(out);
         vqOutputFormat(out, std::string(), {VqFormat::kJson}, "export");
         return vqExport(file, out, module);
       }
-      if (importCmd->parsed()) return vqImport(file, jsonFile, out, lockWaitMs(), module);
+      if (importCmd->parsed()) return vqImport(file, jsonFile, editSave(), module);
       if (list->parsed() && listJson) return vqListJson(files, module);
       if (list->parsed())
         return eachFile(files, [&](size_t i) {
@@ -486,6 +498,7 @@ int main(int argc, char** argv) {
           o.hasZoom = true;
         }
         o.out = out;
+        o.backup = !noBackup;
         o.lockWaitMs = lockWaitMs();
         if (!out.empty()) {
           vqCheckOutputIsNoDirectory(out);

@@ -479,3 +479,10 @@ bool odReadFileStart(const OdString& path, size_t n, std::string& out) {
   out.resize(got);
   return true;
 }
+
+OdResult odSaveFile(const OdString& path, const void* data, size_t size) {
+  OdString error;
+  const OdResult res = odWriteFileSafely(path, data, size, error);
+  odSetLastSaveError(res == eOk ? OdString() : error);
+  return res;
+}
