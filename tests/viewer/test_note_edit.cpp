@@ -514,6 +514,24 @@ TEST(NoteKinds, EveryRegisteredClassHasAKind) {
   EXPECT_EQ(examples, static_cast<int>(vqtest::registeredNoteClasses().size()));
 }
 
+// Every field of every kind can be given to add: its option is one add takes.
+TEST(NoteKinds, AddTakesEveryFieldOfEveryKind) {
+  const RunResult kinds = vqnote({"kinds"});
+  const RunResult help = vqnote({"help", "add"});
+  ASSERT_EQ(kinds.exitCode, 0) << kinds.err;
+  ASSERT_EQ(help.exitCode, 0) << help.err;
+  std::istringstream in(kinds.out);
+  std::string line;
+  int fields = 0;
+  while (std::getline(in, line)) {
+    if (line.rfind("    --", 0) != 0) continue;
+    ++fields;
+    const std::string option = line.substr(4, line.find(' ', 4) - 4);
+    EXPECT_NE(help.out.find("  " + option + " "), std::string::npos) << option;
+  }
+  EXPECT_GT(fields, 0);
+}
+
 // A cloud is made as the host's cloud command makes it: its points follow the outline the user
 // gave at an even spacing of a few screen pixels, so the scallops keep one size on screen.
 TEST(NoteKinds, CloudPointsAreSpacedAlongTheOutline) {
