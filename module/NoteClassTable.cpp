@@ -6,6 +6,7 @@
 #include "VQNoteCloudLine.h"
 #include "VQNoteEllipse.h"
 #include "VQNoteHandDrawLine.h"
+#include "VQNoteLeader.h"
 #include "VQNoteLine.h"
 #include "VQNotePictrue.h"
 #include "VQNoteRect.h"
@@ -23,6 +24,7 @@ const NoteClassRow kNoteClasses[] = {
     VQNOTE_CLASS_ROW(VQNoteHandDrawLine),
     VQNOTE_CLASS_ROW(VQNoteCloudLine),
     VQNOTE_CLASS_ROW(VQNoteText),
+    VQNOTE_CLASS_ROW(VQNoteLeader),
     VQNOTE_CLASS_ROW(VQNotePictrue),
     VQNOTE_CLASS_ROW(VQNoteVoice),
 };

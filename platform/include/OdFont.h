@@ -42,6 +42,9 @@ struct OdGlyphStep {
 
 class OdFont {
  public:
+  // Height of capital letters of the font (DejaVu Sans: 1493 of 2048 units) per em. Text
+  // heights in DXF are capital heights, the platform's are font sizes: DXF filing converts.
+  static constexpr double kCapHeightRatio = 1493.0 / 2048.0;
   // Metrics of msg at the given height and width factor.
   static OdTextMetrics measure(const OdString& msg, double height, double widthFactor = 1.0);
   // Advance of one character at height 1.

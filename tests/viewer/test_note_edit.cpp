@@ -36,10 +36,10 @@ struct RoleRule {
   const char* prefix;  // the role, or the start of its name ("corner-")
   Drag drag;
 };
-const RoleRule kRoleRules[] = {{"start", Drag::kMovesItself},   {"end", Drag::kMovesItself},
-                               {"corner-", Drag::kMovesItself}, {"leader", Drag::kMovesItself},
-                               {"rotation", Drag::kTurns},      {"move", Drag::kMovesAll},
-                               {"resize-", Drag::kResizes},     {"frame-", Drag::kNothing}};
+const RoleRule kRoleRules[] = {
+    {"start", Drag::kMovesItself},  {"end", Drag::kMovesItself}, {"corner-", Drag::kMovesItself},
+    {"leader", Drag::kMovesItself}, {"rotation", Drag::kTurns},  {"move", Drag::kMovesAll},
+    {"text", Drag::kMovesItself},   {"resize-", Drag::kResizes}, {"frame-", Drag::kNothing}};
 
 // The corner across from a corner role: "resize-top-left" -> "resize-bottom-right".
 std::string opposite(std::string role) {
@@ -75,6 +75,9 @@ struct KindCase {
   // A turn keeps the move grip in place; a stroke turns about the middle of its frame, whose
   // turned stroke has a frame of another middle.
   bool turnKeepsMiddle = true;
+  // A corner resize keeps the opposite corner in place; a leader's frame keeps the side at its
+  // landing instead, and its leader point.
+  bool resizeKeepsOpposite = true;
 };
 void PrintTo(const KindCase& c, std::ostream* os) {
   *os << c.name;
@@ -141,6 +144,18 @@ const KindCase kKinds[] = {
       "rotation", "move"},
      true,
      true},
+    // The leader's colour stays its own: the leader line and the text may differ.
+    {"Leader",
+     "leader",
+     "VQNoteLeader",
+     {"--text", "why\\nhere?", "--position", "60,40", "--leader", "10,5", "--text-color", "4"},
+     R"({"text": "why\r\nhere?", "position": [60, 40, 0], "leader": [10, 5, 0]})",
+     {"leader", "text", "resize-top-left", "resize-bottom-left", "resize-bottom-right",
+      "resize-top-right", "move"},
+     true,
+     false,
+     true,
+     false},
     {"Picture",
      "picture",
      "VQNotePictrue",
@@ -360,12 +375,11 @@ TEST_P(NoteKindTest, DragOfEachGripRoleDoesWhatTheRoleSays) {
         break;
       }
       case Drag::kResizes: {
-        const std::string across = opposite(before[i].role);
+        const std::string across = c.resizeKeepsOpposite ? opposite(before[i].role) : "leader";
         size_t k = 0;
         while (k < after.size() && after[k].role != across) ++k;
         ASSERT_LT(k, after.size()) << across;
-        EXPECT_TRUE(near(after[k].x, after[k].y, before[k].x, before[k].y))
-            << "the opposite corner moved";
+        EXPECT_TRUE(near(after[k].x, after[k].y, before[k].x, before[k].y)) << across << " moved";
         EXPECT_NE(notesOf(out)[0]["textSize"], notesOf(added)[0]["textSize"]);
         break;
       }
@@ -678,6 +692,26 @@ TEST(NoteKinds, EditsInPlaceKeepTheDrawingAsItWas) {
                 .exitCode,
             0);
   EXPECT_FALSE(vqtest::fileExists(bak));
+}
+
+// A DXF drawing takes notes into a drawing file; written back as DXF they would keep only their
+// class markers, so an edit in place is refused and the DXF is left alone.
+TEST(NoteKinds, NotesGoFromADxfDrawingIntoADrawingFile) {
+  TempDir dir;
+  const std::string vqd = dir.file("a.vqd"), dxf = dir.file("a.dxf"), out = dir.file("b.vqd");
+  ASSERT_EQ(vqnote({"new", vqd}).exitCode, 0);
+  ASSERT_EQ(vqnote({"dxf", vqd, "-o", dxf}).exitCode, 0);
+  const std::string before = vqtest::readFile(dxf);
+  const RunResult r = vqnote({"add", "line", dxf, "--start", "0,0", "--end", "5,5"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(vqtest::lineCount(r.err), 1) << r.err;
+  EXPECT_NE(r.err.find("is a DXF drawing"), std::string::npos) << r.err;
+  EXPECT_EQ(vqtest::readFile(dxf), before);
+  EXPECT_FALSE(vqtest::fileExists(dxf + ".bak"));
+  const RunResult ok = vqnote({"add", "line", dxf, "--start", "0,0", "--end", "5,5", "-o", out});
+  ASSERT_EQ(ok.exitCode, 0) << ok.err;
+  const RunResult l = vqnote({"list", "--json", out});
+  EXPECT_EQ(json::parse(l.out)["notes"].size(), 1u);
 }
 
 // --- bad input -------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "Commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -39,7 +40,7 @@ std::string narrow(const OdString& s) {
 
 std::string number(double v) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%g", v);
+  std::snprintf(buf, sizeof buf, "%.10g", v);
   return buf;
 }
 
@@ -118,9 +119,31 @@ void listNotes(const VqSession& session, const std::string& name) {
   }
 }
 
+bool isDxfName(const std::string& path) {
+  std::string ext = fs::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  return ext == ".dxf";
+}
+
+// Saves as DXF when the name ends in .dxf, else as the project's drawing file.
 void saveDrawing(OdDbDatabase* pDb, const OdString& path) {
-  if (odSaveDatabase(pDb, path) != eOk)
-    throw vqFileError("save", narrow(path), narrow(odLastSaveError()));
+  const OdResult res = isDxfName(narrow(path)) ? odSaveDxf(pDb, path) : odSaveDatabase(pDb, path);
+  if (res != eOk) throw vqFileError("save", narrow(path), narrow(odLastSaveError()));
+}
+
+// What an import made, by type: "imported 120 entities (80 LINE, 40 ARC)".
+std::string importSummary(const VqSession& session, bool withSkipped = true) {
+  const VqDxfImportReport& r = session.importReport();
+  std::vector<std::pair<std::string, int>> rows(r.imported.begin(), r.imported.end());
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::string text = "imported " + std::to_string(r.importedCount()) + " entities";
+  for (size_t i = 0; i < rows.size(); ++i)
+    text += (i ? ", " : " (") + std::to_string(rows[i].second) + " " + rows[i].first;
+  if (!rows.empty()) text += ")";
+  if (withSkipped && r.skippedCount() > 0) text += "; " + r.skippedLine();
+  return text;
 }
 
 // Registered note classes (VQNoteBase's descendants) that the demo markup has no row for.
@@ -205,9 +228,11 @@ int vqRender(const std::string& file, const std::string& out, const VqRenderOpti
   VqRenderOptions o = options;
   if (o.title.isEmpty()) o.title = OdString::fromUtf8(fs::path(file).filename().string());
   const VqRenderReport r = vqRenderSvg(session, o, out);
+  // What was skipped has had its warning already.
+  if (session.imported()) vqStatus(file + ": " + importSummary(session, false));
   vqStatus("wrote " + out + ": " + std::to_string(r.entities) + " entities, " +
            std::to_string(r.notes) + " notes, " + number(r.unitsPerPixel) +
-           " drawing units per pixel");
+           " drawing units per pixel, centre " + number(r.centre.x) + "," + number(r.centre.y));
   if (r.failed > 0) throw VqCommandError(std::to_string(r.failed) + " entities could not be drawn");
   return kExitOk;
 }
@@ -215,6 +240,7 @@ int vqRender(const std::string& file, const std::string& out, const VqRenderOpti
 int vqList(const std::string& file, const VqModuleChoice& module) {
   VqSession session(sessionOptions(module));
   session.openDrawing(file);
+  if (session.imported()) say(file + ": " + importSummary(session));
   listNotes(session, file);
   return kExitOk;
 }

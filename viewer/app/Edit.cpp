@@ -259,10 +259,17 @@ std::string describe(const VqSession& session, const OdDbObjectId& id) {
 void saveTo(OdDbDatabase* pDb, const std::string& target);
 
 // Saves an edit; one back into FILE keeps FILE as it was in FILE.bak first (unless asked not to).
-void saveEdit(OdDbDatabase* pDb, const std::string& file, const std::string& target,
+// A drawing imported from DXF is not written back as DXF: notes keep only their class markers
+// there, so the edit would be lost.
+void saveEdit(const VqSession& session, const std::string& file, const std::string& target,
               const VqEditSave& save) {
+  OdDbDatabase* pDb = session.drawing();
   std::error_code ec;
   const bool inPlace = target == file || fs::equivalent(file, target, ec);
+  if (inPlace && session.imported())
+    throw VqUsageError(file +
+                       " is a DXF drawing, where notes keep only their class markers; "
+                       "save the edit to a drawing file with -o OUT.vqd");
   if (inPlace && save.backup) vqStatus("kept the drawing as it was in " + vqKeepBackup(file));
   saveTo(pDb, target);
 }
@@ -477,7 +484,7 @@ int vqAdd(const std::string& kind, const std::string& file, const VqNoteValues& 
   const OdDbObjectId id = pDb->addEntity(pNote.get(), pDb->currentSpaceId());
   if (id.isNull()) throw VqCommandError("the note could not be added to the drawing");
   pNote.release();
-  saveEdit(pDb, file, target, save);
+  saveEdit(session, file, target, save);
   vqStatus("added " + describe(session, id) + "; saved to " + target);
   return kExitOk;
 }
@@ -488,7 +495,7 @@ int vqErase(const std::string& file, const VqNoteChoice& choice, const VqEditSav
   OdDbFileLock lock;
   lockForEdit(file, target, save.lockWaitMs, lock);
   VqSession session(sessionOptions(module));
-  OdDbDatabase* pDb = session.openDrawing(file);
+  session.openDrawing(file);
   const OdDbObjectId id = vqFindNote(session, choice, file, "erased");
   const std::string what = describe(session, id);
   {
@@ -496,7 +503,7 @@ int vqErase(const std::string& file, const VqNoteChoice& choice, const VqEditSav
     if (pObj.isNull() || pObj->erase() != eOk)
       throw VqCommandError("the note " + what + " cannot be erased; nothing was saved");
   }
-  saveEdit(pDb, file, target, save);
+  saveEdit(session, file, target, save);
   vqStatus("erased " + what + "; saved to " + target);
   return kExitOk;
 }
@@ -536,7 +543,7 @@ int vqSet(const std::string& file, const VqNoteChoice& choice, const VqNoteValue
       throw VqUsageError("the note " + what + ": " + e.what());
     }
   }
-  saveEdit(pDb, file, target, save);
+  saveEdit(session, file, target, save);
   vqStatus("changed " + describe(session, id) + "; saved to " + target);
   return kExitOk;
 }
@@ -645,7 +652,7 @@ int vqImport(const std::string& file, const std::string& jsonFile, const VqEditS
       throw VqCommandError("a note could not be added to the drawing; nothing was saved");
     pNote.release();
   }
-  saveEdit(pDb, file, target, save);
+  saveEdit(session, file, target, save);
   vqStatus("imported " + std::to_string(made.size()) + " notes from " + jsonFile + "; saved to " +
            target);
   return kExitOk;

@@ -192,6 +192,8 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
   params.heightPx = options.heightPx;
   OdGiSvgWriter svg(params);
   svg.setTitle(options.title);
+  svg.setBackground(options.background);
+  svg.setKeepColorsVisible(true);
   svg.setLayerColorResolver([](OdDbStub* pLayer) -> OdUInt16 {
     OdDbLayerTableRecordPtr pRec = openLayer(pLayer);
     return pRec.isNull() ? 7 : pRec->colorIndex();
@@ -249,7 +251,7 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
     svg.endGroup();
   }
 
-  drawUcsIcon(svg, pDb);
+  if (options.ucsIcon) drawUcsIcon(svg, pDb);
   const std::string document = svg.document();
   vqWriteOutput(outPath,
                 options.format == VqFormat::kSvg

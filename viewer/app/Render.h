@@ -27,6 +27,11 @@ struct VqRenderOptions {
   double ucsAngleDeg = 0.0;
   // Selects every note and draws its grips through the grip engine.
   bool grips = false;
+  // Background colour 0xRRGGBB; colours too close to it are drawn darker (or lighter on a dark
+  // background) so that everything stays visible.
+  OdUInt32 background = 0xFFFFFF;
+  // Leaves out the icon of the user coordinate system.
+  bool ucsIcon = true;
   OdString title;
   // SVG, or a PNG or PDF picture of the same document.
   VqFormat format = VqFormat::kSvg;

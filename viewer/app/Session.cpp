@@ -4,10 +4,12 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "../markup/VqMarkup.h"
@@ -18,6 +20,7 @@
 #include "RxDynamicLinker.h"
 #include "RxInit.h"
 #include "RxObject.h"
+#include "VqDxfImport.h"
 #include "VqHost.h"
 
 namespace fs = std::filesystem;
@@ -135,12 +138,31 @@ OdDbDatabase* VqSession::openDrawing(const std::string& path) {
   if (!fs::is_regular_file(st)) throw VqCommandError("cannot open " + path + ": not a file");
   if (access(path.c_str(), R_OK) != 0)
     throw VqCommandError("cannot open " + path + ": " + std::strerror(errno));
+  // A DXF drawing (of any program) is imported; anything else must be the project's own file.
+  std::string head(512, '\0');
+  {
+    std::ifstream in(path, std::ios::binary);
+    in.read(&head[0], static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
+  }
+  m_imported = vqLooksLikeDxf(head);
+  m_importReport = VqDxfImportReport();
   try {
-    m_db = vqHostOpenDatabase(name);
+    if (m_imported) {
+      m_db = vqImportDxfFile(path, &m_importReport);
+      vqHostSetCurrentDatabase(m_db.get());
+    } else {
+      m_db = vqHostOpenDatabase(name);
+    }
   } catch (const std::exception& e) {
     throw vqFileError("open", path, e.what());
   }
   if (m_db.isNull()) throw VqCommandError("cannot open " + path + ": not a drawing");
+  if (m_imported) {
+    for (const std::string& w : m_importReport.warnings) vqWarn(path + ": " + w);
+    const std::string skipped = m_importReport.skippedLine();
+    if (!skipped.empty()) vqWarn(path + ": " + skipped);
+  }
   return m_db.get();
 }
 

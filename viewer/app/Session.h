@@ -11,6 +11,7 @@
 #include "DbDatabase.h"
 #include "DbEntity.h"
 #include "OdString.h"
+#include "VqDxfImport.h"
 
 class VqMarkup;
 
@@ -34,11 +35,16 @@ class VqSession {
 
   // A new empty drawing (with the note layer) as the current document.
   OdDbDatabase* newDrawing();
-  // Reads a drawing and makes it the current document. A missing, unreadable or damaged file
-  // gives a VqCommandError naming the file and what is wrong; the file is never written. A
-  // file name that is not UTF-8 is refused (VqUsageError).
+  // Reads a drawing and makes it the current document: the project's own file, or a DXF file
+  // of any program (imported; what is skipped is named in one warning). A missing, unreadable or
+  // damaged file gives a VqCommandError naming the file and what is wrong; the file is never
+  // written. A file name that is not UTF-8 is refused (VqUsageError).
   OdDbDatabase* openDrawing(const std::string& path);
   OdDbDatabase* drawing() const { return m_db.get(); }
+  // Whether the current drawing was imported from DXF, and what the import made and skipped
+  // (the skipped entities and other warnings have been reported on standard error).
+  bool imported() const { return m_imported; }
+  const VqDxfImportReport& importReport() const { return m_importReport; }
   // Drops the current drawing (its objects are released).
   void closeDrawing();
 
@@ -75,6 +81,8 @@ class VqSession {
   void* m_markupHandle = nullptr;
   VqMarkup* m_pMarkup = nullptr;
   OdDbDatabasePtr m_db;
+  bool m_imported = false;
+  VqDxfImportReport m_importReport;
 };
 
 // Name of the application that note classes register with (proxies of notes carry it).

@@ -2,7 +2,7 @@
 //
 //   vqnote demo [--out DIR]
 //   vqnote render FILE -o OUT.svg [--size WxH] [--zoom Z] [--center X,Y] [--ucs-angle DEG]
-//                 [--grips] [--no-module]
+//                 [--grips] [--background COLOUR] [--no-ucs-icon] [--no-module]
 //   vqnote list FILE [--no-module]
 //   vqnote dxf FILE -o OUT.dxf
 //   vqnote drag FILE --note ID --grip N --by DX,DY [-o OUT] [--zoom Z]
@@ -14,12 +14,15 @@
 //   vqnote import FILE NOTES.json [-o OUT]
 //   vqnote help [COMMAND]
 //
+// FILE is the project's drawing (.vqd) or a DXF drawing of any program; drag -o saves as DXF
+// when OUT ends in .dxf.
 // Every command takes --module PATH (the note module; by default the one beside the program)
 // and --quiet (no status lines on standard error). Listings go to standard output, status lines
 // and errors to standard error. Exit codes: 0 done, 1 the operation failed, 2 the command line
 // cannot be used.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -101,6 +104,32 @@ double parseZoom(const std::string& text) {
   return z;
 }
 
+// A colour: a name (white, black), #RRGGBB, or R,G,B with each part 0..255.
+OdUInt32 parseColour(const std::string& text) {
+  std::string t = text;
+  std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (t == "white") return 0xFFFFFF;
+  if (t == "black") return 0x000000;
+  if (t.size() == 7 && t[0] == '#' &&
+      t.find_first_not_of("0123456789abcdef", 1) == std::string::npos)
+    return static_cast<OdUInt32>(std::stoul(t.substr(1), nullptr, 16));
+  const size_t c1 = t.find(','), c2 = c1 == std::string::npos ? c1 : t.find(',', c1 + 1);
+  if (c2 != std::string::npos && t.find(',', c2 + 1) == std::string::npos) {
+    const std::string parts[3] = {t.substr(0, c1), t.substr(c1 + 1, c2 - c1 - 1), t.substr(c2 + 1)};
+    OdUInt32 rgb = 0;
+    bool ok = true;
+    for (const std::string& p : parts) {
+      ok = ok && !p.empty() && p.size() <= 3 &&
+           p.find_first_not_of("0123456789") == std::string::npos;
+      const unsigned long v = ok ? std::stoul(p) : 0;
+      ok = ok && v <= 255;
+      rgb = (rgb << 8) | static_cast<OdUInt32>(v);
+    }
+    if (ok) return rgb;
+  }
+  throw VqUsageError("--background must be white, black, #RRGGBB or R,G,B, not \"" + text + "\"");
+}
+
 int fail(const std::string& message, int code) {
   std::fprintf(stderr, "vqnote: %s\n", vqOneLine(message).c_str());
   return code;
@@ -167,8 +196,8 @@ int main(int argc, char** argv) {
   VqModuleChoice module;
   std::string file, out, outDir = "out";
   std::vector<std::string> files;  // render and list read several drawings
-  std::string size, zoom, center, ucsAngle, by, noteId, lockWait;
-  bool grips = false;
+  std::string size, zoom, center, ucsAngle, by, noteId, lockWait, background;
+  bool grips = false, noUcsIcon = false;
   int grip = -1;
 
   CLI::App* demo = app.add_subcommand(
@@ -183,7 +212,8 @@ int main(int argc, char** argv) {
   CLI::App* render = app.add_subcommand("render", "Render a drawing to SVG, PNG or PDF");
   render
       ->add_option("FILE", files,
-                   "The drawing (.vqd); with several, OUT is a folder that gets one picture each")
+                   "The drawing (.vqd, or .dxf of any program); with several, OUT is a folder that "
+                   "gets one picture each")
       ->type_name("FILE")
       ->required();
   std::string format;
@@ -207,17 +237,25 @@ int main(int argc, char** argv) {
                    "Render in a user coordinate system turned by DEG degrees")
       ->type_name("DEG");
   render->add_flag("--grips", grips, "Select every note and draw its grips");
+  render
+      ->add_option("--background", background,
+                   "Background colour: white (default), black, #RRGGBB or R,G,B")
+      ->type_name("COLOUR");
+  render->add_flag("--no-ucs-icon", noUcsIcon, "Leave out the icon of the user coordinate system");
   addModuleOption(render, module, true);
 
   CLI::App* list = app.add_subcommand("list", "Print the listing of every note of a drawing");
-  list->add_option("FILE", files, "The drawings (.vqd), listed one after the other")
+  list->add_option("FILE", files,
+                   "The drawings (.vqd, or .dxf of any program), listed one after the other")
       ->type_name("FILE")
       ->required();
   addModuleOption(list, module, true);
 
   CLI::App* dxf =
       app.add_subcommand("dxf", "Save a drawing as DXF (notes keep only their class markers)");
-  dxf->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
+  dxf->add_option("FILE", file, "The drawing (.vqd, or .dxf of any program)")
+      ->type_name("FILE")
+      ->required();
   dxf->add_option("-o,--out", out, "The DXF file to write, or - for standard output")
       ->type_name("OUT")
       ->required();
@@ -230,7 +268,9 @@ int main(int argc, char** argv) {
   CLI::App* drag = app.add_subcommand(
       "drag",
       "Drag a grip of a note through the host's grip engine and message filters, then save");
-  drag->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
+  drag->add_option("FILE", file, "The drawing (.vqd, or .dxf of any program)")
+      ->type_name("FILE")
+      ->required();
   CLI::Option* dragNote = drag->add_option("--note", noteId, "The id of the note")->type_name("ID");
   drag->add_option("--handle", choice.handle, "The note by its handle, as list shows it")
       ->type_name("H")
@@ -249,7 +289,10 @@ int main(int argc, char** argv) {
       "or leader resize its text. A rotation grip turns the note about "
       "its middle until it points the way the drag goes; a move grip moves the whole note.");
   drag->add_option("--by", by, "The drag DX,DY in drawing units")->type_name("DX,DY")->required();
-  drag->add_option("-o,--out", out, "Save to this file instead of back to FILE")->type_name("OUT");
+  drag->add_option(
+          "-o,--out", out,
+          "Save to this file instead of back to FILE (.vqd, or DXF for a name ending in .dxf)")
+      ->type_name("OUT");
   drag->add_option("--zoom", zoom,
                    "Magnification of the fitted view the drag happens in (default 1)")
       ->type_name("Z");
@@ -416,6 +459,8 @@ int main(int argc, char** argv) {
           o.hasUcsAngle = true;
         }
         o.grips = grips;
+        if (!background.empty()) o.background = parseColour(background);
+        o.ucsIcon = !noUcsIcon;
         const std::vector<VqFormat> pictures = {VqFormat::kSvg, VqFormat::kPng, VqFormat::kPdf};
         if (files.size() == 1) {
           if (!vqIsStandardOutput(out)) vqCheckOutputIsNoDirectory(out);
@@ -502,7 +547,7 @@ int main(int argc, char** argv) {
         o.lockWaitMs = lockWaitMs();
         if (!out.empty()) {
           vqCheckOutputIsNoDirectory(out);
-          vqOutputFormat(out, std::string(), {VqFormat::kDrawing}, "drag");
+          vqOutputFormat(out, std::string(), {VqFormat::kDrawing, VqFormat::kDxf}, "drag");
         }
         return vqDrag(file, o, module);
       }

@@ -22,6 +22,7 @@
 #include "VQNoteCloudLine.h"
 #include "VQNoteEllipse.h"
 #include "VQNoteHandDrawLine.h"
+#include "VQNoteLeader.h"
 #include "VQNoteLine.h"
 #include "VQNotePictrue.h"
 #include "VQNoteRect.h"
@@ -407,6 +408,22 @@ const std::vector<KindRow>& kindRows() {
        {"--text", "Check the width\\nof this window", "--position", "0,0", "--rotation", "15"},
        nullptr,
        true},
+      {"leader",
+       L"VQNoteLeader",
+       "lines of --text at --position with a leader line from --leader",
+       [] { return OdDbEntityPtr(VQNoteLeader::createObject()); },
+       {textText(),
+        textPosition(),
+        textRotation(),
+        {field("leader", VqFieldType::kPoint, "where the leader line starts", true),
+         [](const VQNoteBase* p) { return pointJson(as<VQNoteLeader>(p)->GetLeaderPoint()); },
+         [](VQNoteBase* p, const json& v, const std::string& n) {
+           as<VQNoteLeader>(p)->SetLeaderPoint(pointFrom(v, n));
+         }}},
+       {"leader", "text", "resize-top-left", "resize-bottom-left", "resize-bottom-right",
+        "resize-top-right", "move"},
+       {"--text", "Wardrobe here?", "--position", "60,40", "--leader", "0,0"},
+       nullptr},
       {"picture",
        L"VQNotePictrue",
        "a picture icon at --position standing for attached files with comments",

@@ -19,6 +19,7 @@
 #include "VQNoteCloudLine.h"
 #include "VQNoteEllipse.h"
 #include "VQNoteHandDrawLine.h"
+#include "VQNoteLeader.h"
 #include "VQNoteLine.h"
 #include "VQNotePictrue.h"
 #include "VQNoteRect.h"
@@ -200,6 +201,32 @@ void demoClouds(DemoContext& ctx) {
   ctx.add(pCloud.get(), L"VQNoteCloudLine", L"cloud-table", kMagenta, 2.0);
 }
 
+// Two leaders: one from the left outer wall of the living room with its text on the right,
+// one from the right outer wall of the bedroom with its text on the left. Unlike a text note,
+// a leader's line and frame keep the entity's colour while its text has a colour of its own.
+void demoLeaders(DemoContext& ctx) {
+  const VqDemoPlan& p = ctx.plan;
+  VQNoteLeaderPtr pWall = VQNoteLeader::createObject();
+  pWall->SetText(L"Insulate this wall");
+  pWall->SetLeaderPoint(OdGePoint3d(p.outerMin.x, p.livingCentre.y + 110, 0));
+  pWall->SetTextPosition(OdGePoint3d(p.outerMin.x + 50, p.livingCentre.y + 150, 0));
+  pWall->SetRotation(0.0);
+  pWall->SetTextSize(24.0);
+  pWall->SetTextColorIndex(kBlue);
+  ctx.add(pWall.get(), L"VQNoteLeader", L"leader-insulation", kGreen, 1.3);
+
+  VQNoteLeaderPtr pDamp = VQNoteLeader::createObject();
+  pDamp->SetText(L"Damp patch\r\nbehind radiator");
+  pDamp->SetLeaderPoint(OdGePoint3d(p.outerMax.x, p.bedroomCentre.y - 70, 0));
+  pDamp->SetTextPosition(OdGePoint3d(p.outerMax.x - 40, p.bedroomCentre.y - 30, 0));
+  pDamp->SetRotation(0.0);
+  pDamp->SetTextSize(22.0);
+  pDamp->SetDrawBackgroud(1);
+  pDamp->SetHatchColorIndex(kPaleYellow);
+  pDamp->SetTextColorIndex(kRed);
+  ctx.add(pDamp.get(), L"VQNoteLeader", L"leader-damp", kOrange, 1.3);
+}
+
 struct DemoRow {
   const OdChar* className;
   void (*mark)(DemoContext&);
@@ -214,6 +241,7 @@ const DemoRow kDemoRows[] = {
     {L"VQNoteHandDrawLine", &demoFreehand},
     {L"VQNoteCloudLine", &demoClouds},
     {L"VQNoteText", &demoTexts},
+    {L"VQNoteLeader", &demoLeaders},
     {L"VQNotePictrue", &demoPictures},
     {L"VQNoteVoice", &demoVoices},
 };

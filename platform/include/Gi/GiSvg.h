@@ -5,9 +5,11 @@
 // in the document are in drawing units. Zero-width lines are hairlines (class "hairline") one
 // pixel of the view wide (the line weight's pixels when the traits carry one). Polylines keep their bulges as arcs and their widths (tapered segments become
 // filled shapes); regions with holes (hatches) fill by the even-odd rule; filled circles and
-// polygons follow the traits' fill type; text is drawn as the glyph outlines of the font whose
-// metrics the platform measures texts with (OdFont.h), one filled path per text (class "text",
-// the string in aria-label), so a text's extents and its rendering agree in every viewer.
+// polygons follow the traits' fill type; colours are the traits' true colour or colour index,
+// optionally kept visible on the background (visibleColor); text is drawn as the glyph outlines
+// of the font whose metrics the platform measures texts with (OdFont.h), one filled path per
+// text (class "text", the string in aria-label), so a text's extents and its rendering agree in
+// every viewer.
 //
 //   OdGiSvgWriter svg(view);
 //   svg.beginGroup(L"note-2A", L"VQNoteRect");
@@ -40,6 +42,8 @@ class OdGiSvgWriter : public OdGiBaseContext {
   // and white on a dark one.
   void setBackground(OdUInt32 rgb) { m_background = rgb; }
   OdUInt32 background() const { return m_background; }
+  // Whether every colour is drawn as visibleColor makes it (off by default: colours as given).
+  void setKeepColorsVisible(bool keep) { m_keepVisible = keep; }
   // A title for the document (<title>), optional.
   void setTitle(const OdString& title) { m_title = title; }
 
@@ -62,6 +66,11 @@ class OdGiSvgWriter : public OdGiBaseContext {
 
   // 0xRRGGBB of a colour index of the standard palette (1..255); 0 and 256 give 7's colour.
   static OdUInt32 colorIndexToRgb(OdUInt16 index, OdUInt32 background = 0xFFFFFF);
+  // The colour as drawn on the background: a colour with too little contrast against it
+  // (contrast ratio below kMinContrast, yellow on white for example) is mixed towards black on
+  // a light background or towards white on a dark one until it stands out.
+  static constexpr double kMinContrast = 3.0;  // the usual minimum for graphics
+  static OdUInt32 visibleColor(OdUInt32 rgb, OdUInt32 background);
   // "#rrggbb".
   static std::string rgbToHex(OdUInt32 rgb);
   // Escapes &, <, >, " and ' and drops characters XML does not allow; result in UTF-8.
@@ -89,6 +98,7 @@ class OdGiSvgWriter : public OdGiBaseContext {
 
   LayerColorResolver m_resolver;
   OdUInt32 m_background = 0xFFFFFF;
+  bool m_keepVisible = false;
   OdString m_title;
   std::ostringstream m_body;
   int m_openGroups = 0;

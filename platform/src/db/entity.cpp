@@ -42,12 +42,18 @@ OdPrintHookFn odGetPrintHook() {
 OdDbEntity::OdDbEntity() = default;
 
 OdDbEntity::OdDbEntity(const OdDbEntity& other)
-    : OdDbObject(other), m_layerId(other.m_layerId), m_colorIndex(other.m_colorIndex) {}
+    : OdDbObject(other),
+      m_layerId(other.m_layerId),
+      m_colorIndex(other.m_colorIndex),
+      m_hasTrueColor(other.m_hasTrueColor),
+      m_trueColor(other.m_trueColor) {}
 
 OdDbEntity& OdDbEntity::operator=(const OdDbEntity& other) {
   OdDbObject::operator=(other);
   m_layerId = other.m_layerId;
   m_colorIndex = other.m_colorIndex;
+  m_hasTrueColor = other.m_hasTrueColor;
+  m_trueColor = other.m_trueColor;
   return *this;
 }
 
@@ -105,6 +111,28 @@ OdUInt16 OdDbEntity::effectiveColorIndex() const {
   if (m_colorIndex != 256) return m_colorIndex;
   const OdDbLayerTableRecord* pLayer = OdDbDatabaseAccess::layerRecord(m_layerId);
   return pLayer ? pLayer->colorInternal() : OdUInt16(7);
+}
+
+bool OdDbEntity::hasTrueColor() const {
+  assertReadEnabled();
+  return m_hasTrueColor;
+}
+
+OdUInt32 OdDbEntity::trueColor() const {
+  assertReadEnabled();
+  return m_trueColor;
+}
+
+void OdDbEntity::setTrueColor(OdUInt32 rgb) {
+  assertWriteEnabled();
+  m_trueColor = rgb & 0xFFFFFF;
+  m_hasTrueColor = true;
+}
+
+void OdDbEntity::clearTrueColor() {
+  assertWriteEnabled();
+  m_hasTrueColor = false;
+  m_trueColor = 0;
 }
 
 OdDbObjectId OdDbEntity::blockId() const {
@@ -178,6 +206,7 @@ OdUInt32 OdDbEntity::subSetAttributes(OdGiDrawableTraits* pTraits) const {
   assertReadEnabled();
   if (pTraits) {
     pTraits->setColor(m_colorIndex);
+    if (m_hasTrueColor) pTraits->setTrueColor(m_trueColor);
     pTraits->setLayer(m_layerId.stub());
   }
   return kDrawableIsAnEntity;
@@ -271,6 +300,7 @@ OdResult OdDbEntity::dxfOutFields(OdDbDxfFiler* pFiler) const {
   if (pBlock && pBlock->isPaperSpace()) pFiler->wrInt16(67, 1);
   pFiler->wrString(8, layer());
   if (m_colorIndex != 256) pFiler->wrInt16(62, static_cast<OdInt16>(m_colorIndex));
+  if (m_hasTrueColor) pFiler->wrInt32(420, static_cast<OdInt32>(m_trueColor));
   return pFiler->filerStatus();
 }
 
@@ -298,6 +328,9 @@ OdResult OdDbEntity::dxfInFields(OdDbDxfFiler* pFiler) {
       const OdInt16 color = pFiler->rdInt16();
       // A negative colour marks a layer that is off; entities use 0..256.
       if (color >= 0 && color <= 256) m_colorIndex = static_cast<OdUInt16>(color);
+    } else if (code == 420) {
+      m_trueColor = static_cast<OdUInt32>(pFiler->rdInt32()) & 0xFFFFFF;
+      m_hasTrueColor = true;
     }
     // Everything else (space flag, line type, line weight, ...) is not kept.
   }

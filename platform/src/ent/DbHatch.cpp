@@ -157,7 +157,16 @@ bool OdDbHatch::subWorldDraw(OdGiWorldDraw* pWd) const {
     sizes.push_back(static_cast<OdInt32>(loops[i].size()));
     for (unsigned k = 0; k < loops[i].size(); ++k) pts.push_back(loops[i][k]);
   }
-  // Every pattern is drawn as a solid fill; the fill type is switched on for the region only.
+  // A pattern other than SOLID is drawn as its boundary: every loop closed on itself.
+  if (!isSolidFill()) {
+    for (unsigned i = 0; i < loops.size(); ++i) {
+      OdGePoint3dArray ring = loops[i];
+      ring.append(ring[0]);
+      pWd->geometry().polyline(static_cast<OdInt32>(ring.size()), ring.getPtr());
+    }
+    return true;
+  }
+  // The fill type is switched on for the region only.
   OdGiSubEntityTraits& traits = pWd->subEntityTraits();
   const OdGiFillType saved = traits.fillType();
   traits.setFillType(kOdGiFillAlways);

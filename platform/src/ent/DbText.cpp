@@ -243,7 +243,7 @@ OdResult OdDbText::dxfOutFields(OdDbDxfFiler* pFiler) const {
   pFiler->wrSubclassMarker(OD_T("AcDbText"));
   if (m_thickness != 0.0) pFiler->wrDouble(39, m_thickness);
   pFiler->wrPoint3d(10, odgi::worldToPlane(m_normal, position()));
-  pFiler->wrDouble(40, m_height);
+  pFiler->wrDouble(40, m_height * OdFont::kCapHeightRatio);
   pFiler->wrString(1, m_text);
   if (m_rotation != 0.0) pFiler->wrDouble(50, m_rotation * 180.0 / odgi::kPi);
   if (m_widthFactor != 1.0) pFiler->wrDouble(41, m_widthFactor);
@@ -271,7 +271,7 @@ OdResult OdDbText::dxfInFields(OdDbDxfFiler* pFiler) {
       case 39: m_thickness = pFiler->rdDouble(); break;
       case 10: pos = pFiler->rdPoint3d(); break;
       case 11: al = pFiler->rdPoint3d(); break;
-      case 40: h = pFiler->rdDouble(); break;
+      case 40: h = pFiler->rdDouble() / OdFont::kCapHeightRatio; break;
       case 1: m_text = pFiler->rdString(); break;
       case 50: rot = pFiler->rdDouble() * odgi::kPi / 180.0; break;
       case 41: wf = pFiler->rdDouble(); break;

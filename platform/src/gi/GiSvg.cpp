@@ -161,13 +161,55 @@ std::string OdGiSvgWriter::xmlEscape(const OdString& text) {
   return out;
 }
 
-std::string OdGiSvgWriter::currentColor() const {
-  OdUInt16 idx = traits().color();
-  if (idx == kOdGiColorByLayer) {
-    idx = m_resolver ? m_resolver(traits().layer()) : 7;
-    if (idx == 0 || idx >= 256) idx = 7;
+namespace {
+// Relative luminance of an sRGB colour (0 black .. 1 white).
+double luminance(OdUInt32 rgb) {
+  auto lin = [](OdUInt32 c) {
+    const double v = c / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin((rgb >> 16) & 0xFF) + 0.7152 * lin((rgb >> 8) & 0xFF) +
+         0.0722 * lin(rgb & 0xFF);
+}
+double contrast(OdUInt32 a, OdUInt32 b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+}  // namespace
+
+OdUInt32 OdGiSvgWriter::visibleColor(OdUInt32 rgb, OdUInt32 background) {
+  rgb &= 0xFFFFFF;
+  if (contrast(rgb, background) >= kMinContrast) return rgb;
+  // Mix towards black on a light background (white on a dark one) in small steps until the
+  // colour stands out; the hue is kept as far as it can be.
+  const bool light = luminance(background) >= 0.18;
+  const double target = light ? 0.0 : 255.0;
+  OdUInt32 out = rgb;
+  for (int step = 1; step <= 20 && contrast(out, background) < kMinContrast; ++step) {
+    const double t = step / 20.0;
+    OdUInt32 mixed = 0;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+      const double c = ((rgb >> shift) & 0xFF) * (1 - t) + target * t;
+      mixed |= static_cast<OdUInt32>(std::lround(c)) << shift;
+    }
+    out = mixed;
   }
-  return rgbToHex(colorIndexToRgb(idx, m_background));
+  return out;
+}
+
+std::string OdGiSvgWriter::currentColor() const {
+  OdUInt32 rgb;
+  if (traits().hasTrueColor()) {
+    rgb = traits().trueColor();
+  } else {
+    OdUInt16 idx = traits().color();
+    if (idx == kOdGiColorByLayer) {
+      idx = m_resolver ? m_resolver(traits().layer()) : 7;
+      if (idx == 0 || idx >= 256) idx = 7;
+    }
+    rgb = colorIndexToRgb(idx, m_background);
+  }
+  return rgbToHex(m_keepVisible ? visibleColor(rgb, m_background) : rgb);
 }
 
 // Stroke attributes: a width in drawing units, or a hairline (one pixel, or the line weight's

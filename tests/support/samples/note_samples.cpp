@@ -10,6 +10,7 @@
 #include "VQNoteCloudLine.h"
 #include "VQNoteEllipse.h"
 #include "VQNoteHandDrawLine.h"
+#include "VQNoteLeader.h"
 #include "VQNoteLine.h"
 #include "VQNotePictrue.h"
 #include "VQNoteRect.h"
@@ -145,6 +146,26 @@ const std::vector<NoteSample> kSamples = {
      6,
      {},
      false},
+    {"VQNoteLeader",
+     "VQNoteText",
+     2,
+     [] {
+       VQNoteLeaderPtr p = VQNoteLeader::createObject();
+       setBaseFields(p.get(), L"sample-leader");
+       p->SetText(L"Crack\r\nin the plaster");
+       p->SetTextPosition(OdGePoint3d(-15, 22, 3));
+       p->SetRotation(0.3);
+       // Right of the anchor and below it: the text stands on the left.
+       p->SetLeaderPoint(OdGePoint3d(41, -9, 3));
+       return OdDbEntityPtr(p);
+     },
+     "VQNoteLeader.hex",
+     7,
+     {},
+     false,
+     // Only the leader point turns with the note: the side of the text is decided afresh in
+     // the user coordinate system, and the landing grip lies along the user X axis.
+     {VQNoteLeader::kLeaderGripPoint}},
     {"VQNotePictrue",
      "VQNoteBase",
      2,
