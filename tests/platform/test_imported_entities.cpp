@@ -506,4 +506,22 @@ TEST(VisibleColor, ColoursTooCloseToTheBackgroundAreMixedAway) {
   }
 }
 
+// Kept visible are lines and text; a filled area keeps its own colour, so that a pale fill
+// under a note's text stays pale instead of turning dark.
+TEST(VisibleColor, FilledAreasKeepTheirColourLinesAreMixedAway) {
+  OdGiSvgWriter svg;
+  svg.setKeepColorsVisible(true);
+  svg.traits().setColor(51);  // pale yellow
+  const std::string pale = OdGiSvgWriter::rgbToHex(OdGiSvgWriter::colorIndexToRgb(51));
+  const OdGePoint3d square[4] = {OdGePoint3d(0, 0, 0), OdGePoint3d(10, 0, 0),
+                                 OdGePoint3d(10, 10, 0), OdGePoint3d(0, 10, 0)};
+  svg.traits().setFillType(kOdGiFillAlways);
+  svg.polygon(4, square);
+  svg.traits().setFillType(kOdGiFillNever);
+  svg.polyline(2, square);
+  const std::string doc = svg.document();
+  EXPECT_NE(doc.find("fill=\"" + pale + "\" stroke=\"none\""), std::string::npos) << doc;
+  EXPECT_EQ(doc.find("stroke=\"" + pale + "\""), std::string::npos) << doc;
+}
+
 }  // namespace

@@ -92,7 +92,9 @@ class OdGiSvgWriter : public OdGiBaseContext {
             double height, double width, double oblique, const OdString& msg) override;
 
  private:
-  std::string currentColor() const;
+  // The traits' colour; kept visible on the background (when asked) for lines and text, but
+  // not for filled areas: a pale fill under a note's text must stay pale.
+  std::string currentColor(bool area = false) const;
   std::string strokeAttrs(double width) const;
   void indent();
 

@@ -197,7 +197,7 @@ OdUInt32 OdGiSvgWriter::visibleColor(OdUInt32 rgb, OdUInt32 background) {
   return out;
 }
 
-std::string OdGiSvgWriter::currentColor() const {
+std::string OdGiSvgWriter::currentColor(bool area) const {
   OdUInt32 rgb;
   if (traits().hasTrueColor()) {
     rgb = traits().trueColor();
@@ -209,7 +209,7 @@ std::string OdGiSvgWriter::currentColor() const {
     }
     rgb = colorIndexToRgb(idx, m_background);
   }
-  return rgbToHex(m_keepVisible ? visibleColor(rgb, m_background) : rgb);
+  return rgbToHex(m_keepVisible && !area ? visibleColor(rgb, m_background) : rgb);
 }
 
 // Stroke attributes: a width in drawing units, or a hairline (one pixel, or the line weight's
@@ -297,7 +297,7 @@ void OdGiSvgWriter::circle(const OdGePoint3d& center, double radius, const OdGeV
   if (!(radius > 0) || !std::isfinite(radius)) return;
   const bool filled = traits().fillType() == kOdGiFillAlways;
   const std::string paint =
-      filled ? "fill=\"" + currentColor() + "\" stroke=\"none\"" : strokeAttrs(0.0);
+      filled ? "fill=\"" + currentColor(true) + "\" stroke=\"none\"" : strokeAttrs(0.0);
   indent();
   if (isPlanZ(normal) || normal.isZeroLength()) {
     m_body << "<circle cx=\"" << num(center.x) << "\" cy=\"" << num(center.y) << "\" r=\""
@@ -361,7 +361,7 @@ void OdGiSvgWriter::circularArc(const OdGePoint3d& center, double radius,
   if (arcType != kOdGiArcSimple) d += " Z";
   indent();
   m_body << "<path d=\"" << d << "\" "
-         << (filled ? "fill=\"" + currentColor() + "\" stroke=\"none\"" : strokeAttrs(0.0))
+         << (filled ? "fill=\"" + currentColor(true) + "\" stroke=\"none\"" : strokeAttrs(0.0))
          << "/>\n";
 }
 
@@ -398,7 +398,7 @@ void OdGiSvgWriter::polyPolygon(OdInt32 numLoops, const OdInt32* pLoopSizes,
   const bool filled = traits().fillType() == kOdGiFillAlways;
   indent();
   m_body << "<path d=\"" << d << "\" fill-rule=\"evenodd\" "
-         << (filled ? "fill=\"" + currentColor() + "\" stroke=\"none\"" : strokeAttrs(0.0))
+         << (filled ? "fill=\"" + currentColor(true) + "\" stroke=\"none\"" : strokeAttrs(0.0))
          << "/>\n";
 }
 
