@@ -113,10 +113,13 @@ TEST_F(AttachViewTest, RenderGivesTheIconsTooltipsThatAreText) {
   const vqtest::SvgNote& picture = svg.notes[0];
   EXPECT_EQ(picture.cssClass, "VQNotePictrue");
   ASSERT_TRUE(picture.hasTooltip);
-  std::string expected;
+  // The title names the note, then lists its files.
+  ASSERT_FALSE(picture.dataHandle.empty());
+  std::string expected =
+      "\"" + picture.dataId + "\" VQNotePictrue (handle " + picture.dataHandle + ")";
   const std::vector<Attachment>& a = attachments();
   for (size_t i = 0; i < a.size(); ++i) {
-    if (i) expected += "\n";
+    expected += "\n";
     expected += "File " + std::to_string(i + 1) + ": " + a[i].shownPath;
     if (!a[i].comment.empty()) expected += "\n  Comment: " + a[i].shownComment;
   }
@@ -124,7 +127,8 @@ TEST_F(AttachViewTest, RenderGivesTheIconsTooltipsThatAreText) {
   EXPECT_GT(picture.shapes, 0);
   const vqtest::SvgNote& voice = svg.notes[1];
   ASSERT_TRUE(voice.hasTooltip);
-  EXPECT_EQ(voice.tooltip, "File 1: voice/<b>.m4a");
+  EXPECT_EQ(voice.tooltip, "\"" + voice.dataId + "\" VQNoteVoice (handle " + voice.dataHandle +
+                               ")\nFile 1: voice/<b>.m4a");
   // The markup in the paths is text of the document, never elements of it.
   const std::string doc = vqtest::readFile(svgFile);
   EXPECT_EQ(doc.find("<script"), std::string::npos);

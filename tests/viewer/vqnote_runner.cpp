@@ -186,6 +186,25 @@ SvgSummary readSvg(const std::string& path) {
         for (size_t i = 0; hex != "-" && i + 1 < hex.size(); i += 2)
           n.tooltip += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
       }
+    } else if (kind == "data") {
+      std::string id, hex[3];
+      in >> id >> hex[0] >> hex[1] >> hex[2];
+      std::string text[3];
+      for (int k = 0; k < 3; ++k)
+        for (size_t i = 0; hex[k] != "-" && i + 1 < hex[k].size(); i += 2)
+          text[k] += static_cast<char>(std::stoi(hex[k].substr(i, 2), nullptr, 16));
+      for (SvgNote& n : s.notes) {
+        if (n.id != id) continue;
+        n.dataId = text[0];
+        n.dataClass = text[1];
+        n.dataHandle = text[2];
+      }
+    } else if (kind == "labels") {
+      std::string id, label;
+      in >> id;
+      for (SvgNote& n : s.notes)
+        if (n.id == id)
+          while (in >> label) n.gripLabels.push_back(label);
     } else if (kind == "ucs") {
       std::string rest;
       std::getline(in, rest);

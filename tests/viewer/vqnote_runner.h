@@ -49,6 +49,9 @@ struct SvgNote {
   int shapes = 0;
   int gripGlyphs = 0;
   std::vector<double> strokeWidths;
+  // The group's data attributes, and the texts of its grip labels in order.
+  std::string dataId, dataClass, dataHandle;
+  std::vector<std::string> gripLabels;
   bool hasTooltip = false;
   std::string tooltip;  // the text of the group's <title>, UTF-8
 };

@@ -15,6 +15,7 @@
 #include "DbFiler.h"
 #include "DbFiles.h"
 #include "DemoPlan.h"
+#include "Edit.h"
 #include "Errors.h"
 #include "Files.h"
 #include "GripEngine.h"
@@ -295,24 +296,11 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
   VqSession session(sessionOptions(module));
   OdDbDatabase* pDb = session.openDrawing(file);
 
-  std::vector<OdDbObjectId> matches;
-  for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
-    OdDbEntityPtr pEnt = VqSession::openEntity(id);
-    if (!pEnt.isNull() && session.isNote(pEnt.get()) &&
-        session.noteId(pEnt.get()) == OdString::fromUtf8(options.noteId))
-      matches.push_back(id);
-  }
-  if (matches.empty())
-    throw VqCommandError("no note with the id \"" + options.noteId + "\" in " + file);
-  if (matches.size() > 1) {
-    // Dragging whichever comes first would edit a note the user may not have meant.
-    std::string handles;
-    for (const OdDbObjectId& id : matches)
-      handles += (handles.empty() ? "" : ", ") + VqSession::handleText(id);
-    throw VqCommandError(std::to_string(matches.size()) + " notes have the id \"" + options.noteId +
-                         "\" in " + file + " (handles " + handles + "); nothing was dragged");
-  }
-  const OdDbObjectId noteId = matches.front();
+  VqNoteChoice choice;
+  choice.id = options.noteId;
+  choice.byHandle = !options.handle.empty();
+  choice.handle = options.handle;
+  const OdDbObjectId noteId = vqFindNote(session, choice, file, "dragged");
 
   // The view the drag happens in: the fitted view, zoomed as asked, far enough out that the drag
   // fits in the pixel coordinates that window messages carry.

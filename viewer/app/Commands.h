@@ -19,6 +19,7 @@ int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice&
 
 struct VqDragOptions {
   std::string noteId;
+  std::string handle;  // the note by its handle instead (empty: by noteId)
   int grip = 0;
   double dx = 0, dy = 0;  // the drag, in drawing units
   bool hasZoom = false;

@@ -21,7 +21,8 @@ const FormatRow kFormats[] = {{VqFormat::kSvg, "svg", ".svg"},
                               {VqFormat::kPng, "png", ".png"},
                               {VqFormat::kPdf, "pdf", ".pdf"},
                               {VqFormat::kDxf, "dxf", ".dxf"},
-                              {VqFormat::kDrawing, "vqd", ".vqd"}};
+                              {VqFormat::kDrawing, "vqd", ".vqd"},
+                              {VqFormat::kJson, "json", ".json"}};
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),

@@ -13,6 +13,7 @@
 #include "Ge/GeMatrix3d.h"
 #include "Gi/GiSvg.h"
 #include "GripEngine.h"
+#include "NoteSvg.h"
 #include "OdError.h"
 #include "Raster.h"
 #include "Session.h"
@@ -220,9 +221,9 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
     if (pEnt.isNull()) continue;
     OdString cls = VqSession::className(pEnt.get());
     if (VqSession::isProxy(pEnt.get())) cls += OD_T(" proxy");
-    svg.beginGroup(OdString::fromUtf8("note-" + VqSession::handleText(id)), cls);
-    const OdString tooltip = attachmentTooltip(session, pEnt.get());
-    if (!tooltip.isEmpty()) svg.groupTitle(tooltip);
+    svg.beginGroup(OdString::fromUtf8("note-" + VqSession::handleText(id)), cls,
+                   vqNoteSvgAttributes(session, pEnt.get(), id));
+    svg.groupTitle(vqNoteSvgTitle(session, pEnt.get(), id, attachmentTooltip(session, pEnt.get())));
     if (drawEntity(svg, pEnt.get(), id))
       ++report.entities;
     else
@@ -244,6 +245,7 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
                " could not be drawn: " + e.what());
       }
       svg.endGroup();
+      vqLabelGrips(svg, engine);
       engine.clearSelection();
     }
     svg.endGroup();

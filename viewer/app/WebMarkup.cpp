@@ -15,8 +15,6 @@
 
 using nlohmann::json;
 
-#if VQMARKUP_API_VERSION >= 3
-
 namespace {
 
 const size_t kMaxPoints = 2000;
@@ -181,12 +179,3 @@ void VqWebMarkup::add(const json& request) {
   pNote.release();
   m_view.noteAdded(added);
 }
-#else
-// TEMPORARY until the note kinds land on main.
-json VqWebMarkup::kinds() const {
-  return json::array();
-}
-void VqWebMarkup::add(const json&) {
-  throw VqUsageError("no note kinds");
-}
-#endif

@@ -6,6 +6,12 @@
 //   vqnote list FILE [--no-module]
 //   vqnote dxf FILE -o OUT.dxf
 //   vqnote drag FILE --note ID --grip N --by DX,DY [-o OUT] [--zoom Z]
+//   vqnote new FILE
+//   vqnote add KIND FILE [options] [-o OUT]
+//   vqnote erase|set|grips FILE (--note ID | --handle H) [options] [-o OUT]
+//   vqnote kinds
+//   vqnote export FILE -o OUT.json
+//   vqnote import FILE NOTES.json [-o OUT]
 //   vqnote serve FILE [--port N]
 //   vqnote help [COMMAND]
 //
@@ -28,6 +34,8 @@
 
 #include "Cli.h"
 #include "Commands.h"
+#include "DbFiles.h"
+#include "Edit.h"
 #include "Errors.h"
 #include "Files.h"
 #include "OdError.h"
@@ -206,7 +214,8 @@ int main(int argc, char** argv) {
   CLI::App* render = app.add_subcommand("render", "Render a drawing to SVG, PNG or PDF");
   render
       ->add_option("FILE", files,
-                   "The drawing (.vqd, or .dxf of any program); with several, OUT is a folder that gets one picture each")
+                   "The drawing (.vqd, or .dxf of any program); with several, OUT is a folder that "
+                   "gets one picture each")
       ->type_name("FILE")
       ->required();
   std::string format;
@@ -238,29 +247,49 @@ int main(int argc, char** argv) {
   addModuleOption(render, module, true);
 
   CLI::App* list = app.add_subcommand("list", "Print the listing of every note of a drawing");
-  list->add_option("FILE", files, "The drawings (.vqd, or .dxf of any program), listed one after the other")
+  list->add_option("FILE", files,
+                   "The drawings (.vqd, or .dxf of any program), listed one after the other")
       ->type_name("FILE")
       ->required();
   addModuleOption(list, module, true);
 
   CLI::App* dxf =
       app.add_subcommand("dxf", "Save a drawing as DXF (notes keep only their class markers)");
-  dxf->add_option("FILE", file, "The drawing (.vqd, or .dxf of any program)")->type_name("FILE")->required();
+  dxf->add_option("FILE", file, "The drawing (.vqd, or .dxf of any program)")
+      ->type_name("FILE")
+      ->required();
   dxf->add_option("-o,--out", out, "The DXF file to write, or - for standard output")
       ->type_name("OUT")
       ->required();
   addModuleOption(dxf, module, false);
 
+  VqNoteValues values;
+  VqNoteChoice choice;
+  std::string kind, jsonFile;
+  bool listJson = false;
   CLI::App* drag = app.add_subcommand(
       "drag",
       "Drag a grip of a note through the host's grip engine and message filters, then save");
   drag->add_option("FILE", file, "The drawing (.vqd, or .dxf of any program)")
       ->type_name("FILE")
       ->required();
-  drag->add_option("--note", noteId, "The id of the note")->type_name("ID")->required();
-  drag->add_option("--grip", grip, "The number of the grip (0, 1, ...)")
+  CLI::Option* dragNote = drag->add_option("--note", noteId, "The id of the note")->type_name("ID");
+  drag->add_option("--handle", choice.handle, "The note by its handle, as list shows it")
+      ->type_name("H")
+      ->excludes(dragNote);
+  drag->add_option("--grip", grip,
+                   "The number of the grip, as vqnote grips FILE --note ID lists them")
       ->type_name("N")
       ->required();
+  drag->footer(
+      "Grip numbers: each note numbers its grips 0, 1, ... and vqnote grips lists every grip's "
+      "number, role and position (render --grips labels them). Line and arrow: 0 start, 1 end, "
+      "2 rotation, 3 move. Rectangle, ellipse and text: 0 to 3 the corners (top left, bottom "
+      "left, bottom right, top right), 4 rotation, 5 move. Freehand and cloud: 0 and 1 the frame "
+      "(they do not move), 2 rotation, 3 move. Leader: 0 the leader point, 1 the text (moves the "
+      "text block), 2 to 5 the corners, 6 move. Picture and voice: 0 move. The corners of a text "
+      "or leader resize its text. A rotation grip turns the note about "
+      "its middle until it points the way the drag goes; a move grip moves the whole note.");
   drag->add_option("--by", by, "The drag DX,DY in drawing units")->type_name("DX,DY")->required();
   drag->add_option(
           "-o,--out", out,
@@ -277,6 +306,122 @@ int main(int argc, char** argv) {
       ->type_name("SECONDS");
   addModuleOption(drag, module, false);
 
+  // Making and editing notes, and their JSON.
+  auto addChoice = [&](CLI::App* cmd) {
+    CLI::Option* byId = cmd->add_option("--note", choice.id, "The id of the note")->type_name("ID");
+    CLI::Option* byHandle =
+        cmd->add_option("--handle", choice.handle, "The handle of the note, as list shows it")
+            ->type_name("H");
+    byId->excludes(byHandle);
+  };
+  auto addValues = [&](CLI::App* cmd, bool withText) {
+    cmd->add_option("--id", values.id, "The note's id")->type_name("ID");
+    cmd->add_option("--color", values.color, "Colour index (1-255; 256 by layer)")->type_name("N");
+    cmd->add_option("--text-color", values.textColor, "Colour index of the note's text")
+        ->type_name("N");
+    cmd->add_option("--fill", values.fill, "Background fill on or off")->type_name("on|off");
+    cmd->add_option("--fill-color", values.fillColor,
+                    "Colour index of the background fill (turns the fill on)")
+        ->type_name("N");
+    cmd->add_option("--weight", values.weight, "Line weight in screen pixels")->type_name("PX");
+    cmd->add_option("--text-size", values.textSize, "Text height in drawing units")
+        ->type_name("SIZE");
+    if (withText)
+      cmd->add_option("--text", values.text, "The text (text and leader); \\n starts a new line")
+          ->type_name("TEXT");
+  };
+
+  auto addLockWait = [&](CLI::App* cmd) {
+    cmd->add_option("--lock-wait", lockWait,
+                    "Seconds to wait for another process that is changing the drawing (default 5)")
+        ->type_name("SECONDS");
+    cmd->add_flag("--no-backup", noBackup,
+                  "Saving back to FILE: do not keep the drawing as it was in FILE.bak");
+  };
+
+  CLI::App* make = app.add_subcommand("new", "Write an empty drawing (with the note layer)");
+  make->add_option("FILE", file, "The drawing to write (.vqd)")->type_name("FILE")->required();
+  addModuleOption(make, module, false);
+
+  CLI::App* add = app.add_subcommand(
+      "add", "Add a note of a kind to a drawing, made as the host's markup command makes it");
+  add->add_option("KIND", kind,
+                  "The kind of note: line, arrow, rect, ellipse, freehand, cloud, "
+                  "text, leader, picture or voice")
+      ->type_name("KIND")
+      ->required();
+  add->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
+  add->add_option("-o,--out", out, "Save to this file instead of back to FILE")->type_name("OUT");
+  addValues(add, false);
+  for (const VqFieldOption& f : vqFieldOptions()) {
+    std::vector<std::string>& target = values.fields[f.name];
+    const std::string name = std::string("--") + f.name;
+    if (!*f.typeName) {
+      add->add_flag_callback(
+          name, [&target] { target = {"true"}; }, f.help);
+    } else {
+      // One value each time; only the options that may repeat collect several.
+      CLI::Option* opt = add->add_option(name, target, f.help)
+                             ->type_name(f.typeName)
+                             ->expected(1)
+                             ->allow_extra_args(false);
+      if (f.repeats)
+        opt->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+      else
+        opt->multi_option_policy(CLI::MultiOptionPolicy::Throw);
+    }
+  }
+  add->footer(
+      "Points are in drawing units, angles in degrees, line weights and arrow sizes in screen "
+      "pixels. Without --id the note gets KIND-N, the first number free. vqnote kinds lists "
+      "the kinds the note module has, each with its options, its grips and an example.");
+  addLockWait(add);
+  addModuleOption(add, module, false);
+
+  CLI::App* kindsCmd =
+      app.add_subcommand("kinds", "List the note kinds with their options and grips");
+  addModuleOption(kindsCmd, module, false);
+
+  CLI::App* erase = app.add_subcommand("erase", "Erase a note and save the drawing");
+  erase->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
+  addChoice(erase);
+  erase->add_option("-o,--out", out, "Save to this file instead of back to FILE")->type_name("OUT");
+  addLockWait(erase);
+  addModuleOption(erase, module, false);
+
+  CLI::App* set = app.add_subcommand("set", "Change a note's colours, fill, weight, text or id");
+  set->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
+  addChoice(set);
+  addValues(set, true);
+  set->add_option("-o,--out", out, "Save to this file instead of back to FILE")->type_name("OUT");
+  addLockWait(set);
+  addModuleOption(set, module, false);
+
+  CLI::App* gripsCmd =
+      app.add_subcommand("grips", "List a note's grips: number, role and position");
+  gripsCmd->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
+  addChoice(gripsCmd);
+  addModuleOption(gripsCmd, module, false);
+
+  list->add_flag("--json", listJson,
+                 "Print the notes as JSON (the schema of export; see the README)");
+
+  CLI::App* exportCmd =
+      app.add_subcommand("export", "Write the notes of a drawing as JSON, with their versions");
+  exportCmd->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
+  exportCmd->add_option("-o,--out", out, "The JSON file to write, or - for standard output")
+      ->type_name("OUT")
+      ->required();
+  addModuleOption(exportCmd, module, false);
+
+  CLI::App* importCmd = app.add_subcommand(
+      "import", "Add the notes of a JSON file (as export writes it) to a drawing and save it");
+  importCmd->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
+  importCmd->add_option("NOTES", jsonFile, "The notes (.json)")->type_name("NOTES")->required();
+  importCmd->add_option("-o,--out", out, "Save to this file instead of back to FILE")
+      ->type_name("OUT");
+  addLockWait(importCmd);
+  addModuleOption(importCmd, module, false);
   CLI::App* serve = app.add_subcommand(
       "serve",
       "Open a drawing in the browser: zoom, pan, select notes, drag their grips, add notes, save");
@@ -309,7 +454,9 @@ int main(int argc, char** argv) {
       std::string(), "NOT_EMPTY");
   for (CLI::App* cmd : app.get_subcommands({}))
     for (CLI::Option* opt : cmd->get_options())
-      if (opt->get_items_expected_min() > 0 && opt->get_name() != "--note") opt->check(notEmpty);
+      if (opt->get_items_expected_min() > 0 && opt->get_name() != "--note" &&
+          opt->get_name() != "--id")
+        opt->check(notEmpty);
 
   const std::string word = vqCommandWord(argc, argv);
   // The command itself; its failures become one line and an exit code.
@@ -342,6 +489,52 @@ int main(int argc, char** argv) {
         const std::vector<std::string> outs = vqOutputsInFolder(files, out, vqFormatName(o.format));
         return eachFile(files, [&](size_t i) { return vqRender(files[i], outs[i], o, module); });
       }
+      auto lockWaitMs = [&]() {
+        if (lockWait.empty()) return static_cast<int>(OdDbFileLock::kDefaultWaitMs);
+        const double seconds = parseNumber(lockWait, "--lock-wait");
+        if (!(seconds >= 0) || seconds > 3600)
+          throw VqUsageError("--lock-wait must be a number of seconds from 0 to 3600, not " +
+                             lockWait);
+        return static_cast<int>(seconds * 1000);
+      };
+      auto editSave = [&]() {
+        VqEditSave save;
+        save.out = out;
+        save.lockWaitMs = lockWaitMs();
+        save.backup = !noBackup;
+        return save;
+      };
+      auto noteChoice = [&]() {
+        if (!choice.handle.empty()) {
+          vqCheckHandle(choice.handle);
+          choice.byHandle = true;
+          std::transform(choice.handle.begin(), choice.handle.end(), choice.handle.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+          const size_t nonZero = choice.handle.find_first_not_of('0');
+          choice.handle = nonZero == std::string::npos ? "0" : choice.handle.substr(nonZero);
+        } else if (erase->count("--note") + set->count("--note") + gripsCmd->count("--note") == 0) {
+          throw VqUsageError("choose the note with --note ID or --handle H");
+        }
+        return choice;
+      };
+      values.hasId = add->count("--id") + set->count("--id") > 0;
+      if (make->parsed()) return vqNew(file, module);
+      if (add->parsed()) {
+        for (auto it = values.fields.begin(); it != values.fields.end();)
+          it = it->second.empty() ? values.fields.erase(it) : std::next(it);
+        return vqAdd(kind, file, values, editSave(), module);
+      }
+      if (kindsCmd->parsed()) return vqKinds(module);
+      if (erase->parsed()) return vqErase(file, noteChoice(), editSave(), module);
+      if (set->parsed()) return vqSet(file, noteChoice(), values, editSave(), module);
+      if (gripsCmd->parsed()) return vqGrips(file, noteChoice(), module);
+      if (exportCmd->parsed()) {
+        if (!vqIsStandardOutput(out)) vqCheckOutputIsNoDirectory(out);
+        vqOutputFormat(out, std::string(), {VqFormat::kJson}, "export");
+        return vqExport(file, out, module);
+      }
+      if (importCmd->parsed()) return vqImport(file, jsonFile, editSave(), module);
+      if (list->parsed() && listJson) return vqListJson(files, module);
       if (list->parsed())
         return eachFile(files, [&](size_t i) {
           if (i > 0) std::fputs("\n", stdout);
@@ -355,6 +548,11 @@ int main(int argc, char** argv) {
       if (drag->parsed()) {
         VqDragOptions o;
         o.noteId = noteId;
+        if (drag->count("--handle") > 0) {
+          o.handle = noteChoice().handle;
+        } else if (drag->count("--note") == 0) {
+          throw VqUsageError("choose the note with --note ID or --handle H");
+        }
         o.grip = grip;
         parsePair(by, "--by", o.dx, o.dy);
         if (!zoom.empty()) {
@@ -363,13 +561,7 @@ int main(int argc, char** argv) {
         }
         o.out = out;
         o.backup = !noBackup;
-        if (!lockWait.empty()) {
-          const double seconds = parseNumber(lockWait, "--lock-wait");
-          if (!(seconds >= 0) || seconds > 3600)
-            throw VqUsageError("--lock-wait must be a number of seconds from 0 to 3600, not " +
-                               lockWait);
-          o.lockWaitMs = static_cast<int>(seconds * 1000);
-        }
+        o.lockWaitMs = lockWaitMs();
         if (!out.empty()) {
           vqCheckOutputIsNoDirectory(out);
           vqOutputFormat(out, std::string(), {VqFormat::kDrawing, VqFormat::kDxf}, "drag");

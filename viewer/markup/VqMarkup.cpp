@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DbDatabase.h"
+#include "NoteKinds.h"
 #include "Ge/GeVector3d.h"
 #include "RxObject.h"
 #include "VQNoteArrow.h"
@@ -289,6 +290,8 @@ class Markup : public VqMarkup {
     comments.assign(commentList.begin(), commentList.end());
     return true;
   }
+
+  VqNoteKinds& noteKinds() override { return vqMarkupNoteKinds(); }
 };
 
 }  // namespace

@@ -5,6 +5,9 @@
 // one instance by the unmangled name below.
 #pragma once
 
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "DbDatabase.h"
@@ -15,7 +18,7 @@
 #include "OdString.h"
 
 // Raised whenever the interface below changes; vqnote refuses a library of another version.
-#define VQMARKUP_API_VERSION 2
+#define VQMARKUP_API_VERSION 3
 #define VQMARKUP_INSTANCE_SYMBOL "vqMarkupInstance"
 
 // The plan that the demo drawing shows (a two-room flat, drawing units are centimetres): the
@@ -35,6 +38,8 @@ struct VqDemoNote {
   OdString noteId;
   OdDbObjectId objectId;
 };
+
+class VqNoteKinds;
 
 class VqMarkup {
  public:
@@ -57,6 +62,70 @@ class VqMarkup {
   // (lists empty) for an entity that holds no attachments. The paths are text only.
   virtual bool noteAttachments(const OdDbEntity* pEntity, std::vector<OdString>& files,
                                std::vector<OdString>& comments) const = 0;
+
+  // Making and editing notes by kind.
+  virtual VqNoteKinds& noteKinds() = 0;
+};
+
+// The note kinds, for making and editing notes by name (vqnote add, set, grips, import).
+// Values go in and out as JSON: points [x, y, z] in drawing units, angles in radians, texts with
+// the note's own line breaks (CR LF), lists as arrays.
+enum class VqFieldType {
+  kPoint,   // [x, y, z]; the command line gives X,Y or X,Y,Z
+  kPoints,  // [[x, y, z], ...]; the command line gives "X,Y X,Y ..."
+  kAngle,   // radians; the command line gives degrees
+  kNumber,  // a number between min and max
+  kCount,   // a whole number between min and max
+  kText,    // a text; on the command line \n starts a new line
+  kTexts,   // a list of texts; the command line repeats the option
+  kFlag     // true or false; the command line gives the bare option
+};
+
+// One field of a note kind: the name of its JSON key and its command-line option (by default the
+// name in dashed form, "arrowSize" -> --arrow-size).
+struct VqFieldInfo {
+  std::string name;
+  std::string option;  // the command-line option without "--"
+  VqFieldType type = VqFieldType::kNumber;
+  std::string help;
+  bool required = false;    // add needs it
+  double min = 0, max = 0;  // for numbers and counts
+  int sinceVersion = 0;     // the first class version that holds the field
+};
+
+struct VqKindInfo {
+  std::string kind;       // the word on the command line ("line")
+  std::string className;  // the note class ("VQNoteLine")
+  std::string summary;
+  std::vector<VqFieldInfo> fields;     // in the order they are applied
+  std::vector<std::string> gripRoles;  // by grip number
+  std::vector<std::string> example;    // arguments of add that make a sample note
+  int classVersion = 0;                // the version of the class in the loaded module
+};
+
+// Bad values for a note (a missing or malformed field, a number out of range): the message
+// names the field.
+class VqNoteValueError : public std::invalid_argument {
+ public:
+  using std::invalid_argument::invalid_argument;
+};
+
+class VqNoteKinds {
+ public:
+  virtual ~VqNoteKinds() = default;
+  // The kinds whose class the loaded module registers, in the table's order.
+  virtual std::vector<VqKindInfo> kinds() const = 0;
+  // The kind of a note; empty when the note's class has no row.
+  virtual std::string kindOf(const OdDbEntity* pNote) const = 0;
+  // A new note (in no database) as a host's markup command makes it, in the current view:
+  // "class" or "kind" names it, the common keys (id, color, ...) and "fields" give its values;
+  // forAdd lets the kind prepare what a user gave (the cloud spaces its points). A "version"
+  // is recorded as the note's JSON version. Throws VqNoteValueError.
+  virtual OdDbEntityPtr makeNote(const nlohmann::ordered_json& note, bool forAdd) const = 0;
+  // Changes a note open for write: common keys and the kind's fields. Throws VqNoteValueError.
+  virtual void changeNote(OdDbEntity* pNote, const nlohmann::ordered_json& changes) const = 0;
+  // The note as JSON: class, kind, id, layer, colours, fields, versions (no handle).
+  virtual nlohmann::ordered_json noteJson(const OdDbEntity* pNote) const = 0;
 };
 
 // Default distance between the points of a cloud, in screen pixels: the size of its scallops.

@@ -24,6 +24,8 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 class OdGiSvgWriter : public OdGiBaseContext {
  public:
@@ -48,6 +50,9 @@ class OdGiSvgWriter : public OdGiBaseContext {
   // Opens a group <g id=... class=...> that the following primitives go into; groups nest.
   // Empty values leave the attribute out. Text is escaped for XML.
   void beginGroup(const OdString& id, const OdString& cssClass = OdString());
+  // The same with further attributes (name, value) in the order given, such as data-* ones.
+  void beginGroup(const OdString& id, const OdString& cssClass,
+                  const std::vector<std::pair<std::string, OdString>>& attributes);
   void endGroup();
   // A <title> in the open group (a tooltip for what the group shows; at the top level, for the
   // document). Escaped for XML like every text: line breaks stay, markup is text.

@@ -235,10 +235,17 @@ void OdGiSvgWriter::indent() {
 }
 
 void OdGiSvgWriter::beginGroup(const OdString& id, const OdString& cssClass) {
+  beginGroup(id, cssClass, {});
+}
+
+void OdGiSvgWriter::beginGroup(const OdString& id, const OdString& cssClass,
+                               const std::vector<std::pair<std::string, OdString>>& attributes) {
   indent();
   m_body << "<g";
   if (!id.isEmpty()) m_body << " id=\"" << xmlEscape(id) << "\"";
   if (!cssClass.isEmpty()) m_body << " class=\"" << xmlEscape(cssClass) << "\"";
+  for (const auto& a : attributes)
+    m_body << " " << a.first << "=\"" << xmlEscape(a.second) << "\"";
   m_body << ">\n";
   ++m_openGroups;
 }

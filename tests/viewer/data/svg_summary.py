@@ -5,6 +5,8 @@
 #   drawing STROKE-WIDTHS            (comma separated, "-" for none)
 #   note ID SHAPES GRIP-GLYPHS STROKE-WIDTHS CLASS...
 #   tooltip ID HEX                   (the note's <title> text, UTF-8 in hexadecimal)
+#   data ID HEX HEX HEX              (data-note-id, -class, -handle, UTF-8 in hexadecimal)
+#   labels ID N N ...                (the grip labels' texts)
 #   ucs X0,Y0 X1,Y1                  (the first axis of the coordinate-system icon)
 # A document that does not parse ends the script with a traceback and exit code 1.
 import sys
@@ -36,6 +38,16 @@ for g in doc.getElementsByTagName("g"):
             if sub.tagName == "g" and "grips" in sub.getAttribute("class").split():
                 glyphs += len(elements(sub))
         print("note", gid, len(shapes), glyphs, widths(shapes), g.getAttribute("class"))
+        data = [g.getAttribute("data-note-" + k).encode("utf-8").hex() or "-"
+                for k in ("id", "class", "handle")]
+        print("data", gid, *data)
+        for sub in elements(g):
+            if sub.tagName == "g" and "grip-labels" in sub.getAttribute("class").split():
+                # A text is a <text> element or a glyph outline that names it (aria-label).
+                texts = [t.getAttribute("aria-label") or
+                         "".join(c.data for c in t.childNodes if c.nodeType == c.TEXT_NODE)
+                         for t in elements(sub)]
+                print("labels", gid, *texts)
         for t in [e for e in elements(g) if e.tagName == "title"]:
             text = "".join(c.data for c in t.childNodes if c.nodeType == c.TEXT_NODE)
             print("tooltip", gid, text.encode("utf-8").hex() or "-")
