@@ -44,7 +44,7 @@ class OdDbDatabase : public OdRxObject {
   // Blocks.
   OdDbObjectId getModelSpaceId() const { return m_modelSpaceId; }
   OdDbObjectId getPaperSpaceId() const { return m_paperSpaceId; }
-  OdDbObjectId currentSpaceId() const { return m_currentSpaceId; }
+  const OdDbObjectId& currentSpaceId() const { return m_currentSpaceId; }
   // eInvalidInput unless the ID is a block record of this database.
   OdResult setCurrentSpace(const OdDbObjectId& blockId);
   // Adds a block record with that name; eDuplicateKey (and the null ID) if the name exists.

@@ -252,6 +252,9 @@ OdRxClass* odrxChildClassAt(const OdRxClass* pParent, int index);
     if (!pClass) throw OdError(eNotRegistered);                                                  \
     OdRxObjectPtr pObj = pClass->create();                                                       \
     if (pObj.isNull()) throw OdError(eOutOfMemory);                                              \
+    /* The class's own object needs no protocol lookup: the reference is handed over. */         \
+    if (pObj->isA() == pClass)                                                                   \
+      return OdSmartPtr<Class>(static_cast<Class*>(pObj.detach()), kOdRxObjAttach);              \
     OdSmartPtr<Class> pRes = Class::cast(pObj.get());                                            \
     if (pRes.isNull()) throw OdError_NotThatKindOfClass(pObj->isA(), pClass);                    \
     return pRes;                                                                                 \

@@ -3,6 +3,7 @@
 #include <link.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -64,13 +65,12 @@ class OdRxClassImpl : public OdRxClass {
       throw OdError(eNotApplicable, OdString(L"Class ") + m_name + L" has no pseudo-constructor");
     return pCons();
   }
+  // The pseudo-constructor is read at every object creation: an atomic, not the lock.
   OdPseudoConstructorType constructor() const override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_pCons;
+    return m_pCons.load(std::memory_order_acquire);
   }
   void setConstructor(OdPseudoConstructorType pCons) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_pCons = pCons;
+    m_pCons.store(pCons, std::memory_order_release);
   }
 
   OdRxObjectPtr addX(const OdRxClass* pProtocolClass, OdRxObject* pProtocolObject) override {
@@ -137,7 +137,9 @@ class OdRxClassImpl : public OdRxClass {
   void forgetAddressesIn(const void* pLinkMap) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_ppClass && odrxLinkMapOf(m_ppClass) == pLinkMap) m_ppClass = 0;
-    if (m_pCons && odrxLinkMapOf(reinterpret_cast<const void*>(m_pCons)) == pLinkMap) m_pCons = 0;
+    OdPseudoConstructorType pCons = m_pCons.load(std::memory_order_acquire);
+    if (pCons && odrxLinkMapOf(reinterpret_cast<const void*>(pCons)) == pLinkMap)
+      m_pCons.compare_exchange_strong(pCons, nullptr);
   }
 
  private:
@@ -146,7 +148,7 @@ class OdRxClassImpl : public OdRxClass {
   const OdString m_appName;
   OdRxClassPtr m_pParent;
   const OdString m_parentName;
-  OdPseudoConstructorType m_pCons;
+  std::atomic<OdPseudoConstructorType> m_pCons;
   const int m_dwgVer;
   const int m_maintVer;
   const int m_proxyFlags;
