@@ -181,6 +181,15 @@ class OdDbDwgMemoryFiler : public OdDbDwgFiler {
  private:
   bool take(void* out, OdUInt32 n);
   void put(const void* in, OdUInt32 n);
+  // Room for n more bytes (false and the status set when the buffer cannot hold them).
+  bool makeRoom(OdUInt32 n);
+  template <unsigned N>
+  void takeDoubles(double* out);
+  template <unsigned N>
+  void putDoubles(const double* in);
+  // Decodes a string's units into a sink (begin(count), then add(ch) per character).
+  template <class Sink>
+  bool decodeUtf16(Sink&& sink);
   void fail(OdResult code);
   OdDbObjectId readId();
   void writeId(const OdDbObjectId& id);

@@ -240,7 +240,7 @@ void OdDbDatabaseAccess::makeEmpty(OdDbDatabase* pDb) {
     pStub->m_pObject = nullptr;
     pStub->m_pDb = nullptr;
   }
-  std::map<OdDbHandle, OdDbStub*> stubs;
+  std::unordered_map<OdDbHandle, OdDbStub*> stubs;
   stubs.swap(pDb->m_stubs);
   for (OdDbObject* pObj : objects) pObj->release();
   for (auto& entry : stubs) entry.second->release();
