@@ -3,10 +3,11 @@
 // The document is laid out for a plan view (OdGiViewParams): world coordinates stay in drawing
 // units inside one group whose transform maps them to pixels with y flipped, so widths written
 // in the document are in drawing units. Zero-width lines are hairlines (class "hairline") one
-// pixel of the view wide (the line weight's pixels when the traits carry one). Polylines keep their bulges as arcs and their widths (tapered segments become
-// filled shapes); regions with holes (hatches) fill by the even-odd rule; filled circles and
-// polygons follow the traits' fill type; text is set in the font whose metrics the platform
-// measures texts with (OdFont.h), so a text's extents and its rendering agree.
+// pixel of the view wide (the line weight's pixels when the traits carry one). Polylines keep their
+// bulges as arcs and their widths (tapered segments become filled shapes); regions with holes
+// (hatches) fill by the even-odd rule; filled circles and polygons follow the traits' fill type;
+// text is set in the font whose metrics the platform measures texts with (OdFont.h), so a text's
+// extents and its rendering agree.
 //
 //   OdGiSvgWriter svg(view);
 //   svg.beginGroup(L"note-2A", L"VQNoteRect");
@@ -15,12 +16,12 @@
 //   std::string doc = svg.document();
 #pragma once
 
-#include "Gi/GiBaseContext.h"
-#include "OdString.h"
-
 #include <functional>
 #include <sstream>
 #include <string>
+
+#include "Gi/GiBaseContext.h"
+#include "OdString.h"
 
 class OdGiSvgWriter : public OdGiBaseContext {
  public:
@@ -77,10 +78,30 @@ class OdGiSvgWriter : public OdGiBaseContext {
   std::string currentColor() const;
   std::string strokeAttrs(double width) const;
   void indent();
+  std::string documentHead() const;
+  std::string documentTail() const;
+
+  // The body as drawn so far, appended to in place (a string stream would copy all of it
+  // again to hand it out).
+  struct Text {
+    std::string text;
+    Text& operator<<(const std::string& s) {
+      text += s;
+      return *this;
+    }
+    Text& operator<<(const char* s) {
+      text += s;
+      return *this;
+    }
+    Text& operator<<(char c) {
+      text += c;
+      return *this;
+    }
+  };
 
   LayerColorResolver m_resolver;
   OdUInt32 m_background = 0xFFFFFF;
   OdString m_title;
-  std::ostringstream m_body;
+  Text m_body;
   int m_openGroups = 0;
 };

@@ -1,27 +1,46 @@
 // The SVG draw context.
 #include "Gi/GiSvg.h"
 
-#include "Gi/GiPolyline.h"
-#include "GiMath.h"
-#include "OdFont.h"
-
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <vector>
 
+#include "Gi/GiPolyline.h"
+#include "GiMath.h"
+#include "OdFont.h"
+
 namespace {
 
-std::string num(double v) {
-  if (!std::isfinite(v)) return "0";
-  if (std::fabs(v) < 1e-12) return "0";
+// A coordinate as "%.10g" writes it; to_chars gives the same text without the locale and
+// format parsing, which dominated the writing of large drawings.
+void appendNum(std::string& out, double v) {
+  if (!std::isfinite(v) || std::fabs(v) < 1e-12) {
+    out += '0';
+    return;
+  }
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.10g", v);
-  return buf;
+  const std::to_chars_result r =
+      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 10);
+  out.append(buf, r.ptr);
 }
 
-std::string pt(const OdGePoint3d& p) { return num(p.x) + "," + num(p.y); }
+std::string num(double v) {
+  std::string s;
+  appendNum(s, v);
+  return s;
+}
+
+std::string pt(const OdGePoint3d& p) {
+  std::string s;
+  s.reserve(24);
+  appendNum(s, p.x);
+  s += ',';
+  appendNum(s, p.y);
+  return s;
+}
 
 bool isPlanZ(const OdGeVector3d& n) {
   const double len = n.length();
@@ -84,12 +103,36 @@ OdUInt32 OdGiSvgWriter::colorIndexToRgb(OdUInt16 index, OdUInt32 background) {
   const double p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
   double rr, gg, bb;
   switch (sector) {
-    case 0: rr = v; gg = t; bb = p; break;
-    case 1: rr = q; gg = v; bb = p; break;
-    case 2: rr = p; gg = v; bb = t; break;
-    case 3: rr = p; gg = q; bb = v; break;
-    case 4: rr = t; gg = p; bb = v; break;
-    default: rr = v; gg = p; bb = q; break;
+    case 0:
+      rr = v;
+      gg = t;
+      bb = p;
+      break;
+    case 1:
+      rr = q;
+      gg = v;
+      bb = p;
+      break;
+    case 2:
+      rr = p;
+      gg = v;
+      bb = t;
+      break;
+    case 3:
+      rr = p;
+      gg = q;
+      bb = v;
+      break;
+    case 4:
+      rr = t;
+      gg = p;
+      bb = v;
+      break;
+    default:
+      rr = v;
+      gg = p;
+      bb = q;
+      break;
   }
   // Channels are truncated, as in the standard palette (half of 255 is 0x7f).
   auto c = [](double x) {
@@ -109,11 +152,21 @@ std::string OdGiSvgWriter::xmlEscape(const OdString& text) {
   for (int i = 0; i < text.getLength(); ++i) {
     const unsigned long c = static_cast<unsigned long>(text.getAt(i));
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
       default:
         // Characters XML 1.0 does not allow are dropped.
         if (c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
@@ -172,7 +225,9 @@ void OdGiSvgWriter::endGroup() {
   m_body << "</g>\n";
 }
 
-std::string OdGiSvgWriter::document() const {
+// The document is the head, the body as drawn, and the tail that closes what is open; it is
+// put together with one copy of the body, and written to a file with none.
+std::string OdGiSvgWriter::documentHead() const {
   const OdGiViewParams& v = view();
   const double s = 1.0 / v.unitsPerPixel;
   std::ostringstream doc;
@@ -186,20 +241,34 @@ std::string OdGiSvgWriter::document() const {
   doc << "  <g id=\"world\" transform=\"matrix(" << num(s) << " 0 0 " << num(-s) << " "
       << num(v.widthPx * 0.5 - v.centerX * s) << " " << num(v.heightPx * 0.5 + v.centerY * s)
       << ")\">\n";
-  doc << m_body.str();
-  for (int i = m_openGroups; i > 0; --i) {
-    for (int k = 0; k < i + 1; ++k) doc << "  ";
-    doc << "</g>\n";
-  }
-  doc << "  </g>\n</svg>\n";
   return doc.str();
+}
+
+std::string OdGiSvgWriter::documentTail() const {
+  std::string tail;
+  for (int i = m_openGroups; i > 0; --i) {
+    for (int k = 0; k < i + 1; ++k) tail += "  ";
+    tail += "</g>\n";
+  }
+  tail += "  </g>\n</svg>\n";
+  return tail;
+}
+
+std::string OdGiSvgWriter::document() const {
+  const std::string head = documentHead(), tail = documentTail();
+  std::string doc;
+  doc.reserve(head.size() + m_body.text.size() + tail.size());
+  doc += head;
+  doc += m_body.text;
+  doc += tail;
+  return doc;
 }
 
 bool OdGiSvgWriter::writeFile(const std::string& path) const {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   if (!f) return false;
-  const std::string d = document();
-  f.write(d.data(), static_cast<std::streamsize>(d.size()));
+  for (const std::string& part : {documentHead(), m_body.text, documentTail()})
+    f.write(part.data(), static_cast<std::streamsize>(part.size()));
   return static_cast<bool>(f);
 }
 
@@ -221,7 +290,8 @@ void OdGiSvgWriter::circle(const OdGePoint3d& center, double radius, const OdGeV
   const int n = 128;
   for (int i = 0; i < n; ++i) {
     const double t = odgi::kTwoPi * i / n;
-    m_body << (i ? " L" : "M") << pt(center + x * (radius * std::cos(t)) + y * (radius * std::sin(t)));
+    m_body << (i ? " L" : "M")
+           << pt(center + x * (radius * std::cos(t)) + y * (radius * std::sin(t)));
   }
   m_body << " Z\" " << paint << "/>\n";
 }
@@ -246,9 +316,14 @@ void OdGiSvgWriter::circularArc(const OdGePoint3d& center, double radius,
   }
   const double sweep = std::max(-odgi::kTwoPi, std::min(odgi::kTwoPi, sweepAngle));
   const bool filled = traits().fillType() == kOdGiFillAlways && arcType != kOdGiArcSimple;
-  auto at = [&](double t) { return center + sx * (radius * std::cos(t)) + sy * (radius * std::sin(t)); };
+  auto at = [&](double t) {
+    return center + sx * (radius * std::cos(t)) + sy * (radius * std::sin(t));
+  };
   std::string d;
-  if (arcType == kOdGiArcSector) d = "M" + pt(center) + " L" + pt(at(0)); else d = "M" + pt(at(0));
+  if (arcType == kOdGiArcSector)
+    d = "M" + pt(center) + " L" + pt(at(0));
+  else
+    d = "M" + pt(at(0));
   if (isPlanZ(n)) {
     // Counter-clockwise in world xy when the normal points up and the sweep is positive.
     const bool ccw = (sweep > 0) == (n.z > 0);
@@ -269,8 +344,8 @@ void OdGiSvgWriter::circularArc(const OdGePoint3d& center, double radius,
          << "/>\n";
 }
 
-void OdGiSvgWriter::polyline(OdInt32 nbPoints, const OdGePoint3d* pVertexList,
-                             const OdGeVector3d*, OdGsMarker) {
+void OdGiSvgWriter::polyline(OdInt32 nbPoints, const OdGePoint3d* pVertexList, const OdGeVector3d*,
+                             OdGsMarker) {
   if (nbPoints <= 0 || !pVertexList) return;
   indent();
   if (nbPoints == 1) {  // a point: a dot of one pixel
@@ -293,7 +368,8 @@ void OdGiSvgWriter::polyPolygon(OdInt32 numLoops, const OdInt32* pLoopSizes,
   size_t k = 0;
   for (OdInt32 i = 0; i < numLoops; ++i) {
     const OdInt32 n = std::max<OdInt32>(0, pLoopSizes[i]);
-    for (OdInt32 j = 0; j < n; ++j) d += (j ? " L" : (d.empty() ? "M" : " M")) + pt(pVertexList[k + j]);
+    for (OdInt32 j = 0; j < n; ++j)
+      d += (j ? " L" : (d.empty() ? "M" : " M")) + pt(pVertexList[k + j]);
     if (n > 0) d += " Z";
     k += static_cast<size_t>(n);
   }
@@ -308,7 +384,8 @@ void OdGiSvgWriter::polyPolygon(OdInt32 numLoops, const OdInt32* pLoopSizes,
 void OdGiSvgWriter::pline(const OdGiPolyline& pl, OdUInt32 fromIndex, OdUInt32 numSegs) {
   const unsigned n = pl.numVerts();
   if (n == 0) return;
-  const OdGeVector3d normal = pl.normal().isZeroLength() ? OdGeVector3d::kZAxis : pl.normal().normal();
+  const OdGeVector3d normal =
+      pl.normal().isZeroLength() ? OdGeVector3d::kZAxis : pl.normal().normal();
   const double elev = pl.elevation();
   auto world = [&](const OdGePoint2d& p) { return odgi::planeToWorld(normal, elev, p.x, p.y); };
   if (n == 1) {
@@ -405,7 +482,8 @@ void OdGiSvgWriter::pline(const OdGiPolyline& pl, OdUInt32 fromIndex, OdUInt32 n
     }
     double total = 0;
     std::vector<double> at(1, 0.0);
-    for (size_t k = 1; k < centre.size(); ++k) at.push_back(total += centre[k].distanceTo(centre[k - 1]));
+    for (size_t k = 1; k < centre.size(); ++k)
+      at.push_back(total += centre[k].distanceTo(centre[k - 1]));
     for (size_t k = 0; k < centre.size(); ++k) {
       const OdGePoint3d& p = centre[k];
       const OdGePoint3d& q0 = centre[k == 0 ? 0 : k - 1];
@@ -428,8 +506,8 @@ void OdGiSvgWriter::pline(const OdGiPolyline& pl, OdUInt32 fromIndex, OdUInt32 n
 }
 
 void OdGiSvgWriter::text(const OdGePoint3d& position, const OdGeVector3d& normal,
-                         const OdGeVector3d& direction, double height, double width,
-                         double oblique, const OdString& msg) {
+                         const OdGeVector3d& direction, double height, double width, double oblique,
+                         const OdString& msg) {
   if (msg.isEmpty() || !(height > 0) || !std::isfinite(height)) return;
   const OdGeVector3d n = normal.isZeroLength() ? OdGeVector3d::kZAxis : normal.normal();
   OdGeVector3d d = direction.orthoProject(n);
@@ -445,8 +523,8 @@ void OdGiSvgWriter::text(const OdGePoint3d& position, const OdGeVector3d& normal
   const double a = wf * d.x, b = wf * d.y;
   const double c = -(up.x + t * d.x), e = -(up.y + t * d.y);
   indent();
-  m_body << "<text transform=\"matrix(" << num(a) << " " << num(b) << " " << num(c) << " "
-         << num(e) << " " << num(position.x) << " " << num(position.y) << ")\" font-family=\""
+  m_body << "<text transform=\"matrix(" << num(a) << " " << num(b) << " " << num(c) << " " << num(e)
+         << " " << num(position.x) << " " << num(position.y) << ")\" font-family=\""
          << OdFont::svgFontFamily() << "\" font-size=\"" << num(height) << "\" fill=\""
          << currentColor() << "\" style=\"font-kerning:none\" xml:space=\"preserve\">"
          << xmlEscape(msg) << "</text>\n";
