@@ -63,6 +63,13 @@ long statusBytes(const char* key) {
   return 0;
 }
 
+// Starts a new peak: freed memory goes back to the system and the peak resident size is
+// brought down to the current one, so that the next peak is one operation's.
+void resetPeak() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 // Bytes of the heap in use.
 long heapInUse() {
   const struct mallinfo2 mi = mallinfo2();
@@ -167,6 +174,17 @@ void figure(const char* name, double value) {
   std::fflush(stdout);
 }
 
+// The per-note time of an operation and the process's peak resident size while it ran, over
+// the resident size before the drawing was built, per note: "<op>" and "<op>_peak".
+long g_rssStart = 0;
+double g_perNote = 1.0;
+void operation(const std::string& name, int reps, const std::function<void()>& fn) {
+  resetPeak();
+  figure(name.c_str(), fastest(reps, fn) * g_perNote);
+  figure((name + "_peak").c_str(),
+         static_cast<double>(statusBytes("VmHWM") - g_rssStart) * g_perNote);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,60 +217,43 @@ int main(int argc, char** argv) {
   view.unitsPerPixel = side * kPitch / 500.0;
   vqHostSetView(view);
 
-  figure("draw", fastest(o.reps, [&] {
-                   ReadingContext ctx;
-                   drawAll(ctx, db.get());
-                 }) * perNote);
+  g_rssStart = rssStart;
+  g_perNote = perNote;
+  operation("draw", o.reps, [&] {
+    ReadingContext ctx;
+    drawAll(ctx, db.get());
+  });
 
   OdGiViewParams svgView;
   svgView.centerX = view.centre.x;
   svgView.centerY = view.centre.y;
   svgView.unitsPerPixel = view.unitsPerPixel;
   size_t svgBytes = 0;
-  figure("svg", fastest(o.reps, [&] {
-                  OdGiSvgWriter svg(svgView);
-                  drawAll(svg, db.get());
-                  svgBytes = svg.document().size();
-                }) * perNote);
+  operation("svg", o.reps, [&] {
+    OdGiSvgWriter svg(svgView);
+    drawAll(svg, db.get());
+    svgBytes = svg.document().size();
+  });
   figure("svg_bytes_per_note", static_cast<double>(svgBytes) * perNote);
 
   const std::string vqd = o.dir + "/scale_bench_" + std::to_string(n) + ".vqd";
   const std::string dxf = o.dir + "/scale_bench_" + std::to_string(n) + ".dxf";
-  figure("save", fastest(o.reps, [&] {
-                   if (odSaveDatabase(db.get(), OdString(vqd.c_str())) != eOk) std::abort();
-                 }) * perNote);
-  figure("dxf_write", fastest(o.reps, [&] {
-                        if (odSaveDxf(db.get(), OdString(dxf.c_str())) != eOk) std::abort();
-                      }) * perNote);
-
-  // Loading, and releasing what was loaded, each timed on its own.
-  double tLoad = 1e300, tRelease = 1e300;
-  for (int r = 0; r < o.reps; ++r) {
-    const double t0 = now();
-    OdDbDatabasePtr loaded = odLoadDatabase(OdString(vqd.c_str()));
-    const double t1 = now();
-    loaded.release();
-    tLoad = std::min(tLoad, t1 - t0);
-    tRelease = std::min(tRelease, now() - t1);
-  }
-  figure("load", tLoad * perNote);
-  figure("release", tRelease * perNote);
-  figure("dxf_read", fastest(o.reps, [&] {
-                       OdDbDatabasePtr loaded = odLoadDxf(OdString(dxf.c_str()));
-                       if (loaded.isNull()) std::abort();
-                     }) * perNote);
-  vqHostSetCurrentDatabase(db.get());
-  vqHostSetView(view);
+  operation("save", o.reps, [&] {
+    if (odSaveDatabase(db.get(), OdString(vqd.c_str())) != eOk) std::abort();
+  });
+  operation("dxf_write", o.reps, [&] {
+    if (odSaveDxf(db.get(), OdString(dxf.c_str())) != eOk) std::abort();
+  });
 
   // A crossing selection of the whole drawing.
   const double lo[3] = {-kPitch, -kPitch, 0}, hi[3] = {(side + 1) * kPitch, (side + 1) * kPitch, 0};
   OdInt32 selected = 0;
-  figure("selection", fastest(o.reps, [&] {
-                        ads_name ss;
-                        if (yxedSSGet(L"C", lo, hi, nullptr, ss) != RTNORM) std::abort();
-                        yxedSSLength(ss, &selected);
-                        yxedSSFree(ss);
-                      }) * perNote);
+  operation("selection", o.reps, [&] {
+    ads_name ss;
+    if (yxedSSGet(L"C", lo, hi, nullptr, ss) != RTNORM) std::abort();
+    yxedSSLength(ss, &selected);
+    yxedSSFree(ss);
+  });
   figure("selected", selected);
 
   // Every note selected, then a grip of the first one dragged a few pixels and released: the
@@ -261,33 +262,42 @@ int main(int argc, char** argv) {
     const OdDbObjectIdArray ids = db->entityIds(db->getModelSpaceId());
     OdArray<OdDbObjectId> all;
     for (const OdDbObjectId& id : ids) all.push_back(id);
-    figure("grip_drag",
-           fastest(o.reps, [&] {
-             GripEngine engine;
-             engine.select(all);
-             if (engine.grips().empty()) std::abort();
-             const OdGePoint3d at = engine.grips()[0].point;
-             VqHostView v = view;
-             v.centre = at;
-             vqHostSetView(v);
-             engine.refresh();
-             const CPoint c(v.widthPx / 2, v.heightPx / 2);
-             if (engine.dragGrip(0, {CPoint(c.x + 3, c.y), CPoint(c.x + 6, c.y + 2)}) ==
-                 GripEngine::Outcome::kNone)
-               std::abort();
-             engine.clearSelection();
-           }) * perNote);
+    operation("grip_drag", o.reps, [&] {
+      GripEngine engine;
+      engine.select(all);
+      if (engine.grips().empty()) std::abort();
+      VqHostView v = view;
+      v.centre = engine.grips()[0].point;
+      vqHostSetView(v);
+      engine.refresh();
+      const CPoint c(v.widthPx / 2, v.heightPx / 2);
+      if (engine.dragGrip(0, {CPoint(c.x + 3, c.y), CPoint(c.x + 6, c.y + 2)}) ==
+          GripEngine::Outcome::kNone)
+        std::abort();
+      engine.clearSelection();
+    });
   }
 
-  const long peak = statusBytes("VmHWM") - rssStart;
-  figure("peak_bytes_per_note", static_cast<double>(peak) * perNote);
-  figure("peak_over_held", held > 0 ? static_cast<double>(peak) / held : 0.0);
-
-  // Releasing the built drawing.
+  // The built drawing released; then loading from both files, each load of a drawing alone
+  // in the process, and releasing what was loaded, timed on its own.
   vqHostCloseDatabase();
-  const double t0 = now();
-  db.release();
-  figure("release_built", (now() - t0) * perNote);
+  {
+    const double t0 = now();
+    db.release();
+    figure("release_built", (now() - t0) * perNote);
+  }
+  double tRelease = 1e300;
+  operation("load", o.reps, [&] {
+    OdDbDatabasePtr loaded = odLoadDatabase(OdString(vqd.c_str()));
+    const double t0 = now();
+    loaded.release();
+    tRelease = std::min(tRelease, now() - t0);
+  });
+  figure("release", tRelease * perNote);
+  operation("dxf_read", o.reps, [&] {
+    OdDbDatabasePtr loaded = odLoadDxf(OdString(dxf.c_str()));
+    if (loaded.isNull()) std::abort();
+  });
   std::remove(vqd.c_str());
   std::remove(dxf.c_str());
   return 0;

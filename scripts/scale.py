@@ -7,7 +7,7 @@
 Runs the scale benchmark once per size, each in a process of its own (so that the peak memory
 is that size's), and prints for every operation the time per note at each size and its
 growth (the per-note time at the largest size over that at the smallest), then the memory the
-drawing holds per note and the peak over it. Giving --bench more than once compares builds.
+drawing holds per note and each operation's peak over it. Giving --bench more than once compares builds.
 A long run (a million notes takes a few minutes): it is not part of the test suite.
 """
 
@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 OPERATIONS = ["build", "draw", "save", "load", "svg", "dxf_write", "dxf_read", "selection",
-              "grip_drag", "release"]
+              "grip_drag", "release", "release_built"]
 
 
 def run(bench, size, reps, work):
@@ -51,11 +51,15 @@ def main():
                 print("  " + f"{op:12s}" + "".join(f"{t:12.3f}" for t in times) +
                       f"{growth:9.2f}x")
             held = [rows[s]["held_bytes_per_note"] for s in sizes]
-            peak = [rows[s]["peak_bytes_per_note"] for s in sizes]
-            ratio = [rows[s]["peak_over_held"] for s in sizes]
+            print("  memory: what the drawing holds per note (bytes), and each operation's peak")
+            print("  resident size over the size before the drawing was built, per held byte")
             print("  " + f"{'held B/note':12s}" + "".join(f"{v:12.0f}" for v in held))
-            print("  " + f"{'peak B/note':12s}" + "".join(f"{v:12.0f}" for v in peak))
-            print("  " + f"{'peak / held':12s}" + "".join(f"{v:12.2f}" for v in ratio))
+            for op in OPERATIONS:
+                key = op + "_peak"
+                if key not in rows[sizes[0]]:
+                    continue
+                ratios = [rows[s][key] / rows[s]["held_bytes_per_note"] for s in sizes]
+                print("  " + f"{op:12s}" + "".join(f"{v:11.2f}x" for v in ratios))
             print()
     return 0
 
