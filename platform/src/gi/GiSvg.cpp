@@ -142,9 +142,11 @@ OdUInt32 OdGiSvgWriter::colorIndexToRgb(OdUInt16 index, OdUInt32 background) {
 }
 
 std::string OdGiSvgWriter::rgbToHex(OdUInt32 rgb) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "#%06x", static_cast<unsigned>(rgb & 0xFFFFFF));
-  return buf;
+  // "#%06x", spelled out: it is written for every primitive.
+  static const char kDigits[] = "0123456789abcdef";
+  std::string s = "#000000";
+  for (int i = 0; i < 6; ++i) s[static_cast<size_t>(6 - i)] = kDigits[(rgb >> (4 * i)) & 0xF];
+  return s;
 }
 
 std::string OdGiSvgWriter::xmlEscape(const OdString& text) {
