@@ -123,10 +123,14 @@ class OdDbPolyline : public OdDbCurve, public OdGiPolyline {
     void resize(unsigned n);
     void clear();
 
+    VertexList() {}  // the inline room stays unset until vertices are put there
+
    private:
     Vertex* data() { return m_size > kInline ? m_heap.asArrayPtr() : m_inline; }
     const Vertex* data() const { return m_size > kInline ? m_heap.getPtr() : m_inline; }
-    Vertex m_inline[kInline];
+    union {
+      Vertex m_inline[kInline];  // the first m_size are vertices while m_size <= kInline
+    };
     OdArray<Vertex> m_heap;  // all the vertices while there are more than kInline
     unsigned m_size = 0;
   };

@@ -36,23 +36,94 @@ CountRegistry& registry() {
 // fast static model instead of a lookup call at every access.
 __attribute__((tls_model("initial-exec"))) thread_local ThreadCount* t_pCount = nullptr;
 
-ThreadCount& myCount() {
-  if (!t_pCount) {
-    ThreadCount* p = new ThreadCount;
-    CountRegistry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.counts.push_back(p);
-    t_pCount = p;
-  }
-  return *t_pCount;
+// The first use of the heap on a thread registers the thread's counter.
+__attribute__((noinline)) ThreadCount& registerCount() {
+  ThreadCount* p = new ThreadCount;
+  CountRegistry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.counts.push_back(p);
+  t_pCount = p;
+  return *p;
 }
 
-void addToCount(long n) {
+inline ThreadCount& myCount() {
+  return t_pCount ? *t_pCount : registerCount();
+}
+
+inline void addToCount(long n) {
   std::atomic<long>& b = myCount().balance;
   b.store(b.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
 }
 
+// Freed object blocks kept for reuse by this thread: up to kDepth blocks of each of kSizes
+// sizes (the first sizes freed claim the slots). Plain data, so that it is usable until the
+// thread's very end; the closer hands the blocks back when the thread ends and closes it.
+struct BlockCache {
+  static constexpr int kSizes = 8;
+  static constexpr int kDepth = 4;
+  static constexpr size_t kLargest = 1024;
+  size_t sizes[kSizes];  // 0: a free slot
+  int counts[kSizes];
+  void* blocks[kSizes][kDepth];
+  bool armed;   // the closer is registered
+  bool closed;  // the thread is ending: nothing is kept any more
+};
+__attribute__((tls_model("initial-exec"))) thread_local BlockCache t_blocks;
+
+struct BlockCacheCloser {
+  ~BlockCacheCloser() {
+    BlockCache& c = t_blocks;
+    c.closed = true;
+    for (int i = 0; i < BlockCache::kSizes; ++i)
+      for (int k = 0; k < c.counts[i]; ++k) std::free(c.blocks[i][k]);  // already uncounted
+  }
+};
+thread_local BlockCacheCloser t_blockCloser;
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer must see every block come and go to find uses after free.
+constexpr bool kKeepBlocks = false;
+#else
+constexpr bool kKeepBlocks = true;
+#endif
+
 }  // namespace
+
+void* odrxAllocObject(size_t nBytes) {
+  BlockCache& c = t_blocks;
+  if (kKeepBlocks && !c.closed) {
+    for (int i = 0; i < BlockCache::kSizes; ++i) {
+      if (c.sizes[i] == nBytes && c.counts[i] > 0) {
+        addToCount(1);
+        return c.blocks[i][--c.counts[i]];
+      }
+    }
+  }
+  return odrxAlloc(nBytes);
+}
+
+void odrxFreeObject(void* pMemBlock, size_t nBytes) {
+  if (!pMemBlock) return;
+  BlockCache& c = t_blocks;
+  if (kKeepBlocks && !c.closed && nBytes > 0 && nBytes <= BlockCache::kLargest) {
+    if (!c.armed) {
+      (void)&t_blockCloser;  // registers its destructor for this thread
+      c.armed = true;
+    }
+    int slot = -1;
+    for (int i = 0; i < BlockCache::kSizes && slot < 0; ++i)
+      if (c.sizes[i] == nBytes) slot = i;
+    for (int i = 0; i < BlockCache::kSizes && slot < 0; ++i)
+      if (c.sizes[i] == 0) slot = i;
+    if (slot >= 0 && c.counts[slot] < BlockCache::kDepth) {
+      c.sizes[slot] = nBytes;
+      c.blocks[slot][c.counts[slot]++] = pMemBlock;
+      addToCount(-1);
+      return;
+    }
+  }
+  odrxFree(pMemBlock);
+}
 
 OdArrayBuffer OdArrayBuffer::g_empty_array_buffer[1] = {{1, 8, 0, 0}};
 

@@ -64,6 +64,34 @@ TEST(Heap, ThreadsAllocatingAtOnceKeepAnExactCount) {
   EXPECT_EQ(odrxLiveBlockCount(), start);
 }
 
+// Object blocks that a thread keeps for reuse do not count as live, blocks of any size come
+// and go exactly, and a thread that ends with blocks kept leaves the count as it was.
+TEST(Heap, ObjectBlocksKeepAnExactCountWhetherKeptOrNot) {
+  const long start = odrxLiveBlockCount();
+  std::vector<std::pair<void*, size_t>> blocks;
+  for (size_t size : {48u, 48u, 200u, 4096u, 1u, 48u, 48u, 48u, 48u, 48u})
+    blocks.emplace_back(odrxAllocObject(size), size);
+  EXPECT_EQ(odrxLiveBlockCount(), start + 10);
+  for (const auto& b : blocks) {
+    ASSERT_NE(b.first, nullptr);
+    std::memset(b.first, 0xAB, b.second);  // the whole block is usable
+  }
+  for (const auto& b : blocks) odrxFreeObject(b.first, b.second);
+  EXPECT_EQ(odrxLiveBlockCount(), start);
+  void* again = odrxAllocObject(48);
+  EXPECT_EQ(odrxLiveBlockCount(), start + 1);
+  odrxFreeObject(again, 48);
+  odrxFreeObject(nullptr, 48);
+  EXPECT_EQ(odrxLiveBlockCount(), start);
+  std::thread worker([] {
+    std::vector<void*> mine;
+    for (int i = 0; i < 20; ++i) mine.push_back(odrxAllocObject(64 + 8 * (i % 3)));
+    for (size_t i = 0; i < mine.size(); ++i) odrxFreeObject(mine[i], 64 + 8 * (i % 3));
+  });
+  worker.join();
+  EXPECT_EQ(odrxLiveBlockCount(), start) << "a thread that ended with blocks kept";
+}
+
 TEST(Heap, FreeOfNullIsANoOp) {
   const long start = odrxLiveBlockCount();
   odrxFree(nullptr);
