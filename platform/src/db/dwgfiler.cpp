@@ -94,8 +94,8 @@ bool OdDbDwgMemoryFiler::makeRoom(OdUInt32 n) {
   // Double the room when it is full, so that writing a large record stays linear.
   const OdUInt32 needed = m_data.length() + n;
   if (needed > m_data.physicalLength()) {
-    const OdUInt32 doubled = m_data.physicalLength() > 0x7FFFFFF0u ? needed
-                                                                   : 2 * m_data.physicalLength();
+    const OdUInt32 doubled =
+        m_data.physicalLength() > 0x7FFFFFF0u ? needed : 2 * m_data.physicalLength();
     m_data.reserve(doubled > needed ? doubled : needed);
   }
   return true;
@@ -298,7 +298,6 @@ OdChar* OdDbDwgMemoryFiler::rdWideString() {
   // Decoded straight into the buffer handed out: room for one character per unit and the
   // terminator, which the count of units (checked against the data) bounds.
   struct Sink {
-    OdDbDwgMemoryFiler* pFiler;
     OdChar* pBuf = nullptr;
     size_t n = 0;
     void begin(OdUInt32 count) {
@@ -307,7 +306,7 @@ OdChar* OdDbDwgMemoryFiler::rdWideString() {
     void add(OdChar ch) {
       if (pBuf) pBuf[n++] = ch;
     }
-  } sink{this};
+  } sink;
   if (!decodeUtf16(sink)) return nullptr;
   if (!sink.pBuf) {
     fail(eOutOfMemory);
