@@ -3,7 +3,15 @@
 
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
+#include "VQNoteCloudLine.h"
+#include "VQNoteEllipse.h"
+#include "VQNoteHandDrawLine.h"
+#include "VQNoteLeader.h"
 #include "VQNoteLine.h"
+#include "VQNotePictrue.h"
+#include "VQNoteRect.h"
+#include "VQNoteText.h"
+#include "VQNoteVoice.h"
 
 namespace {
 
@@ -11,6 +19,14 @@ const NoteClassRow kNoteClasses[] = {
     VQNOTE_CLASS_ROW(VQNoteBase),
     VQNOTE_CLASS_ROW(VQNoteLine),
     VQNOTE_CLASS_ROW(VQNoteArrow),
+    VQNOTE_CLASS_ROW(VQNoteRect),
+    VQNOTE_CLASS_ROW(VQNoteEllipse),
+    VQNOTE_CLASS_ROW(VQNoteHandDrawLine),
+    VQNOTE_CLASS_ROW(VQNoteCloudLine),
+    VQNOTE_CLASS_ROW(VQNoteText),
+    VQNOTE_CLASS_ROW(VQNoteLeader),
+    VQNOTE_CLASS_ROW(VQNotePictrue),
+    VQNOTE_CLASS_ROW(VQNoteVoice),
 };
 
 const int kNumNoteClasses = static_cast<int>(sizeof(kNoteClasses) / sizeof(kNoteClasses[0]));

@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks for the build and the tests, then configures
 # and builds. Idempotent: packages already present are not touched.
-#   scripts/setup.sh              -> build/       (RelWithDebInfo)
+#   scripts/setup.sh              -> build/       (RelWithDebInfo, tests and benchmarks)
 #   scripts/setup.sh --sanitize   -> build-asan/  (address and undefined-behaviour sanitizers)
+#   scripts/setup.sh --demo       -> build/       (only the viewer, the module and what they need)
+#   scripts/setup.sh --fuzz       -> build-fuzz/  (clang, the libFuzzer targets; scripts/fuzz.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+mode=${1:-}
+# What the viewer and the module need to build and run.
 packages=(build-essential cmake ninja-build ccache pkg-config
-          libgtest-dev libgmock-dev libbenchmark-dev
           libfreetype-dev fonts-dejavu-core fonts-wqy-microhei libcli11-dev
-          python3 python3-ezdxf libxml2-utils)
+          librsvg2-dev libcairo2-dev)
+# What the tests and benchmarks need on top.
+if [ "$mode" != "--demo" ]; then
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-ezdxf libxml2-utils
+             librsvg2-bin zlib1g-dev dpkg-dev poppler-utils chromium
+             librecad-data python3-matplotlib
+             clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -23,10 +33,17 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 build=build
-flags=()
-if [ "${1:-}" = "--sanitize" ]; then
-  build=build-asan
-  flags=(-DVQ_SANITIZE=ON -DVQ_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug)
-fi
+flags=(-DVQ_TESTS=ON -DVQ_BENCH=ON -DVQ_WERROR=ON)
+case "$mode" in
+  --sanitize)
+    build=build-asan
+    flags=(-DVQ_SANITIZE=ON -DVQ_TESTS=ON -DVQ_BENCH=OFF -DVQ_WERROR=ON -DCMAKE_BUILD_TYPE=Debug) ;;
+  --demo)
+    flags=(-DVQ_TESTS=OFF -DVQ_BENCH=OFF) ;;
+  --fuzz)
+    build=build-fuzz
+    flags=(-DVQ_FUZZ=ON -DVQ_TESTS=OFF -DVQ_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+           -DCMAKE_CXX_COMPILER=clang++) ;;
+esac
 cmake -S . -B "$build" -G Ninja "${flags[@]}"
 cmake --build "$build" -j "$(nproc)"

@@ -7,6 +7,7 @@
 #include "DbEntityName.h"
 #include "DbObjectId.h"
 #include "DbTransactionManager.h"
+#include "Ge/GeContext.h"
 #include "VQNoteBase.h"
 #include "yxHost.h"
 
@@ -74,6 +75,14 @@ void NoteRecordRotationGrip(const VQNoteBase* pNote, const OdGeMatrix3d& rotatio
   if (pNote->objectId().isNull()) g_stuMsgCallbackData.gripPending = true;
   g_stuMsgCallbackData.gripNoteID = pNote->GetID();
   g_stuMsgCallbackData.gripMatrix = rotation;
+}
+
+OdGeMatrix3d NoteRotationGripTurn(double currentAngle, const OdGeVector3d& offset,
+                                  const OdGePoint3d& centre) {
+  const double target = offset.isZeroLength(OdGeContext::gTol)
+                            ? currentAngle
+                            : OdGeVector3d::kXAxis.angleTo(offset, OdGeVector3d::kZAxis);
+  return OdGeMatrix3d::rotation(target - currentAngle, OdGeVector3d::kZAxis, centre);
 }
 
 namespace {

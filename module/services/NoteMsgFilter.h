@@ -61,3 +61,10 @@ VQNOTE_EXPORT int NoteMsgFilter(MSG* pMsg);
 // place where it stores the matrix: before transforming itself by the matrix (line, rectangle,
 // text) or after (freehand line). No other grip calls it.
 VQNOTE_EXPORT void NoteRecordRotationGrip(const VQNoteBase* pNote, const OdGeMatrix3d& rotation);
+
+// The turn of a rotation-grip move: about `centre`, so that a direction of the note now at
+// `currentAngle` (radians from the world X axis) takes the offset's angle; the offset's length
+// does not matter. A zero offset (the grip pressed and released in place) has no angle and
+// turns nothing.
+VQNOTE_HIDDEN OdGeMatrix3d NoteRotationGripTurn(double currentAngle, const OdGeVector3d& offset,
+                                                const OdGePoint3d& centre);

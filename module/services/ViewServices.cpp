@@ -25,13 +25,18 @@ int TruncatePixels(double pixels) {
   return static_cast<int>(pixels);
 }
 
-// Difference of the world x coordinates of pixels (k, 0) and (0, 0) of the current view.
+// Drawing length of k pixels: the distance between the world points of pixels (0, 0) and
+// (k, 0) of the current view, negative for a negative count. In a plan view looking down the Z
+// axis this is the difference of their world x coordinates; the distance also holds in a view
+// from below (where that difference is negative) and from the side (where it is 0).
 double PixelCountToWorld(int k) {
   double origin[3] = {0.0, 0.0, 0.0};
   double far[3] = {0.0, 0.0, 0.0};
   yxedCoordFromPixelToWorld(CPoint(0, 0), origin);
   yxedCoordFromPixelToWorld(CPoint(k, 0), far);
-  return far[0] - origin[0];
+  const double dx = far[0] - origin[0], dy = far[1] - origin[1], dz = far[2] - origin[2];
+  const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  return k < 0 ? -length : length;
 }
 
 // The current database's UCS-to-world matrix; identity when the host cannot give one.

@@ -30,7 +30,8 @@ VQNOTE_EXPORT OdGeVector3d WcsToUcs(const OdGeVector3d& vector);
 VQNOTE_EXPORT double WcsToUcs(double angle);
 
 // Drawing length of a number of pixels in the current view: the count is truncated toward zero,
-// and the result is the difference of the world x coordinates of pixels (k, 0) and (0, 0). It is
+// and the result is the distance between the world points of pixels (0, 0) and (k, 0) (in a
+// plan view, the difference of their world x coordinates), whatever way the view looks. It is
 // 0 for counts below 1 and negative for negative counts.
 VQNOTE_EXPORT double PixelToWcs(double pixels);
 

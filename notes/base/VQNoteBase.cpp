@@ -35,83 +35,67 @@ VQNoteBase::VQNoteBase() {
 // --- accessors ---------------------------------------------------------------------------
 
 void VQNoteBase::SetID(const OdString& noteId) {
-  assertWriteEnabled(true, true);
-  id = noteId;
+  SetField(id, noteId);
 }
 
 OdString VQNoteBase::GetID() const {
-  assertReadEnabled();
-  return id;
+  return GetField(id);
 }
 
 void VQNoteBase::SetUserID(long long userId) {
-  assertWriteEnabled(true, true);
-  userID = userId;
+  SetField(userID, userId);
 }
 
 long long VQNoteBase::GetUserID() const {
-  assertReadEnabled();
-  return userID;
+  return GetField(userID);
 }
 
 void VQNoteBase::SetTextStyle(const OdDbObjectId& styleId) {
-  assertWriteEnabled(true, true);
-  textStyle = styleId;
+  SetField(textStyle, styleId);
 }
 
 OdDbObjectId VQNoteBase::GetTextStyle() const {
-  assertReadEnabled();
-  return textStyle;
+  return GetField(textStyle);
 }
 
 void VQNoteBase::SetTextColorIndex(unsigned short colorIndex) {
-  assertWriteEnabled(true, true);
-  textColorIndex = colorIndex;
+  SetField(textColorIndex, colorIndex);
 }
 
 unsigned short VQNoteBase::GetTextColorIndex() const {
-  assertReadEnabled();
-  return textColorIndex;
+  return GetField(textColorIndex);
 }
 
 void VQNoteBase::SetHatchColorIndex(unsigned short colorIndex) {
-  assertWriteEnabled(true, true);
-  hatchColorIndex = colorIndex;
+  SetField(hatchColorIndex, colorIndex);
 }
 
 unsigned short VQNoteBase::GetHatchColorIndex() const {
-  assertReadEnabled();
-  return hatchColorIndex;
+  return GetField(hatchColorIndex);
 }
 
 void VQNoteBase::SetTextSize(double size) {
-  assertWriteEnabled(true, true);
-  textSize = size;
+  SetField(textSize, size);
 }
 
 double VQNoteBase::GetTextSize() const {
-  assertReadEnabled();
-  return textSize;
+  return GetField(textSize);
 }
 
 void VQNoteBase::SetLineWeight(double weight) {
-  assertWriteEnabled(true, true);
-  lineWeight = weight;
+  SetField(lineWeight, weight);
 }
 
 double VQNoteBase::GetLineWeight() const {
-  assertReadEnabled();
-  return lineWeight;
+  return GetField(lineWeight);
 }
 
 void VQNoteBase::SetDrawBackgroud(int draw) {
-  assertWriteEnabled(true, true);
-  drawBackgroud = draw;
+  SetField(drawBackgroud, draw);
 }
 
 int VQNoteBase::IsDrawBackgroud() const {
-  assertReadEnabled();
-  return drawBackgroud;
+  return GetField(drawBackgroud);
 }
 
 // The host records the JSON version on notes in any open state.

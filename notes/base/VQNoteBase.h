@@ -109,6 +109,18 @@ class VQNOTE_EXPORT VQNoteBase : public OdDbEntity {
   void DwgOutString(OdDbDwgFiler* pFiler, const OdString& text) const;
   void DwgInString(OdDbDwgFiler* pFiler, OdString& text);
 
+  // The body of every plain accessor: the open-state check, then the field.
+  template <class Field, class Value>
+  void SetField(Field& field, const Value& value) {
+    assertWriteEnabled(true, true);
+    field = value;
+  }
+  template <class Field>
+  const Field& GetField(const Field& field) const {
+    assertReadEnabled();
+    return field;
+  }
+
   // Fields, in declaration order. The DWG block has its own order (see the source file).
   OdString id;
   unsigned short textColorIndex;

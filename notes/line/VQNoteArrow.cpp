@@ -36,13 +36,11 @@ VQNoteArrow::VQNoteArrow()
     : arrowSize(kDefaultArrowPixels), arrowHeadSize(PixelToWcs(kDefaultArrowPixels)) {}
 
 void VQNoteArrow::SetArrowSize(double size) {
-  assertWriteEnabled(true, true);
-  arrowSize = size;
+  SetField(arrowSize, size);
 }
 
 double VQNoteArrow::GetArrowSize() const {
-  assertReadEnabled();
-  return arrowSize;
+  return GetField(arrowSize);
 }
 
 bool VQNoteArrow::subWorldDraw(OdGiWorldDraw* pWd) const {

@@ -33,23 +33,19 @@ void VQNoteLine::FileBlock(Block& block, Note& note, int /*version*/) {
 VQNoteLine::VQNoteLine() : startPoint(OdGePoint3d::kOrigin), endPoint(OdGePoint3d::kOrigin) {}
 
 void VQNoteLine::SetStartPoint(const OdGePoint3d& point) {
-  assertWriteEnabled(true, true);
-  startPoint = point;
+  SetField(startPoint, point);
 }
 
 OdGePoint3d VQNoteLine::GetStartPoint() const {
-  assertReadEnabled();
-  return startPoint;
+  return GetField(startPoint);
 }
 
 void VQNoteLine::SetEndPoint(const OdGePoint3d& point) {
-  assertWriteEnabled(true, true);
-  endPoint = point;
+  SetField(endPoint, point);
 }
 
 OdGePoint3d VQNoteLine::GetEndPoint() const {
-  assertReadEnabled();
-  return endPoint;
+  return GetField(endPoint);
 }
 
 bool VQNoteLine::subWorldDraw(OdGiWorldDraw* pWd) const {
@@ -121,13 +117,9 @@ OdResult VQNoteLine::subMoveGripPointsAt(const OdDbVoidPtrArray& grips, const Od
         // place) has no angle and turns nothing. The rotation is recorded for the message
         // filter before it is applied, so that a copy's drag can be replayed on the database
         // note.
-        const double a2 = OdGeVector3d::kXAxis.angleTo(endPoint - startPoint, OdGeVector3d::kZAxis);
-        const double a1 = offset.isZeroLength(OdGeContext::gTol)
-                              ? a2
-                              : OdGeVector3d::kXAxis.angleTo(offset, OdGeVector3d::kZAxis);
-        OdGeMatrix3d rotation;
-        rotation.setToRotation(a1 - a2, OdGeVector3d::kZAxis,
-                               startPoint + (endPoint - startPoint) / 2.0);
+        const OdGeMatrix3d rotation = NoteRotationGripTurn(
+            OdGeVector3d::kXAxis.angleTo(endPoint - startPoint, OdGeVector3d::kZAxis), offset,
+            startPoint + (endPoint - startPoint) / 2.0);
         NoteRecordRotationGrip(this, rotation);
         subTransformBy(rotation);
         break;

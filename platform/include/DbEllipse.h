@@ -16,8 +16,12 @@
 // previous state.
 //
 // Arc lengths use adaptive Gauss-Legendre quadrature (relative error far below 1e-9); a
-// distance is turned into a parameter by safeguarded Newton steps.
+// distance is turned into a parameter by safeguarded Newton steps that start from a kept table
+// of lengths at evenly spaced parameters and integrate only short arcs; the table is kept
+// between queries while the ellipse is unchanged.
 #pragma once
+
+#include <vector>
 
 #include "DbCurve.h"
 
@@ -79,6 +83,12 @@ class OdDbEllipse : public OdDbCurve {
   double speedAt(double t) const;
   double lengthBetween(double t0, double t1) const;
   bool paramInRange(double param) const;
+  // Length from the start to the end parameter, kept for as long as the values it depends on
+  // (the axis, the ratio and the parameter range) stay as they were, together with the lengths
+  // from the start to evenly spaced parameters.
+  double totalLength() const;
+  // Length from the start to a parameter in the range: a kept length plus one short arc.
+  double lengthFromStart(double t) const;
 
   bool m_valid = false;
   OdGePoint3d m_center;
@@ -87,6 +97,11 @@ class OdDbEllipse : public OdDbCurve {
   double m_ratio = 1.0;
   double m_startParam = 0.0;
   double m_endParam = 6.283185307179586;
+
+  mutable bool m_lengthKnown = false;
+  mutable OdGeVector3d m_lengthMajor;
+  mutable double m_lengthRatio = 0.0, m_lengthStart = 0.0, m_lengthEnd = 0.0;
+  mutable std::vector<double> m_lengthAtNode;  // from the start to start + k (end - start) / K
 };
 
 typedef OdSmartPtr<OdDbEllipse> OdDbEllipsePtr;

@@ -57,6 +57,14 @@ class OdDbEntity : public OdDbObject {
   // The colour the entity shows: its own, or its layer's for 256 (7 when the layer is unknown).
   OdUInt16 effectiveColorIndex() const;
 
+  // True colour 0xRRGGBB (drawings of other programs carry them): shown instead of the colour
+  // index while set; setColorIndex leaves it. Kept in memory and in DXF (group 420); the
+  // project's drawing file keeps the colour index only.
+  bool hasTrueColor() const;
+  OdUInt32 trueColor() const;
+  void setTrueColor(OdUInt32 rgb);
+  void clearTrueColor();
+
   // The owner block record (the null ID for an entity in no block).
   OdDbObjectId blockId() const;
 
@@ -99,7 +107,8 @@ class OdDbEntity : public OdDbObject {
 
   // Common entity data, before every class's own fields:
   //   DWG: version byte (1), layer (hard pointer ID), colour index (unsigned 16-bit).
-  //   DXF: marker "AcDbEntity", 67 = 1 in paper space, 8 layer name, 62 colour unless 256.
+  //   DXF: marker "AcDbEntity", 67 = 1 in paper space, 8 layer name, 62 colour unless 256,
+  //   420 the true colour when set.
   // Reading a version above 1 answers eMakeMeProxy.
   OdResult dwgInFields(OdDbDwgFiler* pFiler) override;
   OdResult dwgOutFields(OdDbDwgFiler* pFiler) const override;
@@ -122,6 +131,8 @@ class OdDbEntity : public OdDbObject {
   friend class OdDbObjectId;
   OdDbObjectId m_layerId;
   OdUInt16 m_colorIndex = 256;
+  bool m_hasTrueColor = false;
+  OdUInt32 m_trueColor = 0;
 };
 
 typedef OdSmartPtr<OdDbEntity> OdDbEntityPtr;

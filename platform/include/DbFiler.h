@@ -97,6 +97,10 @@ typedef OdSmartPtr<OdDbDwgMemoryFiler> OdDbDwgMemoryFilerPtr;
 // double 8 (IEEE 754 bits); points and vectors their doubles in x, y(, z) order; strings a
 // 32-bit count of UTF-16 code units and then the units (characters beyond the BMP as
 // surrogate pairs, invalid code points as U+FFFD); object IDs the 64-bit handle (0 for null).
+// Values that the encoding could not give back as they were are refused both ways, so that
+// whatever is written reads back equal: a NaN or an infinity (eInvalidInput when written,
+// eBadFileFormat when read) and a string holding U+0000 (which a zero-terminated text would
+// cut short).
 // IDs are resolved in the filer's database; without a database (or when the database does not
 // know the handle) an ID that this filer wrote earlier is given back as it was.
 class OdDbDwgMemoryFiler : public OdDbDwgFiler {
@@ -115,11 +119,14 @@ class OdDbDwgMemoryFiler : public OdDbDwgFiler {
   // reads references before the objects they name); otherwise such an ID reads as null.
   void setCreateMissingIds(bool create) { m_createMissingIds = create; }
 
-  // The bytes written so far (or set for reading).
+  // The bytes written so far (or set for reading with setBytes).
   const OdBinaryData& bytes() const { return m_data; }
   // Replaces the buffer, rewinds and clears the status.
   void setBytes(const OdBinaryData& data);
   void setBytes(const void* data, size_t size);
+  // Reads data in place, without a copy; the data must outlive the reading. A write after
+  // this first copies the viewed bytes into the filer's own buffer.
+  void setView(const void* data, size_t size);
   // Back to the start for reading; the status is cleared.
   void rewind();
   // Drops all bytes, rewinds and clears the status.
@@ -127,10 +134,15 @@ class OdDbDwgMemoryFiler : public OdDbDwgFiler {
   OdUInt32 position() const { return m_pos; }
   // Moves the read position (clamped to the end).
   void seek(OdUInt32 pos);
-  OdUInt32 length() const { return m_data.length(); }
-  OdUInt32 bytesLeft() const { return m_data.length() - m_pos; }
-  // Where the first error happened (the read position at that moment).
+  OdUInt32 length() const;
+  OdUInt32 bytesLeft() const;
+  // Where the first error happened (the start of the value that could not be read or
+  // written).
   OdUInt32 errorPosition() const { return m_errorPos; }
+  // The first error in words, naming the field by its number among the values read or
+  // written since the last rewind and its kind, e.g. "field 4 (a double at byte 40) is not a
+  // finite number"; empty while the status is eOk.
+  OdString errorText() const;
 
   FilerType filerType() const override { return m_type; }
   OdResult filerStatus() const override { return m_status; }
@@ -179,10 +191,21 @@ class OdDbDwgMemoryFiler : public OdDbDwgFiler {
   void wrHardOwnershipId(const OdDbObjectId& id) override;
 
  private:
+  // Every value read or written counts as one field, so that an error can name it.
+  void startField(const char* kind);
+  const OdUInt8* data() const { return m_pView ? m_pView : m_data.getPtr(); }
+  OdUInt32 dataLength() const { return m_pView ? m_viewSize : m_data.length(); }
+  // Copies viewed bytes into the own buffer before a write changes it.
+  void ownBytes();
   bool take(void* out, OdUInt32 n);
   void put(const void* in, OdUInt32 n);
   // Room for n more bytes (false and the status set when the buffer cannot hold them).
   bool makeRoom(OdUInt32 n);
+  void fail(OdResult code, const char* what = nullptr);
+  // One double of a point's or vector's field, checked to be finite.
+  double rawDouble();
+  void rawDouble(double value);
+  // N doubles of one field, taken or put in one piece when they are all there and finite.
   template <unsigned N>
   void takeDoubles(double* out);
   template <unsigned N>
@@ -190,16 +213,24 @@ class OdDbDwgMemoryFiler : public OdDbDwgFiler {
   // Decodes a string's units into a sink (begin(count), then add(ch) per character).
   template <class Sink>
   bool decodeUtf16(Sink&& sink);
-  void fail(OdResult code);
   OdDbObjectId readId();
   void writeId(const OdDbObjectId& id);
   // Decodes a string into out; false (status set) when the data is short or bad.
   bool readUtf16(std::wstring& out);
+  void writeUtf16(const OdChar* value, size_t length);
 
   OdBinaryData m_data;
   OdUInt32 m_pos = 0;
   OdResult m_status = eOk;
   OdUInt32 m_errorPos = 0;
+  const OdUInt8* m_pView = nullptr;  // bytes read in place (setView), or null
+  OdUInt32 m_viewSize = 0;
+  OdUInt32 m_field = 0;          // number of the value being read or written
+  OdUInt32 m_fieldStart = 0;     // where it starts
+  const char* m_fieldKind = "";  // e.g. "a double"
+  OdUInt32 m_errorField = 0;     // the field of the first error
+  const char* m_errorFieldKind = "";
+  const char* m_errorWhat = "";  // what was wrong with it
   FilerType m_type = kFileFiler;
   bool m_createMissingIds = false;
   OdDbDatabase* m_pDb = nullptr;        // must outlive the filer's use of IDs
@@ -390,6 +421,8 @@ class OdDbDxfTextReader : public OdDbDxfFiler {
   void endObject();
   size_t itemCount() const { return m_items.size(); }
   // Position of the next item, and a return to such a position (the object limit is lifted).
+  // Why setText refused the text.
+  const OdChar* errorWhat() const { return m_errorWhat; }
   size_t mark() const { return m_next; }
   void rewindTo(size_t mark);
   // Largest value of the handle groups (5, 105) anywhere in the text.
@@ -450,6 +483,7 @@ class OdDbDxfTextReader : public OdDbDxfFiler {
   void fail(OdResult code);
   void notApplicable() { fail(eNotApplicable); }
 
+  const OdChar* m_errorWhat = OD_T("");
   std::vector<Item> m_items;
   size_t m_next = 0;     // index of the next item
   size_t m_current = 0;  // index + 1 of the current item (0: none)

@@ -1,21 +1,33 @@
 // Drawing files.
 //
-// The project's own drawing format (extension ".vqd"; it is not DWG) holds a whole database:
-//   magic (8 bytes: 0x89 'V' 'Q' 'D' CR LF 0x1A LF), format version (major, minor: 16-bit),
-//   header (handle seed, model space, paper space, current space and layer "0" handles),
-//   class table (for every class: name, parent name, DXF name, application name, DWG and
-//   maintenance versions, proxy flags, custom flags, entity flag),
-//   object records (class index, handle, owner handle, byte count, the bytes that the object's
-//   dwgOutFields wrote), layers first, then block records, then each block's entities in order,
-//   and a CRC-32 of everything before it.
+// The project's own drawing format (extension ".vqd"; it is not DWG) holds a whole database.
+// Layout, all values in the memory filer's little-endian encoding (DbFiler.h):
+//   magic            8 bytes  89 56 51 44 0D 0A 1A 0A
+//   format version   uint16 major, uint16 minor
+//   header           uint32 byte count, then: uint64 handle seed, model space, paper space,
+//                    current space and layer "0" handles (a later minor version may append
+//                    fields; a reader skips what it does not know)
+//   class table      uint32 count; per class: strings name, parent name, DXF name, application
+//                    name; int32 DWG version, maintenance version, proxy flags, custom flags;
+//                    uint8 flags (1 = entity class)
+//   objects          uint32 count; per object: uint32 class index, uint64 handle, uint64 owner
+//                    handle, uint8 kind (0 layer, 1 block record, 2 entity, 3 other object),
+//                    uint32 byte count, the bytes that the object's dwgOutFields wrote
+//   checksum         uint32 CRC-32 of everything before it
+// Layers come first, then block records, then each block's entities in block order, then other
+// objects, so that every owner precedes what it owns. The class entry and the record header
+// are each read and written by one walker in files.cpp, in the order above.
 // Erased objects are not saved. An object whose class is not registered, or whose reader
 // answers eMakeMeProxy, is loaded as a proxy (DbProxyEntity.h) and saved back byte for byte.
 //
-// Loading refuses damaged input with OdError(eBadFileFormat) whose description says where it
-// broke (offset, section, record, class, handle), and input made by a newer format with
-// OdError(eInvalidVersion); it never changes the file. Saving builds the whole file in memory,
-// writes it to a temporary file beside the target and renames that over the target, so a
-// failed save leaves the previous file as it was.
+// Loading checks the file's size before reading it, holds it in memory once, and refuses
+// damaged input with OdError(eBadFileFormat) whose description says where it broke (offset,
+// section, record, class, handle, field), and input made by a newer format with
+// OdError(eInvalidVersion); it never changes the file. Saving builds the whole file in memory
+// and puts it in place so that the file is always the old or the new one: a temporary file,
+// created exclusively beside the file (a symbolic link is followed), with the old file's
+// permissions and owner, renamed over it. A read-only file, or one with several hard links,
+// is refused, not replaced; a file locked by another process (OdDbFileLock) is waited for.
 #pragma once
 
 #include <string>
@@ -28,28 +40,66 @@
 // Current format version written by odSaveDatabase.
 enum { kOdVqdFormatMajor = 1, kOdVqdFormatMinor = 0 };
 extern const OdUInt8 kOdVqdMagic[8];
+// Files larger than this are refused before they are read (drawing files and DXF).
+extern const size_t kOdMaxFileSize;
 
 // Whole files.
 OdResult odSaveDatabase(OdDbDatabase* pDb, const OdString& path);
 OdDbDatabasePtr odLoadDatabase(const OdString& path);
 // DXF text (HEADER, CLASSES, TABLES, BLOCKS, ENTITIES sections), written the same safe way.
 OdResult odSaveDxf(OdDbDatabase* pDb, const OdString& path);
-// Reads a DXF file: layers, blocks and the entities of registered classes; entities of other
-// classes are skipped (their number is stored in *pSkipped when given). Throws OdError
-// (eBadFileFormat, with the line) for text that is not DXF.
-OdDbDatabasePtr odLoadDxf(const OdString& path, int* pSkipped = nullptr);
+// Any other content (a picture, a backup) saved the same safe way as a drawing: the old file
+// stays until the new one is complete, links stay links, leftovers of killed saves go.
+// odLastSaveError() says why a save failed.
+OdResult odSaveFile(const OdString& path, const void* data, size_t size);
+// Reads a DXF file: layers, blocks and the entities of registered classes. Entities of other
+// classes, those that cannot read themselves and those that cannot be placed (in a BLOCK
+// without a usable name) are consumed and skipped: their number goes to *pSkipped and one
+// warning each ("line 12: CIRCLE skipped: why") to *pWarnings, when given. Throws OdError
+// (eBadFileFormat, with the line) for text that is not DXF, and OdError(eFileError) for a file
+// that cannot be read or is larger than kOdMaxFileSize.
+OdDbDatabasePtr odLoadDxf(const OdString& path, int* pSkipped = nullptr,
+                          std::vector<OdString>* pWarnings = nullptr);
 
 // The same in memory. odWriteDatabase fills bytes (eOk) or reports the first failure (the
 // failing object's filing result, or the error it threw); bytes is then left empty.
 OdResult odWriteDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& bytes,
                          OdString* pError = nullptr);
-// sourceName names the input in error descriptions.
+// sourceName names the input in error descriptions. The data is read in place, not copied.
 OdDbDatabasePtr odReadDatabase(const OdUInt8* data, size_t size,
                                const OdString& sourceName = OD_T("<memory>"));
 OdResult odWriteDxf(OdDbDatabase* pDb, std::string& text, OdString* pError = nullptr);
 OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped = nullptr,
-                          const OdString& sourceName = OD_T("<memory>"));
+                          const OdString& sourceName = OD_T("<memory>"),
+                          std::vector<OdString>* pWarnings = nullptr);
 
 // The description of the last odSaveDatabase / odSaveDxf failure of this thread (empty after a
 // success).
 OdString odLastSaveError();
+
+// An advisory lock on a drawing file over a read-modify-write (open, edit, save back), so that
+// two editors of one file cannot both save and lose one edit. While it is held, locks and
+// saves of the same file by other processes wait for it or fail. A save by this process to the
+// locked file keeps the lock on the new file that it puts in place. Released by unlock() or
+// the destructor (and by the system when the process ends).
+class OdDbFileLock {
+ public:
+  enum { kDefaultWaitMs = 5000 };
+
+  OdDbFileLock() = default;
+  ~OdDbFileLock();
+  OdDbFileLock(const OdDbFileLock&) = delete;
+  OdDbFileLock& operator=(const OdDbFileLock&) = delete;
+
+  // Locks the file that path names (a symbolic link is followed). A lock that another process
+  // holds is waited for up to waitMs milliseconds; then eFileSharingViolation and *pError is
+  // "<path>: the drawing is being changed by another process". eFileError when the file
+  // cannot be opened.
+  OdResult lock(const OdString& path, int waitMs = kDefaultWaitMs, OdString* pError = nullptr);
+  void unlock();
+  bool isLocked() const { return m_fd >= 0; }
+
+ private:
+  friend struct OdDbFileLockAccess;
+  int m_fd = -1;
+};

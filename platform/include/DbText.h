@@ -57,7 +57,8 @@ class OdDbText : public OdDbEntity {
   // world coordinates, from the font's ascent and descent and the string's advance.
   void getBoundingPoints(OdGePoint3dArray& points) const;
 
-  // Filing: DWG (version byte 1, then the fields) and DXF (the standard entity's groups).
+  // Filing: DWG (version byte 1, then the fields) and DXF (the standard entity's groups; its
+  // height, group 40, is the capital height: the font size times OdFont::kCapHeightRatio).
   OdResult dwgInFields(OdDbDwgFiler* pFiler) override;
   OdResult dwgOutFields(OdDbDwgFiler* pFiler) const override;
   OdResult dxfInFields(OdDbDxfFiler* pFiler) override;

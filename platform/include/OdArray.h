@@ -554,6 +554,17 @@ class OdArray {
   void reallocateExact(size_type room) {
     OdArrayBuffer* old = buffer();
     const size_type len = old->m_nLength;
+    if (A::kTrivial && !old->isEmptyBuffer() && !old->isShared()) {
+      // Plain data in a buffer of its own grows in place where the heap can (a large block is
+      // remapped rather than copied), so a long run of appends costs no copy per growth.
+      void* p = odrxRealloc(old, sizeof(OdArrayBuffer) + size_t(room) * sizeof(T),
+                            sizeof(OdArrayBuffer) + size_t(old->m_nAllocated) * sizeof(T));
+      if (!p) throw std::bad_alloc();
+      OdArrayBuffer* grown = static_cast<OdArrayBuffer*>(p);
+      grown->m_nAllocated = room;
+      m_pData = dataOf(grown);
+      return;
+    }
     const int growBy = old->isEmptyBuffer() ? 8 : old->m_nGrowBy;
     T* fresh = allocate(room, growBy);
     if (old->isShared()) {

@@ -41,6 +41,8 @@ enum OdResult {
   eNotAnEntity = 64,
   eCannotBeErasedByCaller = 65,  // a proxy whose flags forbid erasing
   eLoadFailed = 66,              // a module library that cannot be loaded
+  eFileAccessErr = 67,           // a file that may not be written (read-only, hard-linked)
+  eFileSharingViolation = 68,    // a file that another process has locked
   eMakeMeProxy = 0x12d,          // keep the object as a proxy
   eNotRegistered = 0x176         // a runtime class that is not registered
 };

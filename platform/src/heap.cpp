@@ -1,4 +1,5 @@
-// The platform heap: malloc with a count of live blocks, plus the shared empty array buffer.
+// The platform heap: malloc with a count of live blocks, the test switch that fails one chosen
+// allocation, and the shared empty array buffer.
 //
 // Every platform object and array buffer comes from here, temporary entities at every draw
 // among them, so the count must not cost a locked instruction per block: each thread counts
@@ -55,6 +56,19 @@ inline void addToCount(long n) {
   b.store(b.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
 }
 
+// Allocations left until the one that fails (that one included); 0 when the switch is off.
+// Off, the switch costs one relaxed load per allocation, no locked instruction.
+std::atomic<long> g_failCountdown{0};
+std::atomic<bool> g_failed{false};
+
+// True when this allocation is the one the test switch fails.
+inline bool failThisAllocation() {
+  if (g_failCountdown.load(std::memory_order_relaxed) == 0) return false;
+  if (g_failCountdown.fetch_sub(1, std::memory_order_relaxed) != 1) return false;
+  g_failed.store(true, std::memory_order_relaxed);
+  return true;
+}
+
 // Freed object blocks kept for reuse by this thread: up to kDepth blocks of each of kSizes
 // sizes (the first sizes freed claim the slots). Plain data, so that it is usable until the
 // thread's very end; the closer hands the blocks back when the thread ends and closes it.
@@ -92,8 +106,11 @@ constexpr bool kKeepBlocks = true;
 void* odrxAllocObject(size_t nBytes) {
   BlockCache& c = t_blocks;
   if (kKeepBlocks && !c.closed) {
+    // A kept block stands for an allocation: the test switch fails it as it would fail a
+    // fresh one (odrxAlloc below asks the switch itself).
     for (int i = 0; i < BlockCache::kSizes; ++i) {
       if (c.sizes[i] == nBytes && c.counts[i] > 0) {
+        if (failThisAllocation()) return nullptr;
         addToCount(1);
         return c.blocks[i][--c.counts[i]];
       }
@@ -128,6 +145,7 @@ void odrxFreeObject(void* pMemBlock, size_t nBytes) {
 OdArrayBuffer OdArrayBuffer::g_empty_array_buffer[1] = {{1, 8, 0, 0}};
 
 void* odrxAlloc(size_t nBytes) {
+  if (failThisAllocation()) return nullptr;
   void* p = std::malloc(nBytes ? nBytes : 1);
   if (p) addToCount(1);
   return p;
@@ -135,6 +153,7 @@ void* odrxAlloc(size_t nBytes) {
 
 void* odrxRealloc(void* pMemBlock, size_t newSize, size_t /*oldSize*/) {
   if (!pMemBlock) return odrxAlloc(newSize);
+  if (failThisAllocation()) return nullptr;
   // The block stays live whether it moves or not; a failed realloc leaves the old one intact.
   return std::realloc(pMemBlock, newSize ? newSize : 1);
 }
@@ -151,4 +170,13 @@ long odrxLiveBlockCount() {
   long total = 0;
   for (const ThreadCount* p : r.counts) total += p->balance.load(std::memory_order_relaxed);
   return total;
+}
+
+void odrxFailNthAllocation(long n) {
+  g_failed.store(false, std::memory_order_relaxed);
+  g_failCountdown.store(n > 0 ? n : 0, std::memory_order_relaxed);
+}
+
+bool odrxAllocationFailed() {
+  return g_failed.load(std::memory_order_relaxed);
 }

@@ -25,6 +25,8 @@ const OdChar* odResultText(OdResult res) {
     case eNotAnEntity: return L"Not an entity";
     case eCannotBeErasedByCaller: return L"Cannot be erased by caller";
     case eLoadFailed: return L"Load failed";
+    case eFileAccessErr: return L"File access error";
+    case eFileSharingViolation: return L"File sharing violation";
     case eMakeMeProxy: return L"Make me proxy";
     case eNotRegistered: return L"Not registered";
   }

@@ -139,7 +139,8 @@ bool isSpace(OdChar c) {
 
 enum LengthMod { kNone, kHH, kH, kL, kLL, kJ, kZ, kT, kLongDouble, kWide };
 
-struct Spec {
+// One printf conversion as parsed from the format: flags, width, precision, length modifier.
+struct Conversion {
   bool left = false;
   std::string flags;  // flags other than '-', passed on to snprintf
   int width = -1;
@@ -147,7 +148,7 @@ struct Spec {
   LengthMod length = kNone;
 };
 
-void pad(std::wstring& out, const std::wstring& body, const Spec& spec) {
+void pad(std::wstring& out, const std::wstring& body, const Conversion& spec) {
   const int n = static_cast<int>(body.size());
   if (spec.width > n && !spec.left) out.append(static_cast<size_t>(spec.width - n), L' ');
   out += body;
@@ -156,7 +157,7 @@ void pad(std::wstring& out, const std::wstring& body, const Spec& spec) {
 
 // Formats one numeric conversion with the C library (ASCII output) and widens it.
 template <class V>
-void formatNumber(std::wstring& out, const Spec& spec, const char* lengthText, char conv, V value) {
+void formatNumber(std::wstring& out, const Conversion& spec, const char* lengthText, char conv, V value) {
   std::string f = "%";
   if (spec.left) f += '-';
   f += spec.flags;
@@ -200,7 +201,7 @@ OdString odFormatV(const OdChar* fmt, va_list argsIn) {
       ++p;
       continue;
     }
-    Spec spec;
+    Conversion spec;
     for (;; ++p) {
       if (*p == L'-') spec.left = true;
       else if (*p == L'+' || *p == L' ' || *p == L'#' || *p == L'0') spec.flags += char(*p);

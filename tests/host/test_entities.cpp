@@ -1,9 +1,10 @@
 // Test entity classes for the host tests.
-#include "test_entities.h"
+#include "entities.h"
 
 #include "DbDatabase.h"
 #include "DbFiler.h"
 #include "Gi/GiViewportDraw.h"
+#include "Gi/GiWorldDraw.h"
 #include "OdError.h"
 #include "VqHost.h"
 
@@ -21,6 +22,9 @@ ODRX_CONS_DEFINE_MEMBERS(HostTestPoints, OdDbEntity,
 ODRX_CONS_DEFINE_MEMBERS(HostTestViewMarker, OdDbEntity,
                          OdRxObjectPtr(new HostTestViewMarker(), kOdRxObjAttach), 0, 0, 0,
                          "HOSTTESTVIEWMARKER", "HostTests")
+ODRX_CONS_DEFINE_MEMBERS(HostTestLabel, OdDbEntity,
+                         OdRxObjectPtr(new HostTestLabel(), kOdRxObjAttach), 0, 0, 0,
+                         "HOSTTESTLABEL", "HostTests")
 
 bool& segmentFilingFails() {
   static bool fails = false;
@@ -46,6 +50,7 @@ void registerHostTestClasses() {
   HostTestSegment::rxInit();
   HostTestPoints::rxInit();
   HostTestViewMarker::rxInit();
+  HostTestLabel::rxInit();
 }
 
 namespace {
@@ -174,6 +179,19 @@ OdResult HostTestViewMarker::subGetGeomExtents(OdDbExtents& ext) const {
   return eOk;
 }
 
+bool HostTestLabel::subWorldDraw(OdGiWorldDraw* pWd) const {
+  assertReadEnabled();
+  pWd->geometry().text(position, OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, height, 1.0, 0.0,
+                       text);
+  return true;
+}
+
+OdResult HostTestLabel::subGetGeomExtents(OdDbExtents& /*ext*/) const {
+  assertReadEnabled();
+  ++extentsRequests();
+  return eOk;
+}
+
 OdDbObjectId addSegment(OdDbDatabase* db, const OdGePoint3d& start, const OdGePoint3d& end) {
   HostTestSegmentPtr seg = HostTestSegment::createObject();
   seg->start = start;
@@ -191,4 +209,11 @@ OdDbObjectId addViewMarker(OdDbDatabase* db, const OdGePoint3d& position) {
   HostTestViewMarkerPtr marker = HostTestViewMarker::createObject();
   marker->position = position;
   return db->addEntity(marker.get(), db->getModelSpaceId());
+}
+
+OdDbObjectId addLabel(OdDbDatabase* db, const OdGePoint3d& position, double height) {
+  HostTestLabelPtr label = HostTestLabel::createObject();
+  label->position = position;
+  label->height = height;
+  return db->addEntity(label.get(), db->getModelSpaceId());
 }

@@ -9,7 +9,7 @@
 #include "EntityExtents.h"
 #include "GripEngine.h"
 #include "host_fixture.h"
-#include "test_entities.h"
+#include "entities.h"
 
 // Failure messages name entities by handle.
 void PrintTo(const OdDbObjectId& id, std::ostream* os) {

@@ -6,7 +6,7 @@
 #include "GripEngine.h"
 #include "OdHeap.h"
 #include "host_fixture.h"
-#include "test_entities.h"
+#include "entities.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Selection sets: crossing and window selections in user coordinates, set names and
 // members, the pick-first set, and the failure answers for bad or freed names.
-#include <ostream>
 #include <cmath>
+#include <ostream>
 #include <set>
 #include <string>
 
 #include "DbEntityName.h"
 #include "host_fixture.h"
-#include "test_entities.h"
+#include "entities.h"
 
 namespace {
 
@@ -174,6 +174,17 @@ TEST_F(SelectionTest, ErasedEntitiesAndEntitiesWithoutExtentsAreNotSelected) {
   names[addPoints(db.get(), OdGePoint3dArray())] = "no_extents";
   EXPECT_EQ(select(L"C", {-1, -1, 0}, {2, 2, 0}), std::set<std::string>{"kept"});
   EXPECT_EQ(select(L"X", {}, {}), std::set<std::string>({"kept", "no_extents"}));
+}
+
+// An entity that reports no extents of its own is measured by what it draws: a crossing window
+// over its text selects it, one beside the text does not.
+TEST_F(SelectionTest, AnEntityWithoutExtentsOfItsOwnIsSelectedByWhatItDraws) {
+  names[addLabel(db.get(), {100, 100, 0}, 10.0)] = "label";
+  // "Label" at height 10 runs about 27 units to the right of x 100, 7.3 up from the baseline.
+  EXPECT_EQ(select(L"C", {120, 103, 0}, {121, 104, 0}), std::set<std::string>{"label"});
+  EXPECT_EQ(select(L"W", {99, 97, 0}, {130, 110, 0}), std::set<std::string>{"label"});
+  EXPECT_TRUE(select(L"C", {140, 103, 0}, {141, 104, 0}).empty());
+  EXPECT_TRUE(select(L"C", {120, 111, 0}, {121, 112, 0}).empty());
 }
 
 TEST_F(SelectionTest, MembersComeInTheSpaceOrder) {

@@ -13,7 +13,7 @@
 #include "OdHeap.h"
 #include "VQNoteBase.h"
 #include "host_fixture.h"
-#include "test_fill_spy.h"
+#include "fill_spy.h"
 
 // Outside the anonymous namespace: the class family defines members a test does not call.
 namespace fill_test {

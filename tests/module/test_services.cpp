@@ -10,7 +10,7 @@
 #include "Ge/GeMatrix3d.h"
 #include "ViewServices.h"
 #include "host_fixture.h"
-#include "test_services_shim.h"
+#include "services_shim.h"
 
 namespace {
 
@@ -91,19 +91,31 @@ TEST_F(ServicesTest, PixelToWcsOfAFractionEqualsThatOfItsWholePart) {
   }
 }
 
-TEST_F(ServicesTest, PixelToWcsIsADifferenceOfWorldXNotADistance) {
-  // Looking along +X from the side, the screen's x axis has no world x component.
-  const OdGeVector3d directions[] = {OdGeVector3d(0, 0, 1), OdGeVector3d(0, 0, -1),
-                                     OdGeVector3d(1, 0, 0), OdGeVector3d(1, 1, 1),
-                                     OdGeVector3d(0, -1, 0)};
+// The distance between the two pixels' world points, whichever way the view looks: from below
+// the difference of world x is negative and from the side it is 0, which would turn every note
+// size into a negative or zero length. In the plan view it is that difference, as before.
+TEST_F(ServicesTest, PixelToWcsIsTheDistanceInEveryViewDirection) {
+  struct Case {
+    const char* name;
+    OdGeVector3d direction;
+  };
+  const Case cases[] = {{"plan", OdGeVector3d(0, 0, 1)},
+                        {"from below", OdGeVector3d(0, 0, -1)},
+                        {"from the side along +X", OdGeVector3d(1, 0, 0)},
+                        {"from the side along -Y", OdGeVector3d(0, -1, 0)},
+                        {"isometric", OdGeVector3d(1, 1, 1)},
+                        {"isometric from below", OdGeVector3d(-1, 2, -3)}};
   setZoom(2.0);
-  for (const OdGeVector3d& direction : directions) {
-    setViewDirection(direction);
-    OdGeVector3d xAxis, yAxis;
-    vqHostViewAxes(xAxis, yAxis);
-    EXPECT_NEAR(PixelToWcs(10.0), 10.0 * 2.0 * xAxis.x, 1e-9)
-        << "view direction " << direction.x << "," << direction.y << "," << direction.z;
+  for (const Case& c : cases) {
+    setViewDirection(c.direction);
+    EXPECT_NEAR(PixelToWcs(10.0), 20.0, 1e-9) << c.name;
+    EXPECT_NEAR(PixelToWcs(-3.5), -6.0, 1e-9) << c.name << ": a negative count stays negative";
+    EXPECT_EQ(PixelToWcs(0.9), 0.0) << c.name;
   }
+  // In the plan view, exactly the difference of the world x coordinates that drawings were
+  // saved with.
+  setViewDirection(OdGeVector3d(0, 0, 1));
+  EXPECT_EQ(PixelToWcs(10.0), vqHostPixelToWorld(10, 0).x - vqHostPixelToWorld(0, 0).x);
 }
 
 TEST_F(ServicesTest, PixelToWcsDoesNotDependOnTheViewCentre) {
@@ -122,12 +134,15 @@ void PrintTo(const ViewChangeCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-// The drawing length of k pixels as the host computes it now, without the module.
+// The drawing length of k pixels from the host's answers now, without the module: the
+// distance between the world points of pixel 0 and pixel k, negative for a negative count.
 double hostPixelLength(int k) {
   double origin[3] = {0, 0, 0}, far[3] = {0, 0, 0};
   EXPECT_EQ(yxedCoordFromPixelToWorld(CPoint(0, 0), origin), RTNORM);
   EXPECT_EQ(yxedCoordFromPixelToWorld(CPoint(k, 0), far), RTNORM);
-  return far[0] - origin[0];
+  const double dx = far[0] - origin[0], dy = far[1] - origin[1], dz = far[2] - origin[2];
+  const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  return k < 0 ? -length : length;
 }
 
 void setDirection(const OdGeVector3d& direction) {
@@ -255,11 +270,13 @@ TEST_F(ServicesTest, PickBoxFallsBackToOneUnitWhenItHasNoPositiveLength) {
     hostshim::setGetVarOverride(c.pickbox);
     EXPECT_DOUBLE_EQ(IM_GetPickBoxSize(), 1.0) << c.name;
   }
-  // A side view where the pick box has no world x extent.
+  // A side view, where the pick box has no world x extent, still has its drawing length.
   hostshim::setGetVarOverride(nullptr);
   setPickBox(6);
   setViewDirection(OdGeVector3d(1, 0, 0));
-  EXPECT_DOUBLE_EQ(IM_GetPickBoxSize(), 1.0);
+  EXPECT_DOUBLE_EQ(IM_GetPickBoxSize(), 12.0);
+  setViewDirection(OdGeVector3d(0, 0, -1));
+  EXPECT_DOUBLE_EQ(IM_GetPickBoxSize(), 12.0) << "and from below";
 }
 
 // ---- point selection and selection length ------------------------------------------------

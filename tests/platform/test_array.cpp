@@ -362,6 +362,28 @@ TEST_F(ArrayTest, AppendingManyElementsMovesEachOnlyAFewTimes) {
   EXPECT_EQ(Counted::copies, 0) << "temporaries are moved in, never copied";
 }
 
+// Plain data grows by reallocating its own buffer: one block throughout, every value kept, and
+// a copy taken along the way keeps the values it had (its buffer is shared, so it is copied,
+// not reallocated).
+TEST_F(ArrayTest, PlainDataGrowsInItsOwnBlockAndASharedBufferIsStillCopied) {
+  OdArray<double> values;
+  OdArray<double> early;
+  for (int i = 0; i < 200000; ++i) {
+    values.append(i * 0.5);
+    if (i == 1000) early = values;
+    if (i == 5000) {
+      EXPECT_EQ(odrxLiveBlockCount(), m_blocks + 2) << "the early copy has one, values one";
+    }
+  }
+  ASSERT_EQ(values.size(), 200000u);
+  for (unsigned i = 0; i < values.size(); i += 997) ASSERT_EQ(values[i], i * 0.5) << i;
+  EXPECT_EQ(values[199999], 199999 * 0.5);
+  ASSERT_EQ(early.size(), 1001u);
+  EXPECT_EQ(early[1000], 500.0);
+  EXPECT_FALSE(early.isShared());
+  EXPECT_EQ(odrxLiveBlockCount(), m_blocks + 2);
+}
+
 TEST_F(ArrayTest, OutOfRangeAccessThrows) {
   CountedArray a = makeArray(2);
   const CountedArray& c = a;

@@ -1,5 +1,5 @@
 // Entity classes registered by the database, filer and file tests.
-#include "test_db_classes.h"
+#include "db_classes.h"
 
 #include <stdexcept>
 

@@ -14,7 +14,7 @@
 #include "OdError.h"
 #include "OdHeap.h"
 #include "SharedPtr.h"
-#include "test_db_classes.h"
+#include "db_classes.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "OdError.h"
 #include "OdHeap.h"
 #include "RxInit.h"
-#include "test_db_classes.h"
+#include "db_classes.h"
 
 namespace {
 

@@ -1,17 +1,19 @@
 // Ellipse as a curve: parameters, arc lengths to 1e-9 of the length (also for radius ratios
 // above 1), points at equal arc lengths, and refused input.
-#include "DbArc.h"
-#include "DbCircle.h"
-#include "DbEllipse.h"
-#include "Gi/GiRecorder.h"
-
-#include <ostream>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "DbArc.h"
+#include "DbCircle.h"
+#include "DbEllipse.h"
+#include "Ge/GeMatrix3d.h"
+#include "Gi/GiRecorder.h"
 
 namespace {
 
@@ -96,6 +98,49 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleCase{"RatioForty", {1, 1, 0}, {0, 0.25, 0}, 40.0},
                       SampleCase{"Huge", {1e5, -2e5, 0}, {3e4, 4e4, 0}, 0.3}),
     [](const ::testing::TestParamInfo<SampleCase>& i) { return std::string(i.param.name); });
+
+// The lengths an ellipse keeps between queries follow every change of its geometry: after each
+// change, lengths and points at distances are those of a fresh ellipse with the new values.
+TEST(Ellipse, KeptLengthsFollowEveryChange) {
+  OdDbEllipsePtr el = OdDbEllipse::createObject();
+  ASSERT_EQ(el->set(OdGePoint3d(1, 2, 0), OdGeVector3d::kZAxis, OdGeVector3d(4, 0, 0), 0.5), eOk);
+  const double before = el->length();
+  EXPECT_NEAR(before, referenceLength(4, 2, 0, kTwoPi), 1e-10 * before);
+
+  struct Change {
+    const char* name;
+    std::function<void(OdDbEllipse*)> apply;
+  };
+  const Change changes[] = {
+      {"ratio", [](OdDbEllipse* e) { ASSERT_EQ(e->setRadiusRatio(0.25), eOk); }},
+      {"scaling",
+       [](OdDbEllipse* e) { ASSERT_EQ(e->transformBy(OdGeMatrix3d::scaling(3.0)), eOk); }},
+      {"end angle", [](OdDbEllipse* e) { ASSERT_EQ(e->setEndAngle(kPi), eOk); }},
+      {"start angle", [](OdDbEllipse* e) { ASSERT_EQ(e->setStartAngle(-kPi / 3), eOk); }},
+      {"set again",
+       [](OdDbEllipse* e) {
+         ASSERT_EQ(e->set(OdGePoint3d(0, 0, 0), OdGeVector3d::kZAxis, OdGeVector3d(0, 2, 0), 3.0),
+                   eOk);
+       }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    OdGePoint3d probe;
+    ASSERT_EQ(el->getPointAtDist(0.3 * el->length(), probe), eOk);  // fills the kept table
+    c.apply(el.get());
+    OdDbEllipsePtr fresh = OdDbEllipse::createObject();
+    ASSERT_EQ(fresh->set(el->center(), el->normal(), el->majorAxis(), el->radiusRatio(),
+                         el->startAngle(), el->endAngle()),
+              eOk);
+    EXPECT_NEAR(el->length(), fresh->length(), 1e-12 * fresh->length());
+    for (double f : {0.1, 0.5, 0.9}) {
+      OdGePoint3d a, b;
+      ASSERT_EQ(el->getPointAtDist(f * fresh->length(), a), eOk);
+      ASSERT_EQ(fresh->getPointAtDist(f * fresh->length(), b), eOk);
+      expectPointNear(a, b, 1e-9 * fresh->length());
+    }
+  }
+}
 
 // The rectangle-frame example: frame (0,5)-(10,0) gives quarter points at the side middles.
 TEST(Ellipse, FrameQuarterPoints) {

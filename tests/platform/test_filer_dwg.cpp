@@ -12,7 +12,7 @@
 #include "DbEntity.h"
 #include "DbFiler.h"
 #include "OdHeap.h"
-#include "test_db_classes.h"
+#include "db_classes.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "DbDatabase.h"
 #include "DbEntity.h"
 #include "DbFiler.h"
-#include "test_db_classes.h"
+#include "db_classes.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "DbFiles.h"
 #include "DbLayerTableRecord.h"
 #include "OdError.h"
-#include "test_db_classes.h"
+#include "db_classes.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "DbProxyEntity.h"
 #include "OdError.h"
 #include "OdHeap.h"
-#include "test_db_classes.h"
+#include "db_classes.h"
 
 namespace {
 

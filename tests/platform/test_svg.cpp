@@ -1,18 +1,22 @@
 // SVG context: a well-formed document (checked with a real XML parser), the world-to-pixel
-// transform, colours, widths in drawing units, arcs, fills and text in the platform font.
+// transform, colours, widths in drawing units, arcs, fills and text as the platform font's
+// glyph outlines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "DbHatch.h"
 #include "DbPolyline.h"
 #include "DbText.h"
 #include "Gi/GiSvg.h"
 #include "OdFont.h"
-
-#include <ostream>
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <string>
 
 namespace {
 
@@ -68,7 +72,8 @@ TEST(Svg, EveryPrimitiveGivesAWellFormedDocument) {
   g.circularArc({0, 0, 0}, 5, OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, 4.0, kOdGiArcSector);
   g.circularArc({0, 0, 0}, 5, OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, 6.2831853071795862);
   const OdInt32 sizes[2] = {4, 3};
-  const OdGePoint3d loops[7] = {{0, 0, 0}, {9, 0, 0}, {9, 9, 0}, {0, 9, 0}, {1, 1, 0}, {2, 1, 0}, {1, 2, 0}};
+  const OdGePoint3d loops[7] = {{0, 0, 0}, {9, 0, 0}, {9, 9, 0}, {0, 9, 0},
+                                {1, 1, 0}, {2, 1, 0}, {1, 2, 0}};
   g.polyPolygon(2, sizes, loops);
   const OdChar cjk[] = {L'<', 0x6CE8, L'&', 0x91CA, L'>', 0x1, 0};
   g.text({1, 1, 0}, OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, 2.5, 1.0, 0.0, OdString(cjk));
@@ -81,8 +86,30 @@ TEST(Svg, EveryPrimitiveGivesAWellFormedDocument) {
   const std::string doc = svg.document();
   EXPECT_TRUE(parsesAsXml(doc, "all")) << doc;
   EXPECT_TRUE(contains(doc, "class=\"VQNoteRect &amp; co\"")) << doc;
-  EXPECT_TRUE(contains(doc, "&lt;\xE6\xB3\xA8&amp;\xE9\x87\x8A&gt;</text>")) << doc;
+  EXPECT_TRUE(contains(doc, "aria-label=\"&lt;\xE6\xB3\xA8&amp;\xE9\x87\x8A&gt;\"")) << doc;
   EXPECT_EQ(svg.openGroups(), 2);
+}
+
+// A group's title is its tooltip: text of the document (markup escaped, line breaks kept,
+// characters XML cannot hold dropped), inside the group it describes.
+TEST(Svg, GroupTitleIsEscapedTextInsideItsGroup) {
+  OdGiSvgWriter svg;
+  svg.beginGroup(OD_T("note-7"), OD_T("VQNotePictrue"));
+  svg.groupTitle(OD_T("File 1: <script>alert('x')</script>&amp;\n  Comment: ]]> \x1b \u5199"));
+  const OdGePoint3d pts[2] = {{0, 0, 0}, {1, 1, 0}};
+  svg.worldDraw()->geometry().polyline(2, pts);
+  svg.endGroup();
+  const std::string doc = svg.document();
+  EXPECT_TRUE(parsesAsXml(doc, "title")) << doc;
+  EXPECT_TRUE(contains(doc, "<title>File 1: &lt;script&gt;alert(&apos;x&apos;)&lt;/script&gt;"
+                            "&amp;amp;\n  Comment: ]]&gt;  \xE5\x86\x99</title>"))
+      << doc;
+  EXPECT_FALSE(contains(doc, "<script"));
+  const size_t group = doc.find("<g id=\"note-7\"");
+  const size_t title = doc.find("<title>File 1");
+  const size_t close = doc.find("</g>", group);
+  EXPECT_LT(group, title);
+  EXPECT_LT(title, close) << "the title is inside the group";
 }
 
 TEST(Svg, WorldCoordinatesMapToPixelsWithYFlipped) {
@@ -125,28 +152,29 @@ TEST_P(SvgColor, IndexToRgb) {
             std::string(c.hex));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Palette, SvgColor,
-    ::testing::Values(ColorCase{"Red", 1, 0xFFFFFF, "#ff0000"},
-                      ColorCase{"Yellow", 2, 0xFFFFFF, "#ffff00"},
-                      ColorCase{"Green", 3, 0xFFFFFF, "#00ff00"},
-                      ColorCase{"Cyan", 4, 0xFFFFFF, "#00ffff"},
-                      ColorCase{"Blue", 5, 0xFFFFFF, "#0000ff"},
-                      ColorCase{"Magenta", 6, 0xFFFFFF, "#ff00ff"},
-                      ColorCase{"WhiteIsBlackOnWhite", 7, 0xFFFFFF, "#000000"},
-                      ColorCase{"WhiteIsWhiteOnBlack", 7, 0x000000, "#ffffff"},
-                      ColorCase{"DarkGrey", 8, 0xFFFFFF, "#808080"},
-                      ColorCase{"LightGrey", 9, 0xFFFFFF, "#c0c0c0"},
-                      ColorCase{"Hue0Full", 10, 0xFFFFFF, "#ff0000"},
-                      ColorCase{"Hue0Half", 11, 0xFFFFFF, "#ff7f7f"},
-                      ColorCase{"Hue0Dark", 16, 0xFFFFFF, "#7f0000"},
-                      ColorCase{"Hue15", 20, 0xFFFFFF, "#ff3f00"},
-                      ColorCase{"Hue120", 90, 0xFFFFFF, "#00ff00"},
-                      ColorCase{"Hue240Dim", 174, 0xFFFFFF, "#000099"},
-                      ColorCase{"Grey250", 250, 0xFFFFFF, "#333333"},
-                      ColorCase{"Grey254", 254, 0xFFFFFF, "#bebebe"},
-                      ColorCase{"ByLayerDefault", 256, 0xFFFFFF, "#000000"}),
-    [](const ::testing::TestParamInfo<ColorCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Palette, SvgColor,
+                         ::testing::Values(ColorCase{"Red", 1, 0xFFFFFF, "#ff0000"},
+                                           ColorCase{"Yellow", 2, 0xFFFFFF, "#ffff00"},
+                                           ColorCase{"Green", 3, 0xFFFFFF, "#00ff00"},
+                                           ColorCase{"Cyan", 4, 0xFFFFFF, "#00ffff"},
+                                           ColorCase{"Blue", 5, 0xFFFFFF, "#0000ff"},
+                                           ColorCase{"Magenta", 6, 0xFFFFFF, "#ff00ff"},
+                                           ColorCase{"WhiteIsBlackOnWhite", 7, 0xFFFFFF, "#000000"},
+                                           ColorCase{"WhiteIsWhiteOnBlack", 7, 0x000000, "#ffffff"},
+                                           ColorCase{"DarkGrey", 8, 0xFFFFFF, "#808080"},
+                                           ColorCase{"LightGrey", 9, 0xFFFFFF, "#c0c0c0"},
+                                           ColorCase{"Hue0Full", 10, 0xFFFFFF, "#ff0000"},
+                                           ColorCase{"Hue0Half", 11, 0xFFFFFF, "#ff7f7f"},
+                                           ColorCase{"Hue0Dark", 16, 0xFFFFFF, "#7f0000"},
+                                           ColorCase{"Hue15", 20, 0xFFFFFF, "#ff3f00"},
+                                           ColorCase{"Hue120", 90, 0xFFFFFF, "#00ff00"},
+                                           ColorCase{"Hue240Dim", 174, 0xFFFFFF, "#000099"},
+                                           ColorCase{"Grey250", 250, 0xFFFFFF, "#333333"},
+                                           ColorCase{"Grey254", 254, 0xFFFFFF, "#bebebe"},
+                                           ColorCase{"ByLayerDefault", 256, 0xFFFFFF, "#000000"}),
+                         [](const ::testing::TestParamInfo<ColorCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 TEST(Svg, ByLayerColourGoesThroughTheResolver) {
   OdGiSvgWriter svg;
@@ -162,7 +190,8 @@ TEST(Svg, ByLayerColourGoesThroughTheResolver) {
   const size_t first = doc.find("<polyline");
   ASSERT_NE(first, std::string::npos);
   EXPECT_TRUE(contains(elementWith(doc.substr(first), "<polyline"), "stroke=\"#00ff00\"")) << doc;
-  EXPECT_TRUE(contains(elementWith(doc.substr(first + 1), "<polyline"), "stroke=\"#0000ff\"")) << doc;
+  EXPECT_TRUE(contains(elementWith(doc.substr(first + 1), "<polyline"), "stroke=\"#0000ff\""))
+      << doc;
 }
 
 TEST(Svg, PolylineWidthsStayInDrawingUnits) {
@@ -217,7 +246,40 @@ TEST(Svg, FillTypeDecidesBetweenFilledAndOutlined) {
   EXPECT_TRUE(contains(elementWith(doc, "r=\"2\""), "fill=\"#0000ff\" stroke=\"none\"")) << doc;
 }
 
-TEST(Svg, TextUsesThePlatformFontAtItsHeight) {
+// Numbers of a path's d attribute, and how many contours (M commands) it has.
+struct PathNumbers {
+  std::vector<double> x, y;
+  int contours = 0;
+};
+PathNumbers pathNumbers(const std::string& element) {
+  PathNumbers out;
+  const size_t at = element.find(" d=\"");
+  if (at == std::string::npos) return out;
+  const std::string d = element.substr(at + 4, element.find('"', at + 4) - at - 4);
+  bool isX = true;
+  for (size_t i = 0; i < d.size();) {
+    const char ch = d[i];
+    if (ch == 'M') ++out.contours;
+    if (std::isalpha(static_cast<unsigned char>(ch)) || ch == ' ' || ch == ',') {
+      ++i;
+      continue;
+    }
+    size_t used = 0;
+    const double v = std::stod(d.substr(i), &used);
+    (isX ? out.x : out.y).push_back(v);
+    isX = !isX;
+    i += used;
+  }
+  return out;
+}
+
+int contoursOf(OdChar ch) {
+  int n = 0;
+  for (const OdGlyphStep& s : OdFont::glyphOutline(ch)) n += s.kind == OdGlyphStep::kMove;
+  return n;
+}
+
+TEST(Svg, TextIsDrawnAsTheOutlinesOfThePlatformFont) {
   OdGiSvgWriter svg;
   OdDbTextPtr t = OdDbText::createObject();
   t->setTextString(OD_T("Check & see"));
@@ -225,27 +287,68 @@ TEST(Svg, TextUsesThePlatformFontAtItsHeight) {
   t->setPosition({3, 4, 0});
   t->worldDraw(svg.worldDraw());
   const std::string doc = svg.document();
-  const std::string el = elementWith(doc, "<text");
-  EXPECT_TRUE(contains(el, "font-size=\"12.5\"")) << el;
-  EXPECT_TRUE(contains(el, std::string("font-family=\"") + OdFont::svgFontFamily() + "\"")) << el;
-  EXPECT_TRUE(contains(el, "font-kerning:none")) << el;
-  // Baseline along +x, glyphs upright in the y-flipped world group.
-  EXPECT_TRUE(contains(el, "matrix(1 0 0 -1 3 4)")) << el;
-  EXPECT_TRUE(contains(doc, ">Check &amp; see</text>")) << doc;
+  const std::string el = elementWith(doc, "class=\"text\"");
+  ASSERT_FALSE(el.empty()) << doc;
+  EXPECT_TRUE(contains(el, "<path ")) << el;
+  EXPECT_FALSE(contains(doc, "<text")) << "no text element leaves the font to the viewer";
+  EXPECT_TRUE(contains(el, "aria-label=\"Check &amp; see\"")) << el;
+  // Em units scaled by the height, baseline along +x, glyphs upright in the y-flipped group.
+  EXPECT_TRUE(contains(el, "matrix(12.5 0 0 12.5 3 4)")) << el;
+  EXPECT_TRUE(contains(el, "fill=\"#000000\" stroke=\"none\"")) << el;
+  // Every contour of every glyph, in em units inside the ink box the metrics give.
+  const PathNumbers nums = pathNumbers(el);
+  int contours = 0;
+  const OdString msg(OD_T("Check & see"));
+  for (int i = 0; i < msg.getLength(); ++i) contours += contoursOf(msg.getAt(i));
+  EXPECT_EQ(nums.contours, contours);
+  const OdTextMetrics m = OdFont::measure(OD_T("Check & see"), 1.0);
+  ASSERT_FALSE(nums.x.empty());
+  ASSERT_EQ(nums.x.size(), nums.y.size());
+  for (size_t i = 0; i < nums.x.size(); ++i) {
+    EXPECT_GE(nums.x[i], m.inkMinX - 1e-9);
+    EXPECT_LE(nums.x[i], m.inkMaxX + 1e-9);
+    EXPECT_GE(nums.y[i], m.inkMinY - 1e-9);
+    EXPECT_LE(nums.y[i], m.inkMaxY + 1e-9);
+  }
+  // The ink reaches the ends of the box: the outlines are not a scaled-down stand-in.
+  EXPECT_NEAR(*std::min_element(nums.x.begin(), nums.x.end()), m.inkMinX, 1e-9);
+  EXPECT_NEAR(*std::max_element(nums.x.begin(), nums.x.end()), m.inkMaxX, 1e-9);
+  EXPECT_NEAR(*std::max_element(nums.y.begin(), nums.y.end()), m.inkMaxY, 1e-9);
   EXPECT_TRUE(parsesAsXml(doc, "text"));
+}
+
+TEST(Svg, TurnedSlantedAndNarrowedTextFoldsItAllIntoTheTransform) {
+  OdGiSvgWriter svg;
+  const double kHalfPi = 1.5707963267948966;
+  // Baseline along +y, width factor 0.5, slant 45 degrees: x goes to (0, 0.5 h), y to (-h, h).
+  svg.worldDraw()->geometry().text({0, 0, 0}, OdGeVector3d::kZAxis, OdGeVector3d::kYAxis, 2.0, 0.5,
+                                   kHalfPi / 2, OD_T("I"));
+  const std::string el = elementWith(svg.document(), "class=\"text\"");
+  EXPECT_TRUE(contains(el, "matrix(0 1 -2 2 0 0)")) << el;
+}
+
+TEST(Svg, TextOfSpacesOnlyDrawsNothing) {
+  OdGiSvgWriter svg;
+  svg.worldDraw()->geometry().text({0, 0, 0}, OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, 2.0, 1.0,
+                                   0.0, OD_T("   "));
+  EXPECT_FALSE(contains(svg.document(), "class=\"text\""));
 }
 
 TEST(Svg, HatchWithHoleRendersAsOneEvenOddPath) {
   OdDbHatchPtr h = OdDbHatch::createObject();
   OdGePoint2dArray outer, inner;
-  for (auto p : {OdGePoint2d(0, 0), OdGePoint2d(8, 0), OdGePoint2d(8, 8), OdGePoint2d(0, 8)}) outer.append(p);
-  for (auto p : {OdGePoint2d(2, 2), OdGePoint2d(6, 2), OdGePoint2d(6, 6), OdGePoint2d(2, 6)}) inner.append(p);
+  for (auto p : {OdGePoint2d(0, 0), OdGePoint2d(8, 0), OdGePoint2d(8, 8), OdGePoint2d(0, 8)})
+    outer.append(p);
+  for (auto p : {OdGePoint2d(2, 2), OdGePoint2d(6, 2), OdGePoint2d(6, 6), OdGePoint2d(2, 6)})
+    inner.append(p);
   h->appendLoop(OdDbHatch::kPolyline, outer, OdGeDoubleArray());
   h->appendLoop(OdDbHatch::kPolyline, inner, OdGeDoubleArray());
   OdGiSvgWriter svg;
   h->worldDraw(svg.worldDraw());
   const std::string doc = svg.document();
-  EXPECT_TRUE(contains(doc, "d=\"M0,0 L8,0 L8,8 L0,8 Z M2,2 L6,2 L6,6 L2,6 Z\" fill-rule=\"evenodd\"")) << doc;
+  EXPECT_TRUE(
+      contains(doc, "d=\"M0,0 L8,0 L8,8 L0,8 Z M2,2 L6,2 L6,6 L2,6 Z\" fill-rule=\"evenodd\""))
+      << doc;
   EXPECT_TRUE(parsesAsXml(doc, "hatch"));
 }
 

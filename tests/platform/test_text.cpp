@@ -1,12 +1,14 @@
 // Text: extents from real font metrics, the metrics helper, drawing and transformation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string>
+
 #include "DbText.h"
 #include "Gi/GiRecorder.h"
 #include "OdFont.h"
-
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <string>
 
 namespace {
 
@@ -67,8 +69,8 @@ TEST(FontMetrics, WideCharactersGetTheirWidth) {
   }
   EXPECT_GT(w, 2 * OdFont::charAdvance(L'i'));
   const OdChar pair[] = {zhong, 0x6587, 0};
-  EXPECT_NEAR(OdFont::measure(OdString(pair), 2.0).advance,
-              2.0 * (w + OdFont::charAdvance(0x6587)), 1e-12);
+  EXPECT_NEAR(OdFont::measure(OdString(pair), 2.0).advance, 2.0 * (w + OdFont::charAdvance(0x6587)),
+              1e-12);
 }
 
 TEST(FontMetrics, CharactersNoFontHasFollowTheFallbackRule) {
@@ -80,6 +82,74 @@ TEST(FontMetrics, CharactersNoFontHasFollowTheFallbackRule) {
   EXPECT_FALSE(OdFont::isWideChar(narrow));
   EXPECT_EQ(OdFont::charAdvance(narrow), 0.6);
   EXPECT_EQ(OdFont::charAdvance(wide), 1.0);
+}
+
+// The outline's points (end and control points) of one glyph, and its contour count.
+struct OutlineBox {
+  int contours = 0, closes = 0;
+  double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+};
+OutlineBox outlineBox(OdChar ch) {
+  OutlineBox b;
+  auto take = [&](double x, double y) {
+    b.minX = std::min(b.minX, x), b.maxX = std::max(b.maxX, x);
+    b.minY = std::min(b.minY, y), b.maxY = std::max(b.maxY, y);
+  };
+  for (const OdGlyphStep& s : OdFont::glyphOutline(ch)) {
+    if (s.kind == OdGlyphStep::kMove) ++b.contours;
+    if (s.kind == OdGlyphStep::kClose) {
+      ++b.closes;
+      continue;
+    }
+    take(s.x, s.y);
+    if (s.kind == OdGlyphStep::kQuad || s.kind == OdGlyphStep::kCubic) take(s.c1x, s.c1y);
+    if (s.kind == OdGlyphStep::kCubic) take(s.c2x, s.c2y);
+  }
+  return b;
+}
+
+struct OutlineCase {
+  const char* name;
+  OdChar ch;
+  int contours;  // -1: at least one
+};
+void PrintTo(const OutlineCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const OutlineCase kOutlines[] = {
+    {"CapitalO", L'O', 2}, {"SmallI", L'i', 2},          {"Ampersand", L'&', -1},
+    {"Cjk", 0x4E2D, -1},   {"NoFontHasIt", 0x10FFFD, 2},
+};
+
+class GlyphOutlineTest : public ::testing::TestWithParam<OutlineCase> {};
+INSTANTIATE_TEST_SUITE_P(Glyphs, GlyphOutlineTest, ::testing::ValuesIn(kOutlines),
+                         [](const ::testing::TestParamInfo<OutlineCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The outline a viewer draws lies in the ink box the extents are measured with, and fills it:
+// its extreme points are the box's sides.
+TEST_P(GlyphOutlineTest, FillsTheInkBoxOfItsMetrics) {
+  const OdChar ch = GetParam().ch;
+  const OdChar str[] = {ch, 0};
+  const OdTextMetrics m = OdFont::measure(OdString(str), 1.0);
+  ASSERT_TRUE(m.hasInk);
+  const OutlineBox b = outlineBox(ch);
+  if (GetParam().contours >= 0)
+    EXPECT_EQ(b.contours, GetParam().contours);
+  else
+    EXPECT_GT(b.contours, 0);
+  EXPECT_EQ(b.closes, b.contours) << "every contour is closed";
+  EXPECT_NEAR(b.minX, m.inkMinX, 1e-9);
+  EXPECT_NEAR(b.maxX, m.inkMaxX, 1e-9);
+  EXPECT_NEAR(b.minY, m.inkMinY, 1e-9);
+  EXPECT_NEAR(b.maxY, m.inkMaxY, 1e-9);
+}
+
+TEST(GlyphOutline, ASpaceHasNone) {
+  EXPECT_TRUE(OdFont::glyphOutline(L' ').empty());
+  EXPECT_TRUE(OdFont::glyphOutline(0x3000).empty());  // the ideographic space
 }
 
 TEST(Text, ExtentsComeFromTheMetrics) {
@@ -167,8 +237,8 @@ TEST(Text, RefusesBadValues) {
 TEST(Text, TransformMovesTurnsAndScales) {
   OdDbTextPtr t = makeText(OD_T("Move me"), 4.0, {10, 0, 0});
   const double w = widthOf(OD_T("Move me"), 4.0);
-  const OdGeMatrix3d m = OdGeMatrix3d::rotation(kPi / 2, OdGeVector3d::kZAxis) *
-                         OdGeMatrix3d::scaling(2.0);
+  const OdGeMatrix3d m =
+      OdGeMatrix3d::rotation(kPi / 2, OdGeVector3d::kZAxis) * OdGeMatrix3d::scaling(2.0);
   ASSERT_EQ(t->transformBy(m), eOk);
   EXPECT_NEAR(t->height(), 8.0, 1e-12);
   EXPECT_NEAR(t->rotation(), kPi / 2, 1e-12);

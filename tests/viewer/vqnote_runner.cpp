@@ -1,6 +1,7 @@
 // Running vqnote from the tests.
 #include "vqnote_runner.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,10 +15,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "../../viewer/markup/VqMarkup.h"
 #include "OdString.h"
 #include "RxDynamicLinker.h"
 #include "RxInit.h"
 #include "RxObject.h"
+#include "VqHost.h"
 
 extern char** environ;
 
@@ -174,6 +177,15 @@ SvgSummary readSvg(const std::string& path) {
       std::getline(in, n.cssClass);
       if (!n.cssClass.empty() && n.cssClass[0] == ' ') n.cssClass.erase(0, 1);
       s.notes.push_back(n);
+    } else if (kind == "tooltip") {
+      std::string id, hex;
+      in >> id >> hex;
+      for (SvgNote& n : s.notes) {
+        if (n.id != id) continue;
+        n.hasTooltip = true;
+        for (size_t i = 0; hex != "-" && i + 1 < hex.size(); i += 2)
+          n.tooltip += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+      }
     } else if (kind == "ucs") {
       std::string rest;
       std::getline(in, rest);
@@ -200,6 +212,40 @@ std::vector<std::string> registeredNoteClasses() {
     return result;
   }();
   return names;
+}
+
+const std::vector<DemoNoteRow>& demoNoteTable() {
+  static std::vector<DemoNoteRow> rows = [] {
+    std::vector<DemoNoteRow> result;
+    odrxInitialize();
+    vqHostReset();
+    OdDbDatabasePtr pDb = vqHostNewDatabase();
+    odrxDynamicLinker()->loadModule(OdString(VQNOTE_MODULE_PATH));
+    void* handle = dlopen(VQMARKUP_PATH, RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(handle, nullptr) << dlerror();
+    if (handle) {
+      auto instance = reinterpret_cast<VqMarkupInstanceFn>(dlsym(handle, VQMARKUP_INSTANCE_SYMBOL));
+      EXPECT_NE(instance, nullptr);
+      if (instance) {
+        for (const VqDemoNote& n : instance()->addDemoNotes(pDb.get(), VqDemoPlan()))
+          result.push_back(DemoNoteRow{n.className.toUtf8(), n.noteId.toUtf8()});
+      }
+    }
+    // The notes go before their classes do.
+    pDb.release();
+    vqHostReset();
+    if (handle) dlclose(handle);
+    odrxDynamicLinker()->unloadModule(OdString(VQNOTE_MODULE_PATH));
+    EXPECT_FALSE(result.empty()) << "the demo table made no notes";
+    return result;
+  }();
+  return rows;
+}
+
+size_t demoNotesOfClass(const std::string& className) {
+  size_t n = 0;
+  for (const DemoNoteRow& row : demoNoteTable()) n += row.className == className;
+  return n;
 }
 
 const std::string& sharedDemoDir() {

@@ -49,6 +49,8 @@ struct SvgNote {
   int shapes = 0;
   int gripGlyphs = 0;
   std::vector<double> strokeWidths;
+  bool hasTooltip = false;
+  std::string tooltip;  // the text of the group's <title>, UTF-8
 };
 struct SvgSummary {
   bool parsed = false;
@@ -66,6 +68,16 @@ SvgSummary readSvg(const std::string& path);
 // The note classes that the module registers (VQNoteBase's descendants), found by loading it
 // through the platform's dynamic linker in this process.
 std::vector<std::string> registeredNoteClasses();
+
+// The notes the demo markup makes (class and id, in order), taken from the markup library's own
+// demo table by running it into a drawing of this process: the tests expect what the table
+// holds, so a new demo row needs no test changes.
+struct DemoNoteRow {
+  std::string className;
+  std::string id;
+};
+const std::vector<DemoNoteRow>& demoNoteTable();
+size_t demoNotesOfClass(const std::string& className);
 
 // A demo made once for the whole test program in a directory of its own; tests copy what they
 // change.

@@ -2,20 +2,24 @@
 #include "Commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
 #include "../markup/VqMarkup.h"
+#include "Cli.h"
 #include "DbDatabase.h"
 #include "DbEntity.h"
+#include "DbFiler.h"
 #include "DbFiles.h"
 #include "DemoPlan.h"
 #include "Errors.h"
 #include "Files.h"
 #include "GripEngine.h"
 #include "OdError.h"
+#include "Output.h"
 #include "RxObject.h"
 #include "Session.h"
 #include "VqHost.h"
@@ -35,7 +39,7 @@ std::string narrow(const OdString& s) {
 
 std::string number(double v) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%g", v);
+  std::snprintf(buf, sizeof buf, "%.10g", v);
   return buf;
 }
 
@@ -53,6 +57,19 @@ std::string noteTitle(const VqSession& session, const OdDbEntity* pEnt, const Od
            "): its module is not loaded, the note keeps its data unread and can only be erased";
   return "\"" + narrow(session.noteId(pEnt)) + "\" " + cls + " (handle " +
          VqSession::handleText(id) + ")";
+}
+
+// The module's listing of a picture or voice note names its files; the comments follow here,
+// numbered as the files they belong to.
+void listComments(const VqSession& session, const OdDbEntity* pEnt) {
+  std::vector<OdString> files, comments;
+  if (!session.noteAttachments(pEnt, files, comments)) return;
+  std::string text;
+  for (size_t i = 0; i < comments.size(); ++i)
+    text += "\nCOMMENT" + std::to_string(i + 1) + " = " + narrow(VqSession::shownText(comments[i]));
+  // The listing's file lines end without a line break.
+  if (!files.empty() || !comments.empty()) text += "\n";
+  if (!text.empty()) vqHostPrint(OdString::fromUtf8(text));
 }
 
 // The listing of every note of the drawing's model and paper space, each under a title line.
@@ -97,12 +114,35 @@ void listNotes(const VqSession& session, const std::string& name) {
     } catch (const std::exception& e) {
       vqWarn("note " + VqSession::handleText(id) + " could not be listed: " + e.what());
     }
+    listComments(session, pEnt.get());
   }
 }
 
+bool isDxfName(const std::string& path) {
+  std::string ext = fs::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  return ext == ".dxf";
+}
+
+// Saves as DXF when the name ends in .dxf, else as the project's drawing file.
 void saveDrawing(OdDbDatabase* pDb, const OdString& path) {
-  if (odSaveDatabase(pDb, path) != eOk)
-    throw vqFileError("save", narrow(path), narrow(odLastSaveError()));
+  const OdResult res = isDxfName(narrow(path)) ? odSaveDxf(pDb, path) : odSaveDatabase(pDb, path);
+  if (res != eOk) throw vqFileError("save", narrow(path), narrow(odLastSaveError()));
+}
+
+// What an import made, by type: "imported 120 entities (80 LINE, 40 ARC)".
+std::string importSummary(const VqSession& session, bool withSkipped = true) {
+  const VqDxfImportReport& r = session.importReport();
+  std::vector<std::pair<std::string, int>> rows(r.imported.begin(), r.imported.end());
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::string text = "imported " + std::to_string(r.importedCount()) + " entities";
+  for (size_t i = 0; i < rows.size(); ++i)
+    text += (i ? ", " : " (") + std::to_string(rows[i].second) + " " + rows[i].first;
+  if (!rows.empty()) text += ")";
+  if (withSkipped && r.skippedCount() > 0) text += "; " + r.skippedLine();
+  return text;
 }
 
 // Registered note classes (VQNoteBase's descendants) that the demo markup has no row for.
@@ -171,23 +211,27 @@ int vqDemo(const std::string& outDir, const VqModuleChoice& module) {
   }
 
   listNotes(session, drawing);
-  say("");
-  say("The demo drawing holds " + std::to_string(notes.size()) + " notes. Written:");
-  for (const std::string& f : written) say("  " + f);
+  vqStatus("The demo drawing holds " + std::to_string(notes.size()) + " notes. Written:");
+  for (const std::string& f : written) vqStatus("  " + f);
   return kExitOk;
 }
 
 int vqRender(const std::string& file, const std::string& out, const VqRenderOptions& options,
              const VqModuleChoice& module) {
-  vqCheckOutputIsNoDirectory(out);
-  vqCheckOutputIsNotInput(file, out);
+  if (!vqIsStandardOutput(out)) {
+    vqCheckOutputIsNoDirectory(out);
+    vqCheckOutputIsNotInput(file, out);
+  }
   VqSession session(sessionOptions(module));
   session.openDrawing(file);
   VqRenderOptions o = options;
   if (o.title.isEmpty()) o.title = OdString::fromUtf8(fs::path(file).filename().string());
   const VqRenderReport r = vqRenderSvg(session, o, out);
-  say("wrote " + out + ": " + std::to_string(r.entities) + " entities, " + std::to_string(r.notes) +
-      " notes, " + number(r.unitsPerPixel) + " drawing units per pixel");
+  // What was skipped has had its warning already.
+  if (session.imported()) vqStatus(file + ": " + importSummary(session, false));
+  vqStatus("wrote " + out + ": " + std::to_string(r.entities) + " entities, " +
+           std::to_string(r.notes) + " notes, " + number(r.unitsPerPixel) +
+           " drawing units per pixel, centre " + number(r.centre.x) + "," + number(r.centre.y));
   if (r.failed > 0) throw VqCommandError(std::to_string(r.failed) + " entities could not be drawn");
   return kExitOk;
 }
@@ -195,27 +239,59 @@ int vqRender(const std::string& file, const std::string& out, const VqRenderOpti
 int vqList(const std::string& file, const VqModuleChoice& module) {
   VqSession session(sessionOptions(module));
   session.openDrawing(file);
+  if (session.imported()) say(file + ": " + importSummary(session));
   listNotes(session, file);
   return kExitOk;
 }
 
 int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice& module) {
-  vqCheckOutputIsNoDirectory(out);
-  vqCheckOutputIsNotInput(file, out);
-  const OdString outName = vqPlatformPath(out);
+  const bool toStdout = vqIsStandardOutput(out);
+  if (!toStdout) {
+    vqCheckOutputIsNoDirectory(out);
+    vqCheckOutputIsNotInput(file, out);
+  }
   VqSession session(sessionOptions(module));
   OdDbDatabase* pDb = session.openDrawing(file);
-  if (odSaveDxf(pDb, outName) != eOk) throw vqFileError("write", out, narrow(odLastSaveError()));
-  say("wrote " + out +
-      ". Notes keep only their class markers in DXF: their geometry and data "
-      "stay in the drawing file.");
+  if (toStdout) {
+    std::string text;
+    OdString why;
+    if (odWriteDxf(pDb, text, &why) != eOk)
+      throw VqCommandError("cannot write DXF: " + narrow(why));
+    vqWriteOutput(out, text);
+  } else if (odSaveDxf(pDb, vqPlatformPath(out)) != eOk) {
+    throw vqFileError("write", out, narrow(odLastSaveError()));
+  }
+  vqStatus("wrote " + out +
+           ". Notes keep only their class markers in DXF: their geometry and data "
+           "stay in the drawing file.");
   return kExitOk;
+}
+
+// The entity's DWG record as a memory filer writes it; empty when it cannot be written.
+static std::vector<OdUInt8> recordOf(const OdDbObjectId& id) {
+  OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
+  if (pObj.isNull()) return {};
+  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(pObj->database());
+  if (pObj->dwgOutFields(pFiler.get()) != eOk) return {};
+  const OdBinaryData& bytes = pFiler->bytes();
+  return std::vector<OdUInt8>(bytes.begin(), bytes.end());
 }
 
 int vqDrag(const std::string& file, const VqDragOptions& options, const VqModuleChoice& module) {
   if (!options.out.empty()) vqCheckOutputIsNoDirectory(options.out);
   const std::string target = options.out.empty() ? file : options.out;
   const OdString targetName = vqPlatformPath(target);
+  // A drag back into the drawing is a read-modify-write: the drawing stays locked from before
+  // it is read until the edit is saved, so that a second editor waits instead of one of the two
+  // edits being lost.
+  std::error_code ec;
+  const bool inPlace = options.out.empty() || fs::equivalent(file, options.out, ec);
+  OdDbFileLock lock;
+  if (inPlace && fs::exists(file, ec)) {
+    OdString why;
+    if (lock.lock(vqPlatformPath(file), options.lockWaitMs, &why) != eOk)
+      throw vqFileError("edit", file, narrow(why));
+  }
   VqSession session(sessionOptions(module));
   OdDbDatabase* pDb = session.openDrawing(file);
 
@@ -259,6 +335,9 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
                          std::to_string(options.grip));
   std::vector<OdGePoint3d> before;
   for (const GripEngine::Grip& g : engine.grips()) before.push_back(g.point);
+  // The note's record as well: a turn can leave every grip where it was (half a turn of a
+  // stroke's axis-aligned frame) and still change the note.
+  const std::vector<OdUInt8> recordBefore = recordOf(noteId);
 
   // The release lands on the window's middle pixel, which the view puts exactly at the grip
   // moved by the offset; the press lands on the grip's pixel.
@@ -303,6 +382,7 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
   bool changed = engine.grips().size() != before.size();
   for (size_t i = 0; !changed && i < before.size(); ++i)
     changed = !engine.grips()[i].point.isEqualTo(before[i]);
+  changed = changed || recordOf(noteId) != recordBefore;
   engine.clearSelection();
 
   std::string how;
@@ -319,10 +399,15 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
     default:
       throw VqCommandError("the note could not be edited; nothing was saved");
   }
+  if (inPlace && options.backup) vqStatus("kept the drawing as it was in " + vqKeepBackup(file));
   saveDrawing(pDb, targetName);
-  say("note \"" + options.noteId + "\": grip " + std::to_string(options.grip) + " dragged by (" +
-      number(options.dx) + ", " + number(options.dy) + "); " + how + "; saved to " + target);
+  vqStatus("note \"" + options.noteId + "\": grip " + std::to_string(options.grip) +
+           " dragged by (" + number(options.dx) + ", " + number(options.dy) + "); " + how +
+           "; saved to " + target);
   OdDbEntityPtr pEnt = VqSession::openEntity(noteId);
-  if (!pEnt.isNull()) pEnt->list();
+  if (!pEnt.isNull()) {
+    pEnt->list();
+    listComments(session, pEnt.get());
+  }
   return kExitOk;
 }

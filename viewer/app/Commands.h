@@ -22,7 +22,9 @@ struct VqDragOptions {
   int grip = 0;
   double dx = 0, dy = 0;  // the drag, in drawing units
   bool hasZoom = false;
-  double zoom = 1.0;  // as for render: magnification of the fitted view
-  std::string out;    // empty: save back to the input
+  double zoom = 1.0;      // as for render: magnification of the fitted view
+  std::string out;        // empty: save back to the input
+  int lockWaitMs = 5000;  // how long a drag in place waits for another editor of the drawing
+  bool backup = true;     // a drag in place keeps the drawing as it was in FILE.bak
 };
 int vqDrag(const std::string& file, const VqDragOptions& options, const VqModuleChoice& module);

@@ -9,44 +9,22 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
+#include "DbFiles.h"
 #include "Errors.h"
 
 namespace fs = std::filesystem;
 
 void vqWriteFileSafely(const std::string& path, const std::string& content) {
-  const fs::path target(path);
   std::error_code ec;
-  if (fs::is_directory(target, ec))
+  if (fs::is_directory(fs::path(path), ec))
     throw VqCommandError("cannot write " + path + ": it is a directory");
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) throw VqCommandError("cannot write " + path + ": " + std::strerror(errno));
-  const std::string tmp(name.data());
-  size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const std::string why = std::strerror(errno);
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      throw VqCommandError("cannot write " + path + ": " + why);
-    }
-    done += static_cast<size_t>(n);
-  }
-  // Output files are for reading by others (mkstemp makes them private).
-  fchmod(fd, 0644);
-  if (::close(fd) != 0 || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
-    ::unlink(tmp.c_str());
-    throw VqCommandError("cannot write " + path + ": " + why);
-  }
+  if (odSaveFile(vqPlatformPath(path), content.data(), content.size()) != eOk)
+    throw vqFileError("write", path, odLastSaveError().toUtf8());
 }
 
 VqCommandError vqFileError(const std::string& action, const std::string& path,
@@ -82,4 +60,18 @@ OdString vqPlatformPath(const std::string& path) {
   if (name.toUtf8() != path)
     throw VqUsageError("the file name " + path + " is not UTF-8; vqnote takes UTF-8 file names");
   return name;
+}
+
+std::string vqKeepBackup(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof())
+    throw VqCommandError("cannot keep a backup of " + path + ": it cannot be read");
+  const std::string backup = path + ".bak";
+  try {
+    vqWriteFileSafely(backup, bytes);
+  } catch (const VqCommandError& e) {
+    throw VqCommandError(std::string("the drawing was not saved: ") + e.what());
+  }
+  return backup;
 }

@@ -23,3 +23,7 @@ void vqMakeDirectory(const std::string& path);
 // The path as the platform takes file names. A name that is not UTF-8 would reach the platform
 // as another name (its bad bytes replaced), so it is refused (VqUsageError).
 OdString vqPlatformPath(const std::string& path);
+
+// Before an edit saves over a drawing: the drawing as it is now, written safely to PATH.bak
+// (an earlier backup is replaced). Throws VqCommandError; the drawing itself is not touched.
+std::string vqKeepBackup(const std::string& path);

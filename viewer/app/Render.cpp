@@ -14,6 +14,7 @@
 #include "Gi/GiSvg.h"
 #include "GripEngine.h"
 #include "OdError.h"
+#include "Raster.h"
 #include "Session.h"
 #include "VqHost.h"
 
@@ -114,6 +115,24 @@ class ScopedUcs {
   OdGeMatrix3d m_previous;
 };
 
+// The files and comments of a picture or voice note, one per line, for the icon's tooltip;
+// empty for other notes. Paths are shown as text, never followed.
+OdString attachmentTooltip(const VqSession& session, const OdDbEntity* pEnt) {
+  std::vector<OdString> files, comments;
+  if (!session.noteAttachments(pEnt, files, comments)) return OdString();
+  std::wstring text;
+  const size_t n = std::max(files.size(), comments.size());
+  if (n == 0) return OdString(L"no attached files");
+  for (size_t i = 0; i < n; ++i) {
+    if (i) text += L"\n";
+    text += L"File " + std::to_wstring(i + 1) + L": ";
+    text += i < files.size() ? VqSession::shownText(files[i]).str() : std::wstring(L"(none)");
+    if (i < comments.size() && !comments[i].isEmpty())
+      text += L"\n  Comment: " + VqSession::shownText(comments[i]).str();
+  }
+  return OdString(text);
+}
+
 }  // namespace
 
 void vqFitView(OdDbDatabase* pDb, int widthPx, int heightPx, OdGePoint3d& centre,
@@ -172,6 +191,8 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
   params.heightPx = options.heightPx;
   OdGiSvgWriter svg(params);
   svg.setTitle(options.title);
+  svg.setBackground(options.background);
+  svg.setKeepColorsVisible(true);
   svg.setLayerColorResolver([](OdDbStub* pLayer) -> OdUInt16 {
     OdDbLayerTableRecordPtr pRec = openLayer(pLayer);
     return pRec.isNull() ? 7 : pRec->colorIndex();
@@ -200,6 +221,8 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
     OdString cls = VqSession::className(pEnt.get());
     if (VqSession::isProxy(pEnt.get())) cls += OD_T(" proxy");
     svg.beginGroup(OdString::fromUtf8("note-" + VqSession::handleText(id)), cls);
+    const OdString tooltip = attachmentTooltip(session, pEnt.get());
+    if (!tooltip.isEmpty()) svg.groupTitle(tooltip);
     if (drawEntity(svg, pEnt.get(), id))
       ++report.entities;
     else
@@ -226,7 +249,11 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
     svg.endGroup();
   }
 
-  drawUcsIcon(svg, pDb);
-  vqWriteFileSafely(outPath, svg.document());
+  if (options.ucsIcon) drawUcsIcon(svg, pDb);
+  const std::string document = svg.document();
+  vqWriteOutput(outPath,
+                options.format == VqFormat::kSvg
+                    ? document
+                    : vqRasterise(document, options.format, options.widthPx, options.heightPx));
   return report;
 }

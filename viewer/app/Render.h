@@ -9,6 +9,7 @@
 #include "DbDatabase.h"
 #include "Ge/GePoint3d.h"
 #include "OdString.h"
+#include "Output.h"
 
 class VqSession;
 
@@ -26,7 +27,14 @@ struct VqRenderOptions {
   double ucsAngleDeg = 0.0;
   // Selects every note and draws its grips through the grip engine.
   bool grips = false;
+  // Background colour 0xRRGGBB; colours too close to it are drawn darker (or lighter on a dark
+  // background) so that everything stays visible.
+  OdUInt32 background = 0xFFFFFF;
+  // Leaves out the icon of the user coordinate system.
+  bool ucsIcon = true;
   OdString title;
+  // SVG, or a PNG or PDF picture of the same document.
+  VqFormat format = VqFormat::kSvg;
 };
 
 struct VqRenderReport {
@@ -42,7 +50,7 @@ struct VqRenderReport {
 void vqFitView(OdDbDatabase* pDb, int widthPx, int heightPx, OdGePoint3d& centre,
                double& unitsPerPixel);
 
-// Renders the current drawing of the session into an SVG file. Throws VqCommandError when the
-// file cannot be written.
+// Renders the current drawing of the session into a file in the options' format ("-": standard
+// output). Throws VqCommandError when it cannot be written.
 VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& options,
                            const std::string& outPath);

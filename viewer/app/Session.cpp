@@ -4,10 +4,12 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "../markup/VqMarkup.h"
@@ -18,6 +20,7 @@
 #include "RxDynamicLinker.h"
 #include "RxInit.h"
 #include "RxObject.h"
+#include "VqDxfImport.h"
 #include "VqHost.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +31,18 @@ namespace {
 
 const char* const kModuleFileName = "VQNoteObject.so";
 const char* const kMarkupFileName = "libvqmarkup.so";
+
+// A plug-in beside the program (the build tree), else in the installed plug-in folder.
+fs::path pluginFile(const std::string& programDir, const char* name) {
+  const fs::path beside = fs::path(programDir) / name;
+  std::error_code ec;
+  if (fs::exists(beside, ec)) return beside;
+#ifdef VQ_PLUGIN_DIR_FROM_BIN
+  const fs::path installed = fs::path(programDir) / VQ_PLUGIN_DIR_FROM_BIN / name;
+  if (fs::exists(installed, ec)) return installed.lexically_normal();
+#endif
+  return beside;
+}
 
 }  // namespace
 
@@ -60,7 +75,7 @@ VqSession::~VqSession() {
 
 void VqSession::loadModule(const std::string& path) {
   std::error_code ec;
-  fs::path file = path.empty() ? fs::path(programDirectory()) / kModuleFileName : fs::path(path);
+  fs::path file = path.empty() ? pluginFile(programDirectory(), kModuleFileName) : fs::path(path);
   // An absolute path, so that the loader opens this file and searches no library path.
   file = fs::absolute(file, ec);
   const fs::file_status st = fs::status(file, ec);
@@ -79,7 +94,7 @@ void VqSession::loadModule(const std::string& path) {
 }
 
 void VqSession::loadMarkup() {
-  const std::string file = (fs::path(programDirectory()) / kMarkupFileName).string();
+  const std::string file = pluginFile(programDirectory(), kMarkupFileName).string();
   m_markupHandle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!m_markupHandle) {
     const char* why = dlerror();
@@ -123,12 +138,31 @@ OdDbDatabase* VqSession::openDrawing(const std::string& path) {
   if (!fs::is_regular_file(st)) throw VqCommandError("cannot open " + path + ": not a file");
   if (access(path.c_str(), R_OK) != 0)
     throw VqCommandError("cannot open " + path + ": " + std::strerror(errno));
+  // A DXF drawing (of any program) is imported; anything else must be the project's own file.
+  std::string head(512, '\0');
+  {
+    std::ifstream in(path, std::ios::binary);
+    in.read(&head[0], static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
+  }
+  m_imported = vqLooksLikeDxf(head);
+  m_importReport = VqDxfImportReport();
   try {
-    m_db = vqHostOpenDatabase(name);
+    if (m_imported) {
+      m_db = vqImportDxfFile(path, &m_importReport);
+      vqHostSetCurrentDatabase(m_db.get());
+    } else {
+      m_db = vqHostOpenDatabase(name);
+    }
   } catch (const std::exception& e) {
     throw vqFileError("open", path, e.what());
   }
   if (m_db.isNull()) throw VqCommandError("cannot open " + path + ": not a drawing");
+  if (m_imported) {
+    for (const std::string& w : m_importReport.warnings) vqWarn(path + ": " + w);
+    const std::string skipped = m_importReport.skippedLine();
+    if (!skipped.empty()) vqWarn(path + ": " + skipped);
+  }
   return m_db.get();
 }
 
@@ -161,6 +195,30 @@ bool VqSession::isNote(const OdDbEntity* pEntity) const {
 OdString VqSession::noteId(const OdDbEntity* pEntity) const {
   if (!m_pMarkup || !pEntity || isProxy(pEntity)) return OdString();
   return m_pMarkup->noteId(pEntity);
+}
+
+bool VqSession::noteAttachments(const OdDbEntity* pEntity, std::vector<OdString>& files,
+                                std::vector<OdString>& comments) const {
+  files.clear();
+  comments.clear();
+  if (!m_pMarkup || !pEntity || isProxy(pEntity)) return false;
+  return m_pMarkup->noteAttachments(pEntity, files, comments);
+}
+
+OdString VqSession::shownText(const OdString& text) {
+  std::wstring shown;
+  shown.reserve(text.str().size());
+  for (OdChar ch : text.str()) {
+    const unsigned code = static_cast<unsigned>(ch);
+    if (code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F)) {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "<U+%04X>", code);
+      for (const char* p = buf; *p; ++p) shown += static_cast<wchar_t>(*p);
+    } else {
+      shown += ch;
+    }
+  }
+  return OdString(shown);
 }
 
 OdDbEntityPtr VqSession::openEntity(const OdDbObjectId& id) {

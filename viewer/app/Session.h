@@ -6,10 +6,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "DbDatabase.h"
 #include "DbEntity.h"
 #include "OdString.h"
+#include "VqDxfImport.h"
 
 class VqMarkup;
 
@@ -33,11 +35,16 @@ class VqSession {
 
   // A new empty drawing (with the note layer) as the current document.
   OdDbDatabase* newDrawing();
-  // Reads a drawing and makes it the current document. A missing, unreadable or damaged file
-  // gives a VqCommandError naming the file and what is wrong; the file is never written. A
-  // file name that is not UTF-8 is refused (VqUsageError).
+  // Reads a drawing and makes it the current document: the project's own file, or a DXF file
+  // of any program (imported; what is skipped is named in one warning). A missing, unreadable or
+  // damaged file gives a VqCommandError naming the file and what is wrong; the file is never
+  // written. A file name that is not UTF-8 is refused (VqUsageError).
   OdDbDatabase* openDrawing(const std::string& path);
   OdDbDatabase* drawing() const { return m_db.get(); }
+  // Whether the current drawing was imported from DXF, and what the import made and skipped
+  // (the skipped entities and other warnings have been reported on standard error).
+  bool imported() const { return m_imported; }
+  const VqDxfImportReport& importReport() const { return m_importReport; }
   // Drops the current drawing (its objects are released).
   void closeDrawing();
 
@@ -48,6 +55,13 @@ class VqSession {
   static OdString className(const OdDbEntity* pEntity);
   // The note's id; empty for a proxy or an entity that is not a note.
   OdString noteId(const OdDbEntity* pEntity) const;
+  // The files and comments of a picture or voice note; false for other entities and proxies.
+  bool noteAttachments(const OdDbEntity* pEntity, std::vector<OdString>& files,
+                       std::vector<OdString>& comments) const;
+
+  // A stored text (a path, a comment) as vqnote shows it: control characters, which could fake
+  // a line or drive a terminal, become <U+XXXX>; everything else is kept.
+  static OdString shownText(const OdString& text);
 
   // The entity opened for read; null when the id names no entity.
   static OdDbEntityPtr openEntity(const OdDbObjectId& id);
@@ -67,6 +81,8 @@ class VqSession {
   void* m_markupHandle = nullptr;
   VqMarkup* m_pMarkup = nullptr;
   OdDbDatabasePtr m_db;
+  bool m_imported = false;
+  VqDxfImportReport m_importReport;
 };
 
 // Name of the application that note classes register with (proxies of notes carry it).

@@ -2,22 +2,35 @@
 //
 //   vqnote demo [--out DIR]
 //   vqnote render FILE -o OUT.svg [--size WxH] [--zoom Z] [--center X,Y] [--ucs-angle DEG]
-//                 [--grips] [--no-module]
+//                 [--grips] [--background COLOUR] [--no-ucs-icon] [--no-module]
 //   vqnote list FILE [--no-module]
 //   vqnote dxf FILE -o OUT.dxf
 //   vqnote drag FILE --note ID --grip N --by DX,DY [-o OUT] [--zoom Z]
+//   vqnote help [COMMAND]
 //
-// Every command takes --module PATH (the note module; by default the one beside the program).
-// Exit codes: 0 done, 1 the operation failed, 2 the command line cannot be used.
+// FILE is the project's drawing (.vqd) or a DXF drawing of any program; drag -o saves as DXF
+// when OUT ends in .dxf.
+// Every command takes --module PATH (the note module; by default the one beside the program)
+// and --quiet (no status lines on standard error). Listings go to standard output, status lines
+// and errors to standard error. Exit codes: 0 done, 1 the operation failed, 2 the command line
+// cannot be used.
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "Cli.h"
 #include "Commands.h"
 #include "Errors.h"
+#include "Files.h"
 #include "OdError.h"
+#include "Output.h"
 
 namespace {
 
@@ -83,10 +96,80 @@ double parseZoom(const std::string& text) {
   return z;
 }
 
+// A colour: a name (white, black), #RRGGBB, or R,G,B with each part 0..255.
+OdUInt32 parseColour(const std::string& text) {
+  std::string t = text;
+  std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (t == "white") return 0xFFFFFF;
+  if (t == "black") return 0x000000;
+  if (t.size() == 7 && t[0] == '#' &&
+      t.find_first_not_of("0123456789abcdef", 1) == std::string::npos)
+    return static_cast<OdUInt32>(std::stoul(t.substr(1), nullptr, 16));
+  const size_t c1 = t.find(','), c2 = c1 == std::string::npos ? c1 : t.find(',', c1 + 1);
+  if (c2 != std::string::npos && t.find(',', c2 + 1) == std::string::npos) {
+    const std::string parts[3] = {t.substr(0, c1), t.substr(c1 + 1, c2 - c1 - 1), t.substr(c2 + 1)};
+    OdUInt32 rgb = 0;
+    bool ok = true;
+    for (const std::string& p : parts) {
+      ok = ok && !p.empty() && p.size() <= 3 &&
+           p.find_first_not_of("0123456789") == std::string::npos;
+      const unsigned long v = ok ? std::stoul(p) : 0;
+      ok = ok && v <= 255;
+      rgb = (rgb << 8) | static_cast<OdUInt32>(v);
+    }
+    if (ok) return rgb;
+  }
+  throw VqUsageError("--background must be white, black, #RRGGBB or R,G,B, not \"" + text + "\"");
+}
+
 int fail(const std::string& message, int code) {
   std::fflush(stdout);  // what was printed before the error comes before it
   std::fprintf(stderr, "vqnote: %s\n", vqOneLine(message).c_str());
   return code;
+}
+
+// Runs a command on every file in turn; a file that fails is reported and the others still
+// run. The result is the worst exit code.
+template <class Fn>
+int eachFile(const std::vector<std::string>& files, Fn run) {
+  int worst = kExitOk;
+  for (size_t i = 0; i < files.size(); ++i) {
+    try {
+      worst = std::max(worst, run(i));
+    } catch (const VqUsageError&) {
+      throw;
+    } catch (const VqCommandError& e) {
+      if (files.size() == 1) throw;
+      std::fprintf(stderr, "vqnote: %s\n", vqOneLine(e.what()).c_str());
+      worst = std::max(worst, e.exitCode());
+    } catch (const OdError& e) {
+      if (files.size() == 1) throw;
+      std::fprintf(stderr, "vqnote: %s: %s\n", files[i].c_str(), vqOneLine(e.what()).c_str());
+      worst = std::max(worst, static_cast<int>(kExitFailed));
+    }
+  }
+  return worst;
+}
+
+// A usage error of one command, pointing to that command's own help.
+int usage(const std::string& command, const std::string& message) {
+  const std::string where = command.empty() ? std::string() : command + ": ";
+  return fail(
+      where + message + " (see vqnote " + (command.empty() ? "" : command + " ") + "--help)",
+      kExitUsage);
+}
+
+std::vector<std::string> commandNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::App* cmd : app.get_subcommands([](const CLI::App*) { return true; }))
+    names.push_back(cmd->get_name());
+  return names;
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : ", ") + w;
+  return out;
 }
 
 }  // namespace
@@ -95,11 +178,19 @@ int main(int argc, char** argv) {
   CLI::App app{"vqnote: a headless viewer for drawings with markup notes", "vqnote"};
   app.require_subcommand(1);
   app.fallthrough(false);
+#ifndef VQ_VERSION
+#define VQ_VERSION "unknown"
+#endif
+  app.set_version_flag("--version", std::string("vqnote " VQ_VERSION),
+                       "Print the version and exit");
+  bool quiet = false;
+  app.add_flag("-q,--quiet", quiet, "No status lines on standard error");
 
   VqModuleChoice module;
   std::string file, out, outDir = "out";
-  std::string size, zoom, center, ucsAngle, by, noteId;
-  bool grips = false;
+  std::vector<std::string> files;  // render and list read several drawings
+  std::string size, zoom, center, ucsAngle, by, noteId, lockWait, background;
+  bool grips = false, noUcsIcon = false;
   int grip = -1;
 
   CLI::App* demo = app.add_subcommand(
@@ -111,9 +202,20 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   addModuleOption(demo, module, false);
 
-  CLI::App* render = app.add_subcommand("render", "Render a drawing to SVG");
-  render->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
-  render->add_option("-o,--out", out, "The SVG file to write")->type_name("OUT")->required();
+  CLI::App* render = app.add_subcommand("render", "Render a drawing to SVG, PNG or PDF");
+  render
+      ->add_option("FILE", files,
+                   "The drawing (.vqd, or .dxf of any program); with several, OUT is a folder that gets one picture each")
+      ->type_name("FILE")
+      ->required();
+  std::string format;
+  render
+      ->add_option("-o,--out", out,
+                   "The picture to write: .svg, .png or .pdf, or - for standard output")
+      ->type_name("OUT")
+      ->required();
+  render->add_option("--format", format, "svg, png or pdf (default: from OUT's extension)")
+      ->type_name("FORMAT");
   render->add_option("--size", size, "Picture size in pixels, WIDTHxHEIGHT (default 800x600)")
       ->type_name("WxH");
   render->add_option("--zoom", zoom, "Magnification of the view that fits the drawing (default 1)")
@@ -127,32 +229,59 @@ int main(int argc, char** argv) {
                    "Render in a user coordinate system turned by DEG degrees")
       ->type_name("DEG");
   render->add_flag("--grips", grips, "Select every note and draw its grips");
+  render
+      ->add_option("--background", background,
+                   "Background colour: white (default), black, #RRGGBB or R,G,B")
+      ->type_name("COLOUR");
+  render->add_flag("--no-ucs-icon", noUcsIcon, "Leave out the icon of the user coordinate system");
   addModuleOption(render, module, true);
 
   CLI::App* list = app.add_subcommand("list", "Print the listing of every note of a drawing");
-  list->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
+  list->add_option("FILE", files, "The drawings (.vqd, or .dxf of any program), listed one after the other")
+      ->type_name("FILE")
+      ->required();
   addModuleOption(list, module, true);
 
   CLI::App* dxf =
       app.add_subcommand("dxf", "Save a drawing as DXF (notes keep only their class markers)");
-  dxf->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
-  dxf->add_option("-o,--out", out, "The DXF file to write")->type_name("OUT")->required();
+  dxf->add_option("FILE", file, "The drawing (.vqd, or .dxf of any program)")->type_name("FILE")->required();
+  dxf->add_option("-o,--out", out, "The DXF file to write, or - for standard output")
+      ->type_name("OUT")
+      ->required();
   addModuleOption(dxf, module, false);
 
   CLI::App* drag = app.add_subcommand(
       "drag",
       "Drag a grip of a note through the host's grip engine and message filters, then save");
-  drag->add_option("FILE", file, "The drawing (.vqd)")->type_name("FILE")->required();
+  drag->add_option("FILE", file, "The drawing (.vqd, or .dxf of any program)")
+      ->type_name("FILE")
+      ->required();
   drag->add_option("--note", noteId, "The id of the note")->type_name("ID")->required();
   drag->add_option("--grip", grip, "The number of the grip (0, 1, ...)")
       ->type_name("N")
       ->required();
   drag->add_option("--by", by, "The drag DX,DY in drawing units")->type_name("DX,DY")->required();
-  drag->add_option("-o,--out", out, "Save to this file instead of back to FILE")->type_name("OUT");
+  drag->add_option(
+          "-o,--out", out,
+          "Save to this file instead of back to FILE (.vqd, or DXF for a name ending in .dxf)")
+      ->type_name("OUT");
   drag->add_option("--zoom", zoom,
                    "Magnification of the fitted view the drag happens in (default 1)")
       ->type_name("Z");
+  bool noBackup = false;
+  drag->add_flag("--no-backup", noBackup,
+                 "Save back into FILE without keeping the drawing as it was in FILE.bak");
+  drag->add_option("--lock-wait", lockWait,
+                   "Seconds to wait for another process that is changing the drawing (default 5)")
+      ->type_name("SECONDS");
   addModuleOption(drag, module, false);
+
+  std::string helpTopic;
+  CLI::App* help = app.add_subcommand("help", "Show the help of vqnote or of one command");
+  help->add_option("COMMAND", helpTopic, "The command")->type_name("COMMAND");
+
+  for (CLI::App* cmd : app.get_subcommands({}))
+    if (cmd != help) cmd->add_flag("-q,--quiet", quiet, "No status lines on standard error");
 
   // An empty value ("") would pass for an option not given or name no file; only a note id may
   // be empty.
@@ -165,60 +294,130 @@ int main(int argc, char** argv) {
     for (CLI::Option* opt : cmd->get_options())
       if (opt->get_items_expected_min() > 0 && opt->get_name() != "--note") opt->check(notEmpty);
 
-  // An unknown command word is named as such (the parser would only ask for a command).
-  if (argc > 1 && argv[1][0] != '-') {
-    bool known = false;
-    for (const CLI::App* cmd : app.get_subcommands({})) known = known || cmd->check_name(argv[1]);
-    if (!known)
-      return fail(std::string("unknown command \"") + argv[1] +
-                      "\" (commands: demo, render, list, dxf, drag; see vqnote --help)",
-                  kExitUsage);
+  const std::string word = vqCommandWord(argc, argv);
+  // The command itself; its failures become one line and an exit code.
+  auto run = [&]() -> int {
+    try {
+      if (demo->parsed()) return vqDemo(outDir, module);
+      if (render->parsed()) {
+        VqRenderOptions o;
+        if (!size.empty()) parseSize(size, o.widthPx, o.heightPx);
+        if (!zoom.empty()) o.zoom = parseZoom(zoom);
+        if (!center.empty()) {
+          parsePair(center, "--center", o.centre.x, o.centre.y);
+          o.hasCentre = true;
+        }
+        if (!ucsAngle.empty()) {
+          o.ucsAngleDeg = parseNumber(ucsAngle, "--ucs-angle");
+          o.hasUcsAngle = true;
+        }
+        o.grips = grips;
+        if (!background.empty()) o.background = parseColour(background);
+        o.ucsIcon = !noUcsIcon;
+        const std::vector<VqFormat> pictures = {VqFormat::kSvg, VqFormat::kPng, VqFormat::kPdf};
+        if (files.size() == 1) {
+          if (!vqIsStandardOutput(out)) vqCheckOutputIsNoDirectory(out);
+          o.format = vqOutputFormat(out, format, pictures, "render");
+          return vqRender(files[0], out, o, module);
+        }
+        // Several drawings: one picture each in the folder, named after the drawing.
+        o.format = vqOutputFormat("-", format, pictures, "render");
+        const std::vector<std::string> outs = vqOutputsInFolder(files, out, vqFormatName(o.format));
+        return eachFile(files, [&](size_t i) { return vqRender(files[i], outs[i], o, module); });
+      }
+      if (list->parsed())
+        return eachFile(files, [&](size_t i) {
+          if (i > 0) std::fputs("\n", stdout);
+          return vqList(files[i], module);
+        });
+      if (dxf->parsed()) {
+        if (!vqIsStandardOutput(out)) vqCheckOutputIsNoDirectory(out);
+        vqOutputFormat(out, std::string(), {VqFormat::kDxf}, "dxf");
+        return vqDxf(file, out, module);
+      }
+      if (drag->parsed()) {
+        VqDragOptions o;
+        o.noteId = noteId;
+        o.grip = grip;
+        parsePair(by, "--by", o.dx, o.dy);
+        if (!zoom.empty()) {
+          o.zoom = parseZoom(zoom);
+          o.hasZoom = true;
+        }
+        o.out = out;
+        o.backup = !noBackup;
+        if (!lockWait.empty()) {
+          const double seconds = parseNumber(lockWait, "--lock-wait");
+          if (!(seconds >= 0) || seconds > 3600)
+            throw VqUsageError("--lock-wait must be a number of seconds from 0 to 3600, not " +
+                               lockWait);
+          o.lockWaitMs = static_cast<int>(seconds * 1000);
+        }
+        if (!out.empty()) {
+          vqCheckOutputIsNoDirectory(out);
+          vqOutputFormat(out, std::string(), {VqFormat::kDrawing, VqFormat::kDxf}, "drag");
+        }
+        return vqDrag(file, o, module);
+      }
+    } catch (const VqUsageError& e) {
+      return usage(word, e.what());
+    } catch (const VqCommandError& e) {
+      return fail(e.what(), e.exitCode());
+    } catch (const OdError& e) {
+      return fail(e.what(), kExitFailed);
+    } catch (const std::exception& e) {
+      return fail(std::string("unexpected failure: ") + e.what(), kExitFailed);
+    }
+    return usage("", "no command given");
+  };
+
+  // The man page and the completion script, generated from the parser's help texts at build
+  // time (hidden: not commands a user needs).
+  if (argc == 2 &&
+      (std::strcmp(argv[1], "--man") == 0 || std::strcmp(argv[1], "--bash-completion") == 0)) {
+    const bool man = std::strcmp(argv[1], "--man") == 0;
+    std::fputs((man ? vqManPage(app, VQ_VERSION) : vqBashCompletion(app)).c_str(), stdout);
+    return vqFlushStandardOutput() ? kExitOk : fail("cannot write the output", kExitFailed);
+  }
+
+  // An unknown command word is named as such, with the nearest command when there is one.
+  const std::vector<std::string> names = commandNames(app);
+  if (!word.empty() && std::find(names.begin(), names.end(), word) == names.end()) {
+    const std::string near = vqSuggest(word, names);
+    return usage("", "unknown command \"" + word + "\"" +
+                         (near.empty() ? "" : " (did you mean \"" + near + "\"?)") +
+                         "; commands: " + joined(names));
   }
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);  // --help
-    return fail(std::string(e.what()) + " (see vqnote --help)", kExitUsage);
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+    return usage(word, vqUsageText(e));
+  }
+  vqSetQuiet(quiet);
+
+  if (help->parsed()) {
+    if (helpTopic.empty()) {
+      std::fputs(app.help().c_str(), stdout);
+    } else {
+      CLI::App* topic = nullptr;
+      for (CLI::App* cmd : app.get_subcommands({}))
+        if (cmd->get_name() == helpTopic) topic = cmd;
+      if (!topic) {
+        const std::string near = vqSuggest(helpTopic, names);
+        return usage("help", "no command \"" + helpTopic + "\"" +
+                                 (near.empty() ? "" : " (did you mean \"" + near + "\"?)"));
+      }
+      std::fputs(topic->help(app.get_name()).c_str(), stdout);
+    }
+    return vqFlushStandardOutput() ? kExitOk : fail("cannot write the help", kExitFailed);
   }
 
-  try {
-    if (demo->parsed()) return vqDemo(outDir, module);
-    if (render->parsed()) {
-      VqRenderOptions o;
-      if (!size.empty()) parseSize(size, o.widthPx, o.heightPx);
-      if (!zoom.empty()) o.zoom = parseZoom(zoom);
-      if (!center.empty()) {
-        parsePair(center, "--center", o.centre.x, o.centre.y);
-        o.hasCentre = true;
-      }
-      if (!ucsAngle.empty()) {
-        o.ucsAngleDeg = parseNumber(ucsAngle, "--ucs-angle");
-        o.hasUcsAngle = true;
-      }
-      o.grips = grips;
-      return vqRender(file, out, o, module);
-    }
-    if (list->parsed()) return vqList(file, module);
-    if (dxf->parsed()) return vqDxf(file, out, module);
-    if (drag->parsed()) {
-      VqDragOptions o;
-      o.noteId = noteId;
-      o.grip = grip;
-      parsePair(by, "--by", o.dx, o.dy);
-      if (!zoom.empty()) {
-        o.zoom = parseZoom(zoom);
-        o.hasZoom = true;
-      }
-      o.out = out;
-      return vqDrag(file, o, module);
-    }
-  } catch (const VqCommandError& e) {
-    return fail(e.what(), e.exitCode());
-  } catch (const OdError& e) {
-    return fail(e.what(), kExitFailed);
-  } catch (const std::exception& e) {
-    return fail(std::string("unexpected failure: ") + e.what(), kExitFailed);
-  }
-  return fail("no command given (see vqnote --help)", kExitUsage);
+  const int code = run();
+  // Whatever went to standard output must have arrived (a full disk, a closed pipe).
+  if (!vqFlushStandardOutput())
+    return fail(std::string("cannot write to standard output: ") + std::strerror(errno),
+                kExitFailed);
+  return code;
 }

@@ -3,13 +3,16 @@
 
 #include "DbEntity.h"
 #include "Gi/GiBaseContext.h"
+#include "Gi/GiExtents.h"
 #include "OdError.h"
 
 namespace vqhost_detail {
 
 namespace {
 
-// Asks the entity itself; false for an entity that fails or has no valid extents.
+// Asks the entity itself; false for an entity that fails or has no valid extents. An entity
+// that answers but reports no extents (a text note adds nothing to a box) is measured by what
+// it draws, so that it can still be selected.
 bool askEntity(const OdDbEntity* pEnt, OdDbExtents& ext) {
   ext.reset();
   OdResult res = eInvalidExtents;
@@ -18,7 +21,16 @@ bool askEntity(const OdDbEntity* pEnt, OdDbExtents& ext) {
   } catch (const OdError&) {
     res = eInvalidExtents;  // an entity that fails to report extents is not selectable
   }
-  return res == eOk && ext.isValidExtents();
+  if (res != eOk) return false;
+  if (ext.isValidExtents()) return true;
+  try {
+    OdGiExtentsCollector drawn;
+    drawn.draw(pEnt);
+    ext = drawn.extents();
+  } catch (const OdError&) {
+    ext.reset();
+  }
+  return ext.isValidExtents();
 }
 
 bool regeneratesAtEveryDraw(const OdDbEntity* pEnt) {

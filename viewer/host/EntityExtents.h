@@ -18,7 +18,8 @@ namespace vqhost_detail {
 class ExtentsCache {
  public:
   // The world extents of an entity. False when it cannot be opened (erased entities do not
-  // open), is not an entity, fails to report extents or has none that are valid.
+  // open), is not an entity, fails to report extents or has none that are valid. An entity that
+  // answers without reporting any is measured by what it draws.
   bool extents(const OdDbObjectId& id, OdDbExtents& ext);
 
   // Brackets one selection. At its end, entries that the selection did not use (entities

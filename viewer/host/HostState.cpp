@@ -67,7 +67,12 @@ int InitYxUiDLL() {
   HostState& s = state();
   installPlatformHooks();
   s.uiInitialised = true;
+  ++s.uiInitCount;
   return RTNORM;
+}
+
+int vqHostUiInitCount() {
+  return state().uiInitCount;
 }
 
 void vqHostReset() {
@@ -79,6 +84,7 @@ void vqHostReset() {
   s.nextSetSerial = 1;
   s.pickFirst.clear();
   ++s.pickFirstGeneration;
+  s.setFirstCalls.clear();
   s.filters.clear();
   s.handlers.clear();
   s.capture = true;

@@ -34,6 +34,7 @@ struct HostState {
   OdInt32 nextSetSerial = 1;
   std::vector<OdDbObjectId> pickFirst;
   unsigned pickFirstGeneration = 0;
+  std::vector<VqHostSetFirstCall> setFirstCalls;
 
   std::vector<YxFilterWinMsgFn> filters;
   std::vector<std::pair<int, VqHostMessageHandler>> handlers;
@@ -48,6 +49,7 @@ struct HostState {
   std::function<void()> graphicsCallback;
 
   bool uiInitialised = false;
+  int uiInitCount = 0;  // kept across resets
 };
 
 HostState& state();

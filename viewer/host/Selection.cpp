@@ -160,7 +160,9 @@ int yxedSSGetFirst(resbuf** gset, resbuf** pset) {
   return RTNORM;
 }
 
-int yxedSSSetFirst(const ads_name pset, const ads_name /*unused*/) {
+namespace {
+
+int setFirst(const ads_name pset) {
   HostState& s = state();
   if (isNullName(pset)) {
     s.pickFirst.clear();
@@ -171,6 +173,34 @@ int yxedSSSetFirst(const ads_name pset, const ads_name /*unused*/) {
   }
   ++s.pickFirstGeneration;
   return RTNORM;
+}
+
+}  // namespace
+
+// The second name does not change the selection; it is recorded with the call so that tests
+// can see which entity a caller named.
+int yxedSSSetFirst(const ads_name pset, const ads_name entity) {
+  VqHostSetFirstCall call = {};
+  if (!isNullName(pset)) {
+    call.set[0] = pset[0];
+    call.set[1] = pset[1];
+  }
+  call.hasEntity = entity != nullptr;
+  if (entity) {
+    call.entity[0] = entity[0];
+    call.entity[1] = entity[1];
+  }
+  call.result = setFirst(pset);
+  state().setFirstCalls.push_back(call);
+  return call.result;
+}
+
+std::vector<VqHostSetFirstCall> vqHostSetFirstCalls() {
+  return state().setFirstCalls;
+}
+
+void vqHostClearSetFirstCalls() {
+  state().setFirstCalls.clear();
 }
 
 resbuf* yxutNewRb(int type) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "DbDatabase.h"
 #include "DbObjectId.h"
@@ -25,6 +26,11 @@ YXHOST_API extern const OdChar* const kVqNoteLayerName;
 // filters or handlers, output captured and not printed. The platform's print and
 // graphics-update hooks point at the host.
 YXHOST_API void vqHostReset();
+
+// ---- start-up ------------------------------------------------------------------------
+// Number of InitYxUiDLL calls since the host library was loaded. A reset does not clear it:
+// the UI library is started once per process, by the module when its library is loaded.
+YXHOST_API int vqHostUiInitCount();
 
 // ---- documents ------------------------------------------------------------------------
 // A new empty database with the note layer; it becomes the working database and the host's
@@ -115,6 +121,16 @@ YXHOST_API OdArray<OdDbObjectId> vqHostPickFirst();
 YXHOST_API void vqHostSetPickFirst(const OdArray<OdDbObjectId>& ids);
 // Increases whenever the pick-first selection is set.
 YXHOST_API unsigned vqHostPickFirstGeneration();
+// One call of yxedSSSetFirst as the host received it.
+struct VqHostSetFirstCall {
+  OdInt32 set[2];     // the set name; all zero for none (null or an all-zero name)
+  bool hasEntity;     // whether a second name was handed over (not null)
+  OdInt32 entity[2];  // that name; all zero when none was handed over
+  int result;         // the call's answer
+};
+// The yxedSSSetFirst calls since the last reset or clear, in order.
+YXHOST_API std::vector<VqHostSetFirstCall> vqHostSetFirstCalls();
+YXHOST_API void vqHostClearSetFirstCalls();
 // Number of selection sets made and not yet freed.
 YXHOST_API int vqHostLiveSelectionSets();
 // Members of a selection set; false for an unknown name.

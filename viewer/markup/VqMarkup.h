@@ -11,10 +11,11 @@
 #include "DbEntity.h"
 #include "DbObjectId.h"
 #include "Ge/GePoint3d.h"
+#include "OdArray.h"
 #include "OdString.h"
 
 // Raised whenever the interface below changes; vqnote refuses a library of another version.
-#define VQMARKUP_API_VERSION 1
+#define VQMARKUP_API_VERSION 2
 #define VQMARKUP_INSTANCE_SYMBOL "vqMarkupInstance"
 
 // The plan that the demo drawing shows (a two-room flat, drawing units are centimetres): the
@@ -52,7 +53,23 @@ class VqMarkup {
   // host gave it; empty for an entity that is not a note).
   virtual bool isNote(const OdDbEntity* pEntity) const = 0;
   virtual OdString noteId(const OdDbEntity* pEntity) const = 0;
+  // The attached files and their comments of a picture or voice note, in list order; false
+  // (lists empty) for an entity that holds no attachments. The paths are text only.
+  virtual bool noteAttachments(const OdDbEntity* pEntity, std::vector<OdString>& files,
+                               std::vector<OdString>& comments) const = 0;
 };
+
+// Default distance between the points of a cloud, in screen pixels: the size of its scallops.
+#define VQMARKUP_CLOUD_SPACING_PX 12.0
+
+// The points of a revision cloud along an outline (a polygon; closed joins its last point to its
+// first), spaced evenly at about spacingPx pixels of the current view, so that a cloud drawn at
+// any zoom has scallops of the same screen size. The spacing is evened out so that the points
+// divide the outline's length into equal steps (a closed outline gets at least three, an open
+// one at least one; an open outline keeps both its ends). Empty for an outline without length or
+// a spacing that is not a positive number.
+__attribute__((visibility("default"))) OdGePoint3dArray vqCloudPoints(
+    const OdGePoint3dArray& outline, bool closed, double spacingPx = VQMARKUP_CLOUD_SPACING_PX);
 
 typedef VqMarkup* (*VqMarkupInstanceFn)();
 extern "C" __attribute__((visibility("default"))) VqMarkup* vqMarkupInstance();

@@ -25,6 +25,8 @@
 // A copy of every trait value, as in force when a primitive was emitted.
 struct OdGiTraitsData {
   OdUInt16 color = 7;
+  bool hasTrueColor = false;
+  OdUInt32 trueColor = 0;  // 0xRRGGBB, when hasTrueColor
   OdDbStub* layer = nullptr;
   OdDbStub* lineType = nullptr;
   OdGiFillType fillType = kOdGiFillNever;
@@ -41,8 +43,17 @@ struct OdGiTraitsData {
 // Traits that simply hold their values.
 class OdGiTraitsState : public OdGiDrawableTraits {
  public:
-  void setColor(OdUInt16 color) override { m_data.color = color; }
+  void setColor(OdUInt16 color) override {
+    m_data.color = color;
+    m_data.hasTrueColor = false;
+  }
   OdUInt16 color() const override { return m_data.color; }
+  void setTrueColor(OdUInt32 rgb) override {
+    m_data.trueColor = rgb & 0xFFFFFF;
+    m_data.hasTrueColor = true;
+  }
+  bool hasTrueColor() const override { return m_data.hasTrueColor; }
+  OdUInt32 trueColor() const override { return m_data.trueColor; }
   void setLayer(OdDbStub* layerId) override { m_data.layer = layerId; }
   OdDbStub* layer() const override { return m_data.layer; }
   void setLineType(OdDbStub* lineTypeId) override { m_data.lineType = lineTypeId; }

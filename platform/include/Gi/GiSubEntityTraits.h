@@ -57,6 +57,11 @@ class OdGiSubEntityTraits {
   // Colour index: 1..255 a colour of the standard palette, 0 by block, 256 by layer.
   virtual void setColor(OdUInt16 color) = 0;
   virtual OdUInt16 color() const = 0;
+  // A true colour (0xRRGGBB) shown instead of the colour index while it is set; setColor
+  // clears it. Traits that keep no true colour ignore it and show the index.
+  virtual void setTrueColor(OdUInt32 rgb) { (void)rgb; }
+  virtual bool hasTrueColor() const { return false; }
+  virtual OdUInt32 trueColor() const { return 0; }
 
   virtual void setLayer(OdDbStub* layerId) = 0;
   virtual OdDbStub* layer() const = 0;

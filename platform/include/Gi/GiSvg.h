@@ -6,8 +6,10 @@
 // pixel of the view wide (the line weight's pixels when the traits carry one). Polylines keep their
 // bulges as arcs and their widths (tapered segments become filled shapes); regions with holes
 // (hatches) fill by the even-odd rule; filled circles and polygons follow the traits' fill type;
-// text is set in the font whose metrics the platform measures texts with (OdFont.h), so a text's
-// extents and its rendering agree.
+// colours are the traits' true colour or colour index, optionally kept visible on the background
+// (visibleColor); text is drawn as the glyph outlines of the font whose metrics the platform
+// measures texts with (OdFont.h), one filled path per text (class "text", the string in
+// aria-label), so a text's extents and its rendering agree in every viewer.
 //
 //   OdGiSvgWriter svg(view);
 //   svg.beginGroup(L"note-2A", L"VQNoteRect");
@@ -38,6 +40,8 @@ class OdGiSvgWriter : public OdGiBaseContext {
   // and white on a dark one.
   void setBackground(OdUInt32 rgb) { m_background = rgb; }
   OdUInt32 background() const { return m_background; }
+  // Whether every colour is drawn as visibleColor makes it (off by default: colours as given).
+  void setKeepColorsVisible(bool keep) { m_keepVisible = keep; }
   // A title for the document (<title>), optional.
   void setTitle(const OdString& title) { m_title = title; }
 
@@ -45,6 +49,9 @@ class OdGiSvgWriter : public OdGiBaseContext {
   // Empty values leave the attribute out. Text is escaped for XML.
   void beginGroup(const OdString& id, const OdString& cssClass = OdString());
   void endGroup();
+  // A <title> in the open group (a tooltip for what the group shows; at the top level, for the
+  // document). Escaped for XML like every text: line breaks stay, markup is text.
+  void groupTitle(const OdString& text);
   int openGroups() const { return m_openGroups; }
 
   // The whole document; groups still open are closed in it.
@@ -54,6 +61,11 @@ class OdGiSvgWriter : public OdGiBaseContext {
 
   // 0xRRGGBB of a colour index of the standard palette (1..255); 0 and 256 give 7's colour.
   static OdUInt32 colorIndexToRgb(OdUInt16 index, OdUInt32 background = 0xFFFFFF);
+  // The colour as drawn on the background: a colour with too little contrast against it
+  // (contrast ratio below kMinContrast, yellow on white for example) is mixed towards black on
+  // a light background or towards white on a dark one until it stands out.
+  static constexpr double kMinContrast = 3.0;  // the usual minimum for graphics
+  static OdUInt32 visibleColor(OdUInt32 rgb, OdUInt32 background);
   // "#rrggbb".
   static std::string rgbToHex(OdUInt32 rgb);
   // Escapes &, <, >, " and ' and drops characters XML does not allow; result in UTF-8.
@@ -101,6 +113,7 @@ class OdGiSvgWriter : public OdGiBaseContext {
 
   LayerColorResolver m_resolver;
   OdUInt32 m_background = 0xFFFFFF;
+  bool m_keepVisible = false;
   OdString m_title;
   Text m_body;
   int m_openGroups = 0;

@@ -63,21 +63,3 @@ template <class T>
 OdRxObjectPtr odDbCreate() {
   return OdRxObjectPtr(static_cast<OdRxObject*>(new T), kOdRxObjAttach);
 }
-
-// Writes bytes to a temporary file beside path and renames it over path (files.cpp).
-OdResult odWriteFileSafely(const OdString& path, const void* data, size_t size, OdString& error);
-void odSetLastSaveError(const OdString& text);
-
-// A save to a file: write(content, &error) makes the file's content in memory, which then goes
-// to path through odWriteFileSafely. Why a save failed is kept for odLastSaveError (emptied
-// when it succeeds).
-template <class Content, class Write>
-OdResult odSaveToFile(const OdString& path, Write write) {
-  odSetLastSaveError(OdString());
-  Content content;
-  OdString error;
-  OdResult res = write(content, &error);
-  if (res == eOk) res = odWriteFileSafely(path, content.data(), content.size(), error);
-  if (res != eOk) odSetLastSaveError(path + OD_T(": not saved: ") + error);
-  return res;
-}

@@ -1,4 +1,5 @@
 // The binary filer over a byte buffer.
+#include <cmath>
 #include <cstring>
 
 #include "DbFiler.h"
@@ -30,11 +31,13 @@ OdDbDatabase* OdDbDwgMemoryFiler::database() const {
 }
 
 void OdDbDwgMemoryFiler::setBytes(const OdBinaryData& data) {
+  m_pView = nullptr;
   m_data = data;
   rewind();
 }
 
 void OdDbDwgMemoryFiler::setBytes(const void* data, size_t size) {
+  m_pView = nullptr;
   m_data.clear();
   if (size > 0xFFFFFFF0u) {
     // More than one buffer can address: keep nothing and report it on the first read.
@@ -49,27 +52,90 @@ void OdDbDwgMemoryFiler::setBytes(const void* data, size_t size) {
   rewind();
 }
 
+void OdDbDwgMemoryFiler::setView(const void* data, size_t size) {
+  m_data.clear();
+  m_pView = nullptr;
+  m_viewSize = 0;
+  rewind();
+  if (size > 0xFFFFFFF0u) {
+    fail(eOutOfMemory);
+    return;
+  }
+  static const OdUInt8 kNothing = 0;
+  m_pView = data ? static_cast<const OdUInt8*>(data) : &kNothing;
+  m_viewSize = data ? static_cast<OdUInt32>(size) : 0;
+}
+
+void OdDbDwgMemoryFiler::ownBytes() {
+  if (!m_pView) return;
+  const OdUInt8* pView = m_pView;
+  const OdUInt32 n = m_viewSize;
+  m_pView = nullptr;
+  m_viewSize = 0;
+  m_data.resize(n);
+  if (n) std::memcpy(m_data.asArrayPtr(), pView, n);
+}
+
 void OdDbDwgMemoryFiler::rewind() {
   m_pos = 0;
   m_status = eOk;
   m_errorPos = 0;
+  m_field = 0;
+  m_fieldStart = 0;
+  m_fieldKind = "";
+  m_errorField = 0;
+  m_errorFieldKind = "";
+  m_errorWhat = "";
 }
 
 void OdDbDwgMemoryFiler::clear() {
+  m_pView = nullptr;
+  m_viewSize = 0;
   m_data.clear();
   m_written.clear();
   rewind();
 }
 
 void OdDbDwgMemoryFiler::seek(OdUInt32 pos) {
-  m_pos = pos > m_data.length() ? m_data.length() : pos;
+  m_pos = pos > dataLength() ? dataLength() : pos;
 }
 
-void OdDbDwgMemoryFiler::fail(OdResult code) {
+OdUInt32 OdDbDwgMemoryFiler::length() const {
+  return dataLength();
+}
+
+OdUInt32 OdDbDwgMemoryFiler::bytesLeft() const {
+  return dataLength() - m_pos;
+}
+
+void OdDbDwgMemoryFiler::startField(const char* kind) {
+  if (m_status != eOk) return;
+  ++m_field;
+  m_fieldStart = m_pos;
+  m_fieldKind = kind;
+}
+
+void OdDbDwgMemoryFiler::fail(OdResult code, const char* what) {
   if (m_status == eOk) {
     m_status = code;
-    m_errorPos = m_pos;
+    m_errorPos = what ? m_fieldStart : m_pos;
+    m_errorField = m_field;
+    m_errorFieldKind = m_fieldKind;
+    m_errorWhat = what ? what : (code == eEndOfFile ? "runs past the end of the data" : "");
   }
+}
+
+OdString OdDbDwgMemoryFiler::errorText() const {
+  if (m_status == eOk) return OdString();
+  OdString text;
+  const OdString what = *m_errorWhat ? OdString(m_errorWhat) : OdString(odResultText(m_status));
+  if (m_errorField == 0) {
+    text.format(OD_T("%ls (at byte %u)"), what.c_str(), unsigned(m_errorPos));
+  } else {
+    text.format(OD_T("field %u (%ls at byte %u) %ls"), unsigned(m_errorField),
+                OdString(m_errorFieldKind).c_str(), unsigned(m_errorPos), what.c_str());
+  }
+  return text;
 }
 
 // Every value goes through these two; both are inline in this file, so that a value of known
@@ -78,14 +144,15 @@ inline bool OdDbDwgMemoryFiler::take(void* out, OdUInt32 n) {
   if (m_status != eOk || n > bytesLeft()) {
     fail(eEndOfFile);
     std::memset(out, 0, n);
-    m_pos = m_data.length();
+    m_pos = dataLength();
     return false;
   }
-  std::memcpy(out, m_data.getPtr() + m_pos, n);
+  if (n) std::memcpy(out, data() + m_pos, n);
   m_pos += n;
   return true;
 }
 
+// Room for n more bytes in the own buffer (viewed bytes must have been copied in already).
 bool OdDbDwgMemoryFiler::makeRoom(OdUInt32 n) {
   if (m_data.length() > 0xFFFFFFF0u - n) {
     fail(eOutOfMemory);
@@ -102,6 +169,8 @@ bool OdDbDwgMemoryFiler::makeRoom(OdUInt32 n) {
 }
 
 inline void OdDbDwgMemoryFiler::put(const void* in, OdUInt32 n) {
+  if (!n) return;
+  if (m_pView) ownBytes();
   const OdUInt32 at = m_data.length();
   if (n > m_data.physicalLength() - at && !makeRoom(n)) return;
   std::memcpy(m_data.appendUninitialized(n), in, n);
@@ -144,25 +213,27 @@ double doubleOf(OdUInt64 bits) {
 }
 }  // namespace
 
-#define FILER_UINT(Type, Unsigned, rd, wr)                 \
+#define FILER_UINT(Type, Unsigned, rd, wr, kind)           \
   Type OdDbDwgMemoryFiler::rd() {                          \
+    startField(kind);                                      \
     OdUInt8 buf[sizeof(Type)];                             \
     take(buf, sizeof(Type));                               \
     return static_cast<Type>(fromLittle<Unsigned>(buf));   \
   }                                                        \
   void OdDbDwgMemoryFiler::wr(Type value) {                \
+    startField(kind);                                      \
     OdUInt8 buf[sizeof(Type)];                             \
     toLittle<Unsigned>(static_cast<Unsigned>(value), buf); \
     put(buf, sizeof(Type));                                \
   }
 
-FILER_UINT(OdInt8, OdUInt8, rdInt8, wrInt8)
-FILER_UINT(OdUInt8, OdUInt8, rdUInt8, wrUInt8)
-FILER_UINT(OdInt16, OdUInt16, rdInt16, wrInt16)
-FILER_UINT(OdUInt16, OdUInt16, rdUInt16, wrUInt16)
-FILER_UINT(OdInt32, OdUInt32, rdInt32, wrInt32)
-FILER_UINT(OdUInt32, OdUInt32, rdUInt32, wrUInt32)
-FILER_UINT(OdInt64, OdUInt64, rdInt64, wrInt64)
+FILER_UINT(OdInt8, OdUInt8, rdInt8, wrInt8, "an 8-bit integer")
+FILER_UINT(OdUInt8, OdUInt8, rdUInt8, wrUInt8, "an 8-bit integer")
+FILER_UINT(OdInt16, OdUInt16, rdInt16, wrInt16, "a 16-bit integer")
+FILER_UINT(OdUInt16, OdUInt16, rdUInt16, wrUInt16, "a 16-bit integer")
+FILER_UINT(OdInt32, OdUInt32, rdInt32, wrInt32, "a 32-bit integer")
+FILER_UINT(OdUInt32, OdUInt32, rdUInt32, wrUInt32, "a 32-bit integer")
+FILER_UINT(OdInt64, OdUInt64, rdInt64, wrInt64, "a 64-bit integer")
 #undef FILER_UINT
 
 OdInt32 OdDbDwgMemoryFiler::rdLong() {
@@ -170,70 +241,123 @@ OdInt32 OdDbDwgMemoryFiler::rdLong() {
 }
 
 bool OdDbDwgMemoryFiler::rdBool() {
-  const OdUInt8 v = rdUInt8();
-  if (v > 1) fail(eBadFileFormat);
+  startField("a flag");
+  OdUInt8 v = 0;
+  take(&v, 1);
+  if (v > 1) fail(eBadFileFormat, "is neither 0 nor 1");
   return v == 1;
 }
 
 void OdDbDwgMemoryFiler::wrBool(bool value) {
-  wrUInt8(value ? 1 : 0);
+  startField("a flag");
+  const OdUInt8 v = value ? 1 : 0;
+  put(&v, 1);
 }
 
-// Doubles, points and vectors: their IEEE 754 bits, one coordinate after the other, taken and
-// put in one piece.
+// Doubles inside points and vectors belong to the point's field; each coordinate must be a
+// finite number.
+double OdDbDwgMemoryFiler::rawDouble() {
+  OdUInt8 buf[8];
+  take(buf, 8);
+  const double value = doubleOf(fromLittle<OdUInt64>(buf));
+  if (!std::isfinite(value)) {
+    fail(eBadFileFormat, "is not a finite number");
+    return 0.0;
+  }
+  return value;
+}
+
+void OdDbDwgMemoryFiler::rawDouble(double value) {
+  if (!std::isfinite(value)) {
+    // Such a value would be refused when read back: the record could never load again.
+    fail(eInvalidInput, "is not a finite number");
+    return;
+  }
+  OdUInt8 buf[8];
+  toLittle<OdUInt64>(bitsOf(value), buf);
+  put(buf, 8);
+}
+
+// Doubles, points and vectors: their IEEE 754 bits, one coordinate after the other. The
+// common case (all there, all finite) is taken and put in one piece; anything else goes
+// coordinate by coordinate, so that errors name the same byte either way.
 template <unsigned N>
 void OdDbDwgMemoryFiler::takeDoubles(double* out) {
-  OdUInt8 buf[N * sizeof(double)];
-  take(buf, sizeof buf);
-  for (unsigned i = 0; i < N; ++i) out[i] = doubleOf(fromLittle<OdUInt64>(buf + 8 * i));
+  if (m_status == eOk && N * 8 <= bytesLeft()) {
+    const OdUInt8* p = data() + m_pos;
+    bool finite = true;
+    for (unsigned i = 0; i < N; ++i) {
+      out[i] = doubleOf(fromLittle<OdUInt64>(p + 8 * i));
+      finite = finite && std::isfinite(out[i]);
+    }
+    if (finite) {
+      m_pos += N * 8;
+      return;
+    }
+  }
+  for (unsigned i = 0; i < N; ++i) out[i] = rawDouble();
 }
 
 template <unsigned N>
 void OdDbDwgMemoryFiler::putDoubles(const double* in) {
+  bool finite = true;
+  for (unsigned i = 0; i < N; ++i) finite = finite && std::isfinite(in[i]);
+  if (!finite) {
+    for (unsigned i = 0; i < N; ++i) rawDouble(in[i]);
+    return;
+  }
   OdUInt8 buf[N * sizeof(double)];
   for (unsigned i = 0; i < N; ++i) toLittle<OdUInt64>(bitsOf(in[i]), buf + 8 * i);
   put(buf, sizeof buf);
 }
 
 double OdDbDwgMemoryFiler::rdDouble() {
+  startField("a double");
   double v;
   takeDoubles<1>(&v);
   return v;
 }
 
 void OdDbDwgMemoryFiler::wrDouble(double value) {
+  startField("a double");
   putDoubles<1>(&value);
 }
 
 OdGePoint2d OdDbDwgMemoryFiler::rdPoint2d() {
+  startField("a 2D point");
   double v[2];
   takeDoubles<2>(v);
   return OdGePoint2d(v[0], v[1]);
 }
 
 OdGePoint3d OdDbDwgMemoryFiler::rdPoint3d() {
+  startField("a 3D point");
   double v[3];
   takeDoubles<3>(v);
   return OdGePoint3d(v[0], v[1], v[2]);
 }
 
 OdGeVector3d OdDbDwgMemoryFiler::rdVector3d() {
+  startField("a 3D vector");
   double v[3];
   takeDoubles<3>(v);
   return OdGeVector3d(v[0], v[1], v[2]);
 }
 
 void OdDbDwgMemoryFiler::wrPoint2d(const OdGePoint2d& value) {
+  startField("a 2D point");
   const double v[2] = {value.x, value.y};
   putDoubles<2>(v);
 }
 
 void OdDbDwgMemoryFiler::wrPoint3d(const OdGePoint3d& value) {
+  startField("a 3D point");
   const double v[3] = {value.x, value.y, value.z};
   putDoubles<3>(v);
 }
 
 void OdDbDwgMemoryFiler::wrVector3d(const OdGeVector3d& value) {
+  startField("a 3D vector");
   const double v[3] = {value.x, value.y, value.z};
   putDoubles<3>(v);
 }
@@ -248,20 +372,31 @@ OdUInt32 writtenCodePoint(OdChar ch) {
 }
 }  // namespace
 
+// Decodes a string's units straight from the data into a sink: begin(count) once the count is
+// known to fit the data (at most one character per unit), then add(ch) per character.
 template <class Sink>
 bool OdDbDwgMemoryFiler::decodeUtf16(Sink&& sink) {
-  const OdUInt32 count = rdUInt32();
+  startField("a string");
+  OdUInt8 countBytes[4];
+  take(countBytes, 4);
+  const OdUInt32 count = fromLittle<OdUInt32>(countBytes);
   if (m_status != eOk) return false;
   // A damaged count must not make us allocate: the units have to be there.
   if (count > bytesLeft() / 2) {
     fail(eEndOfFile);
-    m_pos = m_data.length();
+    m_pos = dataLength();
     return false;
   }
-  sink.begin(count);  // at most one character per unit
-  const OdUInt8* p = m_data.getPtr() + m_pos;
+  sink.begin(count);
+  const OdUInt8* p = data() + m_pos;
   for (OdUInt32 i = 0; i < count; ++i) {
     const OdUInt32 unit = OdUInt32(p[2 * i]) | (OdUInt32(p[2 * i + 1]) << 8);
+    if (unit == 0) {
+      // A zero-terminated reader of this text would cut it short, and the writer refuses it.
+      fail(eBadFileFormat, "holds the character U+0000");
+      m_pos += count * 2;
+      return false;
+    }
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count) {
       const OdUInt32 next = OdUInt32(p[2 * i + 2]) | (OdUInt32(p[2 * i + 3]) << 8);
       if (next >= 0xDC00 && next <= 0xDFFF) {
@@ -279,13 +414,13 @@ bool OdDbDwgMemoryFiler::decodeUtf16(Sink&& sink) {
 bool OdDbDwgMemoryFiler::readUtf16(std::wstring& out) {
   struct Sink {
     std::wstring& text;
-    void begin(OdUInt32 count) {
-      text.clear();
-      text.reserve(count);
-    }
+    void begin(OdUInt32 count) { text.reserve(count); }
     void add(OdChar ch) { text += ch; }
   };
-  return decodeUtf16(Sink{out});
+  out.clear();
+  if (decodeUtf16(Sink{out})) return true;
+  out.clear();  // nothing of a text that could not be read
+  return false;
 }
 
 OdString OdDbDwgMemoryFiler::rdString() {
@@ -307,7 +442,10 @@ OdChar* OdDbDwgMemoryFiler::rdWideString() {
       if (pBuf) pBuf[n++] = ch;
     }
   } sink;
-  if (!decodeUtf16(sink)) return nullptr;
+  if (!decodeUtf16(sink)) {
+    odrxFree(sink.pBuf);
+    return nullptr;
+  }
   if (!sink.pBuf) {
     fail(eOutOfMemory);
     return nullptr;
@@ -317,27 +455,38 @@ OdChar* OdDbDwgMemoryFiler::rdWideString() {
 }
 
 void OdDbDwgMemoryFiler::wrWideString(const OdChar* value) {
+  writeUtf16(value, value ? std::char_traits<OdChar>::length(value) : 0);
+}
+
+void OdDbDwgMemoryFiler::writeUtf16(const OdChar* value, size_t length) {
+  startField("a string");
   // Two passes over the text, no copy of it: the count of units first, then the units
   // straight into the buffer.
   size_t units = 0;
   bool basic = true;  // every character one unit of its own value (the common case)
-  if (value) {
-    for (const OdChar* p = value; *p; ++p) {
-      const OdUInt32 c = static_cast<OdUInt32>(*p);
-      if (c >= 0xD800) basic = false;
-      units += writtenCodePoint(*p) >= 0x10000 ? 2 : 1;
+  for (size_t i = 0; i < length; ++i) {
+    const OdUInt32 c = static_cast<OdUInt32>(value[i]);
+    if (c == 0) {
+      // Written whole it would read back shorter through a zero-terminated buffer.
+      fail(eInvalidInput, "holds the character U+0000");
+      return;
     }
+    if (c >= 0xD800) basic = false;
+    units += writtenCodePoint(value[i]) >= 0x10000 ? 2 : 1;
   }
   if (units > 0x7FFFFFF0u) {
     fail(eOutOfMemory);
     return;
   }
   const OdUInt32 bytes = static_cast<OdUInt32>(units * 2);
+  if (m_pView) ownBytes();
   if (bytes > 0xFFFFFFF0u - 4 || !makeRoom(4 + bytes)) {
     fail(eOutOfMemory);
     return;
   }
-  wrUInt32(static_cast<OdUInt32>(units));
+  OdUInt8 countBytes[4];
+  toLittle<OdUInt32>(static_cast<OdUInt32>(units), countBytes);
+  put(countBytes, 4);
   if (!bytes) return;
   OdUInt8* out = m_data.appendUninitialized(bytes);
   if (basic) {
@@ -349,8 +498,8 @@ void OdDbDwgMemoryFiler::wrWideString(const OdChar* value) {
     m_pos = m_data.length();
     return;
   }
-  for (const OdChar* p = value; *p; ++p) {
-    OdUInt32 c = writtenCodePoint(*p);
+  for (size_t i = 0; i < length; ++i) {
+    OdUInt32 c = writtenCodePoint(value[i]);
     if (c >= 0x10000) {
       c -= 0x10000;
       const OdUInt32 high = 0xD800 + (c >> 10), low = 0xDC00 + (c & 0x3FF);
@@ -367,21 +516,27 @@ void OdDbDwgMemoryFiler::wrWideString(const OdChar* value) {
 }
 
 void OdDbDwgMemoryFiler::wrString(const OdString& value) {
-  wrWideString(value.c_str());
+  // The whole text, so that a U+0000 inside it is seen and refused rather than cut at.
+  writeUtf16(value.c_str(), value.str().size());
 }
 
 void OdDbDwgMemoryFiler::rdBytes(void* buffer, OdUInt32 nBytes) {
+  startField("bytes");
   take(buffer, nBytes);
 }
 
 void OdDbDwgMemoryFiler::wrBytes(const void* buffer, OdUInt32 nBytes) {
+  startField("bytes");
   put(buffer, nBytes);
 }
 
 // ---- object IDs: the 64-bit handle ------------------------------------------------------------
 
 OdDbObjectId OdDbDwgMemoryFiler::readId() {
-  const OdDbHandle handle = static_cast<OdDbHandle>(rdInt64());
+  startField("an object ID");
+  OdUInt8 buf[8];
+  take(buf, 8);
+  const OdDbHandle handle = static_cast<OdDbHandle>(fromLittle<OdUInt64>(buf));
   if (m_status != eOk || handle == 0) return OdDbObjectId::kNull;
   if (m_pDb) {
     const OdDbObjectId id = m_createMissingIds
@@ -395,8 +550,11 @@ OdDbObjectId OdDbDwgMemoryFiler::readId() {
 }
 
 void OdDbDwgMemoryFiler::writeId(const OdDbObjectId& id) {
+  startField("an object ID");
   const OdDbHandle handle = id.handle();
-  wrInt64(static_cast<OdInt64>(handle));
+  OdUInt8 buf[8];
+  toLittle<OdUInt64>(handle, buf);
+  put(buf, 8);
   if (handle == 0 || id.database() == m_pDb) return;
   for (const OdDbObjectId& known : m_written)
     if (known == id) return;

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <unordered_map>
 
+#include "DbFileIo.h"
 #include "DbFiler.h"
 #include "DbFiles.h"
 #include "DbInternal.h"
@@ -13,13 +15,6 @@
 #include "OdError.h"
 
 namespace {
-
-class DxfSaveFailure {
- public:
-  DxfSaveFailure(OdResult code, const OdString& text) : m_code(code), m_text(text) {}
-  OdResult m_code;
-  OdString m_text;
-};
 
 OdString hexText(OdDbHandle h) {
   OdString s;
@@ -47,20 +42,19 @@ bool isPlatformClass(const OdDbObject* pObj) {
 void writeObject(OdDbDxfTextWriter* w, const OdDbObjectId& id) {
   OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
   if (pObj.isNull())
-    throw DxfSaveFailure(
+    throw OdDbSaveFailure(
         eKeyNotFound, OdString(OD_T("object ")) + hexText(id.handle()) + OD_T(" cannot be opened"));
   w->wrString(0, dxfNameOf(pObj));
+  const OdString className = pObj->isA() ? pObj->isA()->name() : dxfNameOf(pObj);
   OdResult res;
   try {
     res = pObj->dxfOutFields(w);
   } catch (const OdError& e) {
-    throw DxfSaveFailure(
-        e.code(), OdString(OD_T("object ")) + hexText(id.handle()) + OD_T(": ") + e.description());
+    throw OdDbSaveFailure(e.code(), odObjectFailureText(id.handle(), className, e.description()));
   }
   if (res == eOk) res = w->filerStatus();
   if (res != eOk)
-    throw DxfSaveFailure(
-        res, OdString(OD_T("object ")) + hexText(id.handle()) + OD_T(": ") + odResultText(res));
+    throw OdDbSaveFailure(res, odObjectFailureText(id.handle(), className, odResultText(res)));
 }
 
 void writeDxf(OdDbDatabase* pDb, std::string& text) {
@@ -81,6 +75,8 @@ void writeDxf(OdDbDatabase* pDb, std::string& text) {
     bool isEntity;
   };
   std::vector<ClassRow> classes;
+  // Rows by DXF name and class name, so that counting an entity takes constant time.
+  std::unordered_map<std::wstring, size_t> rowOf;
   for (const OdDbObjectId& blockId : blocks) {
     for (const OdDbObjectId& id : pDb->entityIds(blockId)) {
       OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
@@ -99,15 +95,13 @@ void writeDxf(OdDbDatabase* pDb, std::string& text) {
                false,
                true};
       }
-      bool found = false;
-      for (ClassRow& c : classes)
-        if (c.dxfName == row.dxfName && c.className == row.className) {
-          ++c.count;
-          found = true;
-        }
-      if (!found) {
+      const std::wstring key = row.dxfName.str() + L'\n' + row.className.str();
+      const auto found = rowOf.emplace(key, classes.size());
+      if (found.second) {
         row.count = 1;
         classes.push_back(row);
+      } else {
+        ++classes[found.first->second].count;
       }
     }
   }
@@ -203,7 +197,7 @@ void writeDxf(OdDbDatabase* pDb, std::string& text) {
   w->wrString(0, OD_T("ENDSEC"));
   w->wrString(0, OD_T("EOF"));
   if (w->filerStatus() != eOk)
-    throw DxfSaveFailure(w->filerStatus(), OD_T("a value could not be written as DXF"));
+    throw OdDbSaveFailure(w->filerStatus(), OD_T("a value could not be written as DXF"));
   text = w->text();
 }
 
@@ -212,7 +206,7 @@ void writeDxf(OdDbDatabase* pDb, std::string& text) {
 class DxfLoader {
  public:
   DxfLoader(const std::string& text, const OdString& source) : m_text(text), m_source(source) {}
-  OdDbDatabasePtr load(int* pSkipped);
+  OdDbDatabasePtr load(int* pSkipped, std::vector<OdString>* pWarnings);
 
  private:
   [[noreturn]] void bad(const OdString& what, int line) const {
@@ -232,8 +226,12 @@ class DxfLoader {
   void readBlocks();
   void readEntities();
   // Reads the object whose group 0 is the next item; afterwards the reader stands before the
-  // following group 0. False when it is of no usable class or cannot read itself.
-  bool readEntity(const OdDbObjectId& blockId);
+  // following group 0. When it is of no usable class or cannot read itself, it is skipped
+  // with a warning.
+  void readEntity(const OdDbObjectId& blockId);
+  // Consumes the object whose group 0 is the next item, unread, with a warning saying why.
+  void skipObject(const OdChar* why);
+  void skipped(const OdString& type, int line, const OdString& why);
   bool readTableRecord(const OdString& type);
   OdRxClass* classForDxfName(const OdString& dxfName) const;
   // Layer "0", model space and paper space, made when the text has not given them.
@@ -244,7 +242,11 @@ class DxfLoader {
   OdDbDxfTextReaderPtr m_r;
   OdDbDatabasePtr m_pDb;
   std::map<OdString, OdString> m_classNames;  // DXF name -> class name, from CLASSES
+  // Registered classes by DXF name (built once, when the first entity needs it).
+  mutable std::unordered_map<std::wstring, OdRxClass*> m_byDxfName;
+  mutable bool m_byDxfNameReady = false;
   int m_skipped = 0;
+  std::vector<OdString> m_warnings;
 };
 
 bool DxfLoader::nextObjectStart(OdString& type) {
@@ -260,10 +262,9 @@ bool DxfLoader::nextObjectStart(OdString& type) {
   }
 }
 
-OdDbDatabasePtr DxfLoader::load(int* pSkipped) {
+OdDbDatabasePtr DxfLoader::load(int* pSkipped, std::vector<OdString>* pWarnings) {
   m_r = OdDbDxfTextReader::createObject(nullptr);
-  if (m_r->setText(m_text) != eOk)
-    bad(OD_T("a group code is not a number or a value is missing"), m_r->errorLine());
+  if (m_r->setText(m_text) != eOk) bad(m_r->errorWhat(), m_r->errorLine());
   OdDbDxfTextReader* r = m_r.get();
   if (r->itemCount() == 0) bad(OD_T("no DXF data"), 1);
   m_pDb = OdDbDatabase::createObject();
@@ -300,6 +301,7 @@ OdDbDatabasePtr DxfLoader::load(int* pSkipped) {
   }
   ensureDefaults();
   if (pSkipped) *pSkipped = m_skipped;
+  if (pWarnings) *pWarnings = m_warnings;
   r->setDatabase(nullptr);
   return m_pDb;
 }
@@ -414,7 +416,13 @@ void DxfLoader::readBlocks() {
       if (type == OD_T("ENDBLK")) break;
       if (type == OD_T("ENDSEC")) bad(OD_T("a BLOCK without ENDBLK"), r->currentLine());
       r->rewindTo(at);
-      if (blockId.isNull() || !readEntity(blockId)) ++m_skipped;
+      // An entity that has no block to go to is still consumed, or the loop would meet it
+      // again for ever.
+      if (blockId.isNull()) {
+        skipObject(OD_T("it is in a BLOCK without a usable name"));
+      } else {
+        readEntity(blockId);
+      }
     }
     expectObjectStart(type, OD_T("BLOCKS"));
   }
@@ -427,7 +435,7 @@ void DxfLoader::readEntities() {
   expectObjectStart(type, OD_T("ENTITIES"));
   while (type != OD_T("ENDSEC")) {
     r->pushBackItem();
-    if (!readEntity(OdDbObjectId::kNull)) ++m_skipped;
+    readEntity(OdDbObjectId::kNull);
     expectObjectStart(type, OD_T("ENTITIES"));
   }
 }
@@ -436,20 +444,45 @@ OdRxClass* DxfLoader::classForDxfName(const OdString& dxfName) const {
   auto it = m_classNames.find(dxfName);
   if (it != m_classNames.end())
     if (OdRxClass* pClass = odrxFindClass(it->second)) return pClass;
-  for (int i = 0; i < odrxNumClasses(); ++i) {
-    OdRxClass* pClass = odrxClassAt(i);
-    if (pClass && pClass->dxfName() == dxfName && pClass->constructor()) return pClass;
+  if (!m_byDxfNameReady) {
+    // The first registered class with a constructor wins, as a walk of the registry would.
+    for (int i = 0; i < odrxNumClasses(); ++i) {
+      OdRxClass* pClass = odrxClassAt(i);
+      if (pClass && pClass->constructor() && !pClass->dxfName().isEmpty())
+        m_byDxfName.emplace(pClass->dxfName().str(), pClass);
+    }
+    m_byDxfNameReady = true;
   }
-  return nullptr;
+  const auto found = m_byDxfName.find(dxfName.str());
+  return found == m_byDxfName.end() ? nullptr : found->second;
 }
 
-bool DxfLoader::readEntity(const OdDbObjectId& blockIdIn) {
+void DxfLoader::skipped(const OdString& type, int line, const OdString& why) {
+  ++m_skipped;
+  OdString text;
+  text.format(OD_T("line %d: %ls skipped: %ls"), line, type.c_str(), why.c_str());
+  m_warnings.push_back(text);
+}
+
+void DxfLoader::skipObject(const OdChar* why) {
+  OdDbDxfTextReader* r = m_r.get();
+  r->beginObject();
+  const OdString type = r->rdString();
+  const int line = r->currentLine();
+  while (!r->atEndOfObject()) r->nextItem();
+  r->resetFilerStatus();
+  r->endObject();
+  skipped(type, line, why);
+}
+
+void DxfLoader::readEntity(const OdDbObjectId& blockIdIn) {
   OdDbDxfTextReader* r = m_r.get();
   OdDbDatabase* pDb = m_pDb.get();
   const size_t start = r->mark();
   r->resetFilerStatus();
   r->beginObject();
   const OdString type = r->rdString();
+  const int line = r->currentLine();
   OdDbHandle handle = 0;
   bool paper = false;
   while (!r->atEndOfObject()) {
@@ -462,15 +495,16 @@ bool DxfLoader::readEntity(const OdDbObjectId& blockIdIn) {
   const size_t after = r->mark();
 
   OdRxClass* pClass = classForDxfName(type);
-  if (!pClass) return false;
+  if (!pClass) return skipped(type, line, OD_T("no registered class reads it"));
   OdRxObjectPtr pNew;
   try {
     pNew = pClass->create();
-  } catch (const OdError&) {
-    return false;
+  } catch (const OdError& e) {
+    return skipped(type, line, OdString(OD_T("its class makes no object: ")) + e.description());
   }
   OdDbEntityPtr pEnt = OdDbEntity::cast(pNew.get());
-  if (pEnt.isNull() || dynamic_cast<OdDbProxyEntity*>(pEnt.get())) return false;
+  if (pEnt.isNull() || dynamic_cast<OdDbProxyEntity*>(pEnt.get()))
+    return skipped(type, line, OD_T("its class makes no entity"));
 
   r->rewindTo(start);
   r->beginObject();
@@ -481,15 +515,26 @@ bool DxfLoader::readEntity(const OdDbObjectId& blockIdIn) {
     res = eBadDxfSequence;
   }
   if (res == eOk) res = r->filerStatus();
+  // The line of the group whose value was refused, when the filer saw it (a NaN, a bad number).
+  const int badLine = r->filerStatus() != eOk ? r->errorLine() : 0;
   r->resetFilerStatus();
   r->rewindTo(after);
-  if (res != eOk) return false;
+  if (res != eOk) {
+    OdString why = OdString(OD_T("it cannot be read: ")) + odResultText(res);
+    if (badLine > 0) {
+      OdString at;
+      at.format(OD_T(" (at line %d)"), badLine);
+      why += at;
+    }
+    return skipped(type, line, why);
+  }
 
   if (pEnt->layerId().isNull()) pEnt->setDatabaseDefaults(pDb);
   if (static_cast<const OdDbDatabase*>(pDb)->getOdDbObjectId(handle).isValid()) handle = 0;
   const OdDbObjectId blockId =
       !blockIdIn.isNull() ? blockIdIn : (paper ? pDb->getPaperSpaceId() : pDb->getModelSpaceId());
-  return !OdDbDatabaseAccess::addEntity(pDb, pEnt, blockId, handle).isNull();
+  if (OdDbDatabaseAccess::addEntity(pDb, pEnt, blockId, handle).isNull())
+    skipped(type, line, OD_T("it cannot be added to the drawing"));
 }
 
 }  // namespace
@@ -500,26 +545,20 @@ OdResult odWriteDxf(OdDbDatabase* pDb, std::string& text, OdString* pError) {
     if (pError) *pError = OD_T("no database");
     return eInvalidInput;
   }
-  try {
-    writeDxf(pDb, text);
-  } catch (const DxfSaveFailure& f) {
-    text.clear();
-    if (pError) *pError = f.m_text;
-    return f.m_code;
-  }
-  return eOk;
+  return odMakeContent(
+      text, [pDb](std::string& out) { writeDxf(pDb, out); }, pError);
 }
 
 OdResult odSaveDxf(OdDbDatabase* pDb, const OdString& path) {
-  return odSaveToFile<std::string>(path, [pDb](std::string& text, OdString* pError) {
-    return odWriteDxf(pDb, text, pError);
-  });
+  return odSaveToFile<std::string>(
+      path, [pDb](std::string& text, OdString* pError) { return odWriteDxf(pDb, text, pError); });
 }
 
-OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped, const OdString& sourceName) {
+OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped, const OdString& sourceName,
+                          std::vector<OdString>* pWarnings) {
   DxfLoader loader(text, sourceName);
   try {
-    return loader.load(pSkipped);
+    return loader.load(pSkipped, pWarnings);
   } catch (const OdError&) {
     throw;
   } catch (const std::bad_alloc&) {
@@ -530,13 +569,10 @@ OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped, const OdString
   }
 }
 
-OdDbDatabasePtr odLoadDxf(const OdString& path, int* pSkipped) {
-  FILE* pFile = std::fopen(path.toUtf8().c_str(), "rb");
-  if (!pFile) throw OdError(eFileError, path + OD_T(": cannot open"));
+OdDbDatabasePtr odLoadDxf(const OdString& path, int* pSkipped, std::vector<OdString>* pWarnings) {
   std::string text;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pFile)) > 0) text.append(buf, n);
-  std::fclose(pFile);
-  return odReadDxf(text, pSkipped, path);
+  OdString error;
+  if (!odReadWholeFile(path, kOdMaxFileSize, OD_T("a DXF drawing"), text, error))
+    throw OdError(eFileError, error);
+  return odReadDxf(text, pSkipped, path, pWarnings);
 }

@@ -157,6 +157,8 @@ void OdDbDxfTextWriter::putXyz(int groupCode, double x, double y, double z, int 
 }
 
 void OdDbDxfTextWriter::wrString(int groupCode, const OdString& value) {
+  // The reader refuses U+0000 (a zero-terminated text would cut it short); so does the writer.
+  if (value.str().find(L'\0') != std::wstring::npos && m_status == eOk) m_status = eInvalidInput;
   put(groupCode, encodeValue(value));
 }
 void OdDbDxfTextWriter::wrBool(int groupCode, bool value) {
@@ -247,6 +249,7 @@ OdDbDxfTextReaderPtr OdDbDxfTextReader::createObject(OdDbDatabase* pDb) {
 }
 
 OdResult OdDbDxfTextReader::setText(const std::string& text) {
+  m_errorWhat = OD_T("a group code is not a number or a value is missing");
   m_items.clear();
   m_next = m_current = 0;
   m_objectLimit = false;
@@ -285,7 +288,16 @@ OdResult OdDbDxfTextReader::setText(const std::string& text) {
       m_items.clear();
       return m_status;
     }
-    m_items.push_back(Item{static_cast<int>(code), codeLineNo, decodeValue(valueLine)});
+    OdString value = decodeValue(valueLine);
+    if (value.str().find(L'\0') != std::wstring::npos) {
+      // A U+0000 (raw or as "^@") would be cut off wherever the text is used zero-terminated.
+      m_errorLine = line;
+      m_errorWhat = OD_T("a value holds the character U+0000");
+      m_status = eBadFileFormat;
+      m_items.clear();
+      return m_status;
+    }
+    m_items.push_back(Item{static_cast<int>(code), codeLineNo, std::move(value)});
   }
   return eOk;
 }

@@ -1,7 +1,9 @@
 // OdDbEntity: layer, colour, the default hooks, listing and the common entity data.
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "Gi/GiExtents.h"
 #include "DbFiler.h"
 #include "DbHostAppServices.h"
 #include "DbInternal.h"
@@ -40,12 +42,18 @@ OdPrintHookFn odGetPrintHook() {
 OdDbEntity::OdDbEntity() = default;
 
 OdDbEntity::OdDbEntity(const OdDbEntity& other)
-    : OdDbObject(other), m_layerId(other.m_layerId), m_colorIndex(other.m_colorIndex) {}
+    : OdDbObject(other),
+      m_layerId(other.m_layerId),
+      m_colorIndex(other.m_colorIndex),
+      m_hasTrueColor(other.m_hasTrueColor),
+      m_trueColor(other.m_trueColor) {}
 
 OdDbEntity& OdDbEntity::operator=(const OdDbEntity& other) {
   OdDbObject::operator=(other);
   m_layerId = other.m_layerId;
   m_colorIndex = other.m_colorIndex;
+  m_hasTrueColor = other.m_hasTrueColor;
+  m_trueColor = other.m_trueColor;
   return *this;
 }
 
@@ -105,6 +113,28 @@ OdUInt16 OdDbEntity::effectiveColorIndex() const {
   return pLayer ? pLayer->colorInternal() : OdUInt16(7);
 }
 
+bool OdDbEntity::hasTrueColor() const {
+  assertReadEnabled();
+  return m_hasTrueColor;
+}
+
+OdUInt32 OdDbEntity::trueColor() const {
+  assertReadEnabled();
+  return m_trueColor;
+}
+
+void OdDbEntity::setTrueColor(OdUInt32 rgb) {
+  assertWriteEnabled();
+  m_trueColor = rgb & 0xFFFFFF;
+  m_hasTrueColor = true;
+}
+
+void OdDbEntity::clearTrueColor() {
+  assertWriteEnabled();
+  m_hasTrueColor = false;
+  m_trueColor = 0;
+}
+
 OdDbObjectId OdDbEntity::blockId() const {
   const OdDbObjectId owner = ownerId();
   return OdDbDatabaseAccess::blockRecord(owner) ? owner : OdDbObjectId::kNull;
@@ -117,12 +147,42 @@ void OdDbEntity::setDatabaseDefaults(OdDbDatabase* pDb) {
 
 // ---- default hooks ----------------------------------------------------------------------------
 
-OdResult OdDbEntity::subTransformBy(const OdGeMatrix3d&) {
-  return eNotApplicable;
+// An entity that keeps the default is transformed through the grip points of its point-list
+// form: each point is moved, one index at a time, to its image under the matrix. This is exact
+// for an entity whose grip points are independent points of its geometry (a note pinned to one
+// point); an entity whose grips depend on one another overrides the hook. No grip points, or a
+// move that is not implemented, make the transformation not applicable. When a point's move
+// fails, the points moved before it are moved back, so the entity is left as it was.
+OdResult OdDbEntity::subTransformBy(const OdGeMatrix3d& xfm) {
+  OdGePoint3dArray points;
+  if (subGetGripPoints(points) != eOk || points.isEmpty()) return eNotApplicable;
+  const OdGePoint3dArray& grips = points;
+  std::vector<OdGeVector3d> offsets;
+  offsets.reserve(grips.size());
+  for (unsigned i = 0; i < grips.size(); ++i) offsets.push_back(xfm * grips[i] - grips[i]);
+  auto moveOne = [this](unsigned i, const OdGeVector3d& offset) {
+    OdIntArray index;
+    index.append(static_cast<int>(i));
+    return subMoveGripPointsAt(index, offset);
+  };
+  for (unsigned i = 0; i < grips.size(); ++i) {
+    const OdResult res = moveOne(i, offsets[i]);
+    if (res == eOk) continue;
+    for (unsigned k = i; k-- > 0;) moveOne(k, -offsets[k]);
+    return res == eNotImplementedYet ? eNotApplicable : res;
+  }
+  return eOk;
 }
 
-OdResult OdDbEntity::subGetGeomExtents(OdDbExtents&) const {
-  return eInvalidExtents;
+// The extents of what the entity draws now (its world drawing, viewport drawing included when
+// world drawing asks for it): eInvalidExtents for an entity that draws nothing.
+OdResult OdDbEntity::subGetGeomExtents(OdDbExtents& extents) const {
+  OdGiExtentsCollector ctx;
+  ctx.setCountWidths(false);
+  ctx.draw(this);
+  if (!ctx.extents().isValidExtents()) return eInvalidExtents;
+  extents = ctx.extents();
+  return eOk;
 }
 
 OdResult OdDbEntity::subGetGripPoints(OdDbGripDataPtrArray&, double, int, const OdGeVector3d&,
@@ -146,6 +206,7 @@ OdUInt32 OdDbEntity::subSetAttributes(OdGiDrawableTraits* pTraits) const {
   assertReadEnabled();
   if (pTraits) {
     pTraits->setColor(m_colorIndex);
+    if (m_hasTrueColor) pTraits->setTrueColor(m_trueColor);
     pTraits->setLayer(m_layerId.stub());
   }
   return kDrawableIsAnEntity;
@@ -239,6 +300,7 @@ OdResult OdDbEntity::dxfOutFields(OdDbDxfFiler* pFiler) const {
   if (pBlock && pBlock->isPaperSpace()) pFiler->wrInt16(67, 1);
   pFiler->wrString(8, layer());
   if (m_colorIndex != 256) pFiler->wrInt16(62, static_cast<OdInt16>(m_colorIndex));
+  if (m_hasTrueColor) pFiler->wrInt32(420, static_cast<OdInt32>(m_trueColor));
   return pFiler->filerStatus();
 }
 
@@ -266,6 +328,9 @@ OdResult OdDbEntity::dxfInFields(OdDbDxfFiler* pFiler) {
       const OdInt16 color = pFiler->rdInt16();
       // A negative colour marks a layer that is off; entities use 0..256.
       if (color >= 0 && color <= 256) m_colorIndex = static_cast<OdUInt16>(color);
+    } else if (code == 420) {
+      m_trueColor = static_cast<OdUInt32>(pFiler->rdInt32()) & 0xFFFFFF;
+      m_hasTrueColor = true;
     }
     // Everything else (space flag, line type, line weight, ...) is not kept.
   }

@@ -1,28 +1,10 @@
-// Whole-database save and load in the project's own drawing format (".vqd").
-//
-// File layout (all values in the memory filer's little-endian encoding):
-//   magic            8 bytes  89 56 51 44 0D 0A 1A 0A
-//   format version   uint16 major, uint16 minor
-//   header           uint32 byte count, then: uint64 handle seed, model space, paper space,
-//                    current space and layer "0" handles (a later minor version may append
-//                    fields; a reader skips what it does not know)
-//   class table      uint32 count; per class: strings name, parent name, DXF name, application
-//                    name; int32 DWG version, maintenance version, proxy flags, custom flags;
-//                    uint8 flags (1 = entity class)
-//   objects          uint32 count; per object: uint32 class index, uint64 handle, uint64 owner
-//                    handle, uint8 kind (0 layer, 1 block record, 2 entity, 3 other object),
-//                    uint32 byte count, the bytes of dwgOutFields
-//   checksum         uint32 CRC-32 of everything before it
-// Layers come first, then block records, then each block's entities in block order, then other
-// objects, so that every owner precedes what it owns.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
+// Whole-database save and load in the project's own drawing format (".vqd"); the layout is
+// described in DbFiles.h and walked, in that order, by the walkers below.
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
+#include "DbFileIo.h"
 #include "DbFiler.h"
 #include "DbFiles.h"
 #include "DbInternal.h"
@@ -34,12 +16,6 @@ const OdUInt8 kOdVqdMagic[8] = {0x89, 'V', 'Q', 'D', 0x0D, 0x0A, 0x1A, 0x0A};
 namespace {
 
 enum ObjectKind : OdUInt8 { kLayerRecord = 0, kBlockRecord = 1, kEntity = 2, kOtherObject = 3 };
-const OdUInt32 kHeaderFieldsSize = 5 * 8;
-const OdUInt32 kMinClassEntrySize = 4 * 4 + 4 * 4 + 1;  // four empty strings, four ints, flags
-const OdUInt32 kMinObjectRecordSize = 4 + 8 + 8 + 1 + 4;
-const size_t kMaxFileSize = 0x7FFFFFF0u;
-
-thread_local OdString t_lastSaveError;
 
 OdUInt32 crc32(const OdUInt8* data, size_t size) {
   static OdUInt32 table[256];
@@ -63,13 +39,108 @@ OdString hex(OdDbHandle h) {
   return s;
 }
 
-OdString toPathText(const OdString& path) {
-  return path;
+// ---- the layout -------------------------------------------------------------------------------
+
+// A walker calls io.value(field) for every value of a part of the file, in file order; writing,
+// reading and measuring are three kinds of io, so the three cannot drift apart.
+class LayoutWriter {
+ public:
+  explicit LayoutWriter(OdDbDwgMemoryFiler& f) : m_f(f) {}
+  void value(OdUInt8& v) { m_f.wrUInt8(v); }
+  void value(OdUInt16& v) { m_f.wrUInt16(v); }
+  void value(OdUInt32& v) { m_f.wrUInt32(v); }
+  void value(OdInt32& v) { m_f.wrInt32(v); }
+  void value(OdUInt64& v) { m_f.wrInt64(static_cast<OdInt64>(v)); }
+  void value(OdString& v) { m_f.wrString(v); }
+
+ private:
+  OdDbDwgMemoryFiler& m_f;
+};
+
+class LayoutReader {
+ public:
+  explicit LayoutReader(OdDbDwgMemoryFiler& f) : m_f(f) {}
+  void value(OdUInt8& v) { v = m_f.rdUInt8(); }
+  void value(OdUInt16& v) { v = m_f.rdUInt16(); }
+  void value(OdUInt32& v) { v = m_f.rdUInt32(); }
+  void value(OdInt32& v) { v = m_f.rdInt32(); }
+  void value(OdUInt64& v) { v = static_cast<OdUInt64>(m_f.rdInt64()); }
+  void value(OdString& v) { v = m_f.rdString(); }
+
+ private:
+  OdDbDwgMemoryFiler& m_f;
+};
+
+// The smallest number of bytes a part can take (strings empty).
+class LayoutSize {
+ public:
+  template <class T>
+  void value(T&) {
+    m_size += sizeof(T);
+  }
+  void value(OdString&) { m_size += 4; }
+  OdUInt32 m_size = 0;
+};
+
+struct HeaderFields {
+  OdUInt64 handseed = 0, modelSpace = 0, paperSpace = 0, currentSpace = 0, layerZero = 0;
+};
+
+template <class Io>
+void walkHeaderFields(Io& io, HeaderFields& h) {
+  io.value(h.handseed);
+  io.value(h.modelSpace);
+  io.value(h.paperSpace);
+  io.value(h.currentSpace);
+  io.value(h.layerZero);
 }
 
-std::string nativePath(const OdString& path) {
-  return path.toUtf8();
+struct ClassEntry {
+  OdDbProxyClassInfo info;
+  OdUInt8 flags = 0;  // 1 = entity class
+};
+
+template <class Io>
+void walkClassEntry(Io& io, ClassEntry& c) {
+  io.value(c.info.className);
+  io.value(c.info.parentName);
+  io.value(c.info.dxfName);
+  io.value(c.info.appName);
+  io.value(c.info.dwgVersion);
+  io.value(c.info.maintVersion);
+  io.value(c.info.proxyFlags);
+  io.value(c.info.customFlags);
+  io.value(c.flags);
 }
+
+struct RecordHeader {
+  OdUInt32 classIndex = 0;
+  OdUInt64 handle = 0;
+  OdUInt64 owner = 0;
+  OdUInt8 kind = 0;
+  OdUInt32 size = 0;  // of the bytes that follow
+};
+
+template <class Io>
+void walkRecordHeader(Io& io, RecordHeader& r) {
+  io.value(r.classIndex);
+  io.value(r.handle);
+  io.value(r.owner);
+  io.value(r.kind);
+  io.value(r.size);
+}
+
+template <class Part>
+OdUInt32 minimumSize(void (*walk)(LayoutSize&, Part&)) {
+  LayoutSize size;
+  Part part;
+  walk(size, part);
+  return size.m_size;
+}
+
+const OdUInt32 kHeaderFieldsSize = minimumSize<HeaderFields>(walkHeaderFields<LayoutSize>);
+const OdUInt32 kMinClassEntrySize = minimumSize<ClassEntry>(walkClassEntry<LayoutSize>);
+const OdUInt32 kMinObjectRecordSize = minimumSize<RecordHeader>(walkRecordHeader<LayoutSize>);
 
 // ---- writing ----------------------------------------------------------------------------------
 
@@ -92,140 +163,117 @@ OdDbProxyClassInfo classInfoOf(const OdDbObject* pObj) {
   return info;
 }
 
+// Hashes and compares class entries, given by their numbers, by their content.
+struct ClassNumbers {
+  const std::vector<ClassEntry>* pEntries;
+  size_t operator()(OdUInt32 i) const { return hash((*pEntries)[i].info); }
+  bool operator()(OdUInt32 a, OdUInt32 b) const {
+    return (*pEntries)[a].info == (*pEntries)[b].info;
+  }
+  static size_t hash(const OdDbProxyClassInfo& c) {
+    const std::hash<std::wstring> h;
+    size_t v = h(c.className.str());
+    for (const OdString* s : {&c.parentName, &c.dxfName, &c.appName}) v = v * 31 + h(s->str());
+    for (OdInt32 i : {c.dwgVersion, c.maintVersion, c.proxyFlags, c.customFlags})
+      v = v * 31 + static_cast<size_t>(static_cast<OdUInt32>(i));
+    return v * 2 + (c.isEntity ? 1 : 0);
+  }
+};
+
 struct PendingRecord {
   OdDbObjectId id;
   ObjectKind kind;
-};
-
-class SaveFailure {
- public:
-  SaveFailure(OdResult code, const OdString& text) : m_code(code), m_text(text) {}
-  OdResult m_code;
-  OdString m_text;
+  OdUInt32 classIndex;
+  OdBinaryData bytes;
 };
 
 void writeDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& out) {
   std::vector<PendingRecord> records;
-  for (const OdDbObjectId& id : pDb->layerIds()) records.push_back({id, kLayerRecord});
+  for (const OdDbObjectId& id : pDb->layerIds()) records.push_back({id, kLayerRecord, 0, {}});
   const OdDbObjectIdArray blocks = pDb->blockIds();
-  for (const OdDbObjectId& id : blocks) records.push_back({id, kBlockRecord});
+  for (const OdDbObjectId& id : blocks) records.push_back({id, kBlockRecord, 0, {}});
   for (const OdDbObjectId& blockId : blocks)
-    for (const OdDbObjectId& id : pDb->entityIds(blockId)) records.push_back({id, kEntity});
+    for (const OdDbObjectId& id : pDb->entityIds(blockId)) records.push_back({id, kEntity, 0, {}});
   for (const OdDbObjectId& id : OdDbDatabaseAccess::otherObjects(pDb))
-    if (!id.isErased()) records.push_back({id, kOtherObject});
+    if (!id.isErased()) records.push_back({id, kOtherObject, 0, {}});
 
-  std::vector<OdDbProxyClassInfo> classes;
-  OdDbDwgMemoryFilerPtr pBody = OdDbDwgMemoryFiler::createObject(pDb);
+  // Class entries in file order, and their numbers by content, so that finding an object's
+  // entry takes constant time (the set holds numbers only, not a second copy of the entries).
+  std::vector<ClassEntry> classes;
+  const ClassNumbers numbers{&classes};
+  std::unordered_set<OdUInt32, ClassNumbers, ClassNumbers> classIndex(64, numbers, numbers);
   OdDbDwgMemoryFilerPtr pRecord = OdDbDwgMemoryFiler::createObject(pDb);
-  std::vector<OdUInt32> classIndex;
-  std::vector<OdBinaryData> recordBytes;
-  for (const PendingRecord& rec : records) {
+  for (PendingRecord& rec : records) {
     OdDbObjectPtr pObj = rec.id.openObject(OdDb::kForRead);
     if (pObj.isNull())
-      throw SaveFailure(eKeyNotFound, OdString(OD_T("object ")) + hex(rec.id.handle()) +
-                                          OD_T(" cannot be opened"));
+      throw OdDbSaveFailure(eKeyNotFound, OdString(OD_T("object ")) + hex(rec.id.handle()) +
+                                              OD_T(" cannot be opened"));
     const OdDbProxyClassInfo info = classInfoOf(pObj);
     if (info.className.isEmpty())
-      throw SaveFailure(eNotRegistered,
-                        OdString(OD_T("object ")) + hex(rec.id.handle()) + OD_T(" has no class"));
-    OdUInt32 index = 0;
-    while (index < classes.size() && classes[index] != info) ++index;
-    if (index == classes.size()) classes.push_back(info);
-    classIndex.push_back(index);
+      throw OdDbSaveFailure(
+          eNotRegistered, OdString(OD_T("object ")) + hex(rec.id.handle()) + OD_T(" has no class"));
+    classes.push_back({info, OdUInt8(info.isEntity ? 1 : 0)});
+    const auto found = classIndex.insert(static_cast<OdUInt32>(classes.size() - 1));
+    if (!found.second) classes.pop_back();
+    rec.classIndex = *found.first;
 
     pRecord->clear();
     OdResult res;
     try {
       res = pObj->dwgOutFields(pRecord);
     } catch (const OdError& e) {
-      throw SaveFailure(e.code(), OdString(OD_T("object ")) + hex(rec.id.handle()) +
-                                      OD_T(" (class ") + info.className +
-                                      OD_T(") failed to write: ") + e.description());
+      throw OdDbSaveFailure(e.code(),
+                            odObjectFailureText(rec.id.handle(), info.className, e.description()));
     }
     if (res == eOk) res = pRecord->filerStatus();
-    if (res != eOk)
-      throw SaveFailure(res, OdString(OD_T("object ")) + hex(rec.id.handle()) + OD_T(" (class ") +
-                                 info.className + OD_T(") failed to write: ") + odResultText(res));
-    recordBytes.push_back(pRecord->bytes());
+    if (res != eOk) {
+      const OdString why =
+          pRecord->filerStatus() != eOk ? pRecord->errorText() : OdString(odResultText(res));
+      throw OdDbSaveFailure(res, odObjectFailureText(rec.id.handle(), info.className, why));
+    }
+    rec.bytes = pRecord->bytes();
   }
 
+  OdDbDwgMemoryFilerPtr pBody = OdDbDwgMemoryFiler::createObject(pDb);
   OdDbDwgMemoryFiler& f = *pBody;
+  LayoutWriter io(f);
   f.wrBytes(kOdVqdMagic, sizeof kOdVqdMagic);
   f.wrUInt16(kOdVqdFormatMajor);
   f.wrUInt16(kOdVqdFormatMinor);
-  f.wrUInt32(kHeaderFieldsSize);
-  f.wrInt64(static_cast<OdInt64>(pDb->handseed()));
-  f.wrInt64(static_cast<OdInt64>(pDb->getModelSpaceId().handle()));
-  f.wrInt64(static_cast<OdInt64>(pDb->getPaperSpaceId().handle()));
-  f.wrInt64(static_cast<OdInt64>(pDb->currentSpaceId().handle()));
-  f.wrInt64(static_cast<OdInt64>(pDb->getLayerZeroId().handle()));
-  f.wrUInt32(static_cast<OdUInt32>(classes.size()));
-  for (const OdDbProxyClassInfo& c : classes) {
-    f.wrString(c.className);
-    f.wrString(c.parentName);
-    f.wrString(c.dxfName);
-    f.wrString(c.appName);
-    f.wrInt32(c.dwgVersion);
-    f.wrInt32(c.maintVersion);
-    f.wrInt32(c.proxyFlags);
-    f.wrInt32(c.customFlags);
-    f.wrUInt8(c.isEntity ? 1 : 0);
-  }
-  f.wrUInt32(static_cast<OdUInt32>(records.size()));
-  for (size_t i = 0; i < records.size(); ++i) {
-    OdDbObjectPtr pObj = records[i].id.openObject(OdDb::kForRead);
-    f.wrUInt32(classIndex[i]);
-    f.wrInt64(static_cast<OdInt64>(records[i].id.handle()));
-    f.wrInt64(static_cast<OdInt64>(pObj->ownerId().handle()));
-    f.wrUInt8(records[i].kind);
-    f.wrUInt32(recordBytes[i].length());
-    f.wrBytes(recordBytes[i].getPtr(), recordBytes[i].length());
+  OdUInt32 headerSize = kHeaderFieldsSize;
+  io.value(headerSize);
+  HeaderFields header;
+  header.handseed = pDb->handseed();
+  header.modelSpace = pDb->getModelSpaceId().handle();
+  header.paperSpace = pDb->getPaperSpaceId().handle();
+  header.currentSpace = pDb->currentSpaceId().handle();
+  header.layerZero = pDb->getLayerZeroId().handle();
+  walkHeaderFields(io, header);
+  OdUInt32 nClasses = static_cast<OdUInt32>(classes.size());
+  io.value(nClasses);
+  for (ClassEntry& c : classes) walkClassEntry(io, c);
+  OdUInt32 nRecords = static_cast<OdUInt32>(records.size());
+  io.value(nRecords);
+  for (PendingRecord& rec : records) {
+    OdDbObjectPtr pObj = rec.id.openObject(OdDb::kForRead);
+    RecordHeader h;
+    h.classIndex = rec.classIndex;
+    h.handle = rec.id.handle();
+    h.owner = pObj->ownerId().handle();
+    h.kind = rec.kind;
+    h.size = rec.bytes.length();
+    walkRecordHeader(io, h);
+    f.wrBytes(rec.bytes.getPtr(), rec.bytes.length());
+    rec.bytes = OdBinaryData();  // no need to hold each record twice
   }
   if (f.filerStatus() != eOk)
-    throw SaveFailure(f.filerStatus(), OD_T("the drawing is too large to write"));
+    throw OdDbSaveFailure(f.filerStatus(),
+                          OdString(OD_T("the drawing cannot be written: ")) + f.errorText());
   const OdBinaryData& body = f.bytes();
+  out.reserve(body.length() + 4);  // the checksum must not move the whole file again
   out.assign(body.getPtr(), body.getPtr() + body.length());
   const OdUInt32 crc = crc32(out.data(), out.size());
   for (int i = 0; i < 4; ++i) out.push_back(OdUInt8((crc >> (8 * i)) & 0xFF));
-}
-
-// Writes bytes to a temporary file beside path and renames it over path.
-OdResult writeFileSafely(const OdString& path, const void* data, size_t size, OdString& error) {
-  static unsigned s_counter = 0;
-  const std::string target = nativePath(path);
-  if (target.empty()) {
-    error = OD_T("no file name given");
-    return eInvalidInput;
-  }
-  const std::string temp = target + ".tmp-" + std::to_string(static_cast<long>(getpid())) + "-" +
-                           std::to_string(++s_counter);
-  FILE* pFile = std::fopen(temp.c_str(), "wb");
-  // The new file keeps the permissions of the one it replaces (a private drawing stays private).
-  struct stat old;
-  if (pFile && ::stat(target.c_str(), &old) == 0) fchmod(fileno(pFile), old.st_mode & 07777);
-  if (!pFile) {
-    error = OdString(OD_T("cannot create ")) + OdString(temp.c_str()) + OD_T(": ") +
-            OdString(std::strerror(errno));
-    return eFileError;
-  }
-  bool ok = size == 0 || std::fwrite(data, 1, size, pFile) == size;
-  ok = std::fflush(pFile) == 0 && ok;
-  ok = fsync(fileno(pFile)) == 0 && ok;
-  const int savedErrno = errno;
-  ok = std::fclose(pFile) == 0 && ok;
-  if (!ok) {
-    std::remove(temp.c_str());
-    error = OdString(OD_T("cannot write ")) + OdString(temp.c_str()) + OD_T(": ") +
-            OdString(std::strerror(savedErrno));
-    return eFileError;
-  }
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
-    const int e = errno;
-    std::remove(temp.c_str());
-    error = OdString(OD_T("cannot replace ")) + path + OD_T(": ") + OdString(std::strerror(e));
-    return eFileError;
-  }
-  return eOk;
 }
 
 // ---- reading ----------------------------------------------------------------------------------
@@ -249,17 +297,20 @@ class Loader {
     if (m_f->filerStatus() != eOk) {
       if (m_f->filerStatus() == eEndOfFile)
         damaged(OdString(OD_T("the file ends inside ")) + field, m_f->errorPosition());
-      damaged(OdString(OD_T("bad value in ")) + field, m_f->errorPosition());
+      damaged(OdString(OD_T("bad value in ")) + field + OD_T(": ") + m_f->errorText(),
+              m_f->errorPosition());
     }
   }
-  OdDbObjectPtr readObject(OdUInt32 index, const OdDbProxyClassInfo& info, ObjectKind kind,
-                           OdDbHandle handle, const OdUInt8* bytes, OdUInt32 size, size_t offset);
+  OdDbObjectPtr readObject(OdUInt32 index, const ClassEntry& entry, OdRxClass* pClass,
+                           ObjectKind kind, OdDbHandle handle, const OdUInt8* bytes, OdUInt32 size,
+                           size_t offset);
   OdDbObjectPtr readProxy(const OdDbProxyClassInfo& info, ObjectKind kind, OdResult reason,
                           const OdUInt8* bytes, OdUInt32 size, const OdString& where,
                           size_t offset);
 
   const OdUInt8* m_data;
   size_t m_size;
+  std::vector<OdRxClass*> m_classes;  // the registered class of each class entry, or null
   OdString m_source;
   OdDbDwgMemoryFilerPtr m_f;
   OdDbDatabasePtr m_pDb;
@@ -270,14 +321,14 @@ OdDbDatabasePtr Loader::load() {
     OdString text = m_source + OD_T(": not a drawing file of this program (wrong magic)");
     throw OdError(eBadFileFormat, text);
   }
-  if (m_size > kMaxFileSize)
+  if (m_size > kOdMaxFileSize)
     damaged(OD_T("the file is larger than any drawing this program writes"), 0);
   if (m_size < sizeof kOdVqdMagic + 4 + 4)
     damaged(OD_T("the file ends inside the format version"), m_size);
 
   m_f = OdDbDwgMemoryFiler::createObject(nullptr);
-  // The checksum is not part of the body.
-  m_f->setBytes(m_data, m_size - 4);
+  // The checksum is not part of the body. Read in place: the file is held once.
+  m_f->setView(m_data, m_size - 4);
   m_f->seek(sizeof kOdVqdMagic);
   const OdUInt16 major = m_f->rdUInt16();
   const OdUInt16 minor = m_f->rdUInt16();
@@ -304,10 +355,13 @@ OdDbDatabasePtr Loader::load() {
   if (headerSize < kHeaderFieldsSize || headerSize > m_f->bytesLeft())
     damaged(OD_T("bad header size"), headerAt);
   const OdUInt32 headerEnd = m_f->position() + headerSize;
-  const OdDbHandle handseed = static_cast<OdDbHandle>(m_f->rdInt64());
-  OdDbHandle special[4];
-  for (OdDbHandle& h : special) h = static_cast<OdDbHandle>(m_f->rdInt64());
+  LayoutReader io(*m_f);
+  HeaderFields header;
+  walkHeaderFields(io, header);
   check(OD_T("the header"));
+  const OdDbHandle handseed = header.handseed;
+  const OdDbHandle special[4] = {header.modelSpace, header.paperSpace, header.currentSpace,
+                                 header.layerZero};
   m_f->seek(headerEnd);
 
   // Class table.
@@ -320,25 +374,20 @@ OdDbDatabasePtr Loader::load() {
                 unsigned(nClasses));
     damaged(what, classesAt);
   }
-  std::vector<OdDbProxyClassInfo> classes(nClasses);
+  std::vector<ClassEntry> classes(nClasses);
+  m_classes.assign(nClasses, nullptr);
   for (OdUInt32 i = 0; i < nClasses; ++i) {
-    OdDbProxyClassInfo& c = classes[i];
+    ClassEntry& c = classes[i];
     OdString field;
     field.format(OD_T("class table entry %u"), unsigned(i));
     const size_t at = m_f->position();
-    c.className = m_f->rdString();
-    c.parentName = m_f->rdString();
-    c.dxfName = m_f->rdString();
-    c.appName = m_f->rdString();
-    c.dwgVersion = m_f->rdInt32();
-    c.maintVersion = m_f->rdInt32();
-    c.proxyFlags = m_f->rdInt32();
-    c.customFlags = m_f->rdInt32();
-    const OdUInt8 flags = m_f->rdUInt8();
+    walkClassEntry(io, c);
     check(field);
-    if (c.className.isEmpty()) damaged(field + OD_T(" has no class name"), at);
-    if (flags > 1) damaged(field + OD_T(" has unknown flags"), at);
-    c.isEntity = (flags & 1) != 0;
+    if (c.info.className.isEmpty()) damaged(field + OD_T(" has no class name"), at);
+    if (c.flags > 1) damaged(field + OD_T(" has unknown flags"), at);
+    c.info.isEntity = (c.flags & 1) != 0;
+    // Looked up once per class, not once per object.
+    m_classes[i] = odrxFindClass(c.info.className);
   }
 
   // Objects.
@@ -355,19 +404,21 @@ OdDbDatabasePtr Loader::load() {
     const size_t at = m_f->position();
     OdString field;
     field.format(OD_T("object record %u"), unsigned(i));
-    const OdUInt32 classIdx = m_f->rdUInt32();
-    const OdDbHandle handle = static_cast<OdDbHandle>(m_f->rdInt64());
-    const OdDbHandle owner = static_cast<OdDbHandle>(m_f->rdInt64());
-    const OdUInt8 kind = m_f->rdUInt8();
-    const OdUInt32 size = m_f->rdUInt32();
+    RecordHeader h;
+    walkRecordHeader(io, h);
     check(field);
+    const OdUInt32 classIdx = h.classIndex;
+    const OdDbHandle handle = h.handle;
+    const OdDbHandle owner = h.owner;
+    const OdUInt8 kind = h.kind;
+    const OdUInt32 size = h.size;
     if (classIdx >= nClasses) damaged(field + OD_T(": class index out of range"), at);
     if (handle == 0) damaged(field + OD_T(": null handle"), at);
     if (kind > kOtherObject) damaged(field + OD_T(": unknown object kind"), at);
     if (size > m_f->bytesLeft()) {
       OdString what;
       what.format(OD_T("%ls (class %ls, handle %ls): %u bytes announced, %u left in the file"),
-                  field.c_str(), classes[classIdx].className.c_str(), hex(handle).c_str(),
+                  field.c_str(), classes[classIdx].info.className.c_str(), hex(handle).c_str(),
                   unsigned(size), unsigned(m_f->bytesLeft()));
       damaged(what, at);
     }
@@ -378,9 +429,9 @@ OdDbDatabasePtr Loader::load() {
     const OdUInt8* bytes = m_data + dataAt;
     m_f->seek(static_cast<OdUInt32>(dataAt + size));
 
-    OdDbObjectPtr pObj =
-        readObject(i, classes[classIdx], ObjectKind(kind), handle, bytes, size, dataAt);
-    const OdString where = field + OD_T(" (class ") + classes[classIdx].className +
+    OdDbObjectPtr pObj = readObject(i, classes[classIdx], m_classes[classIdx], ObjectKind(kind),
+                                    handle, bytes, size, dataAt);
+    const OdString where = field + OD_T(" (class ") + classes[classIdx].info.className +
                            OD_T(", handle ") + hex(handle) + OD_T(")");
     OdDbObjectId id;
     switch (kind) {
@@ -442,13 +493,13 @@ OdDbDatabasePtr Loader::load() {
   return m_pDb;
 }
 
-OdDbObjectPtr Loader::readObject(OdUInt32 index, const OdDbProxyClassInfo& info, ObjectKind kind,
-                                 OdDbHandle handle, const OdUInt8* bytes, OdUInt32 size,
-                                 size_t offset) {
+OdDbObjectPtr Loader::readObject(OdUInt32 index, const ClassEntry& entry, OdRxClass* pClass,
+                                 ObjectKind kind, OdDbHandle handle, const OdUInt8* bytes,
+                                 OdUInt32 size, size_t offset) {
+  const OdDbProxyClassInfo& info = entry.info;
   OdString where;
   where.format(OD_T("object record %u (class %ls, handle %ls)"), unsigned(index),
                info.className.c_str(), hex(handle).c_str());
-  OdRxClass* pClass = odrxFindClass(info.className);
   OdDbObjectPtr pObj;
   if (pClass && pClass->constructor()) {
     OdRxObjectPtr pNew;
@@ -467,7 +518,7 @@ OdDbObjectPtr Loader::readObject(OdUInt32 index, const OdDbProxyClassInfo& info,
   }
   OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(m_pDb.get());
   pFiler->setCreateMissingIds(true);
-  pFiler->setBytes(bytes, size);
+  pFiler->setView(bytes, size);
   OdResult res;
   try {
     res = pObj->dwgInFields(pFiler);
@@ -489,11 +540,13 @@ OdDbObjectPtr Loader::readObject(OdUInt32 index, const OdDbProxyClassInfo& info,
     if (pFiler->filerStatus() == eEndOfFile) {
       what.format(OD_T("%ls: the record ends inside a field (record byte %u of %u)"), where.c_str(),
                   unsigned(pFiler->errorPosition()), unsigned(size));
+    } else if (pFiler->filerStatus() != eOk) {
+      // The filer names the field that was refused (a NaN, a string holding U+0000, ...).
+      what.format(OD_T("%ls: %ls (record byte %u of %u)"), where.c_str(),
+                  pFiler->errorText().c_str(), unsigned(pFiler->errorPosition()), unsigned(size));
     } else {
-      what.format(
-          OD_T("%ls: %ls (record byte %u of %u)"), where.c_str(), odResultText(res),
-          unsigned(pFiler->filerStatus() != eOk ? pFiler->errorPosition() : pFiler->position()),
-          unsigned(size));
+      what.format(OD_T("%ls: %ls (record byte %u of %u)"), where.c_str(), odResultText(res),
+                  unsigned(pFiler->position()), unsigned(size));
     }
     damaged(what, offset + pFiler->position());
   }
@@ -511,7 +564,7 @@ OdDbObjectPtr Loader::readProxy(const OdDbProxyClassInfo& info, ObjectKind kind,
                                 size_t offset) {
   OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(m_pDb.get());
   pFiler->setCreateMissingIds(true);
-  pFiler->setBytes(bytes, size);
+  pFiler->setView(bytes, size);
   OdDbObjectPtr pObj;
   OdDbProxyRecord* pProxy;
   if (kind == kEntity) {
@@ -536,33 +589,6 @@ OdDbObjectPtr Loader::readProxy(const OdDbProxyClassInfo& info, ObjectKind kind,
   return pObj;
 }
 
-bool readWholeFile(const OdString& path, std::vector<OdUInt8>& out, OdString& error) {
-  const std::string native = nativePath(path);
-  FILE* pFile = std::fopen(native.c_str(), "rb");
-  if (!pFile) {
-    error = toPathText(path) + OD_T(": cannot open: ") + OdString(std::strerror(errno));
-    return false;
-  }
-  out.clear();
-  OdUInt8 buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pFile)) > 0) {
-    if (out.size() + n > kMaxFileSize) {
-      std::fclose(pFile);
-      error = toPathText(path) + OD_T(": the file is too large to be a drawing");
-      return false;
-    }
-    out.insert(out.end(), buf, buf + n);
-  }
-  const bool failed = std::ferror(pFile) != 0;
-  std::fclose(pFile);
-  if (failed) {
-    error = toPathText(path) + OD_T(": read error");
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 // ---- public interface -------------------------------------------------------------------------
@@ -573,22 +599,8 @@ OdResult odWriteDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& bytes, OdStrin
     if (pError) *pError = OD_T("no database");
     return eInvalidInput;
   }
-  try {
-    writeDatabase(pDb, bytes);
-  } catch (const SaveFailure& f) {
-    bytes.clear();
-    if (pError) *pError = f.m_text;
-    return f.m_code;
-  } catch (const OdError& e) {
-    bytes.clear();
-    if (pError) *pError = e.description();
-    return e.code();
-  } catch (const std::bad_alloc&) {
-    bytes.clear();
-    if (pError) *pError = OD_T("out of memory");
-    return eOutOfMemory;
-  }
-  return eOk;
+  return odMakeContent(
+      bytes, [pDb](std::vector<OdUInt8>& out) { writeDatabase(pDb, out); }, pError);
 }
 
 OdDbDatabasePtr odReadDatabase(const OdUInt8* data, size_t size, const OdString& sourceName) {
@@ -609,27 +621,22 @@ OdDbDatabasePtr odReadDatabase(const OdUInt8* data, size_t size, const OdString&
 }
 
 OdResult odSaveDatabase(OdDbDatabase* pDb, const OdString& path) {
-  return odSaveToFile<std::vector<OdUInt8>>(
-      path, [pDb](std::vector<OdUInt8>& bytes, OdString* pError) {
-        return odWriteDatabase(pDb, bytes, pError);
-      });
+  return odSaveToFile<std::vector<OdUInt8>>(path,
+                                            [pDb](std::vector<OdUInt8>& bytes, OdString* pError) {
+                                              return odWriteDatabase(pDb, bytes, pError);
+                                            });
 }
 
 OdDbDatabasePtr odLoadDatabase(const OdString& path) {
-  std::vector<OdUInt8> bytes;
+  // A file that does not start as a drawing is refused before the rest is read.
+  std::string head;
+  if (odReadFileStart(path, sizeof kOdVqdMagic, head) &&
+      (head.size() < sizeof kOdVqdMagic ||
+       std::memcmp(head.data(), kOdVqdMagic, sizeof kOdVqdMagic)))
+    return odReadDatabase(reinterpret_cast<const OdUInt8*>(head.data()), head.size(), path);
+  std::string bytes;
   OdString error;
-  if (!readWholeFile(path, bytes, error)) throw OdError(eFileError, error);
-  return odReadDatabase(bytes.data(), bytes.size(), path);
-}
-
-OdString odLastSaveError() {
-  return t_lastSaveError;
-}
-
-OdResult odWriteFileSafely(const OdString& path, const void* data, size_t size, OdString& error) {
-  return writeFileSafely(path, data, size, error);
-}
-
-void odSetLastSaveError(const OdString& text) {
-  t_lastSaveError = text;
+  if (!odReadWholeFile(path, kOdMaxFileSize, OD_T("a drawing"), bytes, error))
+    throw OdError(eFileError, error);
+  return odReadDatabase(reinterpret_cast<const OdUInt8*>(bytes.data()), bytes.size(), path);
 }

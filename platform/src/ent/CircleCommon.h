@@ -59,10 +59,12 @@ inline bool transformCircle(const OdGeMatrix3d& xfm, OdGePoint3d& center, double
   if (!odgi::isConformalInPlane(xfm, normal, scale)) return false;
   OdGeVector3d x, y;
   odgi::planeAxes(normal, x, y);
-  const OdGeVector3d n = (xfm * x).crossProduct(xfm * y);
+  OdGeVector3d n;
+  if (!unitNormalOf((xfm * x).crossProduct(xfm * y), n) || !std::isfinite(radius * scale))
+    return false;
   center = xfm * center;
   radius *= scale;
-  normal = n.normal();
+  normal = n;
   return true;
 }
 

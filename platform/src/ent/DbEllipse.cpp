@@ -227,9 +227,43 @@ OdResult OdDbEllipse::setEndParam(double param) {
   return eOk;
 }
 
+namespace {
+
+// Number of evenly spaced parameters whose lengths from the start are kept.
+const int kLengthNodes = 64;
+
+}  // namespace
+
+double OdDbEllipse::totalLength() const {
+  if (!m_lengthKnown || m_lengthMajor != m_major || m_lengthRatio != m_ratio ||
+      m_lengthStart != m_startParam || m_lengthEnd != m_endParam) {
+    const double h = (m_endParam - m_startParam) / kLengthNodes;
+    m_lengthAtNode.assign(kLengthNodes + 1, 0.0);
+    for (int k = 0; k < kLengthNodes; ++k) {
+      const double t0 = m_startParam + k * h;
+      const double t1 = k + 1 == kLengthNodes ? m_endParam : t0 + h;
+      m_lengthAtNode[k + 1] = m_lengthAtNode[k] + lengthBetween(t0, t1);
+    }
+    m_lengthMajor = m_major;
+    m_lengthRatio = m_ratio;
+    m_lengthStart = m_startParam;
+    m_lengthEnd = m_endParam;
+    m_lengthKnown = true;
+  }
+  return m_lengthAtNode[kLengthNodes];
+}
+
+double OdDbEllipse::lengthFromStart(double t) const {
+  totalLength();
+  const double h = (m_endParam - m_startParam) / kLengthNodes;
+  int k = h > 0 ? static_cast<int>(std::floor((t - m_startParam) / h)) : 0;
+  k = std::max(0, std::min(kLengthNodes - 1, k));
+  return m_lengthAtNode[k] + lengthBetween(m_startParam + k * h, t);
+}
+
 double OdDbEllipse::length() const {
   assertReadEnabled();
-  return m_valid ? lengthBetween(m_startParam, m_endParam) : 0.0;
+  return m_valid ? totalLength() : 0.0;
 }
 
 bool OdDbEllipse::isClosed() const {
@@ -296,14 +330,15 @@ OdResult OdDbEllipse::getDistAtParam(double param, double& dist) const {
   assertReadEnabled();
   if (!m_valid) return eNotApplicable;
   if (!paramInRange(param)) return eInvalidInput;
-  dist = lengthBetween(m_startParam, std::min(m_endParam, std::max(m_startParam, param)));
+  const double t = std::min(m_endParam, std::max(m_startParam, param));
+  dist = t == m_endParam ? totalLength() : lengthFromStart(t);
   return eOk;
 }
 
 OdResult OdDbEllipse::getParamAtDist(double dist, double& param) const {
   assertReadEnabled();
   if (!m_valid) return eNotApplicable;
-  const double total = lengthBetween(m_startParam, m_endParam);
+  const double total = totalLength();
   const double tol = 1e-12 * (total > 0 ? total : 1.0);
   if (!(dist >= -tol && dist <= total + tol)) return eInvalidInput;
   if (total <= 0) {
@@ -319,11 +354,21 @@ OdResult OdDbEllipse::getParamAtDist(double dist, double& param) const {
     return eOk;
   }
   // Safeguarded Newton: the arc length grows monotonically with the parameter; keep a bracket
-  // and fall back to bisection when a step leaves it.
+  // and fall back to bisection when a step leaves it. The length at each new parameter is the
+  // length at the previous one plus the short arc between them.
+  // The first guess interpolates in the kept table.
   double lo = m_startParam, hi = m_endParam;
-  double t = m_startParam + (m_endParam - m_startParam) * (dist / total);
+  const double h = (m_endParam - m_startParam) / kLengthNodes;
+  const int k =
+      static_cast<int>(std::upper_bound(m_lengthAtNode.begin(), m_lengthAtNode.end(), dist) -
+                       m_lengthAtNode.begin()) -
+      1;
+  const int node = std::max(0, std::min(kLengthNodes - 1, k));
+  const double piece = m_lengthAtNode[node + 1] - m_lengthAtNode[node];
+  double t = m_startParam + h * (node + (piece > 0 ? (dist - m_lengthAtNode[node]) / piece : 0.0));
+  double lengthAtT = lengthFromStart(t);
   for (int it = 0; it < 100; ++it) {
-    const double f = lengthBetween(m_startParam, t) - dist;
+    const double f = lengthAtT - dist;
     if (std::fabs(f) <= 1e-14 * total) break;
     if (f > 0) hi = t; else lo = t;
     const double sp = speedAt(t);
@@ -333,6 +378,7 @@ OdResult OdDbEllipse::getParamAtDist(double dist, double& param) const {
       t = next;
       break;
     }
+    lengthAtT += lengthBetween(t, next);
     t = next;
   }
   param = t;
@@ -390,7 +436,8 @@ OdResult OdDbEllipse::subTransformBy(const OdGeMatrix3d& xfm) {
   // The image is again an ellipse with the same parameters only when the axes stay
   // perpendicular.
   if (std::fabs(M.dotProduct(mDir)) > 1e-9 * lM * lm) return eNotApplicable;
-  const OdGeVector3d n = M.crossProduct(mDir).normal();
+  OdGeVector3d n;
+  if (!odent::unitNormalOf(M.crossProduct(mDir), n)) return eNotApplicable;
   m_center = xfm * m_center;
   m_ratio = m_ratio * lm / lM;
   m_major = M;

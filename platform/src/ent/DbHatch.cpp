@@ -157,7 +157,16 @@ bool OdDbHatch::subWorldDraw(OdGiWorldDraw* pWd) const {
     sizes.push_back(static_cast<OdInt32>(loops[i].size()));
     for (unsigned k = 0; k < loops[i].size(); ++k) pts.push_back(loops[i][k]);
   }
-  // Every pattern is drawn as a solid fill; the fill type is switched on for the region only.
+  // A pattern other than SOLID is drawn as its boundary: every loop closed on itself.
+  if (!isSolidFill()) {
+    for (unsigned i = 0; i < loops.size(); ++i) {
+      OdGePoint3dArray ring = loops[i];
+      ring.append(ring[0]);
+      pWd->geometry().polyline(static_cast<OdInt32>(ring.size()), ring.getPtr());
+    }
+    return true;
+  }
+  // The fill type is switched on for the region only.
   OdGiSubEntityTraits& traits = pWd->subEntityTraits();
   const OdGiFillType saved = traits.fillType();
   traits.setFillType(kOdGiFillAlways);
@@ -199,9 +208,8 @@ OdResult OdDbHatch::subTransformBy(const OdGeMatrix3d& xfm) {
   if (!odgi::isConformalInPlane(xfm, m_normal, scale) && bulged) return eNotApplicable;
   OdGeVector3d ax, ay;
   odgi::planeAxes(m_normal, ax, ay);
-  OdGeVector3d n2 = (xfm * ax).crossProduct(xfm * ay);
-  if (n2.isZeroLength(OdGeTol(1e-300, 1e-300))) return eNotApplicable;
-  n2.normalize();
+  OdGeVector3d n2;
+  if (!odent::unitNormalOf((xfm * ax).crossProduct(xfm * ay), n2)) return eNotApplicable;
   const OdGePoint3d origin = xfm * (OdGePoint3d::kOrigin + m_normal * m_elevation);
   for (unsigned i = 0; i < m_loops.size(); ++i) {
     Loop& l = m_loops[i];

@@ -454,9 +454,8 @@ OdResult OdDbPolyline::subTransformBy(const OdGeMatrix3d& xfm) {
   if (!conformal && (hasBulges() || hasWidth())) return eNotApplicable;
   OdGeVector3d ax, ay;
   odgi::planeAxes(m_normal, ax, ay);
-  OdGeVector3d newNormal = (xfm * ax).crossProduct(xfm * ay);
-  if (newNormal.isZeroLength(OdGeTol(1e-300, 1e-300))) return eNotApplicable;
-  newNormal.normalize();
+  OdGeVector3d newNormal;
+  if (!odent::unitNormalOf((xfm * ax).crossProduct(xfm * ay), newNormal)) return eNotApplicable;
   // The plane's origin point tells the new elevation even without vertices.
   const OdGePoint3d origin = xfm * (OdGePoint3d::kOrigin + m_normal * m_elevation);
   const double newElevation = odgi::worldToPlane(newNormal, origin).z;

@@ -167,7 +167,8 @@ OdResult OdDbText::subTransformBy(const OdGeMatrix3d& xfm) {
   if (ld <= 1e-300 || lu <= 1e-300) return eNotApplicable;
   // A shear across the baseline would slant the glyphs in a way the text cannot hold.
   if (std::fabs(d2.dotProduct(up2)) > 1e-9 * ld * lu) return eNotApplicable;
-  const OdGeVector3d n2 = d2.crossProduct(up2).normal();
+  OdGeVector3d n2;
+  if (!odent::unitNormalOf(d2.crossProduct(up2), n2)) return eNotApplicable;
   OdGeVector3d x, y;
   odgi::planeAxes(n2, x, y);
   m_position = xfm * m_position;
@@ -242,7 +243,7 @@ OdResult OdDbText::dxfOutFields(OdDbDxfFiler* pFiler) const {
   pFiler->wrSubclassMarker(OD_T("AcDbText"));
   if (m_thickness != 0.0) pFiler->wrDouble(39, m_thickness);
   pFiler->wrPoint3d(10, odgi::worldToPlane(m_normal, position()));
-  pFiler->wrDouble(40, m_height);
+  pFiler->wrDouble(40, m_height * OdFont::kCapHeightRatio);
   pFiler->wrString(1, m_text);
   if (m_rotation != 0.0) pFiler->wrDouble(50, m_rotation * 180.0 / odgi::kPi);
   if (m_widthFactor != 1.0) pFiler->wrDouble(41, m_widthFactor);
@@ -270,7 +271,7 @@ OdResult OdDbText::dxfInFields(OdDbDxfFiler* pFiler) {
       case 39: m_thickness = pFiler->rdDouble(); break;
       case 10: pos = pFiler->rdPoint3d(); break;
       case 11: al = pFiler->rdPoint3d(); break;
-      case 40: h = pFiler->rdDouble(); break;
+      case 40: h = pFiler->rdDouble() / OdFont::kCapHeightRatio; break;
       case 1: m_text = pFiler->rdString(); break;
       case 50: rot = pFiler->rdDouble() * odgi::kPi / 180.0; break;
       case 41: wf = pFiler->rdDouble(); break;

@@ -8,7 +8,8 @@
 #include <vector>
 
 bool OdGiTraitsData::operator==(const OdGiTraitsData& o) const {
-  return color == o.color && layer == o.layer && lineType == o.lineType &&
+  return color == o.color && hasTrueColor == o.hasTrueColor &&
+         (!hasTrueColor || trueColor == o.trueColor) && layer == o.layer && lineType == o.lineType &&
          fillType == o.fillType && lineWeight == o.lineWeight &&
          lineTypeScale == o.lineTypeScale && thickness == o.thickness &&
          selectionMarker == o.selectionMarker && drawFlags == o.drawFlags;

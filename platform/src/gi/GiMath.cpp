@@ -14,6 +14,12 @@ double normalizeAngle(double a) {
 }
 
 void planeAxes(const OdGeVector3d& normal, OdGeVector3d& xAxis, OdGeVector3d& yAxis) {
+  // The world plan, by far the most frequent: the rule below gives the world axes exactly.
+  if (normal.x == 0.0 && normal.y == 0.0 && normal.z == 1.0) {
+    xAxis = OdGeVector3d::kXAxis;
+    yAxis = OdGeVector3d::kYAxis;
+    return;
+  }
   const double k = 1.0 / 64.0;
   if (std::fabs(normal.x) < k && std::fabs(normal.y) < k)
     xAxis = OdGeVector3d::kYAxis.crossProduct(normal);
@@ -83,8 +89,8 @@ int arcChordCount(double sweep) {
   return static_cast<int>(std::min(n, 4096.0));
 }
 
-void appendBulgeSegment(std::vector<OdGePoint2d>& out, const OdGePoint2d& p0,
-                        const OdGePoint2d& p1, double bulge) {
+void appendBulgeSegment(std::vector<OdGePoint2d>& out, const OdGePoint2d& p0, const OdGePoint2d& p1,
+                        double bulge) {
   OdGePoint2d c;
   double r, a0, sw;
   if (!bulgeArc(p0, p1, bulge, c, r, a0, sw)) {

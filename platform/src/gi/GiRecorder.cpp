@@ -194,6 +194,11 @@ void OdGiRecorder::pline(const OdGiPolyline& pl, OdUInt32 fromIndex, OdUInt32 nu
   r.constantWidth = pl.getConstantWidth();
   r.fromIndex = fromIndex;
   r.numSegs = numSegs;
+  r.points2d.reserve(n);
+  r.points.reserve(n);
+  r.bulges.reserve(n);
+  r.startWidths.reserve(n);
+  r.endWidths.reserve(n);
   for (unsigned i = 0; i < n; ++i) {
     OdGePoint2d p;
     pl.getPointAt(i, p);

@@ -180,13 +180,55 @@ std::string OdGiSvgWriter::xmlEscape(const OdString& text) {
   return out;
 }
 
-std::string OdGiSvgWriter::currentColor() const {
-  OdUInt16 idx = traits().color();
-  if (idx == kOdGiColorByLayer) {
-    idx = m_resolver ? m_resolver(traits().layer()) : 7;
-    if (idx == 0 || idx >= 256) idx = 7;
+namespace {
+// Relative luminance of an sRGB colour (0 black .. 1 white).
+double luminance(OdUInt32 rgb) {
+  auto lin = [](OdUInt32 c) {
+    const double v = c / 255.0;
+    return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin((rgb >> 16) & 0xFF) + 0.7152 * lin((rgb >> 8) & 0xFF) +
+         0.0722 * lin(rgb & 0xFF);
+}
+double contrast(OdUInt32 a, OdUInt32 b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+}  // namespace
+
+OdUInt32 OdGiSvgWriter::visibleColor(OdUInt32 rgb, OdUInt32 background) {
+  rgb &= 0xFFFFFF;
+  if (contrast(rgb, background) >= kMinContrast) return rgb;
+  // Mix towards black on a light background (white on a dark one) in small steps until the
+  // colour stands out; the hue is kept as far as it can be.
+  const bool light = luminance(background) >= 0.18;
+  const double target = light ? 0.0 : 255.0;
+  OdUInt32 out = rgb;
+  for (int step = 1; step <= 20 && contrast(out, background) < kMinContrast; ++step) {
+    const double t = step / 20.0;
+    OdUInt32 mixed = 0;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+      const double c = ((rgb >> shift) & 0xFF) * (1 - t) + target * t;
+      mixed |= static_cast<OdUInt32>(std::lround(c)) << shift;
+    }
+    out = mixed;
   }
-  return rgbToHex(colorIndexToRgb(idx, m_background));
+  return out;
+}
+
+std::string OdGiSvgWriter::currentColor() const {
+  OdUInt32 rgb;
+  if (traits().hasTrueColor()) {
+    rgb = traits().trueColor();
+  } else {
+    OdUInt16 idx = traits().color();
+    if (idx == kOdGiColorByLayer) {
+      idx = m_resolver ? m_resolver(traits().layer()) : 7;
+      if (idx == 0 || idx >= 256) idx = 7;
+    }
+    rgb = colorIndexToRgb(idx, m_background);
+  }
+  return rgbToHex(m_keepVisible ? visibleColor(rgb, m_background) : rgb);
 }
 
 // Stroke attributes: a width in drawing units, or a hairline (one pixel, or the line weight's
@@ -218,6 +260,11 @@ void OdGiSvgWriter::beginGroup(const OdString& id, const OdString& cssClass) {
   if (!cssClass.isEmpty()) m_body << " class=\"" << xmlEscape(cssClass) << "\"";
   m_body << ">\n";
   ++m_openGroups;
+}
+
+void OdGiSvgWriter::groupTitle(const OdString& text) {
+  indent();
+  m_body << "<title>" << xmlEscape(text) << "</title>\n";
 }
 
 void OdGiSvgWriter::endGroup() {
@@ -512,22 +559,59 @@ void OdGiSvgWriter::text(const OdGePoint3d& position, const OdGeVector3d& normal
                          const OdString& msg) {
   if (msg.isEmpty() || !(height > 0) || !std::isfinite(height)) return;
   const OdGeVector3d n = normal.isZeroLength() ? OdGeVector3d::kZAxis : normal.normal();
-  OdGeVector3d d = direction.orthoProject(n);
-  if (d.isZeroLength()) {
+  OdGeVector3d dir = direction.orthoProject(n);
+  if (dir.isZeroLength()) {
     OdGeVector3d ay;
-    odgi::planeAxes(n, d, ay);
+    odgi::planeAxes(n, dir, ay);
   }
-  d.normalize();
-  const OdGeVector3d up = n.crossProduct(d);
+  dir.normalize();
+  const OdGeVector3d up = n.crossProduct(dir);
   const double wf = (width > 0 && std::isfinite(width)) ? width : 1.0;
   const double t = std::isfinite(oblique) ? std::tan(oblique) : 0.0;
-  // Text space (x along the baseline, y downwards, in font units of one) to world.
-  const double a = wf * d.x, b = wf * d.y;
-  const double c = -(up.x + t * d.x), e = -(up.y + t * d.y);
+  // The glyphs' own outlines, in em units (x along the baseline, y up), mapped to world by
+  // the height, width factor and slant: the same geometry the text's extents are measured
+  // from, whatever fonts the program showing the document has.
+  std::string d;
+  double pen = 0.0;
+  // Points are appended to the path in place.
+  auto at = [&](const char* op, double x, double y) {
+    d += op;
+    appendNum(d, pen + x);
+    d += ',';
+    appendNum(d, y);
+  };
+  for (int i = 0; i < msg.getLength(); ++i) {
+    const OdChar ch = msg.getAt(i);
+    for (const OdGlyphStep& st : OdFont::glyphOutline(ch)) {
+      switch (st.kind) {
+        case OdGlyphStep::kMove:
+          at(d.empty() ? "M" : " M", st.x, st.y);
+          break;
+        case OdGlyphStep::kLine:
+          at(" L", st.x, st.y);
+          break;
+        case OdGlyphStep::kQuad:
+          at(" Q", st.c1x, st.c1y);
+          at(" ", st.x, st.y);
+          break;
+        case OdGlyphStep::kCubic:
+          at(" C", st.c1x, st.c1y);
+          at(" ", st.c2x, st.c2y);
+          at(" ", st.x, st.y);
+          break;
+        case OdGlyphStep::kClose:
+          d += " Z";
+          break;
+      }
+    }
+    pen += OdFont::charAdvance(ch);
+  }
+  if (d.empty()) return;  // only spaces: nothing to see
+  const double a = height * wf * dir.x, b = height * wf * dir.y;
+  const double c = height * (t * dir.x + up.x), e = height * (t * dir.y + up.y);
   indent();
-  m_body << "<text transform=\"matrix(" << num(a) << " " << num(b) << " " << num(c) << " " << num(e)
-         << " " << num(position.x) << " " << num(position.y) << ")\" font-family=\""
-         << OdFont::svgFontFamily() << "\" font-size=\"" << num(height) << "\" fill=\""
-         << currentColor() << "\" style=\"font-kerning:none\" xml:space=\"preserve\">"
-         << xmlEscape(msg) << "</text>\n";
+  m_body << "<path class=\"text\" aria-label=\"" << xmlEscape(msg) << "\" transform=\"matrix("
+         << num(a) << " " << num(b) << " " << num(c) << " " << num(e) << " " << num(position.x)
+         << " " << num(position.y) << ")\" d=\"" << d << "\" fill=\"" << currentColor()
+         << "\" stroke=\"none\"/>\n";
 }

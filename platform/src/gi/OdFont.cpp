@@ -3,6 +3,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <mutex>
@@ -49,6 +50,14 @@ class FontSet {
     Glyph g = lookup(ch);
     m_cache.emplace(ch, g);
     return g;
+  }
+
+  // Cached like the metrics; the map's nodes never move, so the reference stays valid.
+  const std::vector<OdGlyphStep>& outline(OdChar ch) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_outlines.find(ch);
+    if (it != m_outlines.end()) return it->second;
+    return m_outlines.emplace(ch, outlineOf(ch)).first->second;
   }
 
   bool primaryLoaded() const { return m_primary != nullptr; }
@@ -126,8 +135,110 @@ class FontSet {
     return g;
   }
 
+  // The face whose glyph measures ch (the one lookup() takes it from), or null.
+  FT_Face faceOf(OdChar ch) const {
+    const FT_ULong code = static_cast<FT_ULong>(ch);
+    if (m_primary && FT_Get_Char_Index(m_primary, code) != 0) return m_primary;
+    for (FT_Face f : m_fallbacks)
+      if (FT_Get_Char_Index(f, code) != 0) return f;
+    return nullptr;
+  }
+
+  struct Decomposer {
+    std::vector<OdGlyphStep>* steps;
+    double em;
+    bool open = false;
+  };
+  static void step(Decomposer* d, OdGlyphStep::Kind kind, const FT_Vector* to,
+                   const FT_Vector* c1 = nullptr, const FT_Vector* c2 = nullptr) {
+    OdGlyphStep s;
+    s.kind = kind;
+    s.x = to->x / d->em;
+    s.y = to->y / d->em;
+    if (c1) s.c1x = c1->x / d->em, s.c1y = c1->y / d->em;
+    if (c2) s.c2x = c2->x / d->em, s.c2y = c2->y / d->em;
+    d->steps->push_back(s);
+  }
+  static void closeContour(Decomposer* d) {
+    if (!d->open) return;
+    OdGlyphStep s;
+    s.kind = OdGlyphStep::kClose;
+    d->steps->push_back(s);
+    d->open = false;
+  }
+  static int moveTo(const FT_Vector* to, void* user) {
+    Decomposer* d = static_cast<Decomposer*>(user);
+    closeContour(d);
+    step(d, OdGlyphStep::kMove, to);
+    d->open = true;
+    return 0;
+  }
+  static int lineTo(const FT_Vector* to, void* user) {
+    step(static_cast<Decomposer*>(user), OdGlyphStep::kLine, to);
+    return 0;
+  }
+  static int conicTo(const FT_Vector* c, const FT_Vector* to, void* user) {
+    step(static_cast<Decomposer*>(user), OdGlyphStep::kQuad, to, c);
+    return 0;
+  }
+  static int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    step(static_cast<Decomposer*>(user), OdGlyphStep::kCubic, to, c1, c2);
+    return 0;
+  }
+
+  std::vector<OdGlyphStep> outlineOf(OdChar ch) {
+    std::vector<OdGlyphStep> steps;
+    FT_Face face = faceOf(ch);
+    if (face) {
+      const FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(ch));
+      if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0 &&
+          face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_Outline_Funcs funcs = {};
+        funcs.move_to = &moveTo;
+        funcs.line_to = &lineTo;
+        funcs.conic_to = &conicTo;
+        funcs.cubic_to = &cubicTo;
+        Decomposer d{&steps, static_cast<double>(face->units_per_EM)};
+        if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &d) != 0) steps.clear();
+        closeContour(&d);
+      }
+      return steps;
+    }
+    // No font has it: a hollow box over the ink box of the fixed rule (lookup()).
+    const Glyph g = lookupLocked(ch);
+    if (!g.hasInk) return steps;
+    const double w = 0.06;
+    auto box = [&](double x0, double y0, double x1, double y1, bool ccw) {
+      const double xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+      for (int k = 0; k < 4; ++k) {
+        const int i = ccw ? k : (4 - k) % 4;
+        OdGlyphStep s;
+        s.kind = k == 0 ? OdGlyphStep::kMove : OdGlyphStep::kLine;
+        s.x = xs[i];
+        s.y = ys[i];
+        steps.push_back(s);
+      }
+      OdGlyphStep c;
+      c.kind = OdGlyphStep::kClose;
+      steps.push_back(c);
+    };
+    box(g.minX, g.minY, g.maxX, g.maxY, true);
+    box(g.minX + w, g.minY + w, g.maxX - w, g.maxY - w, false);
+    return steps;
+  }
+
+  // The metrics of ch with the mutex already held.
+  Glyph lookupLocked(OdChar ch) {
+    auto it = m_cache.find(ch);
+    if (it != m_cache.end()) return it->second;
+    Glyph g = lookup(ch);
+    m_cache.emplace(ch, g);
+    return g;
+  }
+
   std::mutex m_mutex;
   std::unordered_map<OdChar, Glyph> m_cache;
+  std::unordered_map<OdChar, std::vector<OdGlyphStep>> m_outlines;
   FT_Library m_lib = nullptr;
   FT_Face m_primary = nullptr;
   std::vector<FT_Face> m_fallbacks;
@@ -170,12 +281,27 @@ OdTextMetrics OdFont::measure(const OdString& msg, double height, double widthFa
   return m;
 }
 
-double OdFont::charAdvance(OdChar ch) { return FontSet::instance().glyph(ch).advance; }
-double OdFont::ascentRatio() { return FontSet::instance().ascent(); }
-double OdFont::descentRatio() { return FontSet::instance().descent(); }
-bool OdFont::primaryFontLoaded() { return FontSet::instance().primaryLoaded(); }
-bool OdFont::hasGlyph(OdChar ch) { return FontSet::instance().glyph(ch).found; }
-const char* OdFont::svgFontFamily() { return FontSet::instance().family().c_str(); }
+double OdFont::charAdvance(OdChar ch) {
+  return FontSet::instance().glyph(ch).advance;
+}
+double OdFont::ascentRatio() {
+  return FontSet::instance().ascent();
+}
+double OdFont::descentRatio() {
+  return FontSet::instance().descent();
+}
+bool OdFont::primaryFontLoaded() {
+  return FontSet::instance().primaryLoaded();
+}
+bool OdFont::hasGlyph(OdChar ch) {
+  return FontSet::instance().glyph(ch).found;
+}
+const char* OdFont::svgFontFamily() {
+  return FontSet::instance().family().c_str();
+}
+const std::vector<OdGlyphStep>& OdFont::glyphOutline(OdChar ch) {
+  return FontSet::instance().outline(ch);
+}
 
 bool OdFont::isWideChar(OdChar ch) {
   const unsigned long c = static_cast<unsigned long>(ch);

@@ -28,6 +28,21 @@ struct NoteSample {
   const char* record;
   int gripCount;  // 0 for a class without geometry of its own
   std::vector<OlderNoteRecord> older;
+  // Whether the class reports geometric extents (a text note adds nothing to a box).
+  bool reportsExtents = true;
+  // The grips that a turn of the note turns with it; empty: all of them. A note whose frame
+  // stays aligned with the axes gets a new frame when it turns, and only its centre turns.
+  std::vector<int> gripsThatTurn = {};
+  // Whether the extents turn with the note as a box does. An icon drawn at a constant screen
+  // size and orientation (picture, voice) only moves its centre.
+  bool extentsTurnWithIt = true;
+  // Whether the DWG reader looks at the filer's status after each element of a list, so that a
+  // damaged count reads nothing beyond the data (the freehand point list).
+  bool checksStatusInLists = false;
+  // Whether some of the note's sizes are given in pixels (outline widths, heads, icons), so
+  // that it draws otherwise at another zoom; a text note's frame and glyphs are in drawing
+  // units.
+  bool hasPixelSizes = true;
 };
 
 // Test names and failure messages show the row by its class.

@@ -4,6 +4,7 @@
 #   world TRANSFORM
 #   drawing STROKE-WIDTHS            (comma separated, "-" for none)
 #   note ID SHAPES GRIP-GLYPHS STROKE-WIDTHS CLASS...
+#   tooltip ID HEX                   (the note's <title> text, UTF-8 in hexadecimal)
 #   ucs X0,Y0 X1,Y1                  (the first axis of the coordinate-system icon)
 # A document that does not parse ends the script with a traceback and exit code 1.
 import sys
@@ -29,12 +30,15 @@ for g in doc.getElementsByTagName("g"):
     elif gid == "drawing":
         print("drawing", widths(elements(g)))
     elif gid.startswith("note-"):
-        shapes = [e for e in elements(g) if e.tagName != "g"]
+        shapes = [e for e in elements(g) if e.tagName not in ("g", "title")]
         glyphs = 0
         for sub in elements(g):
             if sub.tagName == "g" and "grips" in sub.getAttribute("class").split():
                 glyphs += len(elements(sub))
         print("note", gid, len(shapes), glyphs, widths(shapes), g.getAttribute("class"))
+        for t in [e for e in elements(g) if e.tagName == "title"]:
+            text = "".join(c.data for c in t.childNodes if c.nodeType == c.TEXT_NODE)
+            print("tooltip", gid, text.encode("utf-8").hex() or "-")
     elif gid == "ucs-icon":
         first = [e for e in elements(g) if e.tagName == "polyline"][0]
         print("ucs", first.getAttribute("points"))

@@ -1,0 +1,85 @@
+// The ellipse note: its sampled outline and its frame grips.
+#include "VQNoteEllipse.h"
+
+#include <cmath>
+
+#include "DbEllipse.h"
+#include "DbPolyline.h"
+#include "Ge/GePoint2d.h"
+#include "NoteGripData.h"
+#include "OdArray.h"
+#include "ViewServices.h"
+
+VQNOTE_DEFINE_MEMBERS(VQNoteEllipse, VQNoteRect, 2)
+
+namespace {
+
+// Distance of the rotation grip outside the frame's right edge, in screen pixels.
+const double kRotationGripPixels = 20.0;
+
+}  // namespace
+
+VQNoteEllipse::VQNoteEllipse() {}
+
+OdDbEntity* VQNoteEllipse::CreateEntity() const {
+  const OdGeVector3d u = FrameXAxis();
+  const OdGeVector3d d = endPoint - startPoint;
+  // The frame is measured in the XY plane, where the outline is drawn: a difference in the
+  // corners' z adds neither to the width nor to the height. w = |d| cos a and h = |d| sin a,
+  // with a the angle from d to u about the Z axis, are the diagonal's projections on u and on
+  // -v; taken as projections, a frame without width has a width of exactly 0 rather than the
+  // rounding error of cos(pi / 2).
+  const OdGeVector3d flat(d.x, d.y, 0.0);
+  const double w = flat.dotProduct(u);
+  const double h = flat.crossProduct(u).dotProduct(OdGeVector3d::kZAxis);
+  // Corners read unnormalised from a file, or mirrored by a transformation, can give a negative
+  // ratio; the ellipse meant is still the inscribed one, which only the ratio's size decides.
+  // A frame without width gives a ratio that is not finite, which the platform refuses: the
+  // outline then has no vertices.
+  const double ratio = std::fabs(h / w);
+
+  OdDbEllipsePtr pEllipse = OdDbEllipse::createObject();
+  pEllipse->set(startPoint + d / 2.0, OdGeVector3d::kZAxis, u * (w / 2.0), ratio, 0.0,
+                6.283185307179586);
+
+  OdDbPolylinePtr pLine = OdDbPolyline::createObject();
+  double endParam = 0.0, length = 0.0;
+  if (pEllipse->getEndParam(endParam) == eOk && pEllipse->getDistAtParam(endParam, length) == eOk &&
+      std::isfinite(length)) {
+    const double step = length * 0.015625;
+    unsigned index = 0;
+    for (int i = 0; i < kOutlineVertices; ++i) {
+      OdGePoint3d point;
+      if (pEllipse->getPointAtDist(i * step, point) != eOk) continue;  // that vertex is missing
+      pLine->addVertexAt(index++, OdGePoint2d(point.x, point.y), 0.0, -1.0, -1.0, 0);
+    }
+  }
+  pLine->setConstantWidth(GetPolylineWidth());
+  pLine->setClosed(true);
+  return pLine.detach();
+}
+
+OdResult VQNoteEllipse::subGetGripPoints(OdDbGripDataPtrArray& grips, double /*curViewUnitSize*/,
+                                         int /*gripSize*/, const OdGeVector3d& /*curViewDir*/,
+                                         int /*bitFlags*/) const {
+  assertReadEnabled();
+  OdGePoint3d tl, bl, tr, br;
+  OdGeVector3d u, v;
+  GetCalData(tl, bl, tr, br, u, v);
+  // The edge lines of the two squares are the four sides of the frame. Each record gets its own
+  // list.
+  OdGeVector3dArray topLeftEdges;
+  topLeftEdges.append(tr - tl);
+  topLeftEdges.append(bl - tl);
+  OdGeVector3dArray bottomRightEdges;
+  bottomRightEdges.append(bl - br);
+  bottomRightEdges.append(tr - br);
+  AppendNoteGrip(grips, kGripTopLeft, tl, kNoteGlyphSquareAndEdges, topLeftEdges);
+  AppendNoteGrip(grips, kGripBottomLeft, bl);
+  AppendNoteGrip(grips, kGripBottomRight, br, kNoteGlyphSquareAndEdges, bottomRightEdges);
+  AppendNoteGrip(grips, kGripTopRight, tr);
+  AppendNoteGrip(grips, kGripRotate, br + (tr - br) / 2.0 + u * PixelToWcs(kRotationGripPixels),
+                 kNoteGlyphCircle);
+  AppendNoteGrip(grips, kGripMove, bl + (tr - bl) / 2.0);
+  return eOk;
+}

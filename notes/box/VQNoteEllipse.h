@@ -1,0 +1,27 @@
+// The ellipse markup note: the ellipse inscribed in a rectangle note's frame. Everything but
+// the outline and the grips is the rectangle's: drawing with the optional fill, extents,
+// transformation, listing and grip moves all work through the virtual CreateEntity, which here
+// samples the inscribed ellipse into a closed 65-vertex polyline. The grips show the frame.
+// It files no block of its own: its DWG record is the rectangle's.
+#pragma once
+
+#include "VQNoteRect.h"
+
+class VQNOTE_EXPORT VQNoteEllipse : public VQNoteRect {
+ public:
+  VQNOTE_DECLARE_MEMBERS(VQNoteEllipse);
+
+  VQNoteEllipse();
+
+  // Number of outline vertices: 64 equal arcs, the last vertex back on the first.
+  enum { kOutlineVertices = 65 };
+
+  OdResult subGetGripPoints(OdDbGripDataPtrArray& grips, double curViewUnitSize, int gripSize,
+                            const OdGeVector3d& curViewDir, int bitFlags) const override;
+  // The outline: a new closed polyline through 65 points at equal arc lengths along the
+  // inscribed ellipse, from the middle of the frame's right edge counter-clockwise; the caller
+  // owns and destroys it. A frame without width gives a polyline without vertices.
+  OdDbEntity* CreateEntity() const override;
+};
+
+typedef OdSmartPtr<VQNoteEllipse> VQNoteEllipsePtr;

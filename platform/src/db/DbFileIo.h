@@ -1,0 +1,90 @@
+// Whole files on disk, shared by the drawing-file and DXF code: making a file's content with
+// one way of reporting why it failed, saving it without ever damaging the file it replaces,
+// and reading a file whole with a size limit (fileio.cpp).
+#pragma once
+
+#include <new>
+#include <string>
+
+#include "DbObjectId.h"
+#include "OdError.h"
+#include "OdString.h"
+#include "OdaCommon.h"
+
+// Why making a file's content failed: a result code and a text that names the object.
+class OdDbSaveFailure {
+ public:
+  OdDbSaveFailure(OdResult code, const OdString& text) : m_code(code), m_text(text) {}
+  OdResult m_code;
+  OdString m_text;
+};
+
+// "object 2A (class OdDbCircle) failed to write: why".
+OdString odObjectFailureText(OdDbHandle handle, const OdString& className, const OdString& why);
+
+// Runs make(content) and turns its failure (OdDbSaveFailure, OdError, out of memory) into a
+// result code and *pError; content is left empty after a failure.
+template <class Content, class Make>
+OdResult odMakeContent(Content& content, Make make, OdString* pError) {
+  content.clear();
+  OdResult res = eOk;
+  OdString why;
+  try {
+    make(content);
+  } catch (const OdDbSaveFailure& f) {
+    res = f.m_code;
+    why = f.m_text;
+  } catch (const OdError& e) {
+    res = e.code();
+    why = e.description();
+  } catch (const std::bad_alloc&) {
+    res = eOutOfMemory;
+    why = OD_T("out of memory");
+  }
+  if (res != eOk) {
+    content.clear();
+    if (pError) *pError = why;
+  }
+  return res;
+}
+
+// Writes data as the new content of the file that path names, so that the file is always
+// either the old one or the new one:
+//   - a symbolic link is followed, and the file it names is replaced (the link stays a link);
+//   - a file that may not be written (read-only, or one of several hard links, which a save
+//     would separate from the others) is refused with eFileAccessErr;
+//   - the content goes to a temporary file created exclusively beside the file (its name is
+//     "<file name>.saving-XXXXXX"), with the old file's permissions and, where allowed, its
+//     owner, flushed to disk and renamed over the file;
+//   - the file is locked (OdDbFileLock) for the save unless this process holds its lock; a
+//     lock held by another process is waited for, then eFileSharingViolation;
+//   - temporary files that killed saves of the same file left behind are removed first.
+// On failure error says why and the old file is untouched.
+OdResult odWriteFileSafely(const OdString& path, const void* data, size_t size, OdString& error);
+
+// Reads a whole file into out (one buffer, sized once). A file larger than maxSize is refused
+// before it is read; error then says "<path>: the file is too large to be <what>". A read
+// error is reported, never taken for the end of the file.
+bool odReadWholeFile(const OdString& path, size_t maxSize, const OdChar* what, std::string& out,
+                     OdString& error);
+
+// The first n bytes of a file (fewer when it is shorter); false when it cannot be read, which
+// odReadWholeFile then reports.
+bool odReadFileStart(const OdString& path, size_t n, std::string& out);
+
+// The description of the last failed save of this thread (odLastSaveError).
+void odSetLastSaveError(const OdString& text);
+
+// A save to a file: write(content, &error) makes the file's content in memory (odWriteDatabase,
+// odWriteDxf), which then goes to path through odWriteFileSafely. Why a save failed is kept
+// for odLastSaveError (emptied when it succeeds).
+template <class Content, class Write>
+OdResult odSaveToFile(const OdString& path, Write write) {
+  odSetLastSaveError(OdString());
+  Content content;
+  OdString error;
+  OdResult res = write(content, &error);
+  if (res == eOk) res = odWriteFileSafely(path, content.data(), content.size(), error);
+  if (res != eOk) odSetLastSaveError(path + OD_T(": not saved: ") + error);
+  return res;
+}

@@ -1,0 +1,95 @@
+// Helpers of the note filing tests.
+#include "note_filing_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace filing {
+
+std::string dataPath(const char* name) {
+  std::string here = __FILE__;
+  return here.substr(0, here.find_last_of('/')) + "/data/" + name;
+}
+
+Bytes readHexFile(const std::string& path) {
+  std::ifstream in(path);
+  EXPECT_TRUE(in.good()) << "cannot read " << path;
+  Bytes out;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::string word;
+    while (words >> word) out.push_back(static_cast<OdUInt8>(std::stoul(word, nullptr, 16)));
+  }
+  return out;
+}
+
+std::string hex(const Bytes& b) {
+  std::ostringstream out;
+  for (size_t i = 0; i < b.size(); ++i) {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%02x", b[i]);
+    out << (i ? " " : "") << buf;
+  }
+  return out.str();
+}
+
+Bytes recordOf(const OdDbEntity* pEnt, OdDbDatabase* pDb, bool commonOnly) {
+  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(pDb);
+  const OdResult res = commonOnly
+                           ? pEnt->OdDbEntity::dwgOutFields(pFiler.get())
+                           : static_cast<const OdDbObject*>(pEnt)->dwgOutFields(pFiler.get());
+  EXPECT_EQ(res, eOk);
+  const OdBinaryData& data = pFiler->bytes();
+  return Bytes(data.begin(), data.end());
+}
+
+OdResult readRecord(OdDbObject* pObj, OdDbDatabase* pDb, const Bytes& bytes) {
+  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(pDb);
+  pFiler->setBytes(bytes.data(), bytes.size());
+  return pObj->dwgInFields(pFiler.get());
+}
+
+OdUInt32 crc32Of(const OdUInt8* data, size_t size) {
+  OdUInt32 crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void fixCrc(Bytes& file) {
+  const OdUInt32 crc = crc32Of(file.data(), file.size() - 4);
+  for (int i = 0; i < 4; ++i) file[file.size() - 4 + i] = static_cast<OdUInt8>(crc >> (8 * i));
+}
+
+size_t findOnce(const Bytes& hay, const Bytes& needle) {
+  size_t found = std::string::npos;
+  for (size_t i = 0; i + needle.size() <= hay.size(); ++i) {
+    if (std::equal(needle.begin(), needle.end(), hay.begin() + i)) {
+      EXPECT_EQ(found, std::string::npos) << "the sequence is not unique";
+      found = i;
+    }
+  }
+  return found;
+}
+
+Bytes doubleBytes(double v) {
+  Bytes b(8);
+  std::memcpy(b.data(), &v, 8);
+  return b;
+}
+
+std::vector<OdDbObjectId> entitiesOf(OdDbDatabase* pDb, const OdDbObjectId& block) {
+  std::vector<OdDbObjectId> out;
+  OdDbObjectIdArray ids = pDb->entityIds(block);
+  for (unsigned i = 0; i < ids.size(); ++i) out.push_back(ids[i]);
+  return out;
+}
+
+}  // namespace filing

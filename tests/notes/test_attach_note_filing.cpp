@@ -1,0 +1,709 @@
+// DWG filing of the picture and voice notes: the records against their golden bytes, the
+// version bytes 4, 2, 2, older picture blocks (version 0 without comments), newer and damaged
+// blocks, a record with the same path twice, DXF markers only, round trips through a saved
+// drawing (non-ASCII paths, 255 entries; a note that holds more is refused), newer blocks kept
+// as proxies byte for byte, and the drawing opened without the module.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DbDatabase.h"
+#include "DbFiler.h"
+#include "DbFiles.h"
+#include "DbProxyEntity.h"
+#include "Gi/GiRecorder.h"
+#include "VQNotePictrue.h"
+#include "VQNoteVoice.h"
+#include "note_fixture.h"
+
+namespace {
+
+typedef std::vector<OdUInt8> Bytes;
+
+std::string dataPath(const char* name) {
+  std::string here = __FILE__;
+  return here.substr(0, here.find_last_of('/')) + "/data/" + name;
+}
+
+// A hex dump with '#' comments, as the golden files hold them.
+Bytes readHexFile(const std::string& path) {
+  std::ifstream in(path);
+  EXPECT_TRUE(in.good()) << "cannot read " << path;
+  Bytes out;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::string word;
+    while (words >> word) out.push_back(static_cast<OdUInt8>(std::stoul(word, nullptr, 16)));
+  }
+  return out;
+}
+
+// The object's DWG record; with commonOnly, just the platform entity's common data.
+Bytes recordOf(const OdDbEntity* pEnt, OdDbDatabase* pDb, bool commonOnly = false,
+               OdResult expected = eOk) {
+  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(pDb);
+  const OdResult res = commonOnly
+                           ? pEnt->OdDbEntity::dwgOutFields(pFiler.get())
+                           : static_cast<const OdDbObject*>(pEnt)->dwgOutFields(pFiler.get());
+  EXPECT_EQ(res, expected);
+  return Bytes(pFiler->bytes().begin(), pFiler->bytes().end());
+}
+
+OdResult readRecord(OdDbObject* pObj, OdDbDatabase* pDb, const Bytes& bytes) {
+  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(pDb);
+  pFiler->setBytes(bytes.data(), bytes.size());
+  return pObj->dwgInFields(pFiler.get());
+}
+
+std::string hex(const Bytes& b) {
+  std::ostringstream out;
+  for (size_t i = 0; i < b.size(); ++i) {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%02x", b[i]);
+    out << (i ? " " : "") << buf;
+  }
+  return out.str();
+}
+
+std::vector<std::wstring> entries(const OdArray<OdString>& list) {
+  std::vector<std::wstring> out;
+  for (const OdString& s : list) out.push_back(s.str());
+  return out;
+}
+
+// Sizes of the blocks of the golden notes (their id has two characters).
+const size_t kBaseBlockSize = 1 + 4 + 4 + 2 + 2 + 8 + 8 + 4 + 4 + 8 + 8 + 8;
+const size_t kPictureBlockSize = 1 + 3 * 8 + 1 + 1;  // without files and comments
+const size_t kVoiceBlockSize = 1 + 2;
+
+const wchar_t* const kOddPath = L"\u00e9\U0001F4F7";
+
+class AttachFilingTest : public NoteFixture {
+ protected:
+  // The notes that the golden files describe (made at one drawing unit per pixel).
+  template <class Note>
+  void setGolden(Note* p) {
+    p->SetID(L"P1");
+    p->SetTextColorIndex(3);
+    p->SetHatchColorIndex(5);
+    p->SetDrawBackgroud(1);
+    p->SetVersionInJson(2);
+    p->SetUserID(-2);
+    p->SetPosition(OdGePoint3d(1.5, -2, 0.25));
+  }
+  VQNotePictruePtr goldenPicture(bool withFiles = false) {
+    zoom(1.0);
+    VQNotePictruePtr p = VQNotePictrue::createObject();
+    setGolden(p.get());
+    if (withFiles) {
+      EXPECT_TRUE(p->AddFile(L"a", L"c"));
+      EXPECT_TRUE(p->AddFile(kOddPath, L""));
+    }
+    return p;
+  }
+  VQNoteVoicePtr goldenVoice() {
+    zoom(1.0);
+    VQNoteVoicePtr p = VQNoteVoice::createObject();
+    setGolden(p.get());
+    p->SetSeconds(3600);
+    return p;
+  }
+  size_t commonSize() { return recordOf(goldenPicture().get(), db.get(), true).size(); }
+};
+
+// ---- golden records ---------------------------------------------------------------------
+
+struct GoldenCase {
+  const char* name;
+  const char* file;
+  int kind;  // 0 picture, 1 picture with files, 2 voice
+};
+
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const GoldenCase kGoldens[] = {
+    {"PictureWithoutFiles", "pictrue_record_v2.hex", 0},
+    {"PictureWithFilesAndComments", "pictrue_record_v2_files.hex", 1},
+    {"VoiceWithoutFiles", "voice_record_v2.hex", 2},
+};
+
+class AttachGoldenTest : public AttachFilingTest, public ::testing::WithParamInterface<GoldenCase> {
+ protected:
+  VQNotePictruePtr golden() {
+    if (GetParam().kind == 2) return VQNotePictruePtr(goldenVoice());
+    return goldenPicture(GetParam().kind == 1);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Records, AttachGoldenTest, ::testing::ValuesIn(kGoldens),
+                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_P(AttachGoldenTest, RecordMatchesTheGoldenBytes) {
+  VQNotePictruePtr pNote = golden();
+  const Bytes common = recordOf(pNote.get(), db.get(), true);
+  const Bytes full = recordOf(pNote.get(), db.get());
+  const Bytes bytes = readHexFile(dataPath(GetParam().file));
+  ASSERT_GE(full.size(), common.size());
+  EXPECT_EQ(Bytes(full.begin(), full.begin() + common.size()), common)
+      << "the platform entity's data comes first";
+  EXPECT_EQ(hex(Bytes(full.begin() + common.size(), full.end())), hex(bytes));
+}
+
+TEST_P(AttachGoldenTest, GoldenBytesReadBackIntoEveryField) {
+  VQNotePictruePtr pSource = golden();
+  Bytes record = recordOf(pSource.get(), db.get(), true);
+  const Bytes bytes = readHexFile(dataPath(GetParam().file));
+  record.insert(record.end(), bytes.begin(), bytes.end());
+  zoom(4.0);  // the defaults of the new object differ from every stored value
+  VQNotePictruePtr pNote = GetParam().kind == 2 ? VQNotePictruePtr(VQNoteVoice::createObject())
+                                                : VQNotePictrue::createObject();
+  pNote->AddFile(L"stale", L"stale");  // reading replaces the lists
+  ASSERT_EQ(readRecord(pNote.get(), db.get(), record), eOk);
+  EXPECT_EQ(pNote->GetID(), OdString(L"P1"));
+  EXPECT_EQ(pNote->GetUserID(), -2);
+  EXPECT_DOUBLE_EQ(pNote->GetTextSize(), 15.0);
+  EXPECT_EQ(pNote->GetPosition(), OdGePoint3d(1.5, -2, 0.25));
+  if (GetParam().kind == 1) {
+    EXPECT_EQ(entries(pNote->GetAllFile()), (std::vector<std::wstring>{L"a", kOddPath}));
+    EXPECT_EQ(entries(pNote->GetAllComments()), (std::vector<std::wstring>{L"c", L""}));
+  } else {
+    EXPECT_TRUE(pNote->GetAllFile().isEmpty());
+    EXPECT_TRUE(pNote->GetAllComments().isEmpty());
+  }
+  if (GetParam().kind == 2) {
+    EXPECT_EQ(VQNoteVoice::cast(pNote.get())->GetSeconds(), 3600);
+  }
+  EXPECT_EQ(hex(recordOf(pNote.get(), db.get())), hex(record)) << "written back the same";
+}
+
+TEST_F(AttachFilingTest, RecordsHoldTheVersionBytesFourTwoTwo) {
+  const size_t c = commonSize();
+  const Bytes voice = recordOf(goldenVoice().get(), db.get());
+  ASSERT_EQ(voice.size(), c + kBaseBlockSize + kPictureBlockSize + kVoiceBlockSize);
+  EXPECT_EQ(voice[c], 4);
+  EXPECT_EQ(voice[c + kBaseBlockSize], 2);
+  EXPECT_EQ(voice[c + kBaseBlockSize + kPictureBlockSize], 2);
+  const Bytes picture = recordOf(goldenPicture().get(), db.get());
+  ASSERT_EQ(picture.size(), c + kBaseBlockSize + kPictureBlockSize);
+  EXPECT_EQ(Bytes(voice.begin(), voice.begin() + static_cast<long>(picture.size())), picture)
+      << "the voice record is the picture record and the voice block";
+}
+
+// ---- older, newer and damaged records ---------------------------------------------------
+
+// The golden picture with files as a version 0 block: no comment count and no comments.
+Bytes version0Picture(const Bytes& current, size_t common) {
+  Bytes b = current;
+  const size_t at = common + kBaseBlockSize;
+  b[at] = 0;
+  // Files: count, "a" (4 + 2 bytes), the odd path (4 + 6 bytes); the comments follow.
+  const size_t comments = at + 1 + 24 + 1 + 6 + 10;
+  b.erase(b.begin() + static_cast<long>(comments), b.begin() + static_cast<long>(comments + 11));
+  return b;
+}
+
+TEST_F(AttachFilingTest, Version0PictureBlockHasNoComments) {
+  const size_t c = commonSize();
+  const Bytes record = version0Picture(recordOf(goldenPicture(true).get(), db.get()), c);
+  VQNotePictruePtr pNote = VQNotePictrue::createObject();
+  pNote->AddFile(L"stale", L"stale comment");
+  ASSERT_EQ(readRecord(pNote.get(), db.get(), record), eOk);
+  EXPECT_EQ(entries(pNote->GetAllFile()), (std::vector<std::wstring>{L"a", kOddPath}));
+  EXPECT_TRUE(pNote->GetAllComments().isEmpty());
+  EXPECT_EQ(pNote->GetPosition(), OdGePoint3d(1.5, -2, 0.25));
+  // Saved again, it is a current record: the comment count is there, and it is zero.
+  const Bytes again = recordOf(pNote.get(), db.get());
+  EXPECT_EQ(again[c + kBaseBlockSize], 2);
+  EXPECT_EQ(again.size(), record.size() + 1);
+  EXPECT_EQ(again.back(), 0);
+  // A file added now gets its comment; the files from the record get empty ones.
+  ASSERT_TRUE(pNote->AddFile(L"b", L"cb"));
+  EXPECT_EQ(entries(pNote->GetAllComments()), (std::vector<std::wstring>{L"", L"", L"cb"}));
+}
+
+TEST_F(AttachFilingTest, VoiceRecordWithAVersion0PictureBlockReadsItsSeconds) {
+  const size_t c = commonSize();
+  VQNoteVoicePtr pSource = goldenVoice();
+  pSource->AddFile(L"a", L"c");
+  pSource->AddFile(kOddPath, L"");
+  Bytes record = version0Picture(recordOf(pSource.get(), db.get()), c);
+  VQNoteVoicePtr pNote = VQNoteVoice::createObject();
+  ASSERT_EQ(readRecord(pNote.get(), db.get(), record), eOk);
+  EXPECT_EQ(pNote->GetSeconds(), 3600);
+  EXPECT_EQ(pNote->GetVoiceFile(), OdString(L"a"));
+  EXPECT_TRUE(pNote->GetAllComments().isEmpty());
+}
+
+struct ReadCase {
+  const char* name;
+  bool voice;
+  size_t offset;      // byte after the base block to change (patch) or to cut at (cut)
+  int patch;          // new value of that byte; -1 cuts the record there
+  OdResult expected;  // eEndOfFile: any failure
+  bool positionRead;
+  bool secondsRead;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// Offsets in the golden voice record after the base block.
+const size_t kFileCountAt = 1 + 24;
+const size_t kVoiceAt = kPictureBlockSize;
+
+const ReadCase kReads[] = {
+    {"PictureBlockVersion3", false, 0, 3, eMakeMeProxy, false, false},
+    {"PictureBlockVersion255", false, 0, 255, eMakeMeProxy, false, false},
+    {"PictureBlockVersion1", false, 0, 1, eOk, true, false},
+    {"VoicesPictureBlockVersion3", true, 0, 3, eMakeMeProxy, false, false},
+    {"VoiceBlockVersion3", true, kVoiceAt, 3, eMakeMeProxy, true, false},
+    {"VoiceBlockVersion1", true, kVoiceAt, 1, eOk, true, true},
+    {"VoiceBlockVersion0", true, kVoiceAt, 0, eOk, true, true},
+    {"PictureCutInItsPosition", false, 10, -1, eEndOfFile, false, false},
+    {"PictureCutBeforeItsCommentCount", false, kFileCountAt + 1, -1, eEndOfFile, true, false},
+    {"FileCountBeyondTheData", false, kFileCountAt, 200, eEndOfFile, true, false},
+    {"VoiceCutBeforeItsBlock", true, kVoiceAt, -1, eEndOfFile, true, false},
+    {"VoiceCutInItsSeconds", true, kVoiceAt + 2, -1, eEndOfFile, true, false},
+};
+
+class AttachRecordReadTest : public AttachFilingTest,
+                             public ::testing::WithParamInterface<ReadCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Records, AttachRecordReadTest, ::testing::ValuesIn(kReads),
+                         [](const ::testing::TestParamInfo<ReadCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_P(AttachRecordReadTest, ReaderAnswers) {
+  const ReadCase& c = GetParam();
+  const size_t base = commonSize() + kBaseBlockSize;
+  VQNotePictruePtr pSource = c.voice ? VQNotePictruePtr(goldenVoice()) : goldenPicture();
+  Bytes record = recordOf(pSource.get(), db.get());
+  if (c.patch >= 0)
+    record[base + c.offset] = static_cast<OdUInt8>(c.patch);
+  else
+    record.resize(base + c.offset);
+
+  VQNotePictruePtr pNote =
+      c.voice ? VQNotePictruePtr(VQNoteVoice::createObject()) : VQNotePictrue::createObject();
+  pNote->SetPosition(OdGePoint3d(7, 7, 7));
+  pNote->AddFile(L"kept", L"kept");
+  if (c.voice) VQNoteVoice::cast(pNote.get())->SetSeconds(11);
+  const OdResult res = readRecord(pNote.get(), db.get(), record);
+  if (c.expected == eEndOfFile) {
+    EXPECT_NE(res, eOk) << "a damaged record is reported";
+  } else {
+    EXPECT_EQ(res, c.expected);
+  }
+  EXPECT_EQ(pNote->GetID(), OdString(L"P1")) << "the base block was read";
+  if (c.positionRead) {
+    EXPECT_EQ(pNote->GetPosition(), OdGePoint3d(1.5, -2, 0.25));
+  } else if (c.expected == eMakeMeProxy) {
+    EXPECT_EQ(pNote->GetPosition(), OdGePoint3d(7, 7, 7)) << "a newer block is not read";
+    EXPECT_EQ(entries(pNote->GetAllFile()), (std::vector<std::wstring>{L"kept"}));
+  }
+  if (c.voice) {
+    const unsigned short seconds = VQNoteVoice::cast(pNote.get())->GetSeconds();
+    if (c.secondsRead) {
+      EXPECT_EQ(seconds, 3600);
+    } else if (c.expected == eMakeMeProxy) {
+      EXPECT_EQ(seconds, 11) << "a newer voice block leaves the length";
+    }
+  }
+}
+
+TEST_F(AttachFilingTest, RecordWithTheSamePathTwiceKeepsBoth) {
+  VQNotePictruePtr pSource = goldenPicture();
+  pSource->AddFile(L"photo.jpg", L"first");
+  pSource->AddFile(L"other.jpg", L"second");
+  Bytes record = recordOf(pSource.get(), db.get());
+  // "other.jpg" becomes "photo.jpg" (same length) in the record.
+  const std::string from = "other.jpg", to = "photo.jpg";
+  bool patched = false;
+  for (size_t i = 0; i + 2 * from.size() <= record.size() && !patched; ++i) {
+    bool match = true;
+    for (size_t k = 0; k < from.size() && match; ++k)
+      match = record[i + 2 * k] == from[k] && record[i + 2 * k + 1] == 0;
+    if (!match) continue;
+    for (size_t k = 0; k < to.size(); ++k) record[i + 2 * k] = static_cast<OdUInt8>(to[k]);
+    patched = true;
+  }
+  ASSERT_TRUE(patched);
+  VQNotePictruePtr pNote = VQNotePictrue::createObject();
+  ASSERT_EQ(readRecord(pNote.get(), db.get(), record), eOk);
+  EXPECT_EQ(entries(pNote->GetAllFile()), (std::vector<std::wstring>{L"photo.jpg", L"photo.jpg"}));
+  pNote->RemoveFile(L"photo.jpg");
+  EXPECT_EQ(entries(pNote->GetAllFile()), (std::vector<std::wstring>{L"photo.jpg"}));
+  EXPECT_EQ(entries(pNote->GetAllComments()), (std::vector<std::wstring>{L"second"}))
+      << "the first file's comment went with it";
+  EXPECT_TRUE(pNote->AddFile(L"photo.jpg", L"again")) << "still listed";
+  EXPECT_EQ(pNote->GetAllFile().size(), 1u);
+}
+
+// A note that holds more entries than a record can count (only a subclass can make one; the
+// class's own operations never do) is refused before anything is written.
+class OverfullPicture : public VQNotePictrue {
+ public:
+  void overfill(bool comments) {
+    OdArray<OdString>& list = comments ? commentList : fileList;
+    while (list.size() < 256) list.append(OdString().format(L"%u", list.size()));
+  }
+};
+
+TEST_F(AttachFilingTest, ANoteWithMoreThan255EntriesIsRefused) {
+  for (bool comments : {false, true}) {
+    SCOPED_TRACE(comments ? "comments" : "files");
+    OverfullPicture note;
+    note.overfill(comments);
+    OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(db.get());
+    EXPECT_EQ(note.dwgOutFields(pFiler.get()), eInvalidInput);
+    EXPECT_TRUE(pFiler->bytes().empty()) << "nothing of the record was written";
+  }
+}
+
+TEST_F(AttachFilingTest, DxfCarriesOnlyTheClassMarkers) {
+  VQNoteVoicePtr pVoice = goldenVoice();
+  pVoice->AddFile(L"voice/stays-out-of-dxf.m4a", L"");
+  add(pVoice.get());
+  pVoice.release();
+  std::string text;
+  ASSERT_EQ(odWriteDxf(db.get(), text), eOk);
+  EXPECT_EQ(text.find("stays-out-of-dxf"), std::string::npos) << "no note field goes to DXF";
+  OdDbDatabasePtr pBack = odReadDxf(text);
+  ASSERT_FALSE(pBack.isNull());
+  OdDbObjectIdArray all = pBack->entityIds(pBack->getModelSpaceId());
+  ASSERT_EQ(all.size(), 1u);
+  OdSmartPtr<VQNoteVoice> pRead = VQNoteVoice::cast(all[0].openObject().get());
+  ASSERT_FALSE(pRead.isNull());
+  EXPECT_TRUE(pRead->GetAllFile().isEmpty());
+  EXPECT_TRUE(pRead->GetAllComments().isEmpty());
+  EXPECT_EQ(pRead->GetPosition(), OdGePoint3d::kOrigin);
+  EXPECT_EQ(pRead->GetSeconds(), 0);
+}
+
+// ---- drawing files ----------------------------------------------------------------------
+
+OdUInt32 crc32Of(const OdUInt8* data, size_t size) {
+  OdUInt32 crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void fixCrc(Bytes& file) {
+  const OdUInt32 crc = crc32Of(file.data(), file.size() - 4);
+  for (int i = 0; i < 4; ++i) file[file.size() - 4 + i] = static_cast<OdUInt8>(crc >> (8 * i));
+}
+
+size_t findOnce(const Bytes& hay, const Bytes& needle) {
+  size_t found = std::string::npos;
+  for (size_t i = 0; i + needle.size() <= hay.size(); ++i) {
+    if (std::equal(needle.begin(), needle.end(), hay.begin() + static_cast<long>(i))) {
+      EXPECT_EQ(found, std::string::npos) << "the sequence is not unique";
+      found = i;
+    }
+  }
+  return found;
+}
+
+Bytes doubleBytes(double v) {
+  Bytes b(8);
+  std::memcpy(b.data(), &v, 8);
+  return b;
+}
+
+std::string tempPath(const std::string& name) {
+  return ::testing::TempDir() + "vqnote_attach_" + name + ".vqd";
+}
+
+std::vector<OdDbObjectId> entitiesOf(OdDbDatabase* pDb, const OdDbObjectId& block) {
+  std::vector<OdDbObjectId> out;
+  OdDbObjectIdArray ids = pDb->entityIds(block);
+  for (unsigned i = 0; i < ids.size(); ++i) out.push_back(ids[i]);
+  return out;
+}
+
+const wchar_t* const kPaths[] = {
+    L"C:\\Fotos\\K\u00fcche \u5199\u771f.jpg",
+    L"photos/<script>alert(1)</script>&.png",
+    L"tab\there\nnewline\x1b[31m.jpg",
+    L"\U0001F4F7/\u0645\u0637\u0628\u062e.heic",
+};
+
+class AttachDrawingFileTest : public AttachFilingTest {
+ protected:
+  // A picture note with odd paths and comments, a voice note, and a picture note in paper
+  // space, every field set to something other than its default.
+  void SetUp() override {
+    AttachFilingTest::SetUp();
+    if (HasFatalFailure()) return;
+    zoom(2.0);
+    VQNotePictruePtr pPicture = VQNotePictrue::createObject();
+    pPicture->SetID(L"picture-\u00e9");
+    pPicture->SetUserID(-1234567890123LL);
+    pPicture->SetHatchColorIndex(12);
+    pPicture->setColorIndex(5);
+    pPicture->SetPosition(OdGePoint3d(1.25, 2.5, 3.75));
+    for (const wchar_t* path : kPaths)
+      ASSERT_TRUE(pPicture->AddFile(path, CString(std::wstring(L"about ") + path)));
+    pictureId = add(pPicture.get());
+
+    VQNoteVoicePtr pVoice = VQNoteVoice::createObject();
+    pVoice->SetID(L"voice-1");
+    pVoice->SetPosition(OdGePoint3d(-10, 20, 0));
+    pVoice->AddFile(L"voice/r\u00e9union.m4a", L"17.25 seconds");
+    pVoice->SetSeconds(65535);
+    voiceId = add(pVoice.get());
+
+    VQNotePictruePtr pPaper = VQNotePictrue::createObject();
+    pPaper->SetID(L"paper-picture");
+    pPaper->SetPosition(OdGePoint3d(0, 300, 0));
+    paperId = add(pPaper.get(), db->getPaperSpaceId());
+  }
+
+  OdDbObjectId pictureId, voiceId, paperId;
+};
+
+TEST_F(AttachDrawingFileTest, RoundTripThroughASavedDrawingFile) {
+  const std::string path = tempPath("roundtrip");
+  ASSERT_EQ(odSaveDatabase(db.get(), OdString(path.c_str())), eOk) << narrow(odLastSaveError());
+  Bytes original;
+  ASSERT_EQ(odWriteDatabase(db.get(), original), eOk);
+  OdDbDatabasePtr pLoaded = vqHostOpenDatabase(OdString(path.c_str()));
+  ASSERT_FALSE(pLoaded.isNull());
+  std::remove(path.c_str());
+
+  std::vector<OdDbObjectId> model = entitiesOf(pLoaded.get(), pLoaded->getModelSpaceId());
+  std::vector<OdDbObjectId> paper = entitiesOf(pLoaded.get(), pLoaded->getPaperSpaceId());
+  ASSERT_EQ(model.size(), 2u);
+  ASSERT_EQ(paper.size(), 1u);
+
+  VQNotePictruePtr pPicture = VQNotePictrue::cast(model[0].openObject().get());
+  ASSERT_FALSE(pPicture.isNull());
+  EXPECT_EQ(pPicture->isA(), VQNotePictrue::desc());
+  EXPECT_EQ(pPicture->GetID(), OdString(L"picture-\u00e9"));
+  EXPECT_EQ(pPicture->GetUserID(), -1234567890123LL);
+  EXPECT_EQ(pPicture->GetHatchColorIndex(), 12);
+  EXPECT_EQ(pPicture->colorIndex(), 5);
+  EXPECT_EQ(pPicture->layer(), OdString(kVqNoteLayerName));
+  EXPECT_EQ(pPicture->GetPosition(), OdGePoint3d(1.25, 2.5, 3.75));
+  std::vector<std::wstring> files, comments;
+  for (const wchar_t* p : kPaths) {
+    files.push_back(p);
+    comments.push_back(std::wstring(L"about ") + p);
+  }
+  EXPECT_EQ(entries(pPicture->GetAllFile()), files);
+  EXPECT_EQ(entries(pPicture->GetAllComments()), comments);
+
+  OdSmartPtr<VQNoteVoice> pVoice = VQNoteVoice::cast(model[1].openObject().get());
+  ASSERT_FALSE(pVoice.isNull());
+  EXPECT_EQ(pVoice->GetVoiceFile(), OdString(L"voice/r\u00e9union.m4a"));
+  EXPECT_EQ(pVoice->GetSeconds(), 65535);
+  EXPECT_EQ(pVoice->GetPosition(), OdGePoint3d(-10, 20, 0));
+
+  VQNotePictruePtr pPaper = VQNotePictrue::cast(paper[0].openObject().get());
+  ASSERT_FALSE(pPaper.isNull());
+  EXPECT_EQ(pPaper->GetPosition(), OdGePoint3d(0, 300, 0));
+
+  Bytes again;
+  ASSERT_EQ(odWriteDatabase(pLoaded.get(), again), eOk);
+  EXPECT_TRUE(again == original) << "saved again byte for byte";
+}
+
+// 255 files and comments go through a saved drawing whole; a 256th is refused by AddFile, so
+// the drawing never holds a record that reads back as something else.
+TEST_F(AttachDrawingFileTest, TwoHundredFiftyFiveEntriesRoundTripAndThe256thIsRefused) {
+  VQNotePictruePtr pNote = VQNotePictrue::cast(pictureId.openObject(OdDb::kForWrite).get());
+  ASSERT_FALSE(pNote.isNull());
+  pNote->RemoveAllFile();
+  for (int i = 0; i < 256; ++i) {
+    OdString p, c;
+    p.format(L"photos/%03d-\u5199\u771f.jpg", i);
+    c.format(L"comment %d", i);
+    EXPECT_EQ(pNote->AddFile(p, CString(c)), i < 255) << i;
+  }
+  pNote.release();
+  const std::string path = tempPath("full");
+  ASSERT_EQ(odSaveDatabase(db.get(), OdString(path.c_str())), eOk) << narrow(odLastSaveError());
+  OdDbDatabasePtr pLoaded = vqHostOpenDatabase(OdString(path.c_str()));
+  std::remove(path.c_str());
+  ASSERT_FALSE(pLoaded.isNull());
+  std::vector<OdDbObjectId> model = entitiesOf(pLoaded.get(), pLoaded->getModelSpaceId());
+  ASSERT_EQ(model.size(), 2u);
+  VQNotePictruePtr pRead = VQNotePictrue::cast(model[0].openObject().get());
+  ASSERT_FALSE(pRead.isNull());
+  const OdArray<OdString> files = pRead->GetAllFile();
+  const OdArray<OdString> comments = pRead->GetAllComments();
+  ASSERT_EQ(files.size(), 255u);
+  ASSERT_EQ(comments.size(), 255u);
+  EXPECT_EQ(files[254], OdString(L"photos/254-\u5199\u771f.jpg"));
+  EXPECT_EQ(comments[254], OdString(L"comment 254"));
+  // The voice note after it was read from the right place.
+  OdSmartPtr<VQNoteVoice> pVoice = VQNoteVoice::cast(model[1].openObject().get());
+  ASSERT_FALSE(pVoice.isNull());
+  EXPECT_EQ(pVoice->GetSeconds(), 65535);
+}
+
+TEST_F(AttachDrawingFileTest, ASaveOfAnOverfullNoteFailsAndKeepsThePreviousFile) {
+  const std::string path = tempPath("overfull");
+  ASSERT_EQ(odSaveDatabase(db.get(), OdString(path.c_str())), eOk);
+  std::ifstream before(path, std::ios::binary);
+  const std::string previous((std::istreambuf_iterator<char>(before)),
+                             std::istreambuf_iterator<char>());
+  before.close();
+
+  OverfullPicture* pOver = new (odrxAlloc(sizeof(OverfullPicture))) OverfullPicture;
+  OdSmartPtr<OverfullPicture> pNote(pOver, kOdRxObjAttach);
+  pNote->overfill(false);
+  add(pNote.get());
+  EXPECT_NE(odSaveDatabase(db.get(), OdString(path.c_str())), eOk);
+  const std::string why = narrow(odLastSaveError());
+  EXPECT_NE(why.find("VQNotePictrue"), std::string::npos) << why;
+  std::ifstream after(path, std::ios::binary);
+  const std::string now((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(now == previous) << "the previous file is untouched";
+  std::remove(path.c_str());
+  pNote->erase();
+}
+
+// A newer block in a saved drawing: the note becomes a proxy, the others stay notes, and the
+// drawing is written back byte for byte.
+struct NewerCase {
+  const char* name;
+  bool voiceBlock;  // the voice note's voice block, else its picture block
+  const wchar_t* className;
+};
+
+void PrintTo(const NewerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const NewerCase kNewer[] = {
+    {"PictureBlockOfAVoiceNote", false, L"VQNoteVoice"},
+    {"VoiceBlock", true, L"VQNoteVoice"},
+};
+
+class AttachNewerBlockTest : public AttachDrawingFileTest,
+                             public ::testing::WithParamInterface<NewerCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Blocks, AttachNewerBlockTest, ::testing::ValuesIn(kNewer),
+                         [](const ::testing::TestParamInfo<NewerCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_P(AttachNewerBlockTest, BecomesAProxyThatSurvivesASaveUnchanged) {
+  const NewerCase& c = GetParam();
+  Bytes file;
+  ASSERT_EQ(odWriteDatabase(db.get(), file), eOk);
+  // The voice note's picture block: version 2 and its position (-10, 20, 0); its voice block:
+  // version 2 and 65535 seconds after the voice file's comment.
+  Bytes signature;
+  if (c.voiceBlock) {
+    signature = {'s', 0, 0x02, 0xff, 0xff};  // "...seconds" ends the comment
+  } else {
+    signature.push_back(2);
+    for (double v : {-10.0, 20.0, 0.0}) {
+      const Bytes d = doubleBytes(v);
+      signature.insert(signature.end(), d.begin(), d.end());
+    }
+  }
+  size_t at = findOnce(file, signature);
+  ASSERT_NE(at, std::string::npos);
+  if (c.voiceBlock) at += 2;
+  file[at] = 3;
+  fixCrc(file);
+
+  OdDbDatabasePtr pLoaded = odReadDatabase(file.data(), file.size());
+  ASSERT_FALSE(pLoaded.isNull());
+  std::vector<OdDbObjectId> model = entitiesOf(pLoaded.get(), pLoaded->getModelSpaceId());
+  ASSERT_EQ(model.size(), 2u);
+  OdDbProxyEntityPtr pProxy = OdDbProxyEntity::cast(model[1].openObject().get());
+  ASSERT_FALSE(pProxy.isNull()) << "the note with the newer block is a proxy";
+  EXPECT_EQ(pProxy->originalClassName(), OdString(c.className));
+  EXPECT_EQ(pProxy->proxyReason(), eMakeMeProxy);
+  pProxy.release();
+  EXPECT_FALSE(VQNotePictrue::cast(model[0].openObject().get()).isNull());
+
+  Bytes saved;
+  ASSERT_EQ(odWriteDatabase(pLoaded.get(), saved), eOk);
+  EXPECT_TRUE(saved == file) << "the drawing is written back unchanged";
+}
+
+// The same drawing opened by a viewer that has not loaded the module.
+class AttachWithoutModuleTest : public AttachDrawingFileTest {
+ protected:
+  void TearDown() override {
+    EXPECT_TRUE(loadNoteModule());  // later tests expect the module loaded
+    AttachDrawingFileTest::TearDown();
+  }
+};
+
+TEST_F(AttachWithoutModuleTest, NotesBecomeProxiesKeptByteForByte) {
+  const std::string path = tempPath("without_module");
+  ASSERT_EQ(odSaveDatabase(db.get(), OdString(path.c_str())), eOk);
+  Bytes original;
+  ASSERT_EQ(odWriteDatabase(db.get(), original), eOk);
+  vqHostCloseDatabase();
+  db.release();
+
+  ASSERT_TRUE(unloadNoteModule());
+  ASSERT_EQ(odrxFindClass(L"VQNotePictrue"), nullptr);
+  ASSERT_EQ(odrxFindClass(L"VQNoteVoice"), nullptr);
+
+  OdDbDatabasePtr pLoaded = vqHostOpenDatabase(OdString(path.c_str()));
+  ASSERT_FALSE(pLoaded.isNull());
+  std::vector<OdDbObjectId> model = entitiesOf(pLoaded.get(), pLoaded->getModelSpaceId());
+  ASSERT_EQ(model.size(), 2u);
+  const wchar_t* names[2] = {L"VQNotePictrue", L"VQNoteVoice"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    OdDbProxyEntityPtr pProxy = OdDbProxyEntity::cast(model[i].openObject(OdDb::kForWrite).get());
+    ASSERT_FALSE(pProxy.isNull());
+    EXPECT_EQ(pProxy->proxyReason(), eNotRegistered);
+    EXPECT_EQ(pProxy->originalClassName(), OdString(names[i]));
+    EXPECT_EQ(pProxy->classInfo().appName, OdString(L"\"VQNoteDbObject\""));
+    EXPECT_EQ(pProxy->proxyFlags(), 1);
+    EXPECT_NE(pProxy->transformBy(OdGeMatrix3d::translation(OdGeVector3d(1, 0, 0))), eOk);
+    OdGiRecorder rec;
+    pProxy->worldDraw(rec.worldDraw());
+    EXPECT_TRUE(rec.empty());
+  }
+  Bytes unchanged;
+  ASSERT_EQ(odWriteDatabase(pLoaded.get(), unchanged), eOk);
+  EXPECT_TRUE(unchanged == original);
+
+  // Erased without the module, saved, opened with it: the voice note is a note again.
+  {
+    OdDbObjectPtr pObj = model[0].openObject(OdDb::kForWrite);
+    ASSERT_FALSE(pObj.isNull());
+    EXPECT_EQ(pObj->erase(), eOk);
+  }
+  ASSERT_EQ(odSaveDatabase(pLoaded.get(), OdString(path.c_str())), eOk);
+  vqHostCloseDatabase();
+  pLoaded.release();
+  ASSERT_TRUE(loadNoteModule());
+  OdDbDatabasePtr pBack = vqHostOpenDatabase(OdString(path.c_str()));
+  std::remove(path.c_str());
+  std::vector<OdDbObjectId> back = entitiesOf(pBack.get(), pBack->getModelSpaceId());
+  ASSERT_EQ(back.size(), 1u);
+  OdSmartPtr<VQNoteVoice> pVoice = VQNoteVoice::cast(back[0].openObject().get());
+  ASSERT_FALSE(pVoice.isNull());
+  EXPECT_EQ(pVoice->GetSeconds(), 65535);
+  EXPECT_EQ(pVoice->GetVoiceFile(), OdString(L"voice/r\u00e9union.m4a"));
+}
+
+}  // namespace

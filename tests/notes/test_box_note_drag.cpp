@@ -1,0 +1,177 @@
+// Grip drags of the rectangle and ellipse notes through the host's grip engine and message loop
+// with the module's message filter installed, read back from the database note: corner and move
+// grips are the engine's own edit, the rotation grip's copy records the turn, the release
+// reaches the host as an Escape and the filter turns the database note exactly once.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+
+#include "DbDatabase.h"
+#include "Ge/GeMatrix3d.h"
+#include "GripEngine.h"
+#include "NoteMsgFilter.h"
+#include "box_note_support.h"
+
+namespace {
+
+using namespace boxtest;
+
+CPoint pixelOf(const OdGePoint3d& world) {
+  double px, py;
+  vqHostWorldToPixel(world, px, py);
+  return CPoint(static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)));
+}
+
+// A drag from a grip by a number of pixels (right and down), in the unit of the zoom: the
+// expected fields are in pixels of the view as well, taken from the frame (-50, 30), (50, -30).
+struct DragCase {
+  const char* name;
+  int grip;
+  std::vector<CPoint> steps;  // offsets from the grip, in pixels; the last is the release
+  OdGePoint3d start, end;     // in view pixels from the centre
+  double rotation;
+  GripEngine::Outcome outcome;
+};
+void PrintTo(const DragCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<DragCase> dragCases() {
+  using O = GripEngine::Outcome;
+  return {
+      {"TopLeftCorner", 0, {{4, 8}, {10, 20}}, {-40, 10, 0}, {50, -30, 0}, 0, O::kApplied},
+      {"BottomLeftCorner", 1, {{-10, 15}}, {-60, 30, 0}, {50, -45, 0}, 0, O::kApplied},
+      {"BottomRightCorner", 2, {{7, -3}}, {-50, 30, 0}, {57, -27, 0}, 0, O::kApplied},
+      // Across the opposite side: the corners are swapped back into place.
+      {"TopLeftAcrossTheFrame", 0, {{120, 0}}, {50, 30, 0}, {70, -30, 0}, 0, O::kApplied},
+      // Up by 40 pixels in three moves: a quarter turn about the centre.
+      {"RotationQuarterTurn",
+       4,
+       {{0, -10}, {0, -25}, {0, -40}},
+       {-30, -50, 0},
+       {30, 50, 0},
+       kPi / 2,
+       O::kCancelled},
+      // Down and to the left of the grip: the offset points at 225 degrees.
+      {"RotationThreeEighths",
+       4,
+       {{-5, 5}, {-30, 30}},
+       {40 * std::sqrt(2.0), 10 * std::sqrt(2.0), 0},
+       {-40 * std::sqrt(2.0), -10 * std::sqrt(2.0), 0},
+       5 * kPi / 4,
+       O::kCancelled},
+      {"Move", 5, {{12, 3}, {25, -5}}, {-25, 35, 0}, {75, -25, 0}, 0, O::kApplied},
+  };
+}
+
+class BoxDragTest : public NoteFixture,
+                    public ::testing::WithParamInterface<std::tuple<BoxKind, double, DragCase>> {
+ protected:
+  void SetUp() override {
+    NoteFixture::SetUp();
+    if (HasFatalFailure()) return;
+    zoom(upp());
+    VQNoteRectPtr pNote = makeBox(kind(), OdGePoint3d(-50 * upp(), 30 * upp(), 0),
+                                  OdGePoint3d(50 * upp(), -30 * upp(), 0));
+    pNote->SetID(L"drag-box");
+    noteId = add(pNote.get());
+    pNote.release();
+    handler = vqHostAddMessageHandler([this](const MSG& msg) { seen.push_back(msg); });
+  }
+  void TearDown() override {
+    vqHostRemoveMessageHandler(handler);
+    NoteFixture::TearDown();
+  }
+
+  const BoxKind& kind() const { return std::get<0>(GetParam()); }
+  double upp() const { return std::get<1>(GetParam()); }
+  const DragCase& drag() const { return std::get<2>(GetParam()); }
+
+  OdSmartPtr<VQNoteRect> open() const { return VQNoteRect::cast(noteId.openObject().get()); }
+
+  bool sawMessage(UINT message) const {
+    for (const MSG& m : seen)
+      if (m.message == message) return true;
+    return false;
+  }
+
+  OdDbObjectId noteId;
+  int handler = 0;
+  std::vector<MSG> seen;
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    KindsZoomsAndGrips, BoxDragTest,
+    ::testing::Combine(::testing::ValuesIn(boxKinds()), ::testing::Values(1.0, 2.0),
+                       ::testing::ValuesIn(dragCases())),
+    [](const ::testing::TestParamInfo<std::tuple<BoxKind, double, DragCase>>& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) == 1.0 ? "AtZoom1_" : "AtZoom2_") +
+             std::get<2>(info.param).name;
+    });
+
+TEST_P(BoxDragTest, DatabaseNoteEndsAsTheDragLeftIt) {
+  const DragCase& c = drag();
+  const double u = upp();
+  GripEngine engine;
+  OdArray<OdDbObjectId> ids;
+  ids.push_back(noteId);
+  engine.select(ids);
+  ASSERT_EQ(engine.grips().size(), 6u);
+  if (c.grip == 4) {
+    ASSERT_TRUE(pointsNear(OdGePoint3d(70 * u, 0, 0), engine.grips()[4].point))
+        << "20 pixels outside the middle of the right edge";
+  }
+  const CPoint grip = pixelOf(engine.grips()[c.grip].point);
+
+  MSG down = vqHostMouseMessage(WM_LBUTTONDOWN, grip.x, grip.y);
+  vqHostPumpMessage(down);
+  ASSERT_TRUE(engine.isDragging());
+  ASSERT_EQ(engine.hotGrip(), c.grip);
+  for (const CPoint& step : c.steps) {
+    MSG move = vqHostMouseMessage(WM_MOUSEMOVE, grip.x + step.x, grip.y + step.y);
+    vqHostPumpMessage(move);
+  }
+  EXPECT_EQ(engine.copiesMade(), static_cast<int>(c.steps.size()));
+  // Until the release, only the engine's copy has moved.
+  {
+    OdSmartPtr<VQNoteRect> pNote = open();
+    EXPECT_TRUE(pointsNear(OdGePoint3d(-50 * u, 30 * u, 0), startOf(pNote.get())));
+  }
+  const bool rotation = c.grip == 4;
+  EXPECT_EQ(g_stuMsgCallbackData.gripPending, rotation);
+  if (rotation) {
+    OdSmartPtr<VQNoteRect> pCopy = VQNoteRect::cast(engine.dragCopy().get());
+    ASSERT_FALSE(pCopy.isNull());
+    EXPECT_TRUE(pCopy->objectId().isNull()) << "the engine drags a copy in no database";
+    EXPECT_EQ(pCopy->isA(), kind().make()->isA()) << "a copy of the note's own class";
+    EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(L"drag-box"));
+  }
+
+  seen.clear();
+  const CPoint last = c.steps.back();
+  MSG up = vqHostMouseMessage(WM_LBUTTONUP, grip.x + last.x, grip.y + last.y);
+  vqHostPumpMessage(up);
+  EXPECT_FALSE(engine.isDragging());
+  EXPECT_EQ(engine.lastOutcome(), c.outcome);
+  if (rotation) {
+    EXPECT_EQ(up.message, static_cast<UINT>(WM_CHAR));
+    EXPECT_EQ(up.wParam, static_cast<WPARAM>(VK_ESCAPE));
+    EXPECT_FALSE(sawMessage(WM_LBUTTONUP)) << "the host saw an Escape, not the release";
+    ASSERT_EQ(vqHostPickFirst().size(), 1u);
+    EXPECT_EQ(vqHostPickFirst()[0], noteId) << "the note is selected again";
+  } else {
+    EXPECT_TRUE(sawMessage(WM_LBUTTONUP)) << "an ordinary release reaches the host";
+  }
+  EXPECT_FALSE(g_stuMsgCallbackData.gripPending);
+
+  // Read back from the database note: turned or moved exactly once.
+  OdSmartPtr<VQNoteRect> pNote = open();
+  ASSERT_FALSE(pNote.isNull());
+  EXPECT_TRUE(pointsNear(OdGePoint3d(c.start.x * u, c.start.y * u, 0), startOf(pNote.get()), 1e-9));
+  EXPECT_TRUE(pointsNear(OdGePoint3d(c.end.x * u, c.end.y * u, 0), endOf(pNote.get()), 1e-9));
+  EXPECT_NEAR(pNote->GetRotation(), c.rotation, 1e-12);
+}
+
+}  // namespace
