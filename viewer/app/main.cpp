@@ -131,6 +131,7 @@ OdUInt32 parseColour(const std::string& text) {
 }
 
 int fail(const std::string& message, int code) {
+  std::fflush(stdout);  // what was printed before the error comes before it
   std::fprintf(stderr, "vqnote: %s\n", vqOneLine(message).c_str());
   return code;
 }
