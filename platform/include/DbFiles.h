@@ -11,14 +11,20 @@
 //                    name; int32 DWG version, maintenance version, proxy flags, custom flags;
 //                    uint8 flags (1 = entity class)
 //   objects          uint32 count; per object: uint32 class index, uint64 handle, uint64 owner
-//                    handle, uint8 kind (0 layer, 1 block record, 2 entity, 3 other object),
-//                    uint32 byte count, the bytes that the object's dwgOutFields wrote
+//                    handle, uint8 kind (0 layer, 1 block record, 2 entity, 3 other object;
+//                    an entity's kind has 0x80 added when graphics follow, format 1.1),
+//                    uint32 byte count, the bytes that the object's dwgOutFields wrote;
+//                    then, with 0x80: uint32 byte count (1 or more), the entity's proxy
+//                    graphics (Gi/GiProxyGraphics.h)
 //   checksum         uint32 CRC-32 of everything before it
 // Layers come first, then block records, then each block's entities in block order, then other
 // objects, so that every owner precedes what it owns. The class entry and the record header
 // are each read and written by one walker in files.cpp, in the order above.
 // Erased objects are not saved. An object whose class is not registered, or whose reader
-// answers eMakeMeProxy, is loaded as a proxy (DbProxyEntity.h) and saved back byte for byte.
+// answers eMakeMeProxy, is loaded as a proxy (DbProxyEntity.h) and saved back byte for byte,
+// its graphics too. Every entity of a class that is not the platform's own is saved with the
+// graphics it draws at that moment (in the host's current view), so that a reader without its
+// class can still show it; a file without any graphics is written as format 1.0.
 //
 // Loading checks the file's size before reading it, holds it in memory once, and refuses
 // damaged input with OdError(eBadFileFormat) whose description says where it broke (offset,
@@ -37,8 +43,8 @@
 #include "OdString.h"
 #include "OdaCommon.h"
 
-// Current format version written by odSaveDatabase.
-enum { kOdVqdFormatMajor = 1, kOdVqdFormatMinor = 0 };
+// Current format version written by odSaveDatabase (1.0 when no entity has graphics).
+enum { kOdVqdFormatMajor = 1, kOdVqdFormatMinor = 1 };
 extern const OdUInt8 kOdVqdMagic[8];
 // Files larger than this are refused before they are read (drawing files and DXF).
 extern const size_t kOdMaxFileSize;

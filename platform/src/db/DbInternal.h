@@ -5,6 +5,7 @@
 #include "DbBlockTableRecord.h"
 #include "DbDatabase.h"
 #include "DbEntity.h"
+#include "DbFiler.h"
 #include "DbLayerTableRecord.h"
 #include "DbObject.h"
 #include "DbObjectId.h"
@@ -57,6 +58,12 @@ struct OdDbDatabaseAccess {
   // The object behind an ID without opening it (null when none).
   static OdDbObject* object(const OdDbObjectId& id);
 };
+
+// Whether an object is of one of the platform's own classes (always available to a reader).
+bool odIsPlatformClass(const OdDbObject* pObj);
+// The proxy graphics kept with an entity in drawing files and DXF: a proxy's own, what an
+// entity of a module's class draws now (the view in force), nothing for the platform's classes.
+OdBinaryData odEntityProxyGraphics(const OdDbEntity* pEnt);
 
 // Creates a platform object with one reference, adopted by the returned pointer.
 template <class T>

@@ -2,6 +2,9 @@
 #include "DbFiler.h"
 #include "DbInternal.h"
 #include "DbProxyEntity.h"
+#include "Gi/GiProxyGraphics.h"
+#include "Gi/GiWorldDraw.h"
+#include "OdError.h"
 #include "RxInit.h"
 
 ODRX_CONS_DEFINE_MEMBERS(OdDbProxyEntity, OdDbEntity, odDbCreate<OdDbProxyEntity>(), 0, 0, 0,
@@ -86,6 +89,14 @@ OdResult OdDbProxyEntity::subTransformBy(const OdGeMatrix3d&) {
   return eNotApplicable;
 }
 
+bool OdDbProxyEntity::subWorldDraw(OdGiWorldDraw* pWd) const {
+  assertReadEnabled();
+  if (!pWd || m_graphics.isEmpty()) return true;
+  odGiDrawProxyGraphics(m_graphics.getPtr(), m_graphics.length(), pWd->geometry(),
+                        pWd->subEntityTraits());
+  return true;
+}
+
 void OdDbProxyEntity::subList() const {
   OdDbEntity::subList();
   OdString line;
@@ -93,6 +104,10 @@ void OdDbProxyEntity::subList() const {
               m_class.appName.isEmpty() ? OD_T("no application") : m_class.appName.c_str(),
               unsigned(m_data.length()));
   odPrintConsole(line);
+  if (!m_graphics.isEmpty()) {
+    line.format(OD_T("    Drawn from %u bytes of saved graphics\n"), unsigned(m_graphics.length()));
+    odPrintConsole(line);
+  }
 }
 
 void OdDbProxyEntity::copyFrom(const OdRxObject* pSource) {
@@ -100,6 +115,31 @@ void OdDbProxyEntity::copyFrom(const OdRxObject* pSource) {
   if (!pSrc) throw OdError(eNotThatKindOfClass);
   OdDbEntity::copyFrom(pSource);
   copyProxyInfo(*pSrc);
+  m_graphics = pSrc->m_graphics;
+}
+
+// ---- proxy graphics of any entity -------------------------------------------------------------
+
+bool odIsPlatformClass(const OdDbObject* pObj) {
+  if (dynamic_cast<const OdDbProxyRecord*>(pObj)) return false;
+  OdRxClass* pClass = pObj ? pObj->isA() : nullptr;
+  return pClass && pClass->appName().isEmpty() && pClass->name().left(4) == OD_T("OdDb");
+}
+
+OdBinaryData odEntityProxyGraphics(const OdDbEntity* pEnt) {
+  if (!pEnt) return OdBinaryData();
+  if (const OdDbProxyEntity* pProxy = dynamic_cast<const OdDbProxyEntity*>(pEnt))
+    return pProxy->proxyGraphics();
+  // The platform's own entities are drawn by every reader of the file.
+  if (odIsPlatformClass(pEnt)) return OdBinaryData();
+  OdGiProxyGraphicsWriter writer;
+  try {
+    writer.draw(pEnt);
+  } catch (const OdError&) {
+    // An entity that cannot draw now is saved without graphics rather than not at all.
+    return OdBinaryData();
+  }
+  return writer.bytes();
 }
 
 // ---- proxy object -----------------------------------------------------------------------------
