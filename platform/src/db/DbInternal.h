@@ -25,6 +25,11 @@ class OdDbStub {
   OdDbDatabase* m_pDb;
   OdDbHandle m_handle;
   OdDbObject* m_pObject = nullptr;  // carries the database's reference to the object
+  // The proxy graphics an entity was loaded with, and its modification count then: while it
+  // is unchanged they are saved again as they were, so that a drawing written back is the
+  // same bytes whatever view it is saved in.
+  OdBinaryData m_loadedGraphics;
+  OdUInt64 m_loadedAt = 0;
 };
 
 struct OdDbObjectAccess {

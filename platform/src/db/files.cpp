@@ -217,8 +217,15 @@ void writeDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& out) {
   const ClassNumbers numbers{&classes};
   std::unordered_set<OdUInt32, ClassNumbers, ClassNumbers> classIndex(64, numbers, numbers);
   OdDbDwgMemoryFilerPtr pRecord = OdDbDwgMemoryFiler::createObject(pDb);
-  // A drawing without graphics keeps the 1.0 layout, which older readers know.
+  // The graphics first, then the records. A drawing without graphics keeps the 1.0 layout, which older readers know.
   bool anyGraphics = false;
+  for (PendingRecord& rec : records) {
+    if (rec.kind != kEntity) continue;
+    OdDbObjectPtr pObj = rec.id.openObject(OdDb::kForRead);
+    if (pObj.isNull()) continue;  // reported below
+    rec.graphics = odEntityProxyGraphics(static_cast<const OdDbEntity*>(pObj.get()));
+    if (!rec.graphics.isEmpty()) anyGraphics = true;
+  }
   for (PendingRecord& rec : records) {
     OdDbObjectPtr pObj = rec.id.openObject(OdDb::kForRead);
     if (pObj.isNull())
@@ -248,9 +255,6 @@ void writeDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& out) {
       throw OdDbSaveFailure(res, odObjectFailureText(rec.id.handle(), info.className, why));
     }
     rec.bytes = pRecord->bytes();
-    if (rec.kind == kEntity)
-      rec.graphics = odEntityProxyGraphics(static_cast<const OdDbEntity*>(pObj.get()));
-    if (!rec.graphics.isEmpty()) anyGraphics = true;
   }
 
   OdDbDwgMemoryFilerPtr pBody = OdDbDwgMemoryFiler::createObject(pDb);
@@ -337,6 +341,8 @@ class Loader {
   // The graphics part of the record being read (empty when it has none).
   const OdUInt8* m_graphics = nullptr;
   OdUInt32 m_graphicsSize = 0;
+  // Entities that keep their loaded graphics: their count is taken once every object is closed.
+  std::vector<OdDbStub*> m_keptGraphics;
 
   const OdUInt8* m_data;
   size_t m_size;
@@ -518,6 +524,13 @@ OdDbDatabasePtr Loader::load() {
           damaged(where + OD_T(": owner ") + hex(owner) + OD_T(" is not a block record before it"),
                   at);
         id = OdDbDatabaseAccess::addEntity(pDb, pEnt, ownerId, handle);
+        // An entity of a loaded class keeps its graphics for saving it unchanged.
+        if (m_graphicsSize && !id.isNull() && !dynamic_cast<OdDbProxyEntity*>(pEnt)) {
+          OdDbStub* pStub = OdDbObjectAccess::stub(pEnt);
+          pStub->m_loadedGraphics.resize(m_graphicsSize);
+          std::memcpy(pStub->m_loadedGraphics.asArrayPtr(), m_graphics, m_graphicsSize);
+          m_keptGraphics.push_back(pStub);
+        }
         break;
       }
       default: {
@@ -545,6 +558,8 @@ OdDbDatabasePtr Loader::load() {
         OD_T("the header names no valid model space, paper space, current space or layer \"0\""),
         headerAt);
   if (handseed > pDb->handseed()) OdDbDatabaseAccess::setHandseed(pDb, handseed);
+  for (OdDbStub* pStub : m_keptGraphics)
+    if (pStub->m_pObject) pStub->m_loadedAt = pStub->m_pObject->modificationCount();
   m_f->setDatabase(nullptr);
   return m_pDb;
 }

@@ -132,9 +132,22 @@ OdBinaryData odEntityProxyGraphics(const OdDbEntity* pEnt) {
     return pProxy->proxyGraphics();
   // The platform's own entities are drawn by every reader of the file.
   if (odIsPlatformClass(pEnt)) return OdBinaryData();
+  const OdDbStub* pStub = OdDbObjectAccess::stub(pEnt);
+  if (pStub && !pStub->m_loadedGraphics.isEmpty() && pStub->m_loadedAt == pEnt->modificationCount())
+    return pStub->m_loadedGraphics;
+  // A copy draws, so that saving leaves the entity as it was (drawing may refresh what it
+  // keeps from the view); the entity itself draws when its class makes no copies.
+  OdRxObjectPtr pCopy;
+  try {
+    pCopy = pEnt->isA()->create();
+    if (!pCopy.isNull()) pCopy->copyFrom(pEnt);
+  } catch (const OdError&) {
+    pCopy = nullptr;
+  }
+  const OdDbEntity* pDrawn = pCopy.isNull() ? nullptr : dynamic_cast<const OdDbEntity*>(pCopy.get());
   OdGiProxyGraphicsWriter writer;
   try {
-    writer.draw(pEnt);
+    writer.draw(pDrawn ? pDrawn : pEnt);
   } catch (const OdError&) {
     // An entity that cannot draw now is saved without graphics rather than not at all.
     return OdBinaryData();
