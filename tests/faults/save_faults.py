@@ -66,20 +66,24 @@ def enlarge(data, copies):
     records = []
     for _ in range(n_objects):
         cls, handle, owner, kind, size = struct.unpack_from("<IQQBI", data, p)
-        records.append([cls, handle, owner, kind, data[p + 25:p + 25 + size]])
-        p += 25 + size
+        end = p + 25 + size
+        tail = end
+        if kind & 0x80:  # an entity's graphics follow its bytes: kept with the record
+            tail += 4 + struct.unpack_from("<I", data, end)[0]
+        records.append([cls, handle, owner, kind, data[p + 25:end], data[end:tail]])
+        p = tail
     out = []
     for rec in records:
         out.append(rec)
-        if rec[3] == 2 and names[rec[0]] == "OdDbPolyline":
+        if rec[3] & 0x7F == 2 and names[rec[0]] == "OdDbPolyline":
             for _ in range(copies):
-                out.append([rec[0], handseed, rec[2], rec[3], rec[4]])
+                out.append([rec[0], handseed, rec[2], rec[3], rec[4], rec[5]])
                 handseed += 1
     body = bytearray(data[:objects_at])
     struct.pack_into("<Q", body, header_at, handseed)
     body += struct.pack("<I", len(out))
-    for cls, handle, owner, kind, rec in out:
-        body += struct.pack("<IQQBI", cls, handle, owner, kind, len(rec)) + rec
+    for cls, handle, owner, kind, rec, tail in out:
+        body += struct.pack("<IQQBI", cls, handle, owner, kind, len(rec)) + rec + tail
     return bytes(body) + struct.pack("<I", zlib.crc32(bytes(body)) & 0xFFFFFFFF)
 
 

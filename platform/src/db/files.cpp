@@ -207,7 +207,8 @@ void writeDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& out) {
   const OdDbObjectIdArray blocks = pDb->blockIds();
   for (const OdDbObjectId& id : blocks) records.push_back({id, kBlockRecord, 0, {}, {}});
   for (const OdDbObjectId& blockId : blocks)
-    for (const OdDbObjectId& id : pDb->entityIds(blockId)) records.push_back({id, kEntity, 0, {}, {}});
+    for (const OdDbObjectId& id : pDb->entityIds(blockId))
+      records.push_back({id, kEntity, 0, {}, {}});
   for (const OdDbObjectId& id : OdDbDatabaseAccess::otherObjects(pDb))
     if (!id.isErased()) records.push_back({id, kOtherObject, 0, {}, {}});
 
@@ -217,15 +218,8 @@ void writeDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& out) {
   const ClassNumbers numbers{&classes};
   std::unordered_set<OdUInt32, ClassNumbers, ClassNumbers> classIndex(64, numbers, numbers);
   OdDbDwgMemoryFilerPtr pRecord = OdDbDwgMemoryFiler::createObject(pDb);
-  // The graphics first, then the records. A drawing without graphics keeps the 1.0 layout, which older readers know.
+  // A drawing without graphics keeps the 1.0 layout, which older readers know.
   bool anyGraphics = false;
-  for (PendingRecord& rec : records) {
-    if (rec.kind != kEntity) continue;
-    OdDbObjectPtr pObj = rec.id.openObject(OdDb::kForRead);
-    if (pObj.isNull()) continue;  // reported below
-    rec.graphics = odEntityProxyGraphics(static_cast<const OdDbEntity*>(pObj.get()));
-    if (!rec.graphics.isEmpty()) anyGraphics = true;
-  }
   for (PendingRecord& rec : records) {
     OdDbObjectPtr pObj = rec.id.openObject(OdDb::kForRead);
     if (pObj.isNull())
@@ -255,6 +249,9 @@ void writeDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& out) {
       throw OdDbSaveFailure(res, odObjectFailureText(rec.id.handle(), info.className, why));
     }
     rec.bytes = pRecord->bytes();
+    if (rec.kind == kEntity)
+      rec.graphics = odEntityProxyGraphics(static_cast<const OdDbEntity*>(pObj.get()), rec.bytes);
+    if (!rec.graphics.isEmpty()) anyGraphics = true;
   }
 
   OdDbDwgMemoryFilerPtr pBody = OdDbDwgMemoryFiler::createObject(pDb);
@@ -341,8 +338,6 @@ class Loader {
   // The graphics part of the record being read (empty when it has none).
   const OdUInt8* m_graphics = nullptr;
   OdUInt32 m_graphicsSize = 0;
-  // Entities that keep their loaded graphics: their count is taken once every object is closed.
-  std::vector<OdDbStub*> m_keptGraphics;
 
   const OdUInt8* m_data;
   size_t m_size;
@@ -529,7 +524,7 @@ OdDbDatabasePtr Loader::load() {
           OdDbStub* pStub = OdDbObjectAccess::stub(pEnt);
           pStub->m_loadedGraphics.resize(m_graphicsSize);
           std::memcpy(pStub->m_loadedGraphics.asArrayPtr(), m_graphics, m_graphicsSize);
-          m_keptGraphics.push_back(pStub);
+          pStub->m_loadedDigest = odRecordDigest(bytes, size);
         }
         break;
       }
@@ -558,8 +553,6 @@ OdDbDatabasePtr Loader::load() {
         OD_T("the header names no valid model space, paper space, current space or layer \"0\""),
         headerAt);
   if (handseed > pDb->handseed()) OdDbDatabaseAccess::setHandseed(pDb, handseed);
-  for (OdDbStub* pStub : m_keptGraphics)
-    if (pStub->m_pObject) pStub->m_loadedAt = pStub->m_pObject->modificationCount();
   m_f->setDatabase(nullptr);
   return m_pDb;
 }

@@ -126,14 +126,21 @@ bool odIsPlatformClass(const OdDbObject* pObj) {
   return pClass && pClass->appName().isEmpty() && pClass->name().left(4) == OD_T("OdDb");
 }
 
-OdBinaryData odEntityProxyGraphics(const OdDbEntity* pEnt) {
+OdUInt64 odRecordDigest(const OdUInt8* data, size_t size) {
+  OdUInt64 h = 14695981039346656037ull;
+  for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
+  return h ^ size;
+}
+
+OdBinaryData odEntityProxyGraphics(const OdDbEntity* pEnt, const OdBinaryData& record) {
   if (!pEnt) return OdBinaryData();
   if (const OdDbProxyEntity* pProxy = dynamic_cast<const OdDbProxyEntity*>(pEnt))
     return pProxy->proxyGraphics();
   // The platform's own entities are drawn by every reader of the file.
   if (odIsPlatformClass(pEnt)) return OdBinaryData();
   const OdDbStub* pStub = OdDbObjectAccess::stub(pEnt);
-  if (pStub && !pStub->m_loadedGraphics.isEmpty() && pStub->m_loadedAt == pEnt->modificationCount())
+  if (pStub && !pStub->m_loadedGraphics.isEmpty() &&
+      pStub->m_loadedDigest == odRecordDigest(record.getPtr(), record.length()))
     return pStub->m_loadedGraphics;
   // A copy draws, so that saving leaves the entity as it was (drawing may refresh what it
   // keeps from the view); the entity itself draws when its class makes no copies.
@@ -144,7 +151,8 @@ OdBinaryData odEntityProxyGraphics(const OdDbEntity* pEnt) {
   } catch (const OdError&) {
     pCopy = nullptr;
   }
-  const OdDbEntity* pDrawn = pCopy.isNull() ? nullptr : dynamic_cast<const OdDbEntity*>(pCopy.get());
+  const OdDbEntity* pDrawn =
+      pCopy.isNull() ? nullptr : dynamic_cast<const OdDbEntity*>(pCopy.get());
   OdGiProxyGraphicsWriter writer;
   try {
     writer.draw(pDrawn ? pDrawn : pEnt);

@@ -99,9 +99,12 @@ class BitReader {
         const OdUInt16 hi = byte();
         return static_cast<OdInt16>(OdUInt16(lo | (hi << 8)));
       }
-      case 1: return byte();
-      case 2: return 0;
-      default: return 256;
+      case 1:
+        return byte();
+      case 2:
+        return 0;
+      default:
+        return 256;
     }
   }
   OdUInt32 bitLong() {
@@ -111,24 +114,34 @@ class BitReader {
         for (int i = 0; i < 4; ++i) v |= OdUInt32(byte()) << (8 * i);
         return v;
       }
-      case 1: return byte();
-      case 2: return 0;
-      default: m_ok = false; return 0;
+      case 1:
+        return byte();
+      case 2:
+        return 0;
+      default:
+        m_ok = false;
+        return 0;
     }
   }
   double bitDouble() {
     switch (bits(2)) {
-      case 0: return rawDouble();
-      case 1: return 1.0;
-      case 2: return 0.0;
-      default: m_ok = false; return 0.0;
+      case 0:
+        return rawDouble();
+      case 1:
+        return 1.0;
+      case 2:
+        return 0.0;
+      default:
+        m_ok = false;
+        return 0.0;
     }
   }
   double defaultDouble(double def) {
     OdUInt8 b[8];
     std::memcpy(b, &def, 8);
     switch (bits(2)) {
-      case 0: return def;
+      case 0:
+        return def;
       case 1:
         for (int i = 0; i < 4; ++i) b[i] = byte();
         break;
@@ -137,7 +150,8 @@ class BitReader {
         b[5] = byte();
         for (int i = 0; i < 4; ++i) b[i] = byte();
         break;
-      default: return rawDouble();
+      default:
+        return rawDouble();
     }
     double v;
     std::memcpy(&v, b, 8);
@@ -586,7 +600,8 @@ class Decoder {
         }
         return true;
       }
-      case kOdGiProxyLwPolyline: return lwpolyline();
+      case kOdGiProxyLwPolyline:
+        return lwpolyline();
       case kOdGiProxyText: {
         const OdGePoint3d pos = p();
         const OdGeVector3d n = v();
