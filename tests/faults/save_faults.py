@@ -238,10 +238,11 @@ def two_editors(a, b, base, work, rounds, rng, only_a, only_b, both):
         for d, (code, err) in codes.items():
             if code != 0 and LOCKED not in err:
                 fail("editors round %d: a drag failed for another reason: %s" % (i, err.strip()))
-        want = both if ok_a and ok_b else only_a if ok_a else only_b if ok_b else None
-        if want is None:
-            want = read(base)
-        if now != want:
+        # Both saved: the second applied its drag on top of the first, in either order.
+        wants = both if ok_a and ok_b else (only_a,) if ok_a else (only_b,) if ok_b else None
+        if wants is None:
+            wants = (read(base),)
+        if now not in wants:
             fail("editors round %d: an edit was lost (exits %d and %d)"
                  % (i, codes[a][0], codes[b][0]))
         if leftovers(work, "shared.vqd"):
@@ -316,9 +317,11 @@ def main():
         # Two editors of the big drawing, whose saves take long enough to overlap.
         only_a = new_big
         only_b = expected_after([b], big, work)
-        both = expected_after([a, b], big, work)
-        if expected_after([b, a], big, work) != both:
-            sys.exit("setup: the two drags do not commute")
+        # The two orders differ in the graphics saved with the note dragged second: each save
+        # draws what changed in the view of its own drag.
+        both = (expected_after([a, b], big, work), expected_after([b, a], big, work))
+        if expected_after([a, b], big, work) != both[0]:
+            sys.exit("setup: the same two drags save different bytes twice")
         two_editors(a, b, big, work, opts.editors, rng, only_a, only_b, both)
     finally:
         shutil.rmtree(work, ignore_errors=True)
