@@ -447,8 +447,11 @@ OdDbDatabasePtr Loader::load() {
     if (classIdx >= nClasses) damaged(field + OD_T(": class index out of range"), at);
     if (handle == 0) damaged(field + OD_T(": null handle"), at);
     if (kind > kOtherObject) damaged(field + OD_T(": unknown object kind"), at);
+
     if (hasGraphics && (minor < 1 || kind != kEntity))
-      damaged(field + OD_T(": graphics on a record that cannot have them"), at);
+      damaged(field + OD_T(" (class ") + classes[classIdx].info.className +
+                  OD_T("): graphics on a record that cannot have them"),
+              at);
     if (size > m_f->bytesLeft()) {
       OdString what;
       what.format(OD_T("%ls (class %ls, handle %ls): %u bytes announced, %u left in the file"),
