@@ -36,6 +36,7 @@
 // is refused, not replaced; a file locked by another process (OdDbFileLock) is waited for.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,11 +50,26 @@ extern const OdUInt8 kOdVqdMagic[8];
 // Files larger than this are refused before they are read (drawing files and DXF).
 extern const size_t kOdMaxFileSize;
 
+// How the DXF writer gives entities of classes that are not the platform's own. By default
+// each is written as its own type with its proxy graphics (group 92 byte count, 310 chunks),
+// which readers that know proxy graphics draw. Exploded, each becomes the standard entities its
+// graphics hold (LWPOLYLINE with widths and bulges, HATCH solid fills, TEXT, CIRCLE, ARC) on
+// the entity's layer, every one with extended data of the application "VQPROXY" (registered
+// in the APPID table): 1000 class name, 1000 label, 1005 handle of the entity.
+struct OdDxfWriteOptions {
+  bool explode = false;
+  // The label the extended data gives (a note's id); empty when not set.
+  std::function<OdString(const OdDbEntity*)> entityLabel;
+};
+extern const OdChar kOdDxfProxyAppName[];
+
 // Whole files.
 OdResult odSaveDatabase(OdDbDatabase* pDb, const OdString& path);
 OdDbDatabasePtr odLoadDatabase(const OdString& path);
-// DXF text (HEADER, CLASSES, TABLES, BLOCKS, ENTITIES sections), written the same safe way.
+// DXF text (HEADER with the extents, CLASSES, TABLES with VPORT, LTYPE, LAYER, STYLE, APPID and
+// BLOCK_RECORD, BLOCKS, ENTITIES, OBJECTS), written the same safe way.
 OdResult odSaveDxf(OdDbDatabase* pDb, const OdString& path);
+OdResult odSaveDxf(OdDbDatabase* pDb, const OdString& path, const OdDxfWriteOptions& options);
 // Reads a DXF file: layers, blocks and the entities of registered classes. Entities of other
 // classes, those that cannot read themselves and those that cannot be placed (in a BLOCK
 // without a usable name) are consumed and skipped: their number goes to *pSkipped and one
@@ -71,6 +87,8 @@ OdResult odWriteDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& bytes,
 OdDbDatabasePtr odReadDatabase(const OdUInt8* data, size_t size,
                                const OdString& sourceName = OD_T("<memory>"));
 OdResult odWriteDxf(OdDbDatabase* pDb, std::string& text, OdString* pError = nullptr);
+OdResult odWriteDxf(OdDbDatabase* pDb, std::string& text, OdString* pError,
+                    const OdDxfWriteOptions& options);
 OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped = nullptr,
                           const OdString& sourceName = OD_T("<memory>"),
                           std::vector<OdString>* pWarnings = nullptr);

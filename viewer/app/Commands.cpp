@@ -218,7 +218,8 @@ int vqList(const std::string& file, const VqModuleChoice& module) {
   return kExitOk;
 }
 
-int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice& module) {
+int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice& module,
+          bool explode) {
   const bool toStdout = vqIsStandardOutput(out);
   if (!toStdout) {
     vqCheckOutputIsNoDirectory(out);
@@ -226,18 +227,23 @@ int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice&
   }
   VqSession session(sessionOptions(module));
   OdDbDatabase* pDb = session.openDrawing(file);
+  OdDxfWriteOptions options;
+  options.explode = explode;
+  options.entityLabel = [&session](const OdDbEntity* pEnt) { return session.noteId(pEnt); };
   if (toStdout) {
     std::string text;
     OdString why;
-    if (odWriteDxf(pDb, text, &why) != eOk)
+    if (odWriteDxf(pDb, text, &why, options) != eOk)
       throw VqCommandError("cannot write DXF: " + narrow(why));
     vqWriteOutput(out, text);
-  } else if (odSaveDxf(pDb, vqPlatformPath(out)) != eOk) {
+  } else if (odSaveDxf(pDb, vqPlatformPath(out), options) != eOk) {
     throw vqFileError("write", out, narrow(odLastSaveError()));
   }
   vqStatus("wrote " + out +
-           ". Notes keep only their class markers in DXF: their geometry and data "
-           "stay in the drawing file.");
+           (explode ? ". Notes are written as standard entities (lines, fills, texts) with their "
+                      "class and id as extended data: their data stays in the drawing file."
+                    : ". Notes are written with their graphics, which DXF readers that know "
+                      "proxy graphics draw; their data stays in the drawing file."));
   return kExitOk;
 }
 
