@@ -63,6 +63,11 @@ struct OdDxfWriteOptions {
 };
 extern const OdChar kOdDxfProxyAppName[];
 
+// The label saved with the proxy graphics of an entity of a module's class (a note's id), so
+// that a reader without the class can still name it (OdDbProxyEntity::proxyLabel). Set by the
+// application that knows its entities; none by default. Not thread-safe: set it at start-up.
+void odSetProxyLabelFunction(std::function<OdString(const OdDbEntity*)> label);
+
 // Whole files.
 OdResult odSaveDatabase(OdDbDatabase* pDb, const OdString& path);
 OdDbDatabasePtr odLoadDatabase(const OdString& path);

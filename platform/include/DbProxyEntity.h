@@ -96,6 +96,8 @@ class OdDbProxyEntity : public OdDbEntity, public OdDbProxyRecord {
   // The graphics saved with the record, exactly as read; written back with it.
   const OdBinaryData& proxyGraphics() const { return m_graphics; }
   void setProxyGraphics(const OdBinaryData& graphics) { m_graphics = graphics; }
+  // The label the graphics carry (a note's id; empty when none).
+  OdString proxyLabel() const;
 
  protected:
   // Draws the kept graphics, in the colours they give (a stream that does not decode draws

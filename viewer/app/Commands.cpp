@@ -13,6 +13,7 @@
 #include "DbEntity.h"
 #include "DbFiler.h"
 #include "DbFiles.h"
+#include "DbProxyEntity.h"
 #include "DemoPlan.h"
 #include "Errors.h"
 #include "Files.h"
@@ -51,9 +52,13 @@ VqSessionOptions sessionOptions(const VqModuleChoice& module) {
 
 std::string noteTitle(const VqSession& session, const OdDbEntity* pEnt, const OdDbObjectId& id) {
   const std::string cls = narrow(VqSession::className(pEnt));
-  if (VqSession::isProxy(pEnt))
+  if (VqSession::isProxy(pEnt)) {
+    const OdString label = static_cast<const OdDbProxyEntity*>(pEnt)->proxyLabel();
     return "proxy of " + cls + " (handle " + VqSession::handleText(id) +
-           "): its module is not loaded, the note keeps its data unread and can only be erased";
+           (label.isEmpty() ? std::string() : ", id \"" + narrow(label) + "\"") +
+           "): its module is not loaded, the note keeps its data unread, draws as it was saved "
+           "and can only be erased";
+  }
   return "\"" + narrow(session.noteId(pEnt)) + "\" " + cls + " (handle " +
          VqSession::handleText(id) + ")";
 }

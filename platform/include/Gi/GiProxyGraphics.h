@@ -23,6 +23,8 @@
 //                     the bits are padded with zeros to whole bytes
 //     36 text         3d position, 3d normal, 3d direction, double height, width factor and
 //                     oblique angle, the text in UTF-16 ending in two zero bytes
+//     1000 label      the text that names the entity (a note's id), UTF-16 ending in two zero
+//                     bytes; not drawn (readers skip types they do not know)
 //   Every command is padded with zeros to a multiple of 4 bytes.
 // Several loops of one region (polyPolygon) become one polygon that visits every loop from the
 // first loop's first point and comes back the same way, which fills the same by the even-odd
@@ -43,7 +45,8 @@ enum OdGiProxyCommand : OdUInt32 {
   kOdGiProxyFill = 20,
   kOdGiProxyLineWeight = 23,
   kOdGiProxyLwPolyline = 33,
-  kOdGiProxyText = 36
+  kOdGiProxyText = 36,
+  kOdGiProxyLabel = 1000
 };
 
 // A draw context that encodes every primitive it is given, with the colour, fill and line
@@ -57,8 +60,10 @@ class OdGiProxyGraphicsWriter : public OdGiBaseContext {
   explicit OdGiProxyGraphicsWriter(const OdGiViewParams& view = OdGiViewParams());
   ~OdGiProxyGraphicsWriter() override;
 
-  // The whole stream so far: empty when nothing was drawn.
+  // The whole stream so far: empty when nothing was drawn or labelled.
   OdBinaryData bytes() const;
+  // Adds the label command (at the point of the stream where it is called).
+  void label(const OdString& text);
   OdUInt32 commandCount() const { return m_count; }
 
   void circle(const OdGePoint3d& center, double radius, const OdGeVector3d& normal) override;
@@ -93,6 +98,9 @@ class OdGiProxyGraphicsWriter : public OdGiBaseContext {
 // Checks a whole stream: eOk, or eBadFileFormat with *pWhy saying which command broke and how.
 // An empty stream is valid (nothing drawn).
 OdResult odGiCheckProxyGraphics(const OdUInt8* data, size_t size, OdString* pWhy = nullptr);
+
+// The label of a valid stream (empty when it has none or is not valid).
+OdString odGiProxyGraphicsLabel(const OdUInt8* data, size_t size);
 
 // Draws a stream that odGiCheckProxyGraphics accepted: every shape goes to geometry with the
 // colour, fill and line weight the stream sets in traits. A stream that is not valid draws

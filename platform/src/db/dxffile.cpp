@@ -290,7 +290,8 @@ bool writeExploded(OdDbDxfTextWriter* w, const OdDbObjectId& id, OdDbHandle& nex
   const OdDbProxyEntity* pProxy = dynamic_cast<const OdDbProxyEntity*>(pEnt);
   const OdString className =
       pProxy ? pProxy->originalClassName() : (pEnt->isA() ? pEnt->isA()->name() : OdString());
-  const OdString label = options.entityLabel ? options.entityLabel(pEnt) : OdString();
+  OdString label = options.entityLabel ? options.entityLabel(pEnt) : OdString();
+  if (label.isEmpty()) label = odGiProxyGraphicsLabel(graphics.getPtr(), graphics.length());
   ExplodeWriter ex(w, nextHandle, pEnt->ownerId(), pEnt->layer(), className, label, id.handle());
   ex.setColor(pEnt->colorIndex());
   odGiDrawProxyGraphics(graphics.getPtr(), graphics.length(), ex, ex);

@@ -1,5 +1,6 @@
 // Proxies of objects whose class is not available.
 #include "DbFiler.h"
+#include "DbFiles.h"
 #include "DbInternal.h"
 #include "DbProxyEntity.h"
 #include "Gi/GiProxyGraphics.h"
@@ -97,6 +98,10 @@ bool OdDbProxyEntity::subWorldDraw(OdGiWorldDraw* pWd) const {
   return true;
 }
 
+OdString OdDbProxyEntity::proxyLabel() const {
+  return odGiProxyGraphicsLabel(m_graphics.getPtr(), m_graphics.length());
+}
+
 void OdDbProxyEntity::subList() const {
   OdDbEntity::subList();
   OdString line;
@@ -106,6 +111,11 @@ void OdDbProxyEntity::subList() const {
   odPrintConsole(line);
   if (!m_graphics.isEmpty()) {
     line.format(OD_T("    Drawn from %u bytes of saved graphics\n"), unsigned(m_graphics.length()));
+    odPrintConsole(line);
+  }
+  const OdString label = proxyLabel();
+  if (!label.isEmpty()) {
+    line.format(OD_T("    Label: \"%ls\"\n"), label.c_str());
     odPrintConsole(line);
   }
 }
@@ -119,6 +129,17 @@ void OdDbProxyEntity::copyFrom(const OdRxObject* pSource) {
 }
 
 // ---- proxy graphics of any entity -------------------------------------------------------------
+
+namespace {
+std::function<OdString(const OdDbEntity*)>& labelFunction() {
+  static std::function<OdString(const OdDbEntity*)> f;
+  return f;
+}
+}  // namespace
+
+void odSetProxyLabelFunction(std::function<OdString(const OdDbEntity*)> label) {
+  labelFunction() = std::move(label);
+}
 
 bool odIsPlatformClass(const OdDbObject* pObj) {
   if (dynamic_cast<const OdDbProxyRecord*>(pObj)) return false;
@@ -155,6 +176,8 @@ OdBinaryData odEntityProxyGraphics(const OdDbEntity* pEnt, const OdBinaryData& r
       pCopy.isNull() ? nullptr : dynamic_cast<const OdDbEntity*>(pCopy.get());
   OdGiProxyGraphicsWriter writer;
   try {
+    const OdString label = labelFunction() ? labelFunction()(pEnt) : OdString();
+    if (!label.isEmpty()) writer.label(label);
     writer.draw(pDrawn ? pDrawn : pEnt);
   } catch (const OdError&) {
     // An entity that cannot draw now is saved without graphics rather than not at all.

@@ -402,18 +402,13 @@ void OdGiProxyGraphicsWriter::pline(const OdGiPolyline& pl, OdUInt32 fromIndex, 
   finish(c);
 }
 
-void OdGiProxyGraphicsWriter::text(const OdGePoint3d& position, const OdGeVector3d& normal,
-                                   const OdGeVector3d& direction, double height, double width,
-                                   double oblique, const OdString& msg) {
-  beginShape(false);
-  Command c(kOdGiProxyText);
-  c.p(position).v(normal).v(direction).d(height).d(width).d(oblique);
-  std::vector<OdUInt8>& b = c.bytes();
+namespace {
+void appendUtf16(std::vector<OdUInt8>& b, const OdString& text) {
   const auto unit = [&b](OdUInt32 u) {
     b.push_back(OdUInt8(u & 0xFF));
     b.push_back(OdUInt8(u >> 8));
   };
-  for (const OdChar* s = msg.c_str(); *s; ++s) {
+  for (const OdChar* s = text.c_str(); *s; ++s) {
     OdUInt32 ch = static_cast<OdUInt32>(*s);
     if (ch == 0 || ch > 0x10FFFF) ch = 0xFFFD;
     if (ch >= 0x10000) {
@@ -425,6 +420,22 @@ void OdGiProxyGraphicsWriter::text(const OdGePoint3d& position, const OdGeVector
     }
   }
   unit(0);
+}
+}  // namespace
+
+void OdGiProxyGraphicsWriter::label(const OdString& text) {
+  Command c(kOdGiProxyLabel);
+  appendUtf16(c.bytes(), text);
+  finish(c);
+}
+
+void OdGiProxyGraphicsWriter::text(const OdGePoint3d& position, const OdGeVector3d& normal,
+                                   const OdGeVector3d& direction, double height, double width,
+                                   double oblique, const OdString& msg) {
+  beginShape(false);
+  Command c(kOdGiProxyText);
+  c.p(position).v(normal).v(direction).d(height).d(width).d(oblique);
+  appendUtf16(c.bytes(), msg);
   finish(c);
 }
 
@@ -476,6 +487,7 @@ class Decoder {
     return true;
   }
   const OdString& why() const { return m_why; }
+  const OdString& label() const { return m_label; }
 
  private:
   bool fail(const OdString& w) {
@@ -608,33 +620,44 @@ class Decoder {
         const OdGeVector3d dir = v();
         const double h = d(), w = d(), obl = d();
         if (!checked()) return false;
-        std::wstring text;
-        bool ended = false;
-        while (m_end - m_p >= 2) {
-          OdUInt32 u = OdUInt32(m_p[0]) | (OdUInt32(m_p[1]) << 8);
-          m_p += 2;
-          if (u == 0) {
-            ended = true;
-            break;
-          }
-          if (u >= 0xD800 && u < 0xDC00 && m_end - m_p >= 2) {
-            const OdUInt32 lo = OdUInt32(m_p[0]) | (OdUInt32(m_p[1]) << 8);
-            if (lo >= 0xDC00 && lo < 0xE000) {
-              m_p += 2;
-              u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
-            }
-          }
-          text += static_cast<wchar_t>(u);
-        }
-        if (!ended) return failAt(OD_T("the text has no end"));
+        OdString text;
+        if (!utf16(text)) return failAt(OD_T("the text has no end"));
         setFill();
-        if (m_pGeom) m_pGeom->text(pos, n, dir, h, w, obl, OdString(text.c_str()));
+        if (m_pGeom) m_pGeom->text(pos, n, dir, h, w, obl, text);
+        return true;
+      }
+      case kOdGiProxyLabel: {
+        OdString text;
+        if (!utf16(text)) return failAt(OD_T("the label has no end"));
+        m_label = text;
         return true;
       }
       default:
         // Other commands (extents, markers, matrices, ...) are skipped by their size.
         return true;
     }
+  }
+
+  // Reads UTF-16 text up to its two zero bytes; false when it has no end.
+  bool utf16(OdString& out) {
+    std::wstring text;
+    while (m_end - m_p >= 2) {
+      OdUInt32 u = OdUInt32(m_p[0]) | (OdUInt32(m_p[1]) << 8);
+      m_p += 2;
+      if (u == 0) {
+        out = OdString(text.c_str());
+        return true;
+      }
+      if (u >= 0xD800 && u < 0xDC00 && m_end - m_p >= 2) {
+        const OdUInt32 lo = OdUInt32(m_p[0]) | (OdUInt32(m_p[1]) << 8);
+        if (lo >= 0xDC00 && lo < 0xE000) {
+          m_p += 2;
+          u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+        }
+      }
+      text += static_cast<wchar_t>(u);
+    }
+    return false;
   }
 
   bool lwpolyline() {
@@ -710,6 +733,7 @@ class Decoder {
   bool m_notFinite = false;
   bool m_fill = false;
   OdString m_why;
+  OdString m_label;
 };
 
 }  // namespace
@@ -719,6 +743,11 @@ OdResult odGiCheckProxyGraphics(const OdUInt8* data, size_t size, OdString* pWhy
   if (dec.run(nullptr, nullptr)) return eOk;
   if (pWhy) *pWhy = dec.why();
   return eBadFileFormat;
+}
+
+OdString odGiProxyGraphicsLabel(const OdUInt8* data, size_t size) {
+  Decoder dec(data, size);
+  return dec.run(nullptr, nullptr) ? dec.label() : OdString();
 }
 
 OdResult odGiDrawProxyGraphics(const OdUInt8* data, size_t size, OdGiGeometry& geometry,
