@@ -313,6 +313,28 @@ def check_ezdxf_audit(demo, screenshots):
                   % len(notes))
 
 
+def librecad_picture(demo, librecad, pdftoppm, dxf, name):
+    """LibreCAD's print of a DXF as a picture whose drawing has the size and place it has in
+    vqnote's render: LibreCAD fits the drawing to its page, the page becomes a picture at the
+    resolution that gives the drawing its size in the render (measured at 100 dpi first)."""
+    env = dict(os.environ)
+    # LibreCAD is a Qt program: Qt's offscreen platform needs no display.
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    r = subprocess.run([librecad, "dxf2pdf", "-a", "-t", demo.work, dxf], env=env,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
+    pdf = os.path.splitext(dxf)[0] + ".pdf"
+    if r.returncode != 0 or not os.path.exists(pdf):
+        fail("librecad dxf2pdf failed (%d): %s" % (r.returncode, r.stderr.strip()))
+    base = os.path.join(demo.work, name)
+    ref = load_rgb(demo.reference)
+    run([pdftoppm, "-png", "-r", "100", "-singlefile", pdf, base])
+    box = content_box(load_rgb(base + ".png"))
+    ref_box = content_box(ref)
+    dpi = 100.0 * (ref_box[2] - ref_box[0]) / (box[2] - box[0])
+    run([pdftoppm, "-png", "-r", "%.3f" % dpi, "-singlefile", pdf, base])
+    return base + ".png", place_at(load_rgb(base + ".png"), ref_box, (ref.shape[1], ref.shape[0]))
+
+
 def check_librecad(demo, screenshots):
     librecad = shutil.which("librecad")
     pdftoppm = shutil.which("pdftoppm")
@@ -321,29 +343,18 @@ def check_librecad(demo, screenshots):
     if not pdftoppm:
         skip("pdftoppm is not installed (Debian poppler-utils)")
     need_numpy_pil()
-    dxf = demo.dxf("exploded.dxf", ["--explode"])
-    env = dict(os.environ)
-    # LibreCAD is a Qt program: Qt's offscreen platform needs no display.
-    env["QT_QPA_PLATFORM"] = "offscreen"
-    r = subprocess.run([librecad, "dxf2pdf", "-a", "-t", demo.work, dxf], env=env,
-                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
-    pdf = os.path.join(demo.work, "exploded.pdf")
-    if r.returncode != 0 or not os.path.exists(pdf):
-        fail("librecad dxf2pdf failed (%d): %s" % (r.returncode, r.stderr.strip()))
-    # LibreCAD fits the drawing to its page. The page becomes a picture at the resolution that
-    # gives the drawing the size it has in vqnote's render (measured at 100 dpi first), and the
-    # two are compared with their drawings' boxes on top of each other.
-    out = os.path.join(demo.work, "librecad.png")
     ref = load_rgb(demo.reference)
-    run([pdftoppm, "-png", "-r", "100", "-singlefile", pdf, os.path.join(demo.work, "librecad")])
-    box = content_box(load_rgb(out))
-    ref_box = content_box(ref)
-    dpi = 100.0 * (ref_box[2] - ref_box[0]) / (box[2] - box[0])
-    run([pdftoppm, "-png", "-r", "%.3f" % dpi, "-singlefile", pdf,
-         os.path.join(demo.work, "librecad")])
-    other = place_at(load_rgb(out), ref_box, (ref.shape[1], ref.shape[0]))
-    # LibreCAD draws polylines without their widths, so thin lines stand for wide ones.
-    expect_match("LibreCAD render of the exploded DXF", ref, other, 0.6)
+    out, picture = librecad_picture(demo, librecad, pdftoppm,
+                                    demo.dxf("exploded.dxf", ["--explode"]), "librecad")
+    # LibreCAD draws polylines without their widths: wide lines come out thin.
+    expect_match("LibreCAD render of the exploded DXF", ref, picture, 0.6)
+    # The DXF that is not exploded shows LibreCAD nothing of the notes (it does not draw proxy
+    # graphics): what it drew above are the standard entities.
+    _, plain = librecad_picture(demo, librecad, pdftoppm, demo.dxf("plain.dxf", []), "plain")
+    share, _ = colour_match(ref, plain)
+    print("LibreCAD render of the DXF that is not exploded: %.0f%% found" % (100 * share))
+    if share > 0.2:
+        fail("LibreCAD shows the notes without the exploded entities: the check proves nothing")
     keep(screenshots, out, "librecad-explode.png")
 
 

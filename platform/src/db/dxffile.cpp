@@ -188,8 +188,29 @@ class ExplodeWriter : public OdGiGeometry, public OdGiSubEntityTraits {
       if (pl.getBulgeAt(i) != 0.0) m_w->wrDouble(42, pl.getBulgeAt(i));
     }
     const OdGeVector3d nv = pl.normal();
-    if (!(nv.x == 0.0 && nv.y == 0.0 && nv.z == 1.0)) m_w->wrVector3d(210, nv);
+    const bool planView = nv.x == 0.0 && nv.y == 0.0 && nv.z == 1.0;
+    if (!planView) m_w->wrVector3d(210, nv);
     end();
+    // Readers that draw polylines without their widths (LibreCAD's) still show the wide
+    // straight segments, an arrow's head among them, as the solid fills they look like.
+    if (!planView) return;
+    const unsigned segs = pl.isClosed() ? n : (n ? n - 1 : 0);
+    for (unsigned i = 0; i < segs; ++i) {
+      double sw, ew;
+      pl.getWidthsAt(i, sw, ew);
+      if ((sw == 0.0 && ew == 0.0) || pl.getBulgeAt(i) != 0.0) continue;
+      OdGePoint2d a, b;
+      pl.getPointAt(i, a);
+      pl.getPointAt((i + 1) % n, b);
+      const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+      if (len == 0.0) continue;
+      const double nx = -dy / len, ny = dx / len;
+      const double z = pl.elevation();
+      hatch({OdGePoint3d(a.x + nx * sw / 2, a.y + ny * sw / 2, z),
+             OdGePoint3d(b.x + nx * ew / 2, b.y + ny * ew / 2, z),
+             OdGePoint3d(b.x - nx * ew / 2, b.y - ny * ew / 2, z),
+             OdGePoint3d(a.x - nx * sw / 2, a.y - ny * sw / 2, z)});
+    }
   }
   void text(const OdGePoint3d& pos, const OdGeVector3d&, const OdGeVector3d& dir, double h,
             double width, double oblique, const OdString& msg) override {
