@@ -2,7 +2,9 @@
 // files that keep the graphics of proxies byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -395,6 +397,93 @@ TEST(ProxyGraphicsFiles, DamagedOrTruncatedGraphicsAreRefusedLikeAnyDamage) {
       EXPECT_NE(e.description().find(OD_T("GoneShape")), -1) << e.description().toUtf8();
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The values of one group code in DXF text, in order, from the item "0 start" (of the first
+// section or entity of that name) on.
+std::vector<std::string> groupValues(const std::string& text, int code, const char* start) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(at, nl - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    at = nl + 1;
+  }
+  std::vector<std::string> values;
+  bool started = false;
+  for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+    const int c = std::atoi(lines[i].c_str());
+    if (!started && (c == 0 || c == 2) && lines[i + 1] == start) started = true;
+    if (started && c == code) values.push_back(lines[i + 1]);
+  }
+  return values;
+}
+
+Bytes fromHex(const std::vector<std::string>& chunks) {
+  Bytes out;
+  for (const std::string& c : chunks)
+    for (size_t i = 0; i + 1 < c.size(); i += 2)
+      out.push_back(static_cast<OdUInt8>(std::stoi(c.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+TEST(ProxyGraphicsDxf, AnEntityCarriesItsGraphicsAsGroups92And310) {
+  Bytes graphics;
+  {
+    OdGiProxyGraphicsWriter w;
+    w.label(OdString(L"note-\u00e9"));
+    const TestPline pl({{0, 0, 0, 2, 0}, {10, 0, 0, 0, 0}}, false);
+    w.traits().setColor(1);
+    w.pline(pl);
+    w.text(OdGePoint3d(1, 2, 0), OdGeVector3d(0, 0, 1), OdGeVector3d(1, 0, 0), 2.5, 1, 0,
+           OdString(L"Tisch"));
+    w.traits().setFillType(kOdGiFillAlways);
+    w.polygon(4, kSquare);
+    const OdBinaryData b = w.bytes();
+    graphics.assign(b.begin(), b.end());
+  }
+  EXPECT_EQ(odGiProxyGraphicsLabel(graphics.data(), graphics.size()), OdString(L"note-\u00e9"));
+  OdDbDatabasePtr pDb = drawingWithProxy(graphics);
+  std::string text;
+  OdString why;
+  ASSERT_EQ(odWriteDxf(pDb, text, &why), eOk) << why.toUtf8();
+  const std::vector<std::string> counts = groupValues(text, 92, "GONESHAPE");
+  ASSERT_FALSE(counts.empty());
+  EXPECT_EQ(std::atoi(counts[0].c_str()), static_cast<int>(graphics.size()));
+  const std::vector<std::string> chunks = groupValues(text, 310, "GONESHAPE");
+  for (const std::string& c : chunks) EXPECT_LE(c.size(), 254u);
+  EXPECT_EQ(fromHex(chunks), graphics) << "the DXF holds the graphics byte for byte";
+
+  // A complete DXF for other readers: the extents, the line types layers name, a viewport.
+  for (const char* name : {"$EXTMIN", "$EXTMAX", "$INSUNITS", "Continuous", "*Active", "VPORT",
+                           "LTYPE", "APPID", "VQPROXY"})
+    EXPECT_NE(text.find(name), std::string::npos) << name;
+
+  // Exploded: the standard entities of the graphics, with the class, label and handle.
+  OdDxfWriteOptions options;
+  options.explode = true;
+  ASSERT_EQ(odWriteDxf(pDb, text, &why, options), eOk) << why.toUtf8();
+  EXPECT_EQ(text.find("GONESHAPE"), std::string::npos);
+  const std::vector<std::string> types = groupValues(text, 0, "ENTITIES");
+  EXPECT_EQ(std::count(types.begin(), types.end(), "LWPOLYLINE"), 1);
+  EXPECT_EQ(std::count(types.begin(), types.end(), "TEXT"), 1);
+  // The filled square, and the wide segment as a fill as well.
+  EXPECT_EQ(std::count(types.begin(), types.end(), "HATCH"), 2);
+  const std::vector<std::string> apps = groupValues(text, 1001, "ENTITIES");
+  EXPECT_EQ(apps, std::vector<std::string>(4, "VQPROXY"));
+  const std::vector<std::string> strings = groupValues(text, 1000, "ENTITIES");
+  ASSERT_EQ(strings.size(), 8u);
+  EXPECT_EQ(strings[0], "GoneShape");
+  EXPECT_EQ(strings[1], "note-\xc3\xa9");
+  const std::vector<std::string> widths = groupValues(text, 40, "ENTITIES");
+  EXPECT_NE(std::find(widths.begin(), widths.end(), "2.0"), widths.end());
 }
 
 }  // namespace

@@ -423,6 +423,8 @@ void writeDxf(OdDbDatabase* pDb, std::string& text, const OdDxfWriteOptions& opt
   w->wrPoint2d(10, OdGePoint2d(ext.maxPoint().x, ext.maxPoint().y));
   w->wrString(0, OD_T("ENDSEC"));
 
+  // Exploded, no entity of these classes is left in the text.
+  if (options.explode) classes.clear();
   w->wrString(0, OD_T("SECTION"));
   w->wrString(2, OD_T("CLASSES"));
   for (const ClassRow& c : classes) {
