@@ -195,6 +195,8 @@ msp = doc.modelspace()
 types = sorted(set(e.dxftype() for e in msp))
 print("types:", " ".join(types))
 for e in msp:
+    if getattr(e, "proxy_graphic", None):
+        print("graphics:", e.dxftype(), e.dxf.handle, len(e.proxy_graphic))
     if e.has_xdata("VQPROXY"):
         tags = [t.value for t in e.get_xdata("VQPROXY")]
         print("xdata:", e.dxftype(), e.dxf.layer, "|".join(str(v) for v in tags))
@@ -296,6 +298,14 @@ def check_ezdxf_audit(demo, screenshots):
             fail(name + ": no LTYPE Continuous")
         if "viewport: None" in r.stdout:
             fail(name + ": no active viewport")
+        if not extra:
+            with_graphics = set(tuple(line.split()[1:3]) for line in r.stdout.split("\n")
+                                if line.startswith("graphics:"))
+            for name_, cls, handle in notes:
+                if (cls, handle) not in with_graphics:
+                    fail("note %s (%s, handle %s) has no proxy graphics in the DXF"
+                         % (name_, cls, handle))
+            print("every note (%d) carries its proxy graphics" % len(notes))
         if extra:
             types = r.stdout.split("types:")[1].split("\n")[0].split()
             standard = {"LWPOLYLINE", "HATCH", "TEXT", "MTEXT", "CIRCLE", "ARC"}
