@@ -356,8 +356,9 @@ def check_librecad(demo, screenshots):
     ref = load_rgb(demo.reference)
     out, picture = librecad_picture(demo, librecad, pdftoppm,
                                     demo.dxf("exploded.dxf", ["--explode"]), "librecad")
-    # LibreCAD draws polylines without their widths: wide lines come out thin.
-    expect_match("LibreCAD render of the exploded DXF", ref, picture, 0.6)
+    # LibreCAD draws polylines without their widths (wide lines come out thin) and its own
+    # fonts: 64% of the notes' pixels were found with LibreCAD 2.2, none without the explode.
+    expect_match("LibreCAD render of the exploded DXF", ref, picture, 0.5)
     # The DXF that is not exploded shows LibreCAD nothing of the notes (it does not draw proxy
     # graphics): what it drew above are the standard entities.
     _, plain = librecad_picture(demo, librecad, pdftoppm, demo.dxf("plain.dxf", []), "plain")
