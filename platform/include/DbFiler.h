@@ -376,6 +376,13 @@ class OdDbDxfTextWriter : public OdDbDxfFiler {
   OdDbHandle rdHandle() override;
   OdDbObjectId rdObjectId() override;
 
+  // The proxy graphics of the entity being written (null for none): the entity's common data
+  // gives them as group 92 (byte count) and 310 (hexadecimal chunks of 127 bytes).
+  void setEntityGraphics(const OdBinaryData* pGraphics) { m_pGraphics = pGraphics; }
+  const OdBinaryData* entityGraphics() const { return m_pGraphics; }
+  // Writes bytes as 310 chunks, after their count under lengthCode.
+  void wrBinaryChunks(int lengthCode, const OdBinaryData& data);
+
  private:
   void put(int groupCode, const std::string& value);
   void putDouble(int groupCode, double value, int precision);
@@ -388,6 +395,7 @@ class OdDbDxfTextWriter : public OdDbDxfFiler {
   std::string m_text;
   OdResult m_status = eOk;
   OdDbDatabase* m_pDb = nullptr;
+  const OdBinaryData* m_pGraphics = nullptr;
 };
 
 class OdDbDxfTextReader;

@@ -202,6 +202,20 @@ void OdDbDxfTextWriter::wrObjectId(int groupCode, const OdDbObjectId& id) {
   put(groupCode, hexHandle(id.handle()));
 }
 
+void OdDbDxfTextWriter::wrBinaryChunks(int lengthCode, const OdBinaryData& data) {
+  static const char kHex[] = "0123456789ABCDEF";
+  wrInt32(lengthCode, static_cast<OdInt32>(data.length()));
+  const unsigned kChunk = 127;
+  for (unsigned at = 0; at < data.length(); at += kChunk) {
+    std::string chunk;
+    for (unsigned i = at; i < data.length() && i < at + kChunk; ++i) {
+      chunk += kHex[data[i] >> 4];
+      chunk += kHex[data[i] & 15];
+    }
+    put(310, chunk);
+  }
+}
+
 int OdDbDxfTextWriter::nextItem() {
   notApplicable();
   return -1;
