@@ -1,44 +1,85 @@
 // Crossing selection over 100,000 entities, against a baseline measured in the same run: one
 // plain pass over the space that opens every entity and asks for its extents, which is what a
-// selection that keeps nothing has to do. The host keeps the extents of entities that have not
-// changed, so repeated selections come in below the baseline; the "AfterEveryChange" case
-// opens every entity for write before each selection, so that nothing kept can be used. The
-// program prints each selection's time as a ratio to the baseline.
+// selection that keeps nothing has to do. Two drawings: circles, whose extents the host keeps
+// while they do not change, so that repeated selections come in below the baseline; and notes
+// (every class of the sample table with geometry, in turn), which regenerate at every draw and
+// whose extents the host never keeps. The "AfterEveryChange" case opens every entity for write
+// before each selection, so that nothing kept can be used. Every case runs five interleaved
+// repetitions; the program prints the fastest of each as a ratio to its drawing's baseline.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "DbCircle.h"
 #include "DbEntity.h"
+#include "Ge/GeMatrix3d.h"
+#include "OdError.h"
+#include "RxDynamicLinker.h"
+#include "VQNoteBase.h"
 #include "VqHost.h"
+#include "note_samples.h"
 
 namespace {
 
-constexpr int kSide = 316;  // 316 x 316 = 99,856 circles, plus a few more to reach 100,000
+constexpr int kSide = 316;  // 316 x 316 = 99,856 entities, plus a few more to reach 100,000
 constexpr int kCount = 100000;
 constexpr double kPitch = 10.0;
 
-// One drawing shared by every benchmark: circles of radius 3 on a 10-unit grid.
-OdDbDatabase* drawing() {
-  static OdDbDatabasePtr db = [] {
-    vqHostReset();
-    OdDbDatabasePtr pDb = vqHostNewDatabase();
-    for (int i = 0; i < kCount; ++i) {
-      OdDbCirclePtr c = OdDbCircle::createObject();
-      c->setCenter(OdGePoint3d((i % kSide) * kPitch, (i / kSide) * kPitch, 0));
-      c->setRadius(3.0);
-      pDb->addEntity(c.get(), pDb->getModelSpaceId());
-    }
-    return pDb;
-  }();
+enum class Kind { kCircles, kNotes };
+const char* kindName(Kind k) {
+  return k == Kind::kCircles ? "Circles" : "Notes";
+}
+
+// The module, loaded through the platform's dynamic linker as the viewer loads it.
+bool loadModule() {
+  Dl_info info;
+  if (!dladdr(reinterpret_cast<void*>(&VQNoteBase::desc), &info) || !info.dli_fname) return false;
+  try {
+    return !odrxDynamicLinker()->loadModule(OdString(info.dli_fname)).isNull();
+  } catch (const OdError&) {
+    return false;
+  }
+}
+
+// The entity at grid cell i: a circle of radius 3, or the next note sample moved there.
+OdDbEntityPtr entityAt(Kind kind, int i) {
+  const OdGePoint3d at((i % kSide) * kPitch, (i / kSide) * kPitch, 0);
+  if (kind == Kind::kCircles) {
+    OdDbCirclePtr c = OdDbCircle::createObject();
+    c->setCenter(at);
+    c->setRadius(3.0);
+    return OdDbEntityPtr(c);
+  }
+  static const std::vector<NoteSample> rows = noteSamplesWithGeometry();
+  OdDbEntityPtr p = rows[static_cast<size_t>(i) % rows.size()].make();
+  // The samples lie within some 60 units of the origin: scaled down to fit a cell.
+  OdGeMatrix3d scale, move;
+  scale.setToScaling(0.05);
+  move.setToTranslation(at.asVector());
+  p->transformBy(move * scale);
+  return p;
+}
+
+// The two drawings, both in one host; the one of the benchmark running is made current.
+OdDbDatabase* drawing(Kind kind) {
+  static std::map<Kind, OdDbDatabasePtr> drawings;
+  OdDbDatabasePtr& db = drawings[kind];
+  if (db.isNull()) {
+    db = vqHostNewDatabase();
+    for (int i = 0; i < kCount; ++i) db->addEntity(entityAt(kind, i).get(), db->getModelSpaceId());
+  }
+  vqHostSetCurrentDatabase(db.get());
   return db.get();
 }
 
-void BM_ExtentsLoop(benchmark::State& state) {
-  OdDbDatabase* db = drawing();
+void extentsLoop(benchmark::State& state, Kind kind) {
+  OdDbDatabase* db = drawing(kind);
   for (auto _ : state) {
     const OdDbObjectIdArray ids = db->entityIds(db->getModelSpaceId());
     double sum = 0.0;
@@ -51,13 +92,13 @@ void BM_ExtentsLoop(benchmark::State& state) {
   }
   state.counters["entities"] = kCount;
 }
-BENCHMARK(BM_ExtentsLoop)->Unit(benchmark::kMillisecond);
 
 // A crossing window of the given size (in grid cells) in the middle of the grid, optionally
 // in a UCS turned by 30 degrees about the grid's middle, optionally after every entity was
 // opened for write (which outdates every extents the host keeps).
-void crossing(benchmark::State& state, double cells, bool turned, bool touchEveryEntity = false) {
-  OdDbDatabase* db = drawing();
+void crossing(benchmark::State& state, Kind kind, double cells, bool turned,
+              bool touchEveryEntity) {
+  OdDbDatabase* db = drawing(kind);
   const double mid = kSide * kPitch / 2;
   if (turned) {
     const double a = 0.5235987755982988;
@@ -88,71 +129,98 @@ void crossing(benchmark::State& state, double cells, bool turned, bool touchEver
   state.counters["selected"] = selected;
 }
 
-void BM_CrossingSmallWindow(benchmark::State& state) {
-  crossing(state, 10, false);
-}
-void BM_CrossingHalfTheDrawing(benchmark::State& state) {
-  crossing(state, kSide / 1.414, false);
-}
-void BM_CrossingWholeDrawing(benchmark::State& state) {
-  crossing(state, kSide * 2.0, false);
-}
-void BM_CrossingTurnedUcs(benchmark::State& state) {
-  crossing(state, 100, true);
-}
-void BM_CrossingHalfTheDrawingAfterEveryChange(benchmark::State& state) {
-  crossing(state, kSide / 1.414, false, true);
-}
-BENCHMARK(BM_CrossingSmallWindow)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CrossingHalfTheDrawing)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CrossingWholeDrawing)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CrossingTurnedUcs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CrossingHalfTheDrawingAfterEveryChange)->Unit(benchmark::kMillisecond);
+struct Case {
+  const char* name;
+  double cells;
+  bool turned;
+  bool touchEveryEntity;
+};
+const Case kCases[] = {
+    {"CrossingSmallWindow", 10, false, false},
+    {"CrossingHalfTheDrawing", kSide / 1.414, false, false},
+    {"CrossingWholeDrawing", kSide * 2.0, false, false},
+    {"CrossingTurnedUcs", 100, true, false},
+    {"CrossingHalfTheDrawingAfterEveryChange", kSide / 1.414, false, true},
+};
 
-// The console output, plus the times kept for the ratios: each benchmark's time, or its median
-// when it ran with repetitions.
+double fastest(const std::vector<double>& v) {
+  return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
+void configure(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)
+      ->Repetitions(5)
+      ->ComputeStatistics("min", fastest)
+      ->ReportAggregatesOnly(true);
+}
+
+void registerAll() {
+  for (Kind kind : {Kind::kCircles, Kind::kNotes}) {
+    const std::string prefix = std::string(kindName(kind)) + "/";
+    configure(benchmark::RegisterBenchmark(
+        (prefix + "ExtentsLoop").c_str(), [kind](benchmark::State& st) { extentsLoop(st, kind); }));
+    for (const Case& c : kCases)
+      configure(
+          benchmark::RegisterBenchmark((prefix + c.name).c_str(), [kind, c](benchmark::State& st) {
+            crossing(st, kind, c.cells, c.turned, c.touchEveryEntity);
+          }));
+  }
+}
+
+// The console output, plus the fastest repetition of each benchmark, kept for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      const std::string name = r.run_name.function_name;
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        medians[name] = r.GetAdjustedRealTime();
-      else if (r.run_type == Run::RT_Iteration)
-        singles[name] = r.GetAdjustedRealTime();
+      if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
+        times[r.run_name.function_name] = r.GetAdjustedRealTime();
     }
   }
-  std::map<std::string, double> times() const {
-    std::map<std::string, double> all = singles;
-    for (const auto& [name, t] : medians) all[name] = t;
-    return all;
-  }
-
- private:
-  std::map<std::string, double> singles, medians;
+  std::map<std::string, double> times;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Repetitions run in a shuffled order, so that other work on the machine does not fall on
+  // one side of a ratio; the command line can turn it off.
+  std::vector<char*> args(argv, argv + argc);
+  static char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  argc = static_cast<int>(args.size());
+  args.push_back(nullptr);
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  drawing();  // build the drawing before anything is timed
+  vqHostReset();
+  if (!loadModule()) {
+    std::fprintf(stderr, "crossing_selection: the note module did not load\n");
+    return 1;
+  }
+  // Both drawings are built before anything is timed.
+  drawing(Kind::kCircles);
+  drawing(Kind::kNotes);
+  registerAll();
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  const std::map<std::string, double> times = reporter.times();
-  auto base = times.find("BM_ExtentsLoop");
-  if (base == times.end() || base->second <= 0) {
-    std::printf("\nno baseline measured: run BM_ExtentsLoop too for the ratios\n");
-    return 0;
-  }
-  std::printf("\nTime relative to one extents pass over %d entities:\n", kCount);
-  for (const auto& [name, t] : times) {
-    if (name != base->first) std::printf("  %-44s %6.2f x\n", name.c_str(), t / base->second);
+  for (Kind kind : {Kind::kCircles, Kind::kNotes}) {
+    const std::string prefix = std::string(kindName(kind)) + "/";
+    auto base = reporter.times.find(prefix + "ExtentsLoop");
+    if (base == reporter.times.end() || base->second <= 0) {
+      std::printf("\n%s: no baseline measured (run %sExtentsLoop too for the ratios)\n",
+                  kindName(kind), prefix.c_str());
+      continue;
+    }
+    std::printf("\n%s: time relative to one extents pass over the %d entities:\n", kindName(kind),
+                kCount);
+    for (const Case& c : kCases) {
+      auto t = reporter.times.find(prefix + c.name);
+      if (t != reporter.times.end())
+        std::printf("  %-44s %6.2f x\n", c.name, t->second / base->second);
+    }
   }
   return 0;
 }

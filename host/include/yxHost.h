@@ -64,6 +64,11 @@ YXHOST_API int yxedRemoveFilterWinMsg(YxFilterWinMsgFn filter);
 YXHOST_API CView* yxedGetTarnDwgView();
 // The world point under a pixel of the current view (y runs downwards).
 YXHOST_API int yxedCoordFromPixelToWorld(const CPoint& pixel, double world[3]);
+// A number that changes whenever the mapping between pixels and world points of the current
+// view may have changed (window size, centre, zoom, view direction); it never changes back to
+// an earlier value. Optional: declared weak, so a module also loads into a host that does not
+// have it, where the address is null and every pixel conversion has to ask the host.
+YXHOST_API unsigned long long yxedGetViewSerial() __attribute__((weak));
 
 // --- system variables -------------------------------------------------------------------
 // Reads a variable (names are case-insensitive) into *result (its rbnext is set to null).

@@ -142,8 +142,47 @@ double WcsToUcs(double angle) {
   return TransformedAngle(angle, CurrentUcsMatrix().inverse());
 }
 
+namespace {
+
+// Pixel lengths of the current view: notes ask for the same few pixel counts (their line
+// weight, arrow size, grip offsets) at every draw, so the lengths are kept for as long as the
+// host reports the same view serial. A host without the serial is asked every time.
+struct PixelLengthCache {
+  static constexpr int kSlots = 8;
+  unsigned long long serial = 0;  // 0: nothing kept (the host's serials start above 0)
+  int used = 0;
+  int next = 0;  // once all slots are used, the one the next new length replaces
+  int counts[kSlots] = {};
+  double lengths[kSlots] = {};
+};
+// The host's view belongs to its user-interface thread, which is the one that draws.
+PixelLengthCache g_pixelLengths;
+
+}  // namespace
+
 double PixelToWcs(double pixels) {
-  return PixelCountToWorld(TruncatePixels(pixels));
+  const int count = TruncatePixels(pixels);
+  if (!yxedGetViewSerial) return PixelCountToWorld(count);
+  PixelLengthCache& c = g_pixelLengths;
+  const unsigned long long serial = yxedGetViewSerial();
+  if (serial != c.serial) {
+    c.serial = serial;
+    c.used = 0;
+    c.next = 0;
+  }
+  for (int i = 0; i < c.used; ++i)
+    if (c.counts[i] == count) return c.lengths[i];
+  const double length = PixelCountToWorld(count);
+  int slot = c.used;
+  if (c.used < PixelLengthCache::kSlots) {
+    ++c.used;
+  } else {
+    slot = c.next;
+    c.next = (c.next + 1) % PixelLengthCache::kSlots;
+  }
+  c.counts[slot] = count;
+  c.lengths[slot] = length;
+  return length;
 }
 
 double IM_GetPickBoxSize() {

@@ -74,11 +74,16 @@ int VQNoteBase::DrawHatch(OdGiWorldDraw* pWd, OdArray<OdArray<OdGePoint3d>> outl
 }
 
 bool VQNoteBase::FollowsCurrentView() const {
-  const OdDbObjectId owner = blockId();
+  // Asked at every draw, so the common answers come first and without copies of IDs: a note
+  // in no owner, or owned by the current space of the current database, follows the view.
+  const OdDbObjectId& owner = ownerId();
   if (owner.isNull()) return true;
   OdDbHostAppServices* pServices = oddbHostApplicationServices();
   OdDbDatabase* pCurrent = pServices ? pServices->workingDatabase() : nullptr;
-  return pCurrent && owner == pCurrent->currentSpaceId();
+  if (pCurrent && owner == pCurrent->currentSpaceId()) return true;
+  // Any other owner that is a block (a definition, the other space, the space of a drawing
+  // that is not current) keeps the sizes; an owner that is no block counts as none.
+  return blockId().isNull();
 }
 
 double VQNoteBase::GetPolylineWidth() const {

@@ -26,7 +26,8 @@ VQNoteBase::VQNoteBase() {
   polylineWidth = PixelToWcs(1.3);
   // Every new note goes on the note layer; when the layer does not exist the note stays where
   // the platform put it.
-  setLayer(VQNOTE_LAYER_NAME, true, false);
+  static const OdString kNoteLayer(VQNOTE_LAYER_NAME);  // made once: every note asks for it
+  setLayer(kNoteLayer, true, false);
   textStyle = OdDbObjectId::kNull;
   userID = 0;
 }

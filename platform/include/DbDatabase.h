@@ -9,6 +9,7 @@
 #pragma once
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "DbObjectId.h"
@@ -44,7 +45,7 @@ class OdDbDatabase : public OdRxObject {
   // Blocks.
   OdDbObjectId getModelSpaceId() const { return m_modelSpaceId; }
   OdDbObjectId getPaperSpaceId() const { return m_paperSpaceId; }
-  OdDbObjectId currentSpaceId() const { return m_currentSpaceId; }
+  const OdDbObjectId& currentSpaceId() const { return m_currentSpaceId; }
   // eInvalidInput unless the ID is a block record of this database.
   OdResult setCurrentSpace(const OdDbObjectId& blockId);
   // Adds a block record with that name; eDuplicateKey (and the null ID) if the name exists.
@@ -108,7 +109,8 @@ class OdDbDatabase : public OdRxObject {
 
   OdInt32 m_serial = 0;
   OdDbHandle m_handseed = 1;
-  std::map<OdDbHandle, OdDbStub*> m_stubs;
+  // Every handle's stub; looked up several times per object when a drawing loads.
+  std::unordered_map<OdDbHandle, OdDbStub*> m_stubs;
   std::vector<OdDbObjectId> m_blocks;
   std::vector<OdDbObjectId> m_layers;
   std::vector<OdDbObjectId> m_others;  // objects added with addOdDbObject

@@ -199,9 +199,20 @@ class OdDbDwgMemoryFiler : public OdDbDwgFiler {
   void ownBytes();
   bool take(void* out, OdUInt32 n);
   void put(const void* in, OdUInt32 n);
+  // Room for n more bytes (false and the status set when the buffer cannot hold them).
+  bool makeRoom(OdUInt32 n);
   void fail(OdResult code, const char* what = nullptr);
+  // One double of a point's or vector's field, checked to be finite.
   double rawDouble();
   void rawDouble(double value);
+  // N doubles of one field, taken or put in one piece when they are all there and finite.
+  template <unsigned N>
+  void takeDoubles(double* out);
+  template <unsigned N>
+  void putDoubles(const double* in);
+  // Decodes a string's units into a sink (begin(count), then add(ch) per character).
+  template <class Sink>
+  bool decodeUtf16(Sink&& sink);
   OdDbObjectId readId();
   void writeId(const OdDbObjectId& id);
   // Decodes a string into out; false (status set) when the data is short or bad.
@@ -365,6 +376,13 @@ class OdDbDxfTextWriter : public OdDbDxfFiler {
   OdDbHandle rdHandle() override;
   OdDbObjectId rdObjectId() override;
 
+  // The proxy graphics of the entity being written (null for none): the entity's common data
+  // gives them as group 92 (byte count) and 310 (hexadecimal chunks of 127 bytes).
+  void setEntityGraphics(const OdBinaryData* pGraphics) { m_pGraphics = pGraphics; }
+  const OdBinaryData* entityGraphics() const { return m_pGraphics; }
+  // Writes bytes as 310 chunks, after their count under lengthCode.
+  void wrBinaryChunks(int lengthCode, const OdBinaryData& data);
+
  private:
   void put(int groupCode, const std::string& value);
   void putDouble(int groupCode, double value, int precision);
@@ -377,6 +395,7 @@ class OdDbDxfTextWriter : public OdDbDxfFiler {
   std::string m_text;
   OdResult m_status = eOk;
   OdDbDatabase* m_pDb = nullptr;
+  const OdBinaryData* m_pGraphics = nullptr;
 };
 
 class OdDbDxfTextReader;

@@ -11,14 +11,20 @@
 //                    name; int32 DWG version, maintenance version, proxy flags, custom flags;
 //                    uint8 flags (1 = entity class)
 //   objects          uint32 count; per object: uint32 class index, uint64 handle, uint64 owner
-//                    handle, uint8 kind (0 layer, 1 block record, 2 entity, 3 other object),
-//                    uint32 byte count, the bytes that the object's dwgOutFields wrote
+//                    handle, uint8 kind (0 layer, 1 block record, 2 entity, 3 other object;
+//                    an entity's kind has 0x80 added when graphics follow, format 1.1),
+//                    uint32 byte count, the bytes that the object's dwgOutFields wrote;
+//                    then, with 0x80: uint32 byte count (1 or more), the entity's proxy
+//                    graphics (Gi/GiProxyGraphics.h)
 //   checksum         uint32 CRC-32 of everything before it
 // Layers come first, then block records, then each block's entities in block order, then other
 // objects, so that every owner precedes what it owns. The class entry and the record header
 // are each read and written by one walker in files.cpp, in the order above.
 // Erased objects are not saved. An object whose class is not registered, or whose reader
-// answers eMakeMeProxy, is loaded as a proxy (DbProxyEntity.h) and saved back byte for byte.
+// answers eMakeMeProxy, is loaded as a proxy (DbProxyEntity.h) and saved back byte for byte,
+// its graphics too. Every entity of a class that is not the platform's own is saved with the
+// graphics it draws at that moment (in the host's current view), so that a reader without its
+// class can still show it; a file without any graphics is written as format 1.0.
 //
 // Loading checks the file's size before reading it, holds it in memory once, and refuses
 // damaged input with OdError(eBadFileFormat) whose description says where it broke (offset,
@@ -30,6 +36,7 @@
 // is refused, not replaced; a file locked by another process (OdDbFileLock) is waited for.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,17 +44,37 @@
 #include "OdString.h"
 #include "OdaCommon.h"
 
-// Current format version written by odSaveDatabase.
-enum { kOdVqdFormatMajor = 1, kOdVqdFormatMinor = 0 };
+// Current format version written by odSaveDatabase (1.0 when no entity has graphics).
+enum { kOdVqdFormatMajor = 1, kOdVqdFormatMinor = 1 };
 extern const OdUInt8 kOdVqdMagic[8];
 // Files larger than this are refused before they are read (drawing files and DXF).
 extern const size_t kOdMaxFileSize;
 
+// How the DXF writer gives entities of classes that are not the platform's own. By default
+// each is written as its own type with its proxy graphics (group 92 byte count, 310 chunks),
+// which readers that know proxy graphics draw. Exploded, each becomes the standard entities its
+// graphics hold (LWPOLYLINE with widths and bulges, HATCH solid fills, TEXT, CIRCLE, ARC) on
+// the entity's layer, every one with extended data of the application "VQPROXY" (registered
+// in the APPID table): 1000 class name, 1000 label, 1005 handle of the entity.
+struct OdDxfWriteOptions {
+  bool explode = false;
+  // The label the extended data gives (a note's id); empty when not set.
+  std::function<OdString(const OdDbEntity*)> entityLabel;
+};
+extern const OdChar kOdDxfProxyAppName[];
+
+// The label saved with the proxy graphics of an entity of a module's class (a note's id), so
+// that a reader without the class can still name it (OdDbProxyEntity::proxyLabel). Set by the
+// application that knows its entities; none by default. Not thread-safe: set it at start-up.
+void odSetProxyLabelFunction(std::function<OdString(const OdDbEntity*)> label);
+
 // Whole files.
 OdResult odSaveDatabase(OdDbDatabase* pDb, const OdString& path);
 OdDbDatabasePtr odLoadDatabase(const OdString& path);
-// DXF text (HEADER, CLASSES, TABLES, BLOCKS, ENTITIES sections), written the same safe way.
+// DXF text (HEADER with the extents, CLASSES, TABLES with VPORT, LTYPE, LAYER, STYLE, APPID and
+// BLOCK_RECORD, BLOCKS, ENTITIES, OBJECTS), written the same safe way.
 OdResult odSaveDxf(OdDbDatabase* pDb, const OdString& path);
+OdResult odSaveDxf(OdDbDatabase* pDb, const OdString& path, const OdDxfWriteOptions& options);
 // Any other content (a picture, a backup) saved the same safe way as a drawing: the old file
 // stays until the new one is complete, links stay links, leftovers of killed saves go.
 // odLastSaveError() says why a save failed.
@@ -69,6 +96,8 @@ OdResult odWriteDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& bytes,
 OdDbDatabasePtr odReadDatabase(const OdUInt8* data, size_t size,
                                const OdString& sourceName = OD_T("<memory>"));
 OdResult odWriteDxf(OdDbDatabase* pDb, std::string& text, OdString* pError = nullptr);
+OdResult odWriteDxf(OdDbDatabase* pDb, std::string& text, OdString* pError,
+                    const OdDxfWriteOptions& options);
 OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped = nullptr,
                           const OdString& sourceName = OD_T("<memory>"),
                           std::vector<OdString>* pWarnings = nullptr);

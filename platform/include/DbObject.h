@@ -40,7 +40,7 @@ class OdDbObject : public OdGiDrawable {
 
   // Identity and ownership. All of these work in any open state.
   OdDbObjectId objectId() const;
-  OdDbObjectId ownerId() const { return m_ownerId; }
+  const OdDbObjectId& ownerId() const { return m_ownerId; }
   void setOwnerId(const OdDbObjectId& ownerId);
   OdDbDatabase* database() const;
   OdDbHandle handle() const;
@@ -49,13 +49,20 @@ class OdDbObject : public OdGiDrawable {
 
   // Open state.
   OdDb::OpenMode openMode() const;
-  bool isReadEnabled() const;
-  bool isWriteEnabled() const;
+  // The open-state tests run at every access of every entity (the temporary ones that notes
+  // draw with above all), so they are inline; only throwing is out of line.
+  bool isReadEnabled() const { return !m_pStub || m_openMode != OdDb::kNotOpen; }
+  bool isWriteEnabled() const { return !m_pStub || m_openMode == OdDb::kForWrite; }
   bool isNotifyEnabled() const;
   // Throws OdError(eNotOpenForRead) for a database-resident object that is not open.
-  void assertReadEnabled() const;
+  void assertReadEnabled() const {
+    if (!isReadEnabled()) throwNotOpen(false);
+  }
   // Throws OdError(eNotOpenForWrite) for a database-resident object not open for write.
-  void assertWriteEnabled(bool autoUndo = true, bool recordModified = true);
+  void assertWriteEnabled(bool /*autoUndo*/ = true, bool /*recordModified*/ = true) {
+    if (!isWriteEnabled()) throwNotOpen(true);
+    ++m_nModifications;
+  }
   // Throws OdError(eNotOpenForRead) for a database-resident object that is not open.
   void assertNotifyEnabled() const;
   // Open for read -> open for write (eOk), eNotOpenForRead when not open. No-op (eOk) for an
@@ -111,6 +118,9 @@ class OdDbObject : public OdGiDrawable {
   void subViewportDraw(OdGiViewportDraw* pVd) const override;
 
  private:
+  // Throws OdError(eNotOpenForWrite) or OdError(eNotOpenForRead).
+  [[noreturn]] static void throwNotOpen(bool forWrite);
+
   friend class OdDbDatabase;
   friend class OdDbObjectId;
   friend struct OdDbObjectAccess;

@@ -21,8 +21,7 @@ class OdDbPolyline : public OdDbCurve, public OdGiPolyline {
 
   // Inserts a vertex before index (an index at or past the end appends).
   void addVertexAt(unsigned int index, const OdGePoint2d& point, double bulge = 0.0,
-                   double startWidth = -1.0, double endWidth = -1.0,
-                   OdInt32 vertexIdentifier = 0);
+                   double startWidth = -1.0, double endWidth = -1.0, OdInt32 vertexIdentifier = 0);
   // Removes a vertex; eInvalidInput for an index past the end.
   OdResult removeVertexAt(unsigned int index);
   void reset(bool reuse, unsigned int numVerts);
@@ -96,10 +95,50 @@ class OdDbPolyline : public OdDbCurve, public OdGiPolyline {
     double endWidth = -1.0;
     OdInt32 id = 0;
   };
+  // The vertices: up to kInline of them inside the polyline itself, so that the short
+  // polylines entities build and destroy at every draw need no heap block for them; more
+  // vertices move to an array on the platform heap.
+  class VertexList {
+   public:
+    static constexpr unsigned kInline = 4;
+    unsigned size() const { return m_size; }
+    bool isEmpty() const { return m_size == 0; }
+    Vertex& operator[](unsigned i) { return data()[i]; }
+    const Vertex& operator[](unsigned i) const { return data()[i]; }
+    Vertex& last() { return data()[m_size - 1]; }
+    void append(const Vertex& v) { appendNew() = v; }
+    // A new vertex at the end or before index (its fields to be set by the caller).
+    Vertex& appendNew() {
+      if (m_size < kInline) return m_inline[m_size++];
+      insertAt(m_size, Vertex());
+      return m_heap[m_size - 1];
+    }
+    Vertex& insertNew(unsigned index) {
+      insertAt(index, Vertex());
+      return data()[index < m_size ? index : m_size - 1];
+    }
+    void insertAt(unsigned index, const Vertex& v);
+    void removeAt(unsigned index);
+    // Shortens the list to n vertices (n not above the size).
+    void resize(unsigned n);
+    void clear();
+
+    VertexList() {}  // the inline room stays unset until vertices are put there
+
+   private:
+    Vertex* data() { return m_size > kInline ? m_heap.asArrayPtr() : m_inline; }
+    const Vertex* data() const { return m_size > kInline ? m_heap.getPtr() : m_inline; }
+    union {
+      Vertex m_inline[kInline];  // the first m_size are vertices while m_size <= kInline
+    };
+    OdArray<Vertex> m_heap;  // all the vertices while there are more than kInline
+    unsigned m_size = 0;
+  };
+
   unsigned int segmentCount() const;
   unsigned int checkedIndex(unsigned int index) const;
 
-  OdArray<Vertex> m_verts;
+  VertexList m_verts;
   double m_constWidth = 0.0;
   double m_elevation = 0.0;
   double m_thickness = 0.0;

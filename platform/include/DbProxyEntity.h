@@ -1,7 +1,8 @@
 // Proxies: objects whose class is not available (not registered, or its reader answered that
 // the record is newer than it knows). A proxy keeps the class as the file registered it and the
 // record bytes after the common data, so that it is written back unchanged. A proxy entity
-// keeps the common entity data (layer, colour) readable and draws nothing.
+// keeps the common entity data (layer, colour) readable and draws the proxy graphics that were
+// saved with it (Gi/GiProxyGraphics.h), nothing when there were none.
 #pragma once
 
 #include "DbEntity.h"
@@ -92,8 +93,20 @@ class OdDbProxyEntity : public OdDbEntity, public OdDbProxyRecord {
   // Whether the kept bytes include the common entity data (which could not be read).
   bool keepsWholeRecord() const { return m_wholeRecord; }
 
+  // The graphics saved with the record, exactly as read; written back with it.
+  const OdBinaryData& proxyGraphics() const { return m_graphics; }
+  void setProxyGraphics(const OdBinaryData& graphics) { m_graphics = graphics; }
+  // The label the graphics carry (a note's id; empty when none).
+  OdString proxyLabel() const;
+
+ protected:
+  // Draws the kept graphics, in the colours they give (a stream that does not decode draws
+  // nothing).
+  bool subWorldDraw(OdGiWorldDraw* pWd) const override;
+
  private:
   bool m_wholeRecord = false;
+  OdBinaryData m_graphics;
 };
 typedef OdSmartPtr<OdDbProxyEntity> OdDbProxyEntityPtr;
 

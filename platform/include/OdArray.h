@@ -263,6 +263,23 @@ class OdArray {
     ++buffer()->m_nLength;
     return m_pData + n;
   }
+  // Appends count elements left unset and returns the first of them, for arrays of plain
+  // data that the caller fills at once (a filer writing a value in place).
+  T* appendUninitialized(size_type count) {
+    static_assert(std::is_trivially_copyable<T>::value, "only plain data can stay unset");
+    const size_type n = length();
+    if (isShared() || n + count > physicalLength()) reallocate(n + count, true);
+    buffer()->m_nLength = n + count;
+    return m_pData + n;
+  }
+  // Appends count elements copied from src, which must not point into this array.
+  OdArray& append(const T* src, size_type count) {
+    const size_type n = length();
+    if (isShared() || n + count > physicalLength()) reallocate(n + count, true);
+    A::copyConstruct(m_pData + n, src, count);
+    buffer()->m_nLength = n + count;
+    return *this;
+  }
   OdArray& append(const OdArray& other) {
     const size_type add = other.length();
     if (!add) return *this;
@@ -580,14 +597,6 @@ class OdArray {
 
   void makeUnique() {
     if (isShared()) reallocateExact(physicalLength());
-  }
-
-  OdArray& append(const T* src, size_type count) {
-    const size_type n = length();
-    if (isShared() || n + count > physicalLength()) reallocate(n + count, true);
-    A::copyConstruct(m_pData + n, src, count);
-    buffer()->m_nLength = n + count;
-    return *this;
   }
 
   T* m_pData;

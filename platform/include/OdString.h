@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <utility>
 #include <type_traits>
 
 // Formats like vswprintf, but with the wide-format conventions used throughout the platform:
@@ -29,6 +30,7 @@ class OdString {
   // Decodes UTF-8; malformed sequences become U+FFFD.
   OdString(const char* utf8);
   OdString(const std::wstring& s) : m_s(s) {}
+  OdString(std::wstring&& s) noexcept : m_s(std::move(s)) {}
   OdString(const OdString&) = default;
   OdString(OdString&&) noexcept = default;
   OdString& operator=(const OdString&) = default;

@@ -25,15 +25,17 @@ enum Ordering { kLessThan = -1, kEqual = 0, kGreaterThan = 1, kNotOrderable = 2 
 }
 
 // Objects of every platform class come from the platform heap, so the heap's live-block count
-// covers them. The placement forms stay available because class-level operator new hides them.
+// covers them; single objects go through its object blocks (see OdHeap.h), which get the size
+// back when they are deleted. The placement forms stay available because class-level operator
+// new hides them.
 #define ODRX_HEAP_OPERATORS()                             \
   static void* operator new(size_t nBytes) {              \
-    void* p = ::odrxAlloc(nBytes);                        \
+    void* p = ::odrxAllocObject(nBytes);                  \
     if (!p) throw std::bad_alloc();                       \
     return p;                                             \
   }                                                       \
-  static void operator delete(void* p) {                  \
-    ::odrxFree(p);                                        \
+  static void operator delete(void* p, size_t nBytes) {   \
+    ::odrxFreeObject(p, nBytes);                          \
   }                                                       \
   static void* operator new[](size_t nBytes) {            \
     void* p = ::odrxAlloc(nBytes);                        \
@@ -252,6 +254,9 @@ OdRxClass* odrxChildClassAt(const OdRxClass* pParent, int index);
     if (!pClass) throw OdError(eNotRegistered);                                                  \
     OdRxObjectPtr pObj = pClass->create();                                                       \
     if (pObj.isNull()) throw OdError(eOutOfMemory);                                              \
+    /* The class's own object needs no protocol lookup: the reference is handed over. */         \
+    if (pObj->isA() == pClass)                                                                   \
+      return OdSmartPtr<Class>(static_cast<Class*>(pObj.detach()), kOdRxObjAttach);              \
     OdSmartPtr<Class> pRes = Class::cast(pObj.get());                                            \
     if (pRes.isNull()) throw OdError_NotThatKindOfClass(pObj->isA(), pClass);                    \
     return pRes;                                                                                 \

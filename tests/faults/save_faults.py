@@ -67,20 +67,24 @@ def enlarge(data, copies):
     records = []
     for _ in range(n_objects):
         cls, handle, owner, kind, size = struct.unpack_from("<IQQBI", data, p)
-        records.append([cls, handle, owner, kind, data[p + 25:p + 25 + size]])
-        p += 25 + size
+        end = p + 25 + size
+        tail = end
+        if kind & 0x80:  # an entity's graphics follow its bytes: kept with the record
+            tail += 4 + struct.unpack_from("<I", data, end)[0]
+        records.append([cls, handle, owner, kind, data[p + 25:end], data[end:tail]])
+        p = tail
     out = []
     for rec in records:
         out.append(rec)
-        if rec[3] == 2 and names[rec[0]] == "OdDbPolyline":
+        if rec[3] & 0x7F == 2 and names[rec[0]] == "OdDbPolyline":
             for _ in range(copies):
-                out.append([rec[0], handseed, rec[2], rec[3], rec[4]])
+                out.append([rec[0], handseed, rec[2], rec[3], rec[4], rec[5]])
                 handseed += 1
     body = bytearray(data[:objects_at])
     struct.pack_into("<Q", body, header_at, handseed)
     body += struct.pack("<I", len(out))
-    for cls, handle, owner, kind, rec in out:
-        body += struct.pack("<IQQBI", cls, handle, owner, kind, len(rec)) + rec
+    for cls, handle, owner, kind, rec, tail in out:
+        body += struct.pack("<IQQBI", cls, handle, owner, kind, len(rec)) + rec + tail
     return bytes(body) + struct.pack("<I", zlib.crc32(bytes(body)) & 0xFFFFFFFF)
 
 
@@ -235,10 +239,11 @@ def two_editors(a, b, base, work, rounds, rng, only_a, only_b, both):
         for d, (code, err) in codes.items():
             if code != 0 and LOCKED not in err:
                 fail("editors round %d: a drag failed for another reason: %s" % (i, err.strip()))
-        want = both if ok_a and ok_b else only_a if ok_a else only_b if ok_b else None
-        if want is None:
-            want = read(base)
-        if now != want:
+        # Both saved: the second applied its drag on top of the first, in either order.
+        wants = both if ok_a and ok_b else (only_a,) if ok_a else (only_b,) if ok_b else None
+        if wants is None:
+            wants = (read(base),)
+        if now not in wants:
             fail("editors round %d: an edit was lost (exits %d and %d)"
                  % (i, codes[a][0], codes[b][0]))
         if leftovers(work, "shared.vqd"):
@@ -313,9 +318,11 @@ def main():
         # Two editors of the big drawing, whose saves take long enough to overlap.
         only_a = new_big
         only_b = expected_after([b], big, work)
-        both = expected_after([a, b], big, work)
-        if expected_after([b, a], big, work) != both:
-            sys.exit("setup: the two drags do not commute")
+        # The two orders differ in the graphics saved with the note dragged second: each save
+        # draws what changed in the view of its own drag.
+        both = (expected_after([a, b], big, work), expected_after([b, a], big, work))
+        if expected_after([a, b], big, work) != both[0]:
+            sys.exit("setup: the same two drags save different bytes twice")
         two_editors(a, b, big, work, opts.editors, rng, only_a, only_b, both)
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -1,7 +1,8 @@
 // The current view (pixel-to-world mapping, the drawing window) and the user coordinate
 // systems with their conversions.
-#include <ostream>
 #include <cmath>
+#include <ostream>
+#include <vector>
 
 #include "host_fixture.h"
 
@@ -120,6 +121,74 @@ TEST_F(ViewTest, ScreenAxesOfAnIsometricView) {
   EXPECT_NEAR(x.dotProduct(OdGeVector3d(1, 1, 1)), 0.0, kEps);
   EXPECT_NEAR(y.dotProduct(OdGeVector3d(1, 1, 1)), 0.0, kEps);
   EXPECT_GT(y.z, 0.0);  // world up points up on screen
+}
+
+TEST_F(ViewTest, ScreenAxesFollowEveryChangeOfTheDirection) {
+  // The axes are kept for the direction they were computed from; each new direction, whichever
+  // way it is set, gives its own axes, and going back gives the first ones again.
+  const OdGeVector3d directions[] = {OdGeVector3d(0, 0, 1), OdGeVector3d(1, 1, 1),
+                                     OdGeVector3d(0, 0, -1), OdGeVector3d(2, 2, 2),
+                                     OdGeVector3d(0, 0, 1)};
+  OdGeVector3d first;
+  for (size_t i = 0; i < sizeof directions / sizeof directions[0]; ++i) {
+    const OdGeVector3d& d = directions[i];
+    if (i % 2) {
+      resbuf rb{};
+      rb.restype = RT3DPOINT;
+      rb.resval.rpoint[0] = d.x;
+      rb.resval.rpoint[1] = d.y;
+      rb.resval.rpoint[2] = d.z;
+      ASSERT_EQ(yxedSetVar(L"viewdir", &rb), RTNORM);
+    } else {
+      VqHostView v = vqHostGetView();
+      v.direction = d;
+      ASSERT_TRUE(vqHostSetView(v));
+    }
+    OdGeVector3d x, y;
+    vqHostViewAxes(x, y);
+    EXPECT_NEAR(x.dotProduct(d), 0.0, kEps) << i;
+    EXPECT_NEAR(y.dotProduct(d), 0.0, kEps) << i;
+    EXPECT_NEAR(x.z, 0.0, kEps) << "screen right stays horizontal " << i;
+    EXPECT_GT(x.crossProduct(y).dotProduct(d), 0.0) << "right-handed towards the viewer " << i;
+    if (i == 0) first = x;
+    if (i == 4) {
+      EXPECT_TRUE(x.isEqualTo(first));
+    }
+  }
+}
+
+// A change of any part of the view changes the serial; asking again without a change does
+// not; a serial never comes back, not even when the view does.
+TEST_F(ViewTest, ViewSerialChangesWithEveryChangeOfTheView) {
+  ASSERT_NE(&yxedGetViewSerial, nullptr) << "this host has the serial";
+  std::vector<unsigned long long> seen{yxedGetViewSerial()};
+  EXPECT_EQ(yxedGetViewSerial(), seen.back()) << "nothing changed";
+  auto expectNew = [&](const char* what) {
+    const unsigned long long s = yxedGetViewSerial();
+    for (unsigned long long old : seen) EXPECT_NE(s, old) << what;
+    seen.push_back(s);
+    EXPECT_EQ(yxedGetViewSerial(), s) << what << ", asked again";
+  };
+  const VqHostView start = vqHostGetView();
+  ASSERT_TRUE(vqHostSetZoom(2.0));
+  expectNew("zoom");
+  ASSERT_TRUE(vqHostSetViewSize(640, 480));
+  expectNew("size");
+  vqHostSetViewCentre(OdGePoint3d(1, 2, 3));
+  expectNew("centre");
+  resbuf rb{};
+  rb.restype = RT3DPOINT;
+  rb.resval.rpoint[0] = 1.0;
+  rb.resval.rpoint[2] = 1.0;
+  ASSERT_EQ(yxedSetVar(L"viewdir", &rb), RTNORM);
+  expectNew("viewdir");
+  ASSERT_TRUE(vqHostSetView(start));
+  expectNew("back to the first view");
+  vqHostReset();
+  ASSERT_TRUE(vqHostSetZoom(5.0));
+  expectNew("reset and zoom");
+  EXPECT_FALSE(vqHostSetZoom(-1.0));
+  EXPECT_EQ(yxedGetViewSerial(), seen.back()) << "a refused zoom changes nothing";
 }
 
 // ---- user coordinate systems ------------------------------------------------------------

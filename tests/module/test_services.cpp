@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -120,6 +121,114 @@ TEST_F(ServicesTest, PixelToWcsIsTheDistanceInEveryViewDirection) {
 TEST_F(ServicesTest, PixelToWcsDoesNotDependOnTheViewCentre) {
   vqHostSetViewCentre(OdGePoint3d(1234.5, -77.0, 3.0));
   EXPECT_DOUBLE_EQ(PixelToWcs(7.0), 7.0);
+}
+
+// Pixel lengths are kept between calls while the view stays the same; every change of the
+// view between two calls must give the host's own answer for the new view.
+struct ViewChangeCase {
+  const char* name;
+  std::function<void()> change;
+};
+
+void PrintTo(const ViewChangeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+// The drawing length of k pixels from the host's answers now, without the module: the
+// distance between the world points of pixel 0 and pixel k, negative for a negative count.
+double hostPixelLength(int k) {
+  double origin[3] = {0, 0, 0}, far[3] = {0, 0, 0};
+  EXPECT_EQ(yxedCoordFromPixelToWorld(CPoint(0, 0), origin), RTNORM);
+  EXPECT_EQ(yxedCoordFromPixelToWorld(CPoint(k, 0), far), RTNORM);
+  const double dx = far[0] - origin[0], dy = far[1] - origin[1], dz = far[2] - origin[2];
+  const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  return k < 0 ? -length : length;
+}
+
+void setDirection(const OdGeVector3d& direction) {
+  VqHostView view = vqHostGetView();
+  view.direction = direction;
+  ASSERT_TRUE(vqHostSetView(view));
+}
+
+class PixelToWcsViewChange : public ServicesTest,
+                             public ::testing::WithParamInterface<ViewChangeCase> {};
+
+TEST_P(PixelToWcsViewChange, AnswersForTheNewView) {
+  setZoom(1.5);
+  setDirection(OdGeVector3d(0.1, 0.2, 0.9));
+  const double counts[] = {1.3, 22.5, 20.0, 15.0};
+  for (double k : counts) ASSERT_EQ(PixelToWcs(k), hostPixelLength(static_cast<int>(k)));
+  GetParam().change();
+  for (double k : counts) {
+    SCOPED_TRACE(k);
+    const double expected = hostPixelLength(static_cast<int>(k));
+    EXPECT_EQ(PixelToWcs(k), expected);
+    EXPECT_EQ(PixelToWcs(k), expected) << "asked again at the same view";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, PixelToWcsViewChange,
+    ::testing::Values(ViewChangeCase{"zoom", [] { ASSERT_TRUE(vqHostSetZoom(4.0)); }},
+                      ViewChangeCase{"direction",
+                                     [] { setDirection(OdGeVector3d(0.3, 0.4, 0.866)); }},
+                      ViewChangeCase{"direction_through_viewdir",
+                                     [] {
+                                       resbuf rb;
+                                       rb.rbnext = nullptr;
+                                       rb.restype = RT3DPOINT;
+                                       rb.resval.rpoint[0] = -0.5;
+                                       rb.resval.rpoint[1] = 0.25;
+                                       rb.resval.rpoint[2] = 0.5;
+                                       ASSERT_EQ(yxedSetVar(L"viewdir", &rb), RTNORM);
+                                     }},
+                      ViewChangeCase{"whole_view",
+                                     [] {
+                                       VqHostView view;
+                                       view.widthPx = 333;
+                                       view.heightPx = 222;
+                                       view.centre = OdGePoint3d(5, 6, 7);
+                                       view.unitsPerPixel = 0.125;
+                                       view.direction = OdGeVector3d(0, -1, 1);
+                                       ASSERT_TRUE(vqHostSetView(view));
+                                     }},
+                      ViewChangeCase{"size_and_centre",
+                                     [] {
+                                       ASSERT_TRUE(vqHostSetViewSize(1024, 768));
+                                       vqHostSetViewCentre(OdGePoint3d(-40, 80, 0));
+                                     }},
+                      ViewChangeCase{"reset", [] { vqHostReset(); }},
+                      ViewChangeCase{"zoom_there_and_back",
+                                     [] {
+                                       ASSERT_TRUE(vqHostSetZoom(9.0));
+                                       PixelToWcs(22.5);
+                                       ASSERT_TRUE(vqHostSetZoom(1.5));
+                                     }}),
+    [](const ::testing::TestParamInfo<ViewChangeCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST_F(ServicesTest, PixelToWcsAsksTheHostOnceForEachCountWhileTheViewStays) {
+  setZoom(2.0);
+  PixelToWcs(22.5);
+  PixelToWcs(1.3);
+  hostshim::reset();
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(PixelToWcs(22.5), 44.0);
+    EXPECT_EQ(PixelToWcs(1.3), 2.0);
+  }
+  EXPECT_EQ(hostshim::counts().pixelToWorld, 0) << "the lengths of this view are kept";
+  setZoom(3.0);
+  EXPECT_EQ(PixelToWcs(22.5), 66.0);
+  EXPECT_EQ(hostshim::counts().pixelToWorld, 2) << "a new view asks the host again";
+}
+
+TEST_F(ServicesTest, PixelToWcsKeepsGivingTheHostsAnswerForManyDifferentCounts) {
+  // More counts than the module keeps at once: the ones pushed out are asked for again.
+  setZoom(0.75);
+  for (int round = 0; round < 3; ++round)
+    for (int k = 1; k <= 40; ++k) ASSERT_EQ(PixelToWcs(k), hostPixelLength(k)) << k;
 }
 
 // ---- pick box -------------------------------------------------------------------------

@@ -386,7 +386,8 @@ TEST_F(BoxWithoutModuleTest, NotesBecomeProxiesThatCanOnlyBeErased) {
     EXPECT_NE(pProxy->transformBy(OdGeMatrix3d::translation(OdGeVector3d(1, 0, 0))), eOk);
     OdGiRecorder rec;
     pProxy->worldDraw(rec.worldDraw());
-    EXPECT_TRUE(rec.empty()) << "a proxy draws nothing";
+    EXPECT_EQ(rec.empty(), pProxy->proxyGraphics().isEmpty())
+        << "a proxy draws the graphics saved with it";
     EXPECT_EQ(pProxy->layer(), OdString(kVqNoteLayerName));
   }
   Bytes unchanged;

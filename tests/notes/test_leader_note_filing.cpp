@@ -295,9 +295,11 @@ TEST_F(LeaderWithoutModuleTest, NotesBecomeProxiesThatCanOnlyBeErased) {
     EXPECT_EQ(proxy->originalClassName(), OdString(L"VQNoteLeader"));
     EXPECT_EQ(proxy->proxyFlags(), 1);
     EXPECT_NE(proxy->transformBy(OdGeMatrix3d::translation(OdGeVector3d(1, 0, 0))), eOk);
+    // Without its class a proxy draws the graphics saved with it, and nothing else.
+    ASSERT_FALSE(proxy->proxyGraphics().isEmpty()) << "the leader was saved with its graphics";
     OdGiRecorder rec;
     proxy->worldDraw(rec.worldDraw());
-    EXPECT_TRUE(rec.empty());
+    EXPECT_FALSE(rec.empty());
   }
   Bytes unchanged;
   ASSERT_EQ(odWriteDatabase(loaded.get(), unchanged), eOk);

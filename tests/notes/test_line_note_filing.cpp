@@ -524,7 +524,8 @@ TEST_F(LineWithoutModuleTest, NotesBecomeProxiesThatCanOnlyBeErased) {
     EXPECT_NE(pProxy->transformBy(OdGeMatrix3d::translation(OdGeVector3d(1, 0, 0))), eOk);
     OdGiRecorder rec;
     pProxy->worldDraw(rec.worldDraw());
-    EXPECT_TRUE(rec.empty());
+    EXPECT_EQ(rec.empty(), pProxy->proxyGraphics().isEmpty())
+        << "a proxy draws the graphics saved with it";
     EXPECT_EQ(pProxy->layer(), OdString(kVqNoteLayerName));
   }
   // Written back unchanged while nothing is erased.

@@ -391,7 +391,8 @@ TEST_F(StrokeWithoutModuleTest, NotesBecomeProxiesThatCanOnlyBeErased) {
     EXPECT_NE(pProxy->transformBy(OdGeMatrix3d::translation(OdGeVector3d(1, 0, 0))), eOk);
     OdGiRecorder rec;
     pProxy->worldDraw(rec.worldDraw());
-    EXPECT_TRUE(rec.empty());
+    EXPECT_EQ(rec.empty(), pProxy->proxyGraphics().isEmpty())
+        << "a proxy draws the graphics saved with it";
   }
   std::vector<OdUInt8> unchanged;
   ASSERT_EQ(odWriteDatabase(pLoaded.get(), unchanged), eOk);

@@ -332,7 +332,8 @@ TEST_F(TextWithoutModuleTest, NotesBecomeProxiesThatCanOnlyBeErased) {
     EXPECT_NE(proxy->transformBy(OdGeMatrix3d::translation(OdGeVector3d(1, 0, 0))), eOk);
     OdGiRecorder rec;
     proxy->worldDraw(rec.worldDraw());
-    EXPECT_TRUE(rec.empty());
+    EXPECT_EQ(rec.empty(), proxy->proxyGraphics().isEmpty())
+        << "a proxy draws the graphics saved with it";
   }
   Bytes unchanged;
   ASSERT_EQ(odWriteDatabase(loaded.get(), unchanged), eOk);

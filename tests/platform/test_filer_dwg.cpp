@@ -106,6 +106,39 @@ std::vector<ValueCase> valueCases() {
          odrxFree(p);
        },
        {0, 0, 0, 0}},
+      {"point2d",
+       [](OdDbDwgFiler* f) { f->wrPoint2d(OdGePoint2d(-0.0, 2.0)); },
+       [](OdDbDwgFiler* f) {
+         const OdGePoint2d p = f->rdPoint2d();
+         EXPECT_TRUE(std::signbit(p.x) && p.x == 0.0);
+         EXPECT_EQ(p.y, 2.0);
+       },
+       {0, 0, 0, 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0, 0x40}},
+      {"vector3d",
+       [](OdDbDwgFiler* f) { f->wrVector3d(OdGeVector3d(0.5, 0.0, -1.0)); },
+       [](OdDbDwgFiler* f) {
+         const OdGeVector3d v = f->rdVector3d();
+         EXPECT_EQ(v.x, 0.5);
+         EXPECT_EQ(v.y, 0.0);
+         EXPECT_EQ(v.z, -1.0);
+       },
+       {0, 0, 0, 0, 0, 0, 0xE0, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0xBF}},
+      {"string with invalid code points and the top of the BMP",
+       [](OdDbDwgFiler* f) {
+         const OdChar text[] = {OdChar(0xD800), OdChar(0x110000), OdChar(0xFFFC), 0};
+         f->wrWideString(text);
+       },
+       [](OdDbDwgFiler* f) { EXPECT_EQ(f->rdString(), OdString(L"\uFFFD\uFFFD\uFFFC")); },
+       {3, 0, 0, 0, 0xFD, 0xFF, 0xFD, 0xFF, 0xFC, 0xFF}},
+      {"wide string beyond the BMP",
+       [](OdDbDwgFiler* f) { f->wrWideString(L"\U0001F600z"); },
+       [](OdDbDwgFiler* f) {
+         OdChar* p = f->rdWideString();
+         ASSERT_NE(p, nullptr);
+         EXPECT_STREQ(p, L"\U0001F600z");
+         odrxFree(p);
+       },
+       {3, 0, 0, 0, 0x3D, 0xD8, 0x00, 0xDE, 'z', 0}},
       {"null object id",
        [](OdDbDwgFiler* f) { f->wrSoftPointerId(OdDbObjectId::kNull); },
        [](OdDbDwgFiler* f) { EXPECT_TRUE(f->rdSoftPointerId().isNull()); },
@@ -124,6 +157,27 @@ TEST(DwgMemoryFiler, EveryValueKindRoundTripsWithItsExactEncoding) {
     EXPECT_EQ(pFiler->filerStatus(), eOk);
     EXPECT_EQ(pFiler->bytesLeft(), 0u);
   }
+}
+
+// What bytes() handed out stays as it was while the filer goes on writing, and after it is
+// cleared and writes another record (the drawing saver keeps each record's bytes this way).
+TEST(DwgMemoryFiler, BytesHandedOutKeepTheirContentsWhileTheFilerGoesOn) {
+  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(nullptr);
+  pFiler->wrUInt32(0x01020304);
+  pFiler->wrWideString(L"ab");
+  const OdBinaryData first = pFiler->bytes();
+  const std::vector<OdUInt8> firstBytes(first.getPtr(), first.getPtr() + first.length());
+  pFiler->wrDouble(1.0);
+  pFiler->wrWideString(L"cd");
+  EXPECT_EQ(std::vector<OdUInt8>(first.getPtr(), first.getPtr() + first.length()), firstBytes);
+  EXPECT_EQ(pFiler->length(), firstBytes.size() + 8 + 8);
+  const OdBinaryData second = pFiler->bytes();
+  pFiler->clear();
+  pFiler->wrUInt8(7);
+  pFiler->wrWideString(L"x");
+  EXPECT_EQ(std::vector<OdUInt8>(first.getPtr(), first.getPtr() + first.length()), firstBytes);
+  EXPECT_EQ(second.length(), firstBytes.size() + 16);
+  EXPECT_EQ(bytesOf(pFiler), (std::vector<OdUInt8>{7, 1, 0, 0, 0, 'x', 0}));
 }
 
 TEST(DwgMemoryFiler, ReadingPastTheEndSetsTheStatusForEveryKind) {

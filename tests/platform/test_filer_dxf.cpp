@@ -49,6 +49,40 @@ TEST(DxfFiler, DoublesAreWrittenSoThatTheyReadBackExactly) {
   }
 }
 
+// The exact texts: printf's "%.15g" (more digits only where 15 do not read back), a point
+// added to whole numbers, "%.*f" for a given precision, group codes right-aligned in three
+// columns and handles in upper-case hex.
+TEST(DxfFiler, NumbersHaveTheirExactTexts) {
+  struct Case {
+    int code;
+    double value;
+    int precision;
+    const char* text;
+  };
+  const Case cases[] = {
+      {10, 0.1, -1, " 10\r\n0.1\r\n"},
+      {10, 1.0 / 3.0, -1, " 10\r\n0.3333333333333333\r\n"},
+      {40, 2.0, -1, " 40\r\n2.0\r\n"},
+      {40, -0.0, -1, " 40\r\n-0.0\r\n"},
+      {40, 1e22, -1, " 40\r\n1e+22\r\n"},
+      {40, 123456789012345.0, -1, " 40\r\n123456789012345.0\r\n"},
+      {40, 1.5e-7, -1, " 40\r\n1.5e-07\r\n"},
+      {1040, 2.5, 3, "1040\r\n2.500\r\n"},
+      {1040, -1.0 / 3.0, 0, "1040\r\n-0.0\r\n"},
+      {1, 7.0, 2, "  1\r\n7.00\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    OdDbDxfTextWriterPtr pW = OdDbDxfTextWriter::createObject(nullptr);
+    pW->wrDouble(c.code, c.value, c.precision);
+    EXPECT_EQ(pW->text(), std::string(c.text));
+  }
+  OdDbDxfTextWriterPtr pW = OdDbDxfTextWriter::createObject(nullptr);
+  pW->wrHandle(105, 0xABCDEF0123ULL);
+  pW->wrInt32(1071, -7);
+  EXPECT_EQ(pW->text(), std::string("105\r\nABCDEF0123\r\n1071\r\n-7\r\n"));
+}
+
 TEST(DxfFiler, ValuesOutsideDxfAreReported) {
   OdDbDxfTextWriterPtr pW = OdDbDxfTextWriter::createObject(nullptr);
   pW->wrDouble(40, std::numeric_limits<double>::quiet_NaN());

@@ -1,14 +1,16 @@
 // The counted platform heap and the result-code texts.
-#include "OdHeap.h"
-#include "OdString.h"
-#include "OdaCommon.h"
-
-#include <ostream>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "OdHeap.h"
+#include "OdString.h"
+#include "OdaCommon.h"
 
 TEST(Heap, AllocAndFreeMoveTheLiveCount) {
   const long start = odrxLiveBlockCount();
@@ -21,6 +23,73 @@ TEST(Heap, AllocAndFreeMoveTheLiveCount) {
   EXPECT_EQ(odrxLiveBlockCount(), start + 1);
   odrxFree(b);
   EXPECT_EQ(odrxLiveBlockCount(), start);
+}
+
+// Each thread counts its own blocks; the live count is the sum over every thread, whichever
+// thread frees a block and whether or not the thread that made it is still running.
+TEST(Heap, BlocksOfOtherThreadsAreCountedWhereverTheyAreFreed) {
+  const long start = odrxLiveBlockCount();
+  std::vector<void*> made(4, nullptr);
+  std::thread maker([&] {
+    for (void*& p : made) p = odrxAlloc(64);
+  });
+  maker.join();
+  EXPECT_EQ(odrxLiveBlockCount(), start + 4) << "made by a thread that has ended";
+  odrxFree(made[0]);
+  odrxFree(made[1]);
+  EXPECT_EQ(odrxLiveBlockCount(), start + 2) << "two freed here";
+  std::thread freer([&] {
+    odrxFree(made[2]);
+    odrxFree(made[3]);
+  });
+  freer.join();
+  EXPECT_EQ(odrxLiveBlockCount(), start) << "the rest freed by another thread";
+}
+
+TEST(Heap, ThreadsAllocatingAtOnceKeepAnExactCount) {
+  const long start = odrxLiveBlockCount();
+  constexpr int kThreads = 4, kBlocks = 1000;
+  std::vector<std::vector<void*>> blocks(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&blocks, t] {
+      for (int i = 0; i < kBlocks; ++i) blocks[t].push_back(odrxAlloc(8 + i % 64));
+      // Half of them go again in the same thread.
+      for (int i = 0; i < kBlocks / 2; ++i) odrxFree(blocks[t][static_cast<size_t>(i)]);
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(odrxLiveBlockCount(), start + kThreads * kBlocks / 2);
+  for (std::vector<void*>& v : blocks)
+    for (size_t i = kBlocks / 2; i < v.size(); ++i) odrxFree(v[i]);
+  EXPECT_EQ(odrxLiveBlockCount(), start);
+}
+
+// Object blocks that a thread keeps for reuse do not count as live, blocks of any size come
+// and go exactly, and a thread that ends with blocks kept leaves the count as it was.
+TEST(Heap, ObjectBlocksKeepAnExactCountWhetherKeptOrNot) {
+  const long start = odrxLiveBlockCount();
+  std::vector<std::pair<void*, size_t>> blocks;
+  for (size_t size : {48u, 48u, 200u, 4096u, 1u, 48u, 48u, 48u, 48u, 48u})
+    blocks.emplace_back(odrxAllocObject(size), size);
+  EXPECT_EQ(odrxLiveBlockCount(), start + 10);
+  for (const auto& b : blocks) {
+    ASSERT_NE(b.first, nullptr);
+    std::memset(b.first, 0xAB, b.second);  // the whole block is usable
+  }
+  for (const auto& b : blocks) odrxFreeObject(b.first, b.second);
+  EXPECT_EQ(odrxLiveBlockCount(), start);
+  void* again = odrxAllocObject(48);
+  EXPECT_EQ(odrxLiveBlockCount(), start + 1);
+  odrxFreeObject(again, 48);
+  odrxFreeObject(nullptr, 48);
+  EXPECT_EQ(odrxLiveBlockCount(), start);
+  std::thread worker([] {
+    std::vector<void*> mine;
+    for (int i = 0; i < 20; ++i) mine.push_back(odrxAllocObject(64 + 8 * (i % 3)));
+    for (size_t i = 0; i < mine.size(); ++i) odrxFreeObject(mine[i], 64 + 8 * (i % 3));
+  });
+  worker.join();
+  EXPECT_EQ(odrxLiveBlockCount(), start) << "a thread that ended with blocks kept";
 }
 
 TEST(Heap, FreeOfNullIsANoOp) {
@@ -75,7 +144,9 @@ void PrintTo(const ResultTextCase& c, std::ostream* os) {
 
 class ResultText : public ::testing::TestWithParam<ResultTextCase> {};
 
-TEST_P(ResultText, NamesTheCode) { EXPECT_STREQ(odResultText(GetParam().code), GetParam().text); }
+TEST_P(ResultText, NamesTheCode) {
+  EXPECT_STREQ(odResultText(GetParam().code), GetParam().text);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Codes, ResultText,
@@ -84,16 +155,37 @@ INSTANTIATE_TEST_SUITE_P(
                       ResultTextCase{"badDxfSequence", eBadDxfSequence, L"Bad DXF sequence"},
                       ResultTextCase{"makeMeProxy", eMakeMeProxy, L"Make me proxy"},
                       ResultTextCase{"notRegistered", eNotRegistered, L"Not registered"},
-                      ResultTextCase{"notThatKindOfClass", eNotThatKindOfClass, L"Not that kind of class"},
+                      ResultTextCase{"notThatKindOfClass", eNotThatKindOfClass,
+                                     L"Not that kind of class"},
                       ResultTextCase{"unknown", static_cast<OdResult>(500), L"Unknown error"}),
-    [](const ::testing::TestParamInfo<ResultTextCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ResultTextCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(ResultText, EveryCodeHasItsOwnText) {
-  const OdResult all[] = {eOk, eNotImplementedYet, eInvalidInput, eNotApplicable, eOutOfMemory,
-                          eKeyNotFound, eDuplicateKey, eNullObjectId, eWasErased, eInvalidExtents,
-                          eNotThatKindOfClass, eNotOpenForRead, eNotOpenForWrite, eWasOpenForWrite,
-                          eBadDxfSequence, eEndOfFile, eFileError, eBadFileFormat, eInvalidVersion,
-                          eNotAnEntity, eCannotBeErasedByCaller, eLoadFailed, eMakeMeProxy,
+  const OdResult all[] = {eOk,
+                          eNotImplementedYet,
+                          eInvalidInput,
+                          eNotApplicable,
+                          eOutOfMemory,
+                          eKeyNotFound,
+                          eDuplicateKey,
+                          eNullObjectId,
+                          eWasErased,
+                          eInvalidExtents,
+                          eNotThatKindOfClass,
+                          eNotOpenForRead,
+                          eNotOpenForWrite,
+                          eWasOpenForWrite,
+                          eBadDxfSequence,
+                          eEndOfFile,
+                          eFileError,
+                          eBadFileFormat,
+                          eInvalidVersion,
+                          eNotAnEntity,
+                          eCannotBeErasedByCaller,
+                          eLoadFailed,
+                          eMakeMeProxy,
                           eNotRegistered};
   std::set<std::wstring> texts;
   for (OdResult r : all) {

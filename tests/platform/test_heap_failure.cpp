@@ -91,6 +91,39 @@ TEST_F(HeapFailureTest, ObjectsAndArraysReportBadAllocAndLeakNothing) {
   EXPECT_EQ(odrxLiveBlockCount(), start);
 }
 
+// Object blocks a thread kept for reuse are handed out without malloc; the switch still counts
+// and fails them, so that a walk over every allocation also meets objects made from kept blocks.
+TEST_F(HeapFailureTest, ObjectBlocksKeptForReuseCountAndFailLikeFreshOnes) {
+  const long start = odrxLiveBlockCount();
+  constexpr size_t kSize = 88;
+  void* kept[3] = {odrxAllocObject(kSize), odrxAllocObject(kSize), odrxAllocObject(kSize)};
+  for (void* p : kept) ASSERT_NE(p, nullptr);
+  for (void* p : kept) odrxFreeObject(p, kSize);  // kept for this thread's next objects
+  EXPECT_EQ(odrxLiveBlockCount(), start);
+
+  odrxFailNthAllocation(2);
+  void* first = odrxAllocObject(kSize);
+  EXPECT_NE(first, nullptr);
+  EXPECT_FALSE(odrxAllocationFailed()) << "the first object block is the first allocation";
+  EXPECT_EQ(odrxAllocObject(kSize), nullptr) << "the second one is the one that fails";
+  EXPECT_TRUE(odrxAllocationFailed());
+  EXPECT_EQ(odrxLiveBlockCount(), start + 1) << "the failed one is not counted";
+  void* after = odrxAllocObject(kSize);
+  EXPECT_NE(after, nullptr) << "the switch is off again after its one failure";
+  odrxFreeObject(first, kSize);
+  odrxFreeObject(after, kSize);
+  EXPECT_EQ(odrxLiveBlockCount(), start);
+
+  // The same for a platform object whose block was kept: creating it again fails. (The first
+  // polyline also sets up what the class keeps for good, hence the count taken after it.)
+  OdDbPolyline::createObject().release();
+  const long afterFirst = odrxLiveBlockCount();
+  odrxFailNthAllocation(1);
+  EXPECT_THROW(OdDbPolyline::createObject(), std::bad_alloc);
+  EXPECT_TRUE(odrxAllocationFailed());
+  EXPECT_EQ(odrxLiveBlockCount(), afterFirst);
+}
+
 TEST_F(HeapFailureTest, StringReaderOfTheMemoryFilerReportsOutOfMemory) {
   OdDbDwgMemoryFilerPtr pWriter = OdDbDwgMemoryFiler::createObject(nullptr);
   pWriter->wrWideString(L"text");

@@ -1,16 +1,18 @@
 // Lightweight polyline: vertices, widths, bulges, extents, the curve interface, drawing and
 // transformation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "DbPolyline.h"
 #include "Ge/GePlane.h"
 #include "Gi/GiRecorder.h"
 #include "OdError.h"
 #include "OdHeap.h"
-
-#include <ostream>
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <string>
 
 namespace {
 
@@ -66,7 +68,8 @@ const double kQuarter = std::tan(kPi / 8);  // bulge of a 90 degree arc
 INSTANTIATE_TEST_SUITE_P(
     Cases, PolylineExtents,
     ::testing::Values(
-        ExtentsCase{"StraightSegments", {{0, 0}, {10, 0}, {10, 5}}, {}, false, {0, 0, 0}, {10, 5, 0}},
+        ExtentsCase{
+            "StraightSegments", {{0, 0}, {10, 0}, {10, 5}}, {}, false, {0, 0, 0}, {10, 5, 0}},
         // Counter-clockwise half circle from (0,0) to (10,0): it dips below the chord.
         ExtentsCase{"HalfCircleBelow", {{0, 0}, {10, 0}}, {1.0}, false, {0, -5, 0}, {10, 0, 0}},
         ExtentsCase{"HalfCircleAbove", {{0, 0}, {10, 0}}, {-1.0}, false, {0, 0, 0}, {10, 5, 0}},
@@ -78,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {5 - 5 * std::sqrt(2.0), -5 - 5 * std::sqrt(2.0), 0},
                     {5 + 5 * std::sqrt(2.0), 0, 0}},
         // A quarter arc whose extreme lies at an end point adds nothing beyond the vertices.
-        ExtentsCase{"QuarterArcAtEnds", {{10, 0}, {0, 10}}, {kQuarter}, false, {0, 0, 0}, {10, 10, 0}},
+        ExtentsCase{
+            "QuarterArcAtEnds", {{10, 0}, {0, 10}}, {kQuarter}, false, {0, 0, 0}, {10, 10, 0}},
         // The closing segment of a closed polyline carries the last vertex's bulge.
         ExtentsCase{"ClosingSegmentBulge",
                     {{0, 0}, {10, 0}, {10, 10}, {0, 10}},
@@ -319,6 +323,129 @@ TEST(Polyline, TemporaryPolylinesAreFreed) {
     OdDbPolylinePtr pl = makePolyline({{0, 0}, {10, 0}, {10, 10}}, {0.5});
     OdGiRecorder rec;
     pl->worldDraw(rec.worldDraw());
+  }
+  EXPECT_EQ(odrxLiveBlockCount(), before);
+}
+
+// Vertices live inside the polyline up to a few of them and on the heap beyond: inserting,
+// removing, resetting and copying across that boundary keep every vertex, in order, with its
+// bulge, widths and identifier.
+struct VertexEdit {
+  enum Kind { kAdd, kRemove, kReset } kind;
+  unsigned index;  // kAdd: insert before; kRemove: the vertex; kReset: the vertices kept
+};
+
+struct VertexEditCase {
+  const char* name;
+  std::vector<VertexEdit> edits;
+};
+
+void PrintTo(const VertexEditCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class PolylineVertexEdits : public ::testing::TestWithParam<VertexEditCase> {};
+
+// A vertex whose every field tells which one it is.
+struct ModelVertex {
+  int tag;
+  OdGePoint2d point() const { return OdGePoint2d(tag, -tag); }
+  double bulge() const { return tag * 0.01; }
+  double startWidth() const { return tag + 0.5; }
+  double endWidth() const { return tag + 0.25; }
+};
+
+::testing::AssertionResult holds(const OdDbPolyline* pl, const std::vector<ModelVertex>& model) {
+  if (pl->numVerts() != model.size())
+    return ::testing::AssertionFailure()
+           << pl->numVerts() << " vertices, expected " << model.size();
+  for (unsigned i = 0; i < model.size(); ++i) {
+    const ModelVertex& m = model[i];
+    OdGePoint2d p;
+    pl->getPointAt(i, p);
+    double s = 0, e = 0;
+    pl->getWidthsAt(i, s, e);
+    if (!(p == m.point()) || pl->getBulgeAt(i) != m.bulge() || s != m.startWidth() ||
+        e != m.endWidth() || pl->getVertexIdentifierAt(i) != m.tag)
+      return ::testing::AssertionFailure() << "vertex " << i << " is not vertex " << m.tag;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_P(PolylineVertexEdits, KeepEveryVertexInOrder) {
+  OdDbPolylinePtr pl = OdDbPolyline::createObject();
+  std::vector<ModelVertex> model;
+  int nextTag = 1;
+  for (size_t step = 0; step < GetParam().edits.size(); ++step) {
+    const VertexEdit& e = GetParam().edits[step];
+    if (e.kind == VertexEdit::kAdd) {
+      const ModelVertex v{nextTag++};
+      pl->addVertexAt(e.index, v.point(), v.bulge(), v.startWidth(), v.endWidth(), v.tag);
+      model.insert(model.begin() + std::min<size_t>(e.index, model.size()), v);
+    } else if (e.kind == VertexEdit::kRemove) {
+      ASSERT_EQ(pl->removeVertexAt(e.index), eOk) << "step " << step;
+      model.erase(model.begin() + e.index);
+    } else {
+      pl->reset(true, e.index);
+      if (e.index < model.size()) model.resize(e.index);
+    }
+    ASSERT_TRUE(holds(pl.get(), model)) << "after step " << step;
+    OdDbPolylinePtr copy = OdDbPolyline::cast(pl->clone().get());
+    ASSERT_TRUE(holds(copy.get(), model)) << "copy after step " << step;
+  }
+}
+
+const VertexEdit add(unsigned at) {
+  return {VertexEdit::kAdd, at};
+}
+const VertexEdit removeAt(unsigned at) {
+  return {VertexEdit::kRemove, at};
+}
+const VertexEdit keep(unsigned n) {
+  return {VertexEdit::kReset, n};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, PolylineVertexEdits,
+    ::testing::Values(
+        VertexEditCase{"append_past_the_inline_room",
+                       {add(0), add(1), add(2), add(3), add(4), add(5), add(9), add(99)}},
+        VertexEditCase{"insert_at_the_front_across_the_boundary",
+                       {add(0), add(0), add(0), add(0), add(0), add(0)}},
+        VertexEditCase{"insert_in_the_middle_across_the_boundary",
+                       {add(0), add(1), add(1), add(2), add(2), add(3), add(1)}},
+        VertexEditCase{"remove_back_below_the_boundary",
+                       {add(0), add(1), add(2), add(3), add(4), add(5), removeAt(0), removeAt(4),
+                        removeAt(1), removeAt(0), removeAt(1), removeAt(0)}},
+        VertexEditCase{"grow_again_after_shrinking",
+                       {add(0), add(1), add(2), add(3), add(4), removeAt(2), removeAt(2), add(1),
+                        add(4), add(0), add(2)}},
+        VertexEditCase{"reset_to_fewer_from_the_heap",
+                       {add(0), add(1), add(2), add(3), add(4), add(5), add(6), keep(5), keep(3),
+                        add(3), add(0), keep(0), add(0)}},
+        VertexEditCase{"reset_to_more_keeps_all", {add(0), add(1), keep(7), add(2)}}),
+    [](const ::testing::TestParamInfo<VertexEditCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST(Polyline, ResetWithoutReuseDropsEveryVertex) {
+  OdDbPolylinePtr pl = makePolyline({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}});
+  pl->reset(false, 3);
+  EXPECT_EQ(pl->numVerts(), 0u);
+  pl->addVertexAt(0, OdGePoint2d(7, 8));
+  OdGePoint2d p;
+  pl->getPointAt(0, p);
+  EXPECT_EQ(p, OdGePoint2d(7, 8));
+}
+
+TEST(Polyline, LongPolylinesAreFreed) {
+  ASSERT_NE(OdDbPolyline::desc(), nullptr);
+  const long before = odrxLiveBlockCount();
+  {
+    OdDbPolylinePtr pl = OdDbPolyline::createObject();
+    for (unsigned i = 0; i < 50; ++i) pl->addVertexAt(0, OdGePoint2d(i, i));
+    for (unsigned i = 0; i < 48; ++i) ASSERT_EQ(pl->removeVertexAt(1), eOk);
+    EXPECT_EQ(pl->numVerts(), 2u);
   }
   EXPECT_EQ(odrxLiveBlockCount(), before);
 }

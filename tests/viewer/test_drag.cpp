@@ -202,7 +202,8 @@ TEST(Drag, RotatingAnArrowKeepsItsHeadAtTheEnd) {
 
 // The demo drawing with the line note (handle D) renamed to "arrow-door", so that two notes share
 // that id. Drawing file layout: each object record is a uint32 class index, uint64 handle, uint64
-// owner handle, uint8 kind (2 for an entity) and a uint32 byte count before its bytes; ids are
+// owner handle, uint8 kind (2 for an entity, 0x82 when its graphics follow its bytes) and a
+// uint32 byte count before its bytes; ids are
 // stored as a uint32 count of UTF-16 units and the units; a CRC-32 of everything before it ends
 // the file. All little-endian.
 std::string demoWithTwinIds() {
@@ -216,7 +217,7 @@ std::string demoWithTwinIds() {
   };
   const std::string handle = std::string("\x0D", 1) + std::string(7, '\0');
   size_t record = d.find(handle);
-  while (record != std::string::npos && d[record + 16] != '\x02')
+  while (record != std::string::npos && (d[record + 16] & 0x7F) != '\x02')
     record = d.find(handle, record + 1);
   const size_t at = d.find(utf16("line-window"));
   if (record == std::string::npos || at == std::string::npos || at < record) return std::string();

@@ -71,7 +71,7 @@ TEST(Dxf, WritesDxfWithTheNotesClassMarkersAndSaysSo) {
   TempDir dir;
   const RunResult r = vqnote({"dxf", demoDrawing(), "-o", dir.file("d.dxf")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE((r.out + r.err).find("only their class markers"), std::string::npos) << r.out;
+  EXPECT_NE((r.out + r.err).find("with their graphics"), std::string::npos) << r.out;
   std::string dxf = vqtest::readFile(dir.file("d.dxf"));
   dxf.erase(std::remove(dxf.begin(), dxf.end(), '\r'), dxf.end());
   EXPECT_EQ(dxf.rfind("  0\nSECTION", 0), 0u) << dxf.substr(0, 40);

@@ -110,7 +110,7 @@ TEST(Render, GripGlyphsKeepTheirScreenSize) {
   EXPECT_NEAR(r2, r1 / 2, 1e-9);
 }
 
-TEST(Render, WithoutTheModuleNotesAreEmptyProxyGroups) {
+TEST(Render, WithoutTheModuleNotesAreProxiesDrawnFromTheirGraphics) {
   TempDir dir;
   const SvgSummary withModule = render(dir, {});
   const SvgSummary proxies = render(dir, {"--no-module"});
@@ -119,7 +119,9 @@ TEST(Render, WithoutTheModuleNotesAreEmptyProxyGroups) {
   for (size_t i = 0; i < proxies.notes.size(); ++i) {
     EXPECT_EQ(proxies.notes[i].id, withModule.notes[i].id);
     EXPECT_EQ(proxies.notes[i].cssClass, withModule.notes[i].cssClass + " proxy");
-    EXPECT_EQ(proxies.notes[i].shapes, 0) << "a proxy draws nothing";
+    EXPECT_GT(withModule.notes[i].shapes, 0) << withModule.notes[i].id;
+    EXPECT_GT(proxies.notes[i].shapes, 0)
+        << "a proxy draws its saved graphics: " << proxies.notes[i].id;
   }
   // The drawing under the notes is the same.
   EXPECT_EQ(proxies.drawingStrokeWidths, withModule.drawingStrokeWidths);

@@ -14,6 +14,7 @@
 #include "DbEntity.h"
 #include "DbFiler.h"
 #include "DbFiles.h"
+#include "DbProxyEntity.h"
 #include "DemoPlan.h"
 #include "Edit.h"
 #include "Errors.h"
@@ -53,9 +54,13 @@ VqSessionOptions sessionOptions(const VqModuleChoice& module) {
 
 std::string noteTitle(const VqSession& session, const OdDbEntity* pEnt, const OdDbObjectId& id) {
   const std::string cls = narrow(VqSession::className(pEnt));
-  if (VqSession::isProxy(pEnt))
+  if (VqSession::isProxy(pEnt)) {
+    const OdString label = static_cast<const OdDbProxyEntity*>(pEnt)->proxyLabel();
     return "proxy of " + cls + " (handle " + VqSession::handleText(id) +
-           "): its module is not loaded, the note keeps its data unread and can only be erased";
+           (label.isEmpty() ? std::string() : ", id \"" + narrow(label) + "\"") +
+           "): its module is not loaded, the note keeps its data unread, draws as it was saved "
+           "and can only be erased";
+  }
   return "\"" + narrow(session.noteId(pEnt)) + "\" " + cls + " (handle " +
          VqSession::handleText(id) + ")";
 }
@@ -245,7 +250,8 @@ int vqList(const std::string& file, const VqModuleChoice& module) {
   return kExitOk;
 }
 
-int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice& module) {
+int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice& module,
+          bool explode) {
   const bool toStdout = vqIsStandardOutput(out);
   if (!toStdout) {
     vqCheckOutputIsNoDirectory(out);
@@ -253,18 +259,23 @@ int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice&
   }
   VqSession session(sessionOptions(module));
   OdDbDatabase* pDb = session.openDrawing(file);
+  OdDxfWriteOptions options;
+  options.explode = explode;
+  options.entityLabel = [&session](const OdDbEntity* pEnt) { return session.noteId(pEnt); };
   if (toStdout) {
     std::string text;
     OdString why;
-    if (odWriteDxf(pDb, text, &why) != eOk)
+    if (odWriteDxf(pDb, text, &why, options) != eOk)
       throw VqCommandError("cannot write DXF: " + narrow(why));
     vqWriteOutput(out, text);
-  } else if (odSaveDxf(pDb, vqPlatformPath(out)) != eOk) {
+  } else if (odSaveDxf(pDb, vqPlatformPath(out), options) != eOk) {
     throw vqFileError("write", out, narrow(odLastSaveError()));
   }
   vqStatus("wrote " + out +
-           ". Notes keep only their class markers in DXF: their geometry and data "
-           "stay in the drawing file.");
+           (explode ? ". Notes are written as standard entities (lines, fills, texts) with their "
+                      "class and id as extended data: their data stays in the drawing file."
+                    : ". Notes are written with their graphics, which DXF readers that know "
+                      "proxy graphics draw; their data stays in the drawing file."));
   return kExitOk;
 }
 

@@ -15,7 +15,10 @@ int vqDemo(const std::string& outDir, const VqModuleChoice& module);
 int vqRender(const std::string& file, const std::string& out, const VqRenderOptions& options,
              const VqModuleChoice& module);
 int vqList(const std::string& file, const VqModuleChoice& module);
-int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice& module);
+// explode: notes as standard entities (with their class and id as extended data) instead of
+// their own types with proxy graphics.
+int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice& module,
+          bool explode = false);
 
 struct VqDragOptions {
   std::string noteId;

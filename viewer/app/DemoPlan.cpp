@@ -8,7 +8,8 @@
 
 namespace {
 
-enum : OdUInt16 { kWallColor = 250, kOpeningColor = 8, kFurnitureColor = 252 };
+// Walls in the foreground colour (7): black on a light background, white on a dark one.
+enum : OdUInt16 { kWallColor = 7, kOpeningColor = 8, kFurnitureColor = 252 };
 
 // A quarter turn as a polyline bulge: tan(90 degrees / 4).
 const double kQuarterBulge = 0.41421356237309503;

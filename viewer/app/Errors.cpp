@@ -11,5 +11,6 @@ std::string vqOneLine(std::string text) {
 }
 
 void vqWarn(const std::string& text) {
+  std::fflush(stdout);  // what was printed before the warning comes before it
   std::fprintf(stderr, "vqnote: warning: %s\n", vqOneLine(text).c_str());
 }

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "../markup/VqMarkup.h"
+#include "DbFiles.h"
 #include "DbProxyEntity.h"
 #include "Errors.h"
 #include "Files.h"
@@ -67,9 +68,19 @@ VqSession::VqSession(const VqSessionOptions& options) {
     unload();
     throw;
   }
+  // Notes saved from now on carry their ids with their graphics, so that a reader without the
+  // module can still name them.
+  odSetProxyLabelFunction([this](const OdDbEntity* pEntity) {
+    try {
+      return noteId(pEntity);
+    } catch (const OdError&) {
+      return OdString();
+    }
+  });
 }
 
 VqSession::~VqSession() {
+  odSetProxyLabelFunction(nullptr);
   unload();
 }
 

@@ -4,7 +4,7 @@
 //   vqnote render FILE -o OUT.svg [--size WxH] [--zoom Z] [--center X,Y] [--ucs-angle DEG]
 //                 [--grips] [--background COLOUR] [--no-ucs-icon] [--no-module]
 //   vqnote list FILE [--no-module]
-//   vqnote dxf FILE -o OUT.dxf
+//   vqnote dxf FILE -o OUT.dxf [--explode]
 //   vqnote drag FILE --note ID --grip N --by DX,DY [-o OUT] [--zoom Z]
 //   vqnote new FILE
 //   vqnote add KIND FILE [options] [-o OUT]
@@ -133,6 +133,7 @@ OdUInt32 parseColour(const std::string& text) {
 }
 
 int fail(const std::string& message, int code) {
+  std::fflush(stdout);  // what was printed before the error comes before it
   std::fprintf(stderr, "vqnote: %s\n", vqOneLine(message).c_str());
   return code;
 }
@@ -254,13 +255,16 @@ int main(int argc, char** argv) {
   addModuleOption(list, module, true);
 
   CLI::App* dxf =
-      app.add_subcommand("dxf", "Save a drawing as DXF (notes keep only their class markers)");
+      app.add_subcommand("dxf", "Save a drawing as DXF (notes with their graphics)");
   dxf->add_option("FILE", file, "The drawing (.vqd, or .dxf of any program)")
       ->type_name("FILE")
       ->required();
   dxf->add_option("-o,--out", out, "The DXF file to write, or - for standard output")
       ->type_name("OUT")
       ->required();
+  bool explode = false;
+  dxf->add_flag("--explode", explode,
+                "Write notes as standard entities (with class and id as extended data)");
   addModuleOption(dxf, module, false);
 
   VqNoteValues values;
@@ -543,7 +547,7 @@ int main(int argc, char** argv) {
       if (dxf->parsed()) {
         if (!vqIsStandardOutput(out)) vqCheckOutputIsNoDirectory(out);
         vqOutputFormat(out, std::string(), {VqFormat::kDxf}, "dxf");
-        return vqDxf(file, out, module);
+        return vqDxf(file, out, module, explode);
       }
       if (drag->parsed()) {
         VqDragOptions o;

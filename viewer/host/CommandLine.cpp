@@ -12,9 +12,10 @@ void vqHostPrint(const OdString& text) {
   HostState& s = state();
   if (s.capture) s.captured += text.str();
   if (s.toStdout) {
+    // Buffered: a listing of many notes is many prints. Whoever writes to standard error
+    // flushes standard output first, so that the two keep their order in a shared stream.
     const std::string utf8 = text.toUtf8();
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-    std::fflush(stdout);
   }
 }
 

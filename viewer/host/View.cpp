@@ -55,14 +55,42 @@ bool vqHostSetZoom(double unitsPerPixel) {
   return true;
 }
 
-void vqHostViewAxes(OdGeVector3d& xAxis, OdGeVector3d& yAxis) {
-  const OdGeVector3d d = state().view.direction.normal();
+namespace {
+
+// The screen axes of a view direction, kept for the direction they were computed from: every
+// pixel conversion needs them and the direction rarely changes, while normalising it and the
+// axes again costs more than the conversion itself.
+struct AxesOfDirection {
+  bool valid = false;
+  OdGeVector3d direction;
+  OdGeVector3d xAxis, yAxis;
+};
+AxesOfDirection g_axes;
+
+void computeAxes(const OdGeVector3d& direction, OdGeVector3d& xAxis, OdGeVector3d& yAxis) {
+  const OdGeVector3d d = direction.normal();
   // Screen right is perpendicular to the world Z axis and the view direction; looking
   // straight down or up the Z axis, it is the world X axis (mirrored when looking up).
   OdGeVector3d x = OdGeVector3d::kZAxis.crossProduct(d);
   if (x.length() < 1e-9) x = d.z >= 0 ? OdGeVector3d::kXAxis : -OdGeVector3d::kXAxis;
   xAxis = x.normal();
   yAxis = d.crossProduct(xAxis).normal();
+}
+
+}  // namespace
+
+void vqHostViewAxes(OdGeVector3d& xAxis, OdGeVector3d& yAxis) {
+  // Keyed by the exact value of the direction, so any change of it (through the view, the
+  // "viewdir" variable or a reset) computes the axes afresh.
+  const OdGeVector3d& d = state().view.direction;
+  if (!g_axes.valid || d.x != g_axes.direction.x || d.y != g_axes.direction.y ||
+      d.z != g_axes.direction.z) {
+    computeAxes(d, g_axes.xAxis, g_axes.yAxis);
+    g_axes.direction = d;
+    g_axes.valid = true;
+  }
+  xAxis = g_axes.xAxis;
+  yAxis = g_axes.yAxis;
 }
 
 OdGePoint3d vqHostPixelToWorld(double px, double py) {
@@ -90,6 +118,22 @@ int yxedCoordFromPixelToWorld(const CPoint& pixel, double world[3]) {
   world[1] = p.y;
   world[2] = p.z;
   return RTNORM;
+}
+
+unsigned long long yxedGetViewSerial() {
+  // The view as it was when the serial was last asked for: any difference, whoever made it,
+  // counts as a change, so no writer of the view has to remember to announce one.
+  static VqHostView seen;
+  static unsigned long long serial = 1;
+  const VqHostView& v = state().view;
+  if (v.widthPx != seen.widthPx || v.heightPx != seen.heightPx || v.centre.x != seen.centre.x ||
+      v.centre.y != seen.centre.y || v.centre.z != seen.centre.z ||
+      v.unitsPerPixel != seen.unitsPerPixel || v.direction.x != seen.direction.x ||
+      v.direction.y != seen.direction.y || v.direction.z != seen.direction.z) {
+    seen = v;
+    ++serial;
+  }
+  return serial;
 }
 
 CView* yxedGetTarnDwgView() {

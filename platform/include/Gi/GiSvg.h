@@ -3,13 +3,13 @@
 // The document is laid out for a plan view (OdGiViewParams): world coordinates stay in drawing
 // units inside one group whose transform maps them to pixels with y flipped, so widths written
 // in the document are in drawing units. Zero-width lines are hairlines (class "hairline") one
-// pixel of the view wide (the line weight's pixels when the traits carry one). Polylines keep their bulges as arcs and their widths (tapered segments become
-// filled shapes); regions with holes (hatches) fill by the even-odd rule; filled circles and
-// polygons follow the traits' fill type; colours are the traits' true colour or colour index,
-// optionally kept visible on the background (visibleColor); text is drawn as the glyph outlines
-// of the font whose metrics the platform measures texts with (OdFont.h), one filled path per
-// text (class "text", the string in aria-label), so a text's extents and its rendering agree in
-// every viewer.
+// pixel of the view wide (the line weight's pixels when the traits carry one). Polylines keep their
+// bulges as arcs and their widths (tapered segments become filled shapes); regions with holes
+// (hatches) fill by the even-odd rule; filled circles and polygons follow the traits' fill type;
+// colours are the traits' true colour or colour index, optionally kept visible on the background
+// (visibleColor); text is drawn as the glyph outlines of the font whose metrics the platform
+// measures texts with (OdFont.h), one filled path per text (class "text", the string in
+// aria-label), so a text's extents and its rendering agree in every viewer.
 //
 //   OdGiSvgWriter svg(view);
 //   svg.beginGroup(L"note-2A", L"VQNoteRect");
@@ -18,14 +18,14 @@
 //   std::string doc = svg.document();
 #pragma once
 
-#include "Gi/GiBaseContext.h"
-#include "OdString.h"
-
 #include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "Gi/GiBaseContext.h"
+#include "OdString.h"
 
 class OdGiSvgWriter : public OdGiBaseContext {
  public:
@@ -97,11 +97,31 @@ class OdGiSvgWriter : public OdGiBaseContext {
   std::string currentColor(bool area = false) const;
   std::string strokeAttrs(double width) const;
   void indent();
+  std::string documentHead() const;
+  std::string documentTail() const;
+
+  // The body as drawn so far, appended to in place (a string stream would copy all of it
+  // again to hand it out).
+  struct Text {
+    std::string text;
+    Text& operator<<(const std::string& s) {
+      text += s;
+      return *this;
+    }
+    Text& operator<<(const char* s) {
+      text += s;
+      return *this;
+    }
+    Text& operator<<(char c) {
+      text += c;
+      return *this;
+    }
+  };
 
   LayerColorResolver m_resolver;
   OdUInt32 m_background = 0xFFFFFF;
   bool m_keepVisible = false;
   OdString m_title;
-  std::ostringstream m_body;
+  Text m_body;
   int m_openGroups = 0;
 };

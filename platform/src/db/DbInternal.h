@@ -5,6 +5,7 @@
 #include "DbBlockTableRecord.h"
 #include "DbDatabase.h"
 #include "DbEntity.h"
+#include "DbFiler.h"
 #include "DbLayerTableRecord.h"
 #include "DbObject.h"
 #include "DbObjectId.h"
@@ -24,6 +25,11 @@ class OdDbStub {
   OdDbDatabase* m_pDb;
   OdDbHandle m_handle;
   OdDbObject* m_pObject = nullptr;  // carries the database's reference to the object
+  // The proxy graphics an entity was loaded with, and a digest of the record it was loaded
+  // from: while it files the same record they are saved again as they were, so that a drawing
+  // written back is the same bytes whatever view it is saved in.
+  OdBinaryData m_loadedGraphics;
+  OdUInt64 m_loadedDigest = 0;
 };
 
 struct OdDbObjectAccess {
@@ -57,6 +63,15 @@ struct OdDbDatabaseAccess {
   // The object behind an ID without opening it (null when none).
   static OdDbObject* object(const OdDbObjectId& id);
 };
+
+// Whether an object is of one of the platform's own classes (always available to a reader).
+bool odIsPlatformClass(const OdDbObject* pObj);
+// The proxy graphics kept with an entity in drawing files and DXF: a proxy's own, what an
+// entity of a module's class draws now (the view in force), nothing for the platform's classes.
+// record is what the entity's dwgOutFields wrote now.
+OdBinaryData odEntityProxyGraphics(const OdDbEntity* pEnt, const OdBinaryData& record);
+// A digest of record bytes (64-bit FNV-1a).
+OdUInt64 odRecordDigest(const OdUInt8* data, size_t size);
 
 // Creates a platform object with one reference, adopted by the returned pointer.
 template <class T>

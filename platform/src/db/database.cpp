@@ -166,7 +166,11 @@ OdDbObjectIdArray OdDbDatabase::blockIds() const {
 OdDbObjectId OdDbDatabase::getLayerId(const OdString& name) const {
   for (const auto& id : m_layers) {
     const OdDbLayerTableRecord* pLayer = OdDbDatabaseAccess::layerRecord(id);
-    if (pLayer && !pLayer->isErased() && pLayer->nameInternal().iCompare(name) == 0) return id;
+    // Names that differ in length differ whatever their case (case folds one character to
+    // one character), so only names of the same length are compared.
+    if (pLayer && !pLayer->isErased() && pLayer->nameInternal().getLength() == name.getLength() &&
+        pLayer->nameInternal().iCompare(name) == 0)
+      return id;
   }
   return OdDbObjectId::kNull;
 }
@@ -240,7 +244,7 @@ void OdDbDatabaseAccess::makeEmpty(OdDbDatabase* pDb) {
     pStub->m_pObject = nullptr;
     pStub->m_pDb = nullptr;
   }
-  std::map<OdDbHandle, OdDbStub*> stubs;
+  std::unordered_map<OdDbHandle, OdDbStub*> stubs;
   stubs.swap(pDb->m_stubs);
   for (OdDbObject* pObj : objects) pObj->release();
   for (auto& entry : stubs) entry.second->release();

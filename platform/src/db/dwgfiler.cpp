@@ -138,7 +138,9 @@ OdString OdDbDwgMemoryFiler::errorText() const {
   return text;
 }
 
-bool OdDbDwgMemoryFiler::take(void* out, OdUInt32 n) {
+// Every value goes through these two; both are inline in this file, so that a value of known
+// size becomes a plain copy.
+inline bool OdDbDwgMemoryFiler::take(void* out, OdUInt32 n) {
   if (m_status != eOk || n > bytesLeft()) {
     fail(eEndOfFile);
     std::memset(out, 0, n);
@@ -150,36 +152,63 @@ bool OdDbDwgMemoryFiler::take(void* out, OdUInt32 n) {
   return true;
 }
 
-void OdDbDwgMemoryFiler::put(const void* in, OdUInt32 n) {
-  if (!n) return;
-  ownBytes();
+// Room for n more bytes in the own buffer (viewed bytes must have been copied in already).
+bool OdDbDwgMemoryFiler::makeRoom(OdUInt32 n) {
   if (m_data.length() > 0xFFFFFFF0u - n) {
     fail(eOutOfMemory);
-    return;
+    return false;
   }
-  const OdUInt32 at = m_data.length();
   // Double the room when it is full, so that writing a large record stays linear.
-  const OdUInt32 needed = at + n;
+  const OdUInt32 needed = m_data.length() + n;
   if (needed > m_data.physicalLength()) {
     const OdUInt32 doubled =
         m_data.physicalLength() > 0x7FFFFFF0u ? needed : 2 * m_data.physicalLength();
     m_data.reserve(doubled > needed ? doubled : needed);
   }
-  m_data.resize(needed);
-  std::memcpy(m_data.asArrayPtr() + at, in, n);
-  m_pos = m_data.length();
+  return true;
 }
 
-// Values are stored little-endian whatever the machine.
+inline void OdDbDwgMemoryFiler::put(const void* in, OdUInt32 n) {
+  if (!n) return;
+  if (m_pView) ownBytes();
+  const OdUInt32 at = m_data.length();
+  if (n > m_data.physicalLength() - at && !makeRoom(n)) return;
+  std::memcpy(m_data.appendUninitialized(n), in, n);
+  m_pos = at + n;
+}
+
+// Values are stored little-endian whatever the machine; on a little-endian machine that is
+// their own bytes, copied as they are.
 namespace {
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 template <class U>
 void toLittle(U value, OdUInt8* out) {
+  if (kLittleEndian) {
+    std::memcpy(out, &value, sizeof(U));
+    return;
+  }
   for (size_t i = 0; i < sizeof(U); ++i) out[i] = OdUInt8((value >> (8 * i)) & 0xFF);
 }
 template <class U>
 U fromLittle(const OdUInt8* in) {
   U value = 0;
+  if (kLittleEndian) {
+    std::memcpy(&value, in, sizeof(U));
+    return value;
+  }
   for (size_t i = 0; i < sizeof(U); ++i) value = U(value | (U(in[i]) << (8 * i)));
+  return value;
+}
+
+OdUInt64 bitsOf(double value) {
+  OdUInt64 bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+double doubleOf(OdUInt64 bits) {
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
   return value;
 }
 }  // namespace
@@ -225,13 +254,12 @@ void OdDbDwgMemoryFiler::wrBool(bool value) {
   put(&v, 1);
 }
 
-// Doubles inside points and vectors belong to the point's field.
+// Doubles inside points and vectors belong to the point's field; each coordinate must be a
+// finite number.
 double OdDbDwgMemoryFiler::rawDouble() {
   OdUInt8 buf[8];
   take(buf, 8);
-  const OdUInt64 bits = fromLittle<OdUInt64>(buf);
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
+  const double value = doubleOf(fromLittle<OdUInt64>(buf));
   if (!std::isfinite(value)) {
     fail(eBadFileFormat, "is not a finite number");
     return 0.0;
@@ -245,70 +273,109 @@ void OdDbDwgMemoryFiler::rawDouble(double value) {
     fail(eInvalidInput, "is not a finite number");
     return;
   }
-  OdUInt64 bits;
-  std::memcpy(&bits, &value, sizeof bits);
   OdUInt8 buf[8];
-  toLittle<OdUInt64>(bits, buf);
+  toLittle<OdUInt64>(bitsOf(value), buf);
   put(buf, 8);
+}
+
+// Doubles, points and vectors: their IEEE 754 bits, one coordinate after the other. The
+// common case (all there, all finite) is taken and put in one piece; anything else goes
+// coordinate by coordinate, so that errors name the same byte either way.
+template <unsigned N>
+void OdDbDwgMemoryFiler::takeDoubles(double* out) {
+  if (m_status == eOk && N * 8 <= bytesLeft()) {
+    const OdUInt8* p = data() + m_pos;
+    bool finite = true;
+    for (unsigned i = 0; i < N; ++i) {
+      out[i] = doubleOf(fromLittle<OdUInt64>(p + 8 * i));
+      finite = finite && std::isfinite(out[i]);
+    }
+    if (finite) {
+      m_pos += N * 8;
+      return;
+    }
+  }
+  for (unsigned i = 0; i < N; ++i) out[i] = rawDouble();
+}
+
+template <unsigned N>
+void OdDbDwgMemoryFiler::putDoubles(const double* in) {
+  bool finite = true;
+  for (unsigned i = 0; i < N; ++i) finite = finite && std::isfinite(in[i]);
+  if (!finite) {
+    for (unsigned i = 0; i < N; ++i) rawDouble(in[i]);
+    return;
+  }
+  OdUInt8 buf[N * sizeof(double)];
+  for (unsigned i = 0; i < N; ++i) toLittle<OdUInt64>(bitsOf(in[i]), buf + 8 * i);
+  put(buf, sizeof buf);
 }
 
 double OdDbDwgMemoryFiler::rdDouble() {
   startField("a double");
-  return rawDouble();
+  double v;
+  takeDoubles<1>(&v);
+  return v;
 }
 
 void OdDbDwgMemoryFiler::wrDouble(double value) {
   startField("a double");
-  rawDouble(value);
+  putDoubles<1>(&value);
 }
 
 OdGePoint2d OdDbDwgMemoryFiler::rdPoint2d() {
   startField("a 2D point");
-  const double x = rawDouble();
-  const double y = rawDouble();
-  return OdGePoint2d(x, y);
+  double v[2];
+  takeDoubles<2>(v);
+  return OdGePoint2d(v[0], v[1]);
 }
 
 OdGePoint3d OdDbDwgMemoryFiler::rdPoint3d() {
   startField("a 3D point");
-  const double x = rawDouble();
-  const double y = rawDouble();
-  const double z = rawDouble();
-  return OdGePoint3d(x, y, z);
+  double v[3];
+  takeDoubles<3>(v);
+  return OdGePoint3d(v[0], v[1], v[2]);
 }
 
 OdGeVector3d OdDbDwgMemoryFiler::rdVector3d() {
   startField("a 3D vector");
-  const double x = rawDouble();
-  const double y = rawDouble();
-  const double z = rawDouble();
-  return OdGeVector3d(x, y, z);
+  double v[3];
+  takeDoubles<3>(v);
+  return OdGeVector3d(v[0], v[1], v[2]);
 }
 
 void OdDbDwgMemoryFiler::wrPoint2d(const OdGePoint2d& value) {
   startField("a 2D point");
-  rawDouble(value.x);
-  rawDouble(value.y);
+  const double v[2] = {value.x, value.y};
+  putDoubles<2>(v);
 }
 
 void OdDbDwgMemoryFiler::wrPoint3d(const OdGePoint3d& value) {
   startField("a 3D point");
-  rawDouble(value.x);
-  rawDouble(value.y);
-  rawDouble(value.z);
+  const double v[3] = {value.x, value.y, value.z};
+  putDoubles<3>(v);
 }
 
 void OdDbDwgMemoryFiler::wrVector3d(const OdGeVector3d& value) {
   startField("a 3D vector");
-  rawDouble(value.x);
-  rawDouble(value.y);
-  rawDouble(value.z);
+  const double v[3] = {value.x, value.y, value.z};
+  putDoubles<3>(v);
 }
 
 // ---- strings: a count of UTF-16 units, then the units -----------------------------------------
 
-bool OdDbDwgMemoryFiler::readUtf16(std::wstring& out) {
-  out.clear();
+namespace {
+// The character of a code point as written: invalid code points become U+FFFD.
+OdUInt32 writtenCodePoint(OdChar ch) {
+  const OdUInt32 c = static_cast<OdUInt32>(ch);
+  return (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) ? 0xFFFD : c;
+}
+}  // namespace
+
+// Decodes a string's units straight from the data into a sink: begin(count) once the count is
+// known to fit the data (at most one character per unit), then add(ch) per character.
+template <class Sink>
+bool OdDbDwgMemoryFiler::decodeUtf16(Sink&& sink) {
   startField("a string");
   OdUInt8 countBytes[4];
   take(countBytes, 4);
@@ -320,13 +387,12 @@ bool OdDbDwgMemoryFiler::readUtf16(std::wstring& out) {
     m_pos = dataLength();
     return false;
   }
-  out.reserve(count);
+  sink.begin(count);
   const OdUInt8* p = data() + m_pos;
   for (OdUInt32 i = 0; i < count; ++i) {
     const OdUInt32 unit = OdUInt32(p[2 * i]) | (OdUInt32(p[2 * i + 1]) << 8);
     if (unit == 0) {
       // A zero-terminated reader of this text would cut it short, and the writer refuses it.
-      out.clear();
       fail(eBadFileFormat, "holds the character U+0000");
       m_pos += count * 2;
       return false;
@@ -334,33 +400,58 @@ bool OdDbDwgMemoryFiler::readUtf16(std::wstring& out) {
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count) {
       const OdUInt32 next = OdUInt32(p[2 * i + 2]) | (OdUInt32(p[2 * i + 3]) << 8);
       if (next >= 0xDC00 && next <= 0xDFFF) {
-        out += static_cast<OdChar>(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+        sink.add(static_cast<OdChar>(0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00)));
         ++i;
         continue;
       }
     }
-    out += (unit >= 0xD800 && unit <= 0xDFFF) ? OdChar(0xFFFD) : static_cast<OdChar>(unit);
+    sink.add((unit >= 0xD800 && unit <= 0xDFFF) ? OdChar(0xFFFD) : static_cast<OdChar>(unit));
   }
   m_pos += count * 2;
   return true;
 }
 
+bool OdDbDwgMemoryFiler::readUtf16(std::wstring& out) {
+  struct Sink {
+    std::wstring& text;
+    void begin(OdUInt32 count) { text.reserve(count); }
+    void add(OdChar ch) { text += ch; }
+  };
+  out.clear();
+  if (decodeUtf16(Sink{out})) return true;
+  out.clear();  // nothing of a text that could not be read
+  return false;
+}
+
 OdString OdDbDwgMemoryFiler::rdString() {
   std::wstring text;
   readUtf16(text);
-  return OdString(text);
+  return OdString(std::move(text));
 }
 
 OdChar* OdDbDwgMemoryFiler::rdWideString() {
-  std::wstring text;
-  if (!readUtf16(text)) return nullptr;
-  OdChar* pBuf = static_cast<OdChar*>(odrxAlloc((text.size() + 1) * sizeof(OdChar)));
-  if (!pBuf) {
+  // Decoded straight into the buffer handed out: room for one character per unit and the
+  // terminator, which the count of units (checked against the data) bounds.
+  struct Sink {
+    OdChar* pBuf = nullptr;
+    size_t n = 0;
+    void begin(OdUInt32 count) {
+      pBuf = static_cast<OdChar*>(odrxAlloc((size_t(count) + 1) * sizeof(OdChar)));
+    }
+    void add(OdChar ch) {
+      if (pBuf) pBuf[n++] = ch;
+    }
+  } sink;
+  if (!decodeUtf16(sink)) {
+    odrxFree(sink.pBuf);
+    return nullptr;
+  }
+  if (!sink.pBuf) {
     fail(eOutOfMemory);
     return nullptr;
   }
-  std::memcpy(pBuf, text.c_str(), (text.size() + 1) * sizeof(OdChar));
-  return pBuf;
+  sink.pBuf[sink.n] = 0;
+  return sink.pBuf;
 }
 
 void OdDbDwgMemoryFiler::wrWideString(const OdChar* value) {
@@ -369,38 +460,59 @@ void OdDbDwgMemoryFiler::wrWideString(const OdChar* value) {
 
 void OdDbDwgMemoryFiler::writeUtf16(const OdChar* value, size_t length) {
   startField("a string");
-  std::vector<OdUInt16> units;
-  if (value) {
-    for (const OdChar* p = value; p != value + length; ++p) {
-      if (*p == 0) {
-        // Written whole it would read back shorter through a zero-terminated buffer.
-        fail(eInvalidInput, "holds the character U+0000");
-        return;
-      }
-      OdUInt32 c = static_cast<OdUInt32>(*p);
-      if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-      if (c >= 0x10000) {
-        c -= 0x10000;
-        units.push_back(OdUInt16(0xD800 + (c >> 10)));
-        units.push_back(OdUInt16(0xDC00 + (c & 0x3FF)));
-      } else {
-        units.push_back(OdUInt16(c));
-      }
+  // Two passes over the text, no copy of it: the count of units first, then the units
+  // straight into the buffer.
+  size_t units = 0;
+  bool basic = true;  // every character one unit of its own value (the common case)
+  for (size_t i = 0; i < length; ++i) {
+    const OdUInt32 c = static_cast<OdUInt32>(value[i]);
+    if (c == 0) {
+      // Written whole it would read back shorter through a zero-terminated buffer.
+      fail(eInvalidInput, "holds the character U+0000");
+      return;
     }
+    if (c >= 0xD800) basic = false;
+    units += writtenCodePoint(value[i]) >= 0x10000 ? 2 : 1;
   }
-  if (units.size() > 0x7FFFFFF0u) {
+  if (units > 0x7FFFFFF0u) {
+    fail(eOutOfMemory);
+    return;
+  }
+  const OdUInt32 bytes = static_cast<OdUInt32>(units * 2);
+  if (m_pView) ownBytes();
+  if (bytes > 0xFFFFFFF0u - 4 || !makeRoom(4 + bytes)) {
     fail(eOutOfMemory);
     return;
   }
   OdUInt8 countBytes[4];
-  toLittle<OdUInt32>(static_cast<OdUInt32>(units.size()), countBytes);
+  toLittle<OdUInt32>(static_cast<OdUInt32>(units), countBytes);
   put(countBytes, 4);
-  std::vector<OdUInt8> bytes(units.size() * 2);
-  for (size_t i = 0; i < units.size(); ++i) {
-    bytes[2 * i] = OdUInt8(units[i] & 0xFF);
-    bytes[2 * i + 1] = OdUInt8(units[i] >> 8);
+  if (!bytes) return;
+  OdUInt8* out = m_data.appendUninitialized(bytes);
+  if (basic) {
+    for (size_t i = 0; i < units; ++i) {
+      const OdUInt32 c = static_cast<OdUInt32>(value[i]);
+      out[2 * i] = OdUInt8(c & 0xFF);
+      out[2 * i + 1] = OdUInt8(c >> 8);
+    }
+    m_pos = m_data.length();
+    return;
   }
-  put(bytes.data(), static_cast<OdUInt32>(bytes.size()));
+  for (size_t i = 0; i < length; ++i) {
+    OdUInt32 c = writtenCodePoint(value[i]);
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      const OdUInt32 high = 0xD800 + (c >> 10), low = 0xDC00 + (c & 0x3FF);
+      *out++ = OdUInt8(high & 0xFF);
+      *out++ = OdUInt8(high >> 8);
+      *out++ = OdUInt8(low & 0xFF);
+      *out++ = OdUInt8(low >> 8);
+    } else {
+      *out++ = OdUInt8(c & 0xFF);
+      *out++ = OdUInt8(c >> 8);
+    }
+  }
+  m_pos = m_data.length();
 }
 
 void OdDbDwgMemoryFiler::wrString(const OdString& value) {

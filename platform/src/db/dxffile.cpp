@@ -1,5 +1,7 @@
 // Whole-database DXF text: HEADER, CLASSES, TABLES (layers, block records), BLOCKS, ENTITIES,
 // OBJECTS, in the standard structure so that other DXF readers can open the file.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,8 @@
 #include "DbFiles.h"
 #include "DbInternal.h"
 #include "DbProxyEntity.h"
+#include "Gi/GiPolyline.h"
+#include "Gi/GiProxyGraphics.h"
 #include "OdError.h"
 
 namespace {
@@ -39,11 +43,26 @@ bool isPlatformClass(const OdDbObject* pObj) {
   return pClass && pClass->appName().isEmpty() && pClass->name().left(4) == OD_T("OdDb");
 }
 
+// The proxy graphics written with an entity: those a drawing file keeps with it.
+OdBinaryData graphicsOf(const OdDbObject* pObj) {
+  const OdDbEntity* pEnt = dynamic_cast<const OdDbEntity*>(pObj);
+  if (!pEnt || odIsPlatformClass(pObj)) return OdBinaryData();
+  OdDbDwgMemoryFilerPtr pRecord = OdDbDwgMemoryFiler::createObject(pObj->database());
+  if (pObj->dwgOutFields(pRecord) != eOk || pRecord->filerStatus() != eOk) return OdBinaryData();
+  return odEntityProxyGraphics(pEnt, pRecord->bytes());
+}
+
 void writeObject(OdDbDxfTextWriter* w, const OdDbObjectId& id) {
   OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
   if (pObj.isNull())
     throw OdDbSaveFailure(
         eKeyNotFound, OdString(OD_T("object ")) + hexText(id.handle()) + OD_T(" cannot be opened"));
+  const OdBinaryData graphics = graphicsOf(pObj);
+  w->setEntityGraphics(&graphics);
+  struct Clear {
+    OdDbDxfTextWriter* w;
+    ~Clear() { w->setEntityGraphics(nullptr); }
+  } clear{w};
   w->wrString(0, dxfNameOf(pObj));
   const OdString className = pObj->isA() ? pObj->isA()->name() : dxfNameOf(pObj);
   OdResult res;
@@ -57,7 +76,277 @@ void writeObject(OdDbDxfTextWriter* w, const OdDbObjectId& id) {
     throw OdDbSaveFailure(res, odObjectFailureText(id.handle(), className, odResultText(res)));
 }
 
-void writeDxf(OdDbDatabase* pDb, std::string& text) {
+// ---- entities as standard entities (exploded DXF) ----------------------------------------------
+
+}  // namespace
+
+const OdChar kOdDxfProxyAppName[] = OD_T("VQPROXY");
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+// Writes what an entity's proxy graphics draw as standard DXF entities on the entity's layer,
+// each with the extended data that names the entity.
+class ExplodeWriter : public OdGiGeometry, public OdGiSubEntityTraits {
+ public:
+  ExplodeWriter(OdDbDxfTextWriter* w, OdDbHandle& nextHandle, const OdDbObjectId& ownerId,
+                const OdString& layer, const OdString& className, const OdString& label,
+                OdDbHandle entityHandle)
+      : m_w(w),
+        m_next(nextHandle),
+        m_owner(ownerId),
+        m_layer(layer),
+        m_class(className),
+        m_label(label),
+        m_handle(entityHandle) {}
+
+  // Traits: the colour and fill that the stream sets.
+  void setColor(OdUInt16 color) override { m_color = color; }
+  OdUInt16 color() const override { return m_color; }
+  void setLayer(OdDbStub*) override {}
+  OdDbStub* layer() const override { return nullptr; }
+  void setLineType(OdDbStub*) override {}
+  OdDbStub* lineType() const override { return nullptr; }
+  void setFillType(OdGiFillType f) override { m_fill = f; }
+  OdGiFillType fillType() const override { return m_fill; }
+  void setLineWeight(OdDb::LineWeight) override {}
+  OdDb::LineWeight lineWeight() const override { return OdDb::kLnWtByLwDefault; }
+  void setLineTypeScale(double) override {}
+  double lineTypeScale() const override { return 1.0; }
+  void setThickness(double) override {}
+  double thickness() const override { return 0.0; }
+  void setSelectionMarker(OdGsMarker) override {}
+  OdGsMarker selectionMarker() const override { return -1; }
+  void setDrawFlags(OdUInt32) override {}
+  OdUInt32 drawFlags() const override { return 0; }
+
+  void circle(const OdGePoint3d& c, double r, const OdGeVector3d&) override {
+    if (m_fill == kOdGiFillAlways) {
+      hatch(arcPoints(c, r, 0.0, 2 * kPi, false));
+      return;
+    }
+    begin(OD_T("CIRCLE"), OD_T("AcDbCircle"));
+    m_w->wrPoint3d(10, c);
+    m_w->wrDouble(40, r);
+    end();
+  }
+  void circle(const OdGePoint3d&, const OdGePoint3d&, const OdGePoint3d&) override {}
+  void circularArc(const OdGePoint3d& c, double r, const OdGeVector3d& normal,
+                   const OdGeVector3d& startVector, double sweep, OdGiArcType type) override {
+    // Angles in the plan (a normal pointing down turns the sweep around).
+    double start = std::atan2(startVector.y, startVector.x);
+    if (normal.z < 0) sweep = -sweep;
+    if (type != kOdGiArcSimple) {
+      std::vector<OdGePoint3d> pts = arcPoints(c, r, start, sweep, type == kOdGiArcSector);
+      if (m_fill == kOdGiFillAlways)
+        hatch(pts);
+      else
+        lwpolyline(pts, true);
+      return;
+    }
+    if (sweep < 0) {
+      start += sweep;
+      sweep = -sweep;
+    }
+    begin(OD_T("ARC"), OD_T("AcDbCircle"));
+    m_w->wrPoint3d(10, c);
+    m_w->wrDouble(40, r);
+    m_w->wrSubclassMarker(OD_T("AcDbArc"));
+    m_w->wrDouble(50, start * 180.0 / kPi);
+    m_w->wrDouble(51, (start + sweep) * 180.0 / kPi);
+    end();
+  }
+  void circularArc(const OdGePoint3d&, const OdGePoint3d&, const OdGePoint3d&,
+                   OdGiArcType) override {}
+  void polyline(OdInt32 n, const OdGePoint3d* pts, const OdGeVector3d*, OdGsMarker) override {
+    lwpolyline(std::vector<OdGePoint3d>(pts, pts + n), false);
+  }
+  void polygon(OdInt32 n, const OdGePoint3d* pts) override {
+    const std::vector<OdGePoint3d> v(pts, pts + n);
+    if (m_fill == kOdGiFillAlways)
+      hatch(v);
+    else
+      lwpolyline(v, true);
+  }
+  void polyPolygon(OdInt32, const OdInt32*, const OdGePoint3d*) override {}
+  void pline(const OdGiPolyline& pl, OdUInt32, OdUInt32) override {
+    const unsigned n = pl.numVerts();
+    begin(OD_T("LWPOLYLINE"), OD_T("AcDbPolyline"));
+    m_w->wrInt32(90, static_cast<OdInt32>(n));
+    m_w->wrInt16(70, pl.isClosed() ? 1 : 0);
+    for (unsigned i = 0; i < n; ++i) {
+      OdGePoint2d p;
+      pl.getPointAt(i, p);
+      double sw, ew;
+      pl.getWidthsAt(i, sw, ew);
+      m_w->wrPoint2d(10, p);
+      if (sw != 0.0 || ew != 0.0) {
+        m_w->wrDouble(40, sw);
+        m_w->wrDouble(41, ew);
+      }
+      if (pl.getBulgeAt(i) != 0.0) m_w->wrDouble(42, pl.getBulgeAt(i));
+    }
+    const OdGeVector3d nv = pl.normal();
+    const bool planView = nv.x == 0.0 && nv.y == 0.0 && nv.z == 1.0;
+    if (!planView) m_w->wrVector3d(210, nv);
+    end();
+    // Readers that draw polylines without their widths (LibreCAD's) still show the wide
+    // straight segments, an arrow's head among them, as the solid fills they look like.
+    if (!planView) return;
+    const unsigned segs = pl.isClosed() ? n : (n ? n - 1 : 0);
+    for (unsigned i = 0; i < segs; ++i) {
+      double sw, ew;
+      pl.getWidthsAt(i, sw, ew);
+      if ((sw == 0.0 && ew == 0.0) || pl.getBulgeAt(i) != 0.0) continue;
+      OdGePoint2d a, b;
+      pl.getPointAt(i, a);
+      pl.getPointAt((i + 1) % n, b);
+      const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+      if (len == 0.0) continue;
+      const double nx = -dy / len, ny = dx / len;
+      const double z = pl.elevation();
+      hatch({OdGePoint3d(a.x + nx * sw / 2, a.y + ny * sw / 2, z),
+             OdGePoint3d(b.x + nx * ew / 2, b.y + ny * ew / 2, z),
+             OdGePoint3d(b.x - nx * ew / 2, b.y - ny * ew / 2, z),
+             OdGePoint3d(a.x - nx * sw / 2, a.y - ny * sw / 2, z)});
+    }
+  }
+  void text(const OdGePoint3d& pos, const OdGeVector3d&, const OdGeVector3d& dir, double h,
+            double width, double oblique, const OdString& msg) override {
+    if (msg.isEmpty()) return;
+    begin(OD_T("TEXT"), OD_T("AcDbText"));
+    m_w->wrPoint3d(10, pos);
+    m_w->wrDouble(40, h);
+    m_w->wrString(1, msg);
+    m_w->wrDouble(50, std::atan2(dir.y, dir.x) * 180.0 / kPi);
+    if (width != 1.0) m_w->wrDouble(41, width);
+    if (oblique != 0.0) m_w->wrDouble(51, oblique * 180.0 / kPi);
+    m_w->wrString(7, OD_T("Standard"));
+    m_w->wrSubclassMarker(OD_T("AcDbText"));
+    end();
+  }
+
+  int written() const { return m_count; }
+
+ private:
+  static std::vector<OdGePoint3d> arcPoints(const OdGePoint3d& c, double r, double start,
+                                            double sweep, bool throughCentre) {
+    std::vector<OdGePoint3d> pts;
+    const int n = std::max(8, static_cast<int>(std::ceil(std::fabs(sweep) / (kPi / 32))));
+    const bool full = std::fabs(sweep) >= 2 * kPi;
+    for (int i = 0; i <= n - (full ? 1 : 0); ++i) {
+      const double a = start + sweep * i / n;
+      pts.push_back(OdGePoint3d(c.x + r * std::cos(a), c.y + r * std::sin(a), c.z));
+    }
+    if (throughCentre) pts.push_back(c);
+    return pts;
+  }
+  void begin(const OdChar* type, const OdChar* subclass) {
+    m_w->wrString(0, type);
+    m_w->wrHandle(5, m_next++);
+    m_w->wrObjectId(330, m_owner);
+    m_w->wrSubclassMarker(OD_T("AcDbEntity"));
+    m_w->wrString(8, m_layer);
+    if (m_color != kOdGiColorByLayer) m_w->wrInt16(62, static_cast<OdInt16>(m_color));
+    m_w->wrSubclassMarker(subclass);
+  }
+  void end() {
+    m_w->wrString(1001, kOdDxfProxyAppName);
+    m_w->wrString(1000, m_class);
+    m_w->wrString(1000, m_label);
+    m_w->wrHandle(1005, m_handle);
+    ++m_count;
+    m_fill = kOdGiFillNever;
+  }
+  void lwpolyline(const std::vector<OdGePoint3d>& pts, bool closed) {
+    if (pts.empty()) return;
+    begin(OD_T("LWPOLYLINE"), OD_T("AcDbPolyline"));
+    m_w->wrInt32(90, static_cast<OdInt32>(pts.size()));
+    m_w->wrInt16(70, closed ? 1 : 0);
+    if (pts[0].z != 0.0) m_w->wrDouble(38, pts[0].z);
+    for (const OdGePoint3d& p : pts) m_w->wrPoint2d(10, OdGePoint2d(p.x, p.y));
+    end();
+  }
+  // A solid fill of one outline.
+  void hatch(const std::vector<OdGePoint3d>& pts) {
+    if (pts.size() < 3) return;
+    begin(OD_T("HATCH"), OD_T("AcDbHatch"));
+    m_w->wrPoint3d(10, OdGePoint3d(0, 0, pts[0].z));
+    m_w->wrVector3d(210, OdGeVector3d(0, 0, 1));
+    m_w->wrString(2, OD_T("SOLID"));
+    m_w->wrInt16(70, 1);
+    m_w->wrInt16(71, 0);
+    m_w->wrInt32(91, 1);
+    m_w->wrInt32(92, 2 | 1);  // a polyline path, external
+    m_w->wrInt16(72, 0);
+    m_w->wrInt16(73, 1);
+    m_w->wrInt32(93, static_cast<OdInt32>(pts.size()));
+    for (const OdGePoint3d& p : pts) m_w->wrPoint2d(10, OdGePoint2d(p.x, p.y));
+    m_w->wrInt32(97, 0);
+    m_w->wrInt16(75, 1);
+    m_w->wrInt16(76, 1);
+    m_w->wrInt32(98, 0);
+    end();
+  }
+
+  OdDbDxfTextWriter* m_w;
+  OdDbHandle& m_next;
+  OdDbObjectId m_owner;
+  OdString m_layer, m_class, m_label;
+  OdDbHandle m_handle;
+  OdUInt16 m_color = kOdGiColorByLayer;
+  OdGiFillType m_fill = kOdGiFillNever;
+  int m_count = 0;
+};
+
+// Writes an entity of a module's class as the standard entities of its graphics. Returns false
+// for any other entity (written as it is).
+bool writeExploded(OdDbDxfTextWriter* w, const OdDbObjectId& id, OdDbHandle& nextHandle,
+                   const OdDxfWriteOptions& options) {
+  OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
+  const OdDbEntity* pEnt = dynamic_cast<const OdDbEntity*>(pObj.get());
+  if (!pEnt || odIsPlatformClass(pEnt)) return false;
+  const OdBinaryData graphics = graphicsOf(pEnt);
+  const OdDbProxyEntity* pProxy = dynamic_cast<const OdDbProxyEntity*>(pEnt);
+  const OdString className =
+      pProxy ? pProxy->originalClassName() : (pEnt->isA() ? pEnt->isA()->name() : OdString());
+  OdString label = options.entityLabel ? options.entityLabel(pEnt) : OdString();
+  if (label.isEmpty()) label = odGiProxyGraphicsLabel(graphics.getPtr(), graphics.length());
+  ExplodeWriter ex(w, nextHandle, pEnt->ownerId(), pEnt->layer(), className, label, id.handle());
+  ex.setColor(pEnt->colorIndex());
+  odGiDrawProxyGraphics(graphics.getPtr(), graphics.length(), ex, ex);
+  return true;
+}
+
+// The number of entities the exploded form of every entity can take at most (a handle each).
+OdDbHandle explodedHandleBudget(OdDbDatabase* pDb) {
+  OdDbHandle n = 0;
+  for (const OdDbObjectId& blockId : pDb->blockIds())
+    for (const OdDbObjectId& id : pDb->entityIds(blockId)) {
+      OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
+      const OdBinaryData g = graphicsOf(pObj);
+      if (g.length() >= 8)
+        n += OdUInt32(g[4]) | (OdUInt32(g[5]) << 8) | (OdUInt32(g[6]) << 16) |
+             (OdUInt32(g[7]) << 24);
+    }
+  return n;
+}
+
+// The extents of model space (from the origin when it draws nothing).
+OdDbExtents modelExtents(OdDbDatabase* pDb) {
+  OdDbExtents all;
+  for (const OdDbObjectId& id : pDb->entityIds(pDb->getModelSpaceId())) {
+    OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
+    const OdDbEntity* pEnt = dynamic_cast<const OdDbEntity*>(pObj.get());
+    OdDbExtents e;
+    if (pEnt && pEnt->getGeomExtents(e) == eOk && e.isValidExtents()) all.addExt(e);
+  }
+  if (!all.isValidExtents()) all.set(OdGePoint3d::kOrigin, OdGePoint3d::kOrigin);
+  return all;
+}
+
+void writeDxf(OdDbDatabase* pDb, std::string& text, const OdDxfWriteOptions& options) {
   OdDbDxfTextWriterPtr pW = OdDbDxfTextWriter::createObject(pDb);
   OdDbDxfTextWriter* w = pW.get();
   // Handles for the items that are not database objects (tables, block begin and end, the
@@ -113,10 +402,29 @@ void writeDxf(OdDbDatabase* pDb, std::string& text) {
   w->wrString(9, OD_T("$DWGCODEPAGE"));
   w->wrString(3, OD_T("ANSI_1252"));
   w->wrString(9, OD_T("$HANDSEED"));
-  // Header, tables, two per block and the dictionary use extra handles.
-  w->wrHandle(5, extra + 4 + 2 * blocks.length() + 1);
+  // Tables and their own records, two per block and the dictionary use extra handles, and
+  // exploded entities one each.
+  const OdDbHandle explodedBudget = options.explode ? explodedHandleBudget(pDb) : 0;
+  w->wrHandle(5, extra + 16 + 2 * blocks.length() + 1 + explodedBudget);
+  // Where the drawing is, for readers that open it on its extents, and its units (none given:
+  // unitless, metric measurement).
+  const OdDbExtents ext = modelExtents(pDb);
+  w->wrString(9, OD_T("$INSUNITS"));
+  w->wrInt16(70, 0);
+  w->wrString(9, OD_T("$MEASUREMENT"));
+  w->wrInt16(70, 1);
+  w->wrString(9, OD_T("$EXTMIN"));
+  w->wrPoint3d(10, ext.minPoint());
+  w->wrString(9, OD_T("$EXTMAX"));
+  w->wrPoint3d(10, ext.maxPoint());
+  w->wrString(9, OD_T("$LIMMIN"));
+  w->wrPoint2d(10, OdGePoint2d(ext.minPoint().x, ext.minPoint().y));
+  w->wrString(9, OD_T("$LIMMAX"));
+  w->wrPoint2d(10, OdGePoint2d(ext.maxPoint().x, ext.maxPoint().y));
   w->wrString(0, OD_T("ENDSEC"));
 
+  // Exploded, no entity of these classes is left in the text.
+  if (options.explode) classes.clear();
   w->wrString(0, OD_T("SECTION"));
   w->wrString(2, OD_T("CLASSES"));
   for (const ClassRow& c : classes) {
@@ -145,10 +453,90 @@ void writeDxf(OdDbDatabase* pDb, std::string& text) {
     for (const OdDbObjectId& id : ids) writeObject(w, id);
     w->wrString(0, OD_T("ENDTAB"));
   };
+  // A table of records that are not database objects: begin(count) gives the table's handle.
+  const auto beginTable = [&](const OdChar* name, int count) {
+    w->wrString(0, OD_T("TABLE"));
+    w->wrString(2, name);
+    const OdDbHandle h = extra++;
+    w->wrHandle(5, h);
+    w->wrHandle(330, 0);
+    w->wrSubclassMarker(OD_T("AcDbSymbolTable"));
+    w->wrInt16(70, static_cast<OdInt16>(count));
+    return h;
+  };
+  const auto beginRecord = [&](const OdChar* type, OdDbHandle table, const OdChar* subclass,
+                               const OdString& name) {
+    w->wrString(0, type);
+    w->wrHandle(5, extra++);
+    w->wrHandle(330, table);
+    w->wrSubclassMarker(OD_T("AcDbSymbolTableRecord"));
+    w->wrSubclassMarker(subclass);
+    w->wrString(2, name);
+    w->wrInt16(70, 0);
+  };
+  // The active viewport looks at the extents (with a margin).
+  {
+    const OdDbHandle t = beginTable(OD_T("VPORT"), 1);
+    beginRecord(OD_T("VPORT"), t, OD_T("AcDbViewportTableRecord"), OD_T("*Active"));
+    const OdGePoint3d& lo = ext.minPoint();
+    const OdGePoint3d& hi = ext.maxPoint();
+    const double width = std::max(hi.x - lo.x, 1.0), height = std::max(hi.y - lo.y, 1.0);
+    w->wrPoint2d(10, OdGePoint2d(0, 0));
+    w->wrPoint2d(11, OdGePoint2d(1, 1));
+    w->wrPoint2d(12, OdGePoint2d((lo.x + hi.x) / 2, (lo.y + hi.y) / 2));
+    w->wrPoint2d(13, OdGePoint2d(0, 0));
+    w->wrPoint2d(14, OdGePoint2d(10, 10));
+    w->wrPoint2d(15, OdGePoint2d(10, 10));
+    w->wrPoint3d(16, OdGePoint3d(0, 0, 1));
+    w->wrPoint3d(17, OdGePoint3d(0, 0, 0));
+    const double aspect = 4.0 / 3.0;
+    w->wrDouble(40, 1.1 * std::max(height, width / aspect));
+    w->wrDouble(41, aspect);
+    w->wrDouble(42, 50.0);
+    w->wrString(0, OD_T("ENDTAB"));
+  }
+  // The line types that layers and entities name.
+  {
+    const OdDbHandle t = beginTable(OD_T("LTYPE"), 3);
+    const OdChar* names[3] = {OD_T("ByBlock"), OD_T("ByLayer"), OD_T("Continuous")};
+    for (const OdChar* name : names) {
+      beginRecord(OD_T("LTYPE"), t, OD_T("AcDbLinetypeTableRecord"), name);
+      w->wrString(3, OdString(name) == OD_T("Continuous") ? OD_T("Solid line") : OD_T(""));
+      w->wrInt16(72, 65);
+      w->wrInt16(73, 0);
+      w->wrDouble(40, 0.0);
+    }
+    w->wrString(0, OD_T("ENDTAB"));
+  }
   writeTable(OD_T("LAYER"), layers);
+  // The text style that texts name.
+  {
+    const OdDbHandle t = beginTable(OD_T("STYLE"), 1);
+    beginRecord(OD_T("STYLE"), t, OD_T("AcDbTextStyleTableRecord"), OD_T("Standard"));
+    w->wrDouble(40, 0.0);
+    w->wrDouble(41, 1.0);
+    w->wrDouble(50, 0.0);
+    w->wrInt16(71, 0);
+    w->wrDouble(42, 2.5);
+    w->wrString(3, OD_T("txt"));
+    w->wrString(4, OD_T(""));
+    w->wrString(0, OD_T("ENDTAB"));
+  }
+  // The application of the extended data of exploded entities.
+  {
+    const OdDbHandle t = beginTable(OD_T("APPID"), 2);
+    for (const OdChar* name : {OD_T("ACAD"), kOdDxfProxyAppName})
+      beginRecord(OD_T("APPID"), t, OD_T("AcDbRegAppTableRecord"), name);
+    w->wrString(0, OD_T("ENDTAB"));
+  }
   writeTable(OD_T("BLOCK_RECORD"), blocks);
   w->wrString(0, OD_T("ENDSEC"));
 
+  // Handles of exploded entities come after every other handle.
+  OdDbHandle explodedHandle = pDb->handseed() + 16 + 2 * blocks.length() + 1;
+  const auto writeEntity = [&](const OdDbObjectId& id) {
+    if (!options.explode || !writeExploded(w, id, explodedHandle, options)) writeObject(w, id);
+  };
   w->wrString(0, OD_T("SECTION"));
   w->wrString(2, OD_T("BLOCKS"));
   for (const OdDbObjectId& blockId : blocks) {
@@ -170,7 +558,7 @@ void writeDxf(OdDbDatabase* pDb, std::string& text) {
     w->wrString(1, OdString());
     // Model and paper space entities go to the ENTITIES section.
     if (blockId != pDb->getModelSpaceId() && !paper)
-      for (const OdDbObjectId& id : pDb->entityIds(blockId)) writeObject(w, id);
+      for (const OdDbObjectId& id : pDb->entityIds(blockId)) writeEntity(id);
     w->wrString(0, OD_T("ENDBLK"));
     w->wrHandle(5, extra++);
     w->wrObjectId(330, blockId);
@@ -183,8 +571,8 @@ void writeDxf(OdDbDatabase* pDb, std::string& text) {
 
   w->wrString(0, OD_T("SECTION"));
   w->wrString(2, OD_T("ENTITIES"));
-  for (const OdDbObjectId& id : pDb->entityIds(pDb->getModelSpaceId())) writeObject(w, id);
-  for (const OdDbObjectId& id : pDb->entityIds(pDb->getPaperSpaceId())) writeObject(w, id);
+  for (const OdDbObjectId& id : pDb->entityIds(pDb->getModelSpaceId())) writeEntity(id);
+  for (const OdDbObjectId& id : pDb->entityIds(pDb->getPaperSpaceId())) writeEntity(id);
   w->wrString(0, OD_T("ENDSEC"));
 
   w->wrString(0, OD_T("SECTION"));
@@ -539,19 +927,29 @@ void DxfLoader::readEntity(const OdDbObjectId& blockIdIn) {
 
 }  // namespace
 
-OdResult odWriteDxf(OdDbDatabase* pDb, std::string& text, OdString* pError) {
+OdResult odWriteDxf(OdDbDatabase* pDb, std::string& text, OdString* pError,
+                    const OdDxfWriteOptions& options) {
   text.clear();
   if (!pDb) {
     if (pError) *pError = OD_T("no database");
     return eInvalidInput;
   }
   return odMakeContent(
-      text, [pDb](std::string& out) { writeDxf(pDb, out); }, pError);
+      text, [pDb, &options](std::string& out) { writeDxf(pDb, out, options); }, pError);
+}
+
+OdResult odWriteDxf(OdDbDatabase* pDb, std::string& text, OdString* pError) {
+  return odWriteDxf(pDb, text, pError, OdDxfWriteOptions());
+}
+
+OdResult odSaveDxf(OdDbDatabase* pDb, const OdString& path, const OdDxfWriteOptions& options) {
+  return odSaveToFile<std::string>(path, [pDb, &options](std::string& text, OdString* pError) {
+    return odWriteDxf(pDb, text, pError, options);
+  });
 }
 
 OdResult odSaveDxf(OdDbDatabase* pDb, const OdString& path) {
-  return odSaveToFile<std::string>(
-      path, [pDb](std::string& text, OdString* pError) { return odWriteDxf(pDb, text, pError); });
+  return odSaveDxf(pDb, path, OdDxfWriteOptions());
 }
 
 OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped, const OdString& sourceName,

@@ -1,5 +1,6 @@
 // DXF filers: group-code value kinds, the text writer and the text reader.
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -87,25 +88,34 @@ std::string trim(const std::string& s) {
 
 // Shortest text that reads back as the same double; always with a point or an exponent so
 // that readers see a real number.
+// The texts are those of printf's "%.*f" and "%.*g" (to_chars gives the same text, without
+// the locale and the parsing of a format, which dominated writing large drawings).
 std::string formatDouble(double value, int precision) {
-  char buf[64];
+  char buf[400];  // "%.17f" of the largest double has over 300 digits
+  char* end = buf;
   if (precision >= 0) {
-    std::snprintf(buf, sizeof buf, "%.*f", precision > 17 ? 17 : precision, value);
+    end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed,
+                        precision > 17 ? 17 : precision)
+              .ptr;
   } else {
     for (int p = 15; p <= 17; ++p) {
-      std::snprintf(buf, sizeof buf, "%.*g", p, value);
-      if (std::strtod(buf, nullptr) == value) break;
+      end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, p).ptr;
+      double back = 0.0;
+      std::from_chars(buf, end, back);
+      if (back == value) break;
     }
   }
-  std::string s(buf);
+  std::string s(buf, end);
   if (s.find_first_of(".eEn") == std::string::npos) s += ".0";
   return s;
 }
 
 std::string hexHandle(OdDbHandle h) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(h));
-  return buf;
+  char* end = std::to_chars(buf, buf + sizeof buf, static_cast<unsigned long long>(h), 16).ptr;
+  for (char* p = buf; p != end; ++p)
+    if (*p >= 'a' && *p <= 'f') *p = static_cast<char>(*p - 'a' + 'A');
+  return std::string(buf, end);
 }
 }  // namespace
 
@@ -121,9 +131,12 @@ OdDbDxfTextWriterPtr OdDbDxfTextWriter::createObject(OdDbDatabase* pDb) {
 }
 
 void OdDbDxfTextWriter::put(int groupCode, const std::string& value) {
+  // The group code right-aligned in three columns ("%3d").
   char code[16];
-  std::snprintf(code, sizeof code, "%3d\r\n", groupCode);
-  m_text += code;
+  const char* end = std::to_chars(code, code + sizeof code, groupCode).ptr;
+  for (std::ptrdiff_t pad = 3 - (end - code); pad > 0; --pad) m_text += ' ';
+  m_text.append(code, static_cast<size_t>(end - code));
+  m_text += "\r\n";
   m_text += value;
   m_text += "\r\n";
 }
@@ -187,6 +200,20 @@ void OdDbDxfTextWriter::wrHandle(int groupCode, OdDbHandle handle) {
 }
 void OdDbDxfTextWriter::wrObjectId(int groupCode, const OdDbObjectId& id) {
   put(groupCode, hexHandle(id.handle()));
+}
+
+void OdDbDxfTextWriter::wrBinaryChunks(int lengthCode, const OdBinaryData& data) {
+  static const char kHex[] = "0123456789ABCDEF";
+  wrInt32(lengthCode, static_cast<OdInt32>(data.length()));
+  const unsigned kChunk = 127;
+  for (unsigned at = 0; at < data.length(); at += kChunk) {
+    std::string chunk;
+    for (unsigned i = at; i < data.length() && i < at + kChunk; ++i) {
+      chunk += kHex[data[i] >> 4];
+      chunk += kHex[data[i] & 15];
+    }
+    put(310, chunk);
+  }
 }
 
 int OdDbDxfTextWriter::nextItem() {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "Gi/GiExtents.h"
 #include "DbFiler.h"
 #include "DbHostAppServices.h"
 #include "DbInternal.h"
+#include "Gi/GiExtents.h"
 #include "Gi/GiSubEntityTraits.h"
 #include "RxInit.h"
 
@@ -301,6 +301,11 @@ OdResult OdDbEntity::dxfOutFields(OdDbDxfFiler* pFiler) const {
   pFiler->wrString(8, layer());
   if (m_colorIndex != 256) pFiler->wrInt16(62, static_cast<OdInt16>(m_colorIndex));
   if (m_hasTrueColor) pFiler->wrInt32(420, static_cast<OdInt32>(m_trueColor));
+  // Proxy graphics that the whole-file writer gives for this entity, for readers without its
+  // class.
+  OdDbDxfTextWriter* pText = dynamic_cast<OdDbDxfTextWriter*>(pFiler);
+  if (pText && pText->entityGraphics() && !pText->entityGraphics()->isEmpty())
+    pText->wrBinaryChunks(92, *pText->entityGraphics());
   return pFiler->filerStatus();
 }
 

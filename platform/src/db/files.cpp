@@ -9,6 +9,7 @@
 #include "DbFiles.h"
 #include "DbInternal.h"
 #include "DbProxyEntity.h"
+#include "Gi/GiProxyGraphics.h"
 #include "OdError.h"
 
 const OdUInt8 kOdVqdMagic[8] = {0x89, 'V', 'Q', 'D', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -16,6 +17,8 @@ const OdUInt8 kOdVqdMagic[8] = {0x89, 'V', 'Q', 'D', 0x0D, 0x0A, 0x1A, 0x0A};
 namespace {
 
 enum ObjectKind : OdUInt8 { kLayerRecord = 0, kBlockRecord = 1, kEntity = 2, kOtherObject = 3 };
+// Set in an entity record's kind when its proxy graphics follow its bytes (format 1.1).
+const OdUInt8 kHasGraphics = 0x80;
 
 OdUInt32 crc32(const OdUInt8* data, size_t size) {
   static OdUInt32 table[256];
@@ -130,6 +133,16 @@ void walkRecordHeader(Io& io, RecordHeader& r) {
   io.value(r.size);
 }
 
+// What follows the bytes of an entity record with graphics.
+struct GraphicsHeader {
+  OdUInt32 size = 0;  // of the graphics that follow
+};
+
+template <class Io>
+void walkGraphicsHeader(Io& io, GraphicsHeader& g) {
+  io.value(g.size);
+}
+
 template <class Part>
 OdUInt32 minimumSize(void (*walk)(LayoutSize&, Part&)) {
   LayoutSize size;
@@ -185,17 +198,19 @@ struct PendingRecord {
   ObjectKind kind;
   OdUInt32 classIndex;
   OdBinaryData bytes;
+  OdBinaryData graphics;  // entities only
 };
 
 void writeDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& out) {
   std::vector<PendingRecord> records;
-  for (const OdDbObjectId& id : pDb->layerIds()) records.push_back({id, kLayerRecord, 0, {}});
+  for (const OdDbObjectId& id : pDb->layerIds()) records.push_back({id, kLayerRecord, 0, {}, {}});
   const OdDbObjectIdArray blocks = pDb->blockIds();
-  for (const OdDbObjectId& id : blocks) records.push_back({id, kBlockRecord, 0, {}});
+  for (const OdDbObjectId& id : blocks) records.push_back({id, kBlockRecord, 0, {}, {}});
   for (const OdDbObjectId& blockId : blocks)
-    for (const OdDbObjectId& id : pDb->entityIds(blockId)) records.push_back({id, kEntity, 0, {}});
+    for (const OdDbObjectId& id : pDb->entityIds(blockId))
+      records.push_back({id, kEntity, 0, {}, {}});
   for (const OdDbObjectId& id : OdDbDatabaseAccess::otherObjects(pDb))
-    if (!id.isErased()) records.push_back({id, kOtherObject, 0, {}});
+    if (!id.isErased()) records.push_back({id, kOtherObject, 0, {}, {}});
 
   // Class entries in file order, and their numbers by content, so that finding an object's
   // entry takes constant time (the set holds numbers only, not a second copy of the entries).
@@ -203,6 +218,8 @@ void writeDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& out) {
   const ClassNumbers numbers{&classes};
   std::unordered_set<OdUInt32, ClassNumbers, ClassNumbers> classIndex(64, numbers, numbers);
   OdDbDwgMemoryFilerPtr pRecord = OdDbDwgMemoryFiler::createObject(pDb);
+  // A drawing without graphics keeps the 1.0 layout, which older readers know.
+  bool anyGraphics = false;
   for (PendingRecord& rec : records) {
     OdDbObjectPtr pObj = rec.id.openObject(OdDb::kForRead);
     if (pObj.isNull())
@@ -232,6 +249,9 @@ void writeDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& out) {
       throw OdDbSaveFailure(res, odObjectFailureText(rec.id.handle(), info.className, why));
     }
     rec.bytes = pRecord->bytes();
+    if (rec.kind == kEntity)
+      rec.graphics = odEntityProxyGraphics(static_cast<const OdDbEntity*>(pObj.get()), rec.bytes);
+    if (!rec.graphics.isEmpty()) anyGraphics = true;
   }
 
   OdDbDwgMemoryFilerPtr pBody = OdDbDwgMemoryFiler::createObject(pDb);
@@ -239,7 +259,7 @@ void writeDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& out) {
   LayoutWriter io(f);
   f.wrBytes(kOdVqdMagic, sizeof kOdVqdMagic);
   f.wrUInt16(kOdVqdFormatMajor);
-  f.wrUInt16(kOdVqdFormatMinor);
+  f.wrUInt16(anyGraphics ? kOdVqdFormatMinor : 0);
   OdUInt32 headerSize = kHeaderFieldsSize;
   io.value(headerSize);
   HeaderFields header;
@@ -260,11 +280,18 @@ void writeDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& out) {
     h.classIndex = rec.classIndex;
     h.handle = rec.id.handle();
     h.owner = pObj->ownerId().handle();
-    h.kind = rec.kind;
+    h.kind = OdUInt8(rec.kind | (rec.graphics.isEmpty() ? 0 : kHasGraphics));
     h.size = rec.bytes.length();
     walkRecordHeader(io, h);
     f.wrBytes(rec.bytes.getPtr(), rec.bytes.length());
+    if (!rec.graphics.isEmpty()) {
+      GraphicsHeader g;
+      g.size = rec.graphics.length();
+      walkGraphicsHeader(io, g);
+      f.wrBytes(rec.graphics.getPtr(), rec.graphics.length());
+    }
     rec.bytes = OdBinaryData();  // no need to hold each record twice
+    rec.graphics = OdBinaryData();
   }
   if (f.filerStatus() != eOk)
     throw OdDbSaveFailure(f.filerStatus(),
@@ -307,6 +334,10 @@ class Loader {
   OdDbObjectPtr readProxy(const OdDbProxyClassInfo& info, ObjectKind kind, OdResult reason,
                           const OdUInt8* bytes, OdUInt32 size, const OdString& where,
                           size_t offset);
+
+  // The graphics part of the record being read (empty when it has none).
+  const OdUInt8* m_graphics = nullptr;
+  OdUInt32 m_graphicsSize = 0;
 
   const OdUInt8* m_data;
   size_t m_size;
@@ -410,11 +441,17 @@ OdDbDatabasePtr Loader::load() {
     const OdUInt32 classIdx = h.classIndex;
     const OdDbHandle handle = h.handle;
     const OdDbHandle owner = h.owner;
-    const OdUInt8 kind = h.kind;
+    const OdUInt8 kind = h.kind & OdUInt8(~kHasGraphics);
+    const bool hasGraphics = (h.kind & kHasGraphics) != 0;
     const OdUInt32 size = h.size;
     if (classIdx >= nClasses) damaged(field + OD_T(": class index out of range"), at);
     if (handle == 0) damaged(field + OD_T(": null handle"), at);
     if (kind > kOtherObject) damaged(field + OD_T(": unknown object kind"), at);
+
+    if (hasGraphics && (minor < 1 || kind != kEntity))
+      damaged(field + OD_T(" (class ") + classes[classIdx].info.className +
+                  OD_T("): graphics on a record that cannot have them"),
+              at);
     if (size > m_f->bytesLeft()) {
       OdString what;
       what.format(OD_T("%ls (class %ls, handle %ls): %u bytes announced, %u left in the file"),
@@ -428,6 +465,29 @@ OdDbDatabasePtr Loader::load() {
     const size_t dataAt = m_f->position();
     const OdUInt8* bytes = m_data + dataAt;
     m_f->seek(static_cast<OdUInt32>(dataAt + size));
+    m_graphics = nullptr;
+    m_graphicsSize = 0;
+    if (hasGraphics) {
+      const size_t graphicsAt = m_f->position();
+      GraphicsHeader g;
+      walkGraphicsHeader(io, g);
+      check(field + OD_T(" graphics"));
+      OdString what;
+      what.format(OD_T("%ls (class %ls, handle %ls) graphics: "), field.c_str(),
+                  classes[classIdx].info.className.c_str(), hex(handle).c_str());
+      if (g.size == 0 || g.size > m_f->bytesLeft()) {
+        OdString more;
+        more.format(OD_T("%u bytes announced, %u left in the file"), unsigned(g.size),
+                    unsigned(m_f->bytesLeft()));
+        damaged(what + more, graphicsAt);
+      }
+      m_graphics = m_data + m_f->position();
+      m_graphicsSize = g.size;
+      OdString why;
+      if (odGiCheckProxyGraphics(m_graphics, m_graphicsSize, &why) != eOk)
+        damaged(what + why, graphicsAt);
+      m_f->seek(static_cast<OdUInt32>(m_f->position() + g.size));
+    }
 
     OdDbObjectPtr pObj = readObject(i, classes[classIdx], m_classes[classIdx], ObjectKind(kind),
                                     handle, bytes, size, dataAt);
@@ -462,6 +522,13 @@ OdDbDatabasePtr Loader::load() {
           damaged(where + OD_T(": owner ") + hex(owner) + OD_T(" is not a block record before it"),
                   at);
         id = OdDbDatabaseAccess::addEntity(pDb, pEnt, ownerId, handle);
+        // An entity of a loaded class keeps its graphics for saving it unchanged.
+        if (m_graphicsSize && !id.isNull() && !dynamic_cast<OdDbProxyEntity*>(pEnt)) {
+          OdDbStub* pStub = OdDbObjectAccess::stub(pEnt);
+          pStub->m_loadedGraphics.resize(m_graphicsSize);
+          std::memcpy(pStub->m_loadedGraphics.asArrayPtr(), m_graphics, m_graphicsSize);
+          pStub->m_loadedDigest = odRecordDigest(bytes, size);
+        }
         break;
       }
       default: {
@@ -578,6 +645,12 @@ OdDbObjectPtr Loader::readProxy(const OdDbProxyClassInfo& info, ObjectKind kind,
   }
   pProxy->setClassInfo(info);
   pProxy->setProxyReason(reason);
+  if (kind == kEntity && m_graphicsSize) {
+    OdBinaryData graphics;
+    graphics.resize(m_graphicsSize);
+    std::memcpy(graphics.asArrayPtr(), m_graphics, m_graphicsSize);
+    static_cast<OdDbProxyEntity*>(pObj.get())->setProxyGraphics(graphics);
+  }
   const OdResult res = pObj->dwgInFields(pFiler);
   if (res != eOk) {
     OdString what;

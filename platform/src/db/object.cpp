@@ -68,25 +68,12 @@ OdDb::OpenMode OdDbObject::openMode() const {
   return m_pStub ? m_openMode : OdDb::kForWrite;
 }
 
-bool OdDbObject::isReadEnabled() const {
-  return !m_pStub || m_openMode != OdDb::kNotOpen;
-}
-
-bool OdDbObject::isWriteEnabled() const {
-  return !m_pStub || m_openMode == OdDb::kForWrite;
-}
-
 bool OdDbObject::isNotifyEnabled() const {
   return m_pStub && m_openMode == OdDb::kForNotify;
 }
 
-void OdDbObject::assertReadEnabled() const {
-  if (!isReadEnabled()) throw OdError(eNotOpenForRead);
-}
-
-void OdDbObject::assertWriteEnabled(bool, bool) {
-  if (!isWriteEnabled()) throw OdError(eNotOpenForWrite);
-  ++m_nModifications;
+void OdDbObject::throwNotOpen(bool forWrite) {
+  throw OdError(forWrite ? eNotOpenForWrite : eNotOpenForRead);
 }
 
 void OdDbObject::assertNotifyEnabled() const {

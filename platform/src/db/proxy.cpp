@@ -1,7 +1,11 @@
 // Proxies of objects whose class is not available.
 #include "DbFiler.h"
+#include "DbFiles.h"
 #include "DbInternal.h"
 #include "DbProxyEntity.h"
+#include "Gi/GiProxyGraphics.h"
+#include "Gi/GiWorldDraw.h"
+#include "OdError.h"
 #include "RxInit.h"
 
 ODRX_CONS_DEFINE_MEMBERS(OdDbProxyEntity, OdDbEntity, odDbCreate<OdDbProxyEntity>(), 0, 0, 0,
@@ -86,6 +90,18 @@ OdResult OdDbProxyEntity::subTransformBy(const OdGeMatrix3d&) {
   return eNotApplicable;
 }
 
+bool OdDbProxyEntity::subWorldDraw(OdGiWorldDraw* pWd) const {
+  assertReadEnabled();
+  if (!pWd || m_graphics.isEmpty()) return true;
+  odGiDrawProxyGraphics(m_graphics.getPtr(), m_graphics.length(), pWd->geometry(),
+                        pWd->subEntityTraits());
+  return true;
+}
+
+OdString OdDbProxyEntity::proxyLabel() const {
+  return odGiProxyGraphicsLabel(m_graphics.getPtr(), m_graphics.length());
+}
+
 void OdDbProxyEntity::subList() const {
   OdDbEntity::subList();
   OdString line;
@@ -93,6 +109,15 @@ void OdDbProxyEntity::subList() const {
               m_class.appName.isEmpty() ? OD_T("no application") : m_class.appName.c_str(),
               unsigned(m_data.length()));
   odPrintConsole(line);
+  if (!m_graphics.isEmpty()) {
+    line.format(OD_T("    Drawn from %u bytes of saved graphics\n"), unsigned(m_graphics.length()));
+    odPrintConsole(line);
+  }
+  const OdString label = proxyLabel();
+  if (!label.isEmpty()) {
+    line.format(OD_T("    Label: \"%ls\"\n"), label.c_str());
+    odPrintConsole(line);
+  }
 }
 
 void OdDbProxyEntity::copyFrom(const OdRxObject* pSource) {
@@ -100,6 +125,65 @@ void OdDbProxyEntity::copyFrom(const OdRxObject* pSource) {
   if (!pSrc) throw OdError(eNotThatKindOfClass);
   OdDbEntity::copyFrom(pSource);
   copyProxyInfo(*pSrc);
+  m_graphics = pSrc->m_graphics;
+}
+
+// ---- proxy graphics of any entity -------------------------------------------------------------
+
+namespace {
+std::function<OdString(const OdDbEntity*)>& labelFunction() {
+  static std::function<OdString(const OdDbEntity*)> f;
+  return f;
+}
+}  // namespace
+
+void odSetProxyLabelFunction(std::function<OdString(const OdDbEntity*)> label) {
+  labelFunction() = std::move(label);
+}
+
+bool odIsPlatformClass(const OdDbObject* pObj) {
+  if (dynamic_cast<const OdDbProxyRecord*>(pObj)) return false;
+  OdRxClass* pClass = pObj ? pObj->isA() : nullptr;
+  return pClass && pClass->appName().isEmpty() && pClass->name().left(4) == OD_T("OdDb");
+}
+
+OdUInt64 odRecordDigest(const OdUInt8* data, size_t size) {
+  OdUInt64 h = 14695981039346656037ull;
+  for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
+  return h ^ size;
+}
+
+OdBinaryData odEntityProxyGraphics(const OdDbEntity* pEnt, const OdBinaryData& record) {
+  if (!pEnt) return OdBinaryData();
+  if (const OdDbProxyEntity* pProxy = dynamic_cast<const OdDbProxyEntity*>(pEnt))
+    return pProxy->proxyGraphics();
+  // The platform's own entities are drawn by every reader of the file.
+  if (odIsPlatformClass(pEnt)) return OdBinaryData();
+  const OdDbStub* pStub = OdDbObjectAccess::stub(pEnt);
+  if (pStub && !pStub->m_loadedGraphics.isEmpty() &&
+      pStub->m_loadedDigest == odRecordDigest(record.getPtr(), record.length()))
+    return pStub->m_loadedGraphics;
+  // A copy draws, so that saving leaves the entity as it was (drawing may refresh what it
+  // keeps from the view); the entity itself draws when its class makes no copies.
+  OdRxObjectPtr pCopy;
+  try {
+    pCopy = pEnt->isA()->create();
+    if (!pCopy.isNull()) pCopy->copyFrom(pEnt);
+  } catch (const OdError&) {
+    pCopy = nullptr;
+  }
+  const OdDbEntity* pDrawn =
+      pCopy.isNull() ? nullptr : dynamic_cast<const OdDbEntity*>(pCopy.get());
+  OdGiProxyGraphicsWriter writer;
+  try {
+    const OdString label = labelFunction() ? labelFunction()(pEnt) : OdString();
+    if (!label.isEmpty()) writer.label(label);
+    writer.draw(pDrawn ? pDrawn : pEnt);
+  } catch (const OdError&) {
+    // An entity that cannot draw now is saved without graphics rather than not at all.
+    return OdBinaryData();
+  }
+  return writer.bytes();
 }
 
 // ---- proxy object -----------------------------------------------------------------------------

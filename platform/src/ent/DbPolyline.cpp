@@ -1,18 +1,69 @@
 // OdDbPolyline: lightweight polyline with bulges and widths.
 #include "DbPolyline.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "EntCommon.h"
 #include "Gi/GiWorldDraw.h"
 #include "OdError.h"
-
-#include <algorithm>
-#include <cmath>
 
 ODENT_DEFINE_MEMBERS(OdDbPolyline, OdDbCurve, "LWPOLYLINE")
 
 using odgi::kPi;
 
 OdDbPolyline::OdDbPolyline() = default;
+
+// ---- vertex storage ---------------------------------------------------------------------
+
+void OdDbPolyline::VertexList::insertAt(unsigned index, const Vertex& v) {
+  if (index > m_size) index = m_size;
+  if (m_size < kInline) {
+    for (unsigned i = m_size; i > index; --i) m_inline[i] = m_inline[i - 1];
+    m_inline[index] = v;
+    ++m_size;
+    return;
+  }
+  if (m_size == kInline) {
+    // The list outgrows the inline room: every vertex moves to the heap array.
+    m_heap.clear();
+    m_heap.reserve(2 * kInline);
+    for (unsigned i = 0; i < kInline; ++i) m_heap.append(m_inline[i]);
+  }
+  m_heap.insertAt(index, v);
+  ++m_size;
+}
+
+void OdDbPolyline::VertexList::removeAt(unsigned index) {
+  if (index >= m_size) return;
+  if (m_size <= kInline) {
+    for (unsigned i = index; i + 1 < m_size; ++i) m_inline[i] = m_inline[i + 1];
+    --m_size;
+    return;
+  }
+  m_heap.removeAt(index);
+  --m_size;
+  if (m_size == kInline) {
+    for (unsigned i = 0; i < kInline; ++i) m_inline[i] = m_heap[i];
+    m_heap.clear();
+  }
+}
+
+void OdDbPolyline::VertexList::resize(unsigned n) {
+  if (n >= m_size) return;
+  if (m_size > kInline && n <= kInline)
+    for (unsigned i = 0; i < n; ++i) m_inline[i] = m_heap[i];
+  if (n > kInline)
+    m_heap.resize(n);
+  else
+    m_heap.clear();
+  m_size = n;
+}
+
+void OdDbPolyline::VertexList::clear() {
+  m_heap.clear();
+  m_size = 0;
+}
 
 unsigned int OdDbPolyline::checkedIndex(unsigned int index) const {
   if (index >= m_verts.size()) throw OdError(eInvalidInput);
@@ -28,16 +79,13 @@ unsigned int OdDbPolyline::segmentCount() const {
 void OdDbPolyline::addVertexAt(unsigned int index, const OdGePoint2d& point, double bulge,
                                double startWidth, double endWidth, OdInt32 vertexIdentifier) {
   assertWriteEnabled();
-  Vertex v;
+  // Filled in place: a vertex built aside and copied in costs more than the fields.
+  Vertex& v = index >= m_verts.size() ? m_verts.appendNew() : m_verts.insertNew(index);
   v.point = point;
   v.bulge = bulge;
   v.startWidth = startWidth;
   v.endWidth = endWidth;
   v.id = vertexIdentifier;
-  if (index >= m_verts.size())
-    m_verts.append(v);
-  else
-    m_verts.insertAt(index, v);
 }
 
 OdResult OdDbPolyline::removeVertexAt(unsigned int index) {
@@ -211,10 +259,10 @@ struct PlSeg {
 };
 }  // namespace
 
-#define OD_PL_SEG(i, s)                                                     \
-  PlSeg s;                                                                  \
-  s.p0 = m_verts[i].point;                                                  \
-  s.p1 = m_verts[((i) + 1) % m_verts.size()].point;                         \
+#define OD_PL_SEG(i, s)                             \
+  PlSeg s;                                          \
+  s.p0 = m_verts[i].point;                          \
+  s.p1 = m_verts[((i) + 1) % m_verts.size()].point; \
   s.arc = odgi::bulgeArc(s.p0, s.p1, m_verts[i].bulge, s.c, s.r, s.a0, s.sweep)
 
 double OdDbPolyline::length() const {
@@ -529,26 +577,43 @@ OdResult OdDbPolyline::dxfInFields(OdDbDxfFiler* pFiler) {
   m_normal = OdGeVector3d::kZAxis;
   for (int code = pFiler->nextItem(); code != -1; code = pFiler->nextItem()) {
     switch (code) {
-      case 70: m_closed = (pFiler->rdInt16() & 1) != 0; break;
-      case 43: m_constWidth = pFiler->rdDouble(); break;
-      case 38: m_elevation = pFiler->rdDouble(); break;
-      case 39: m_thickness = pFiler->rdDouble(); break;
+      case 70:
+        m_closed = (pFiler->rdInt16() & 1) != 0;
+        break;
+      case 43:
+        m_constWidth = pFiler->rdDouble();
+        break;
+      case 38:
+        m_elevation = pFiler->rdDouble();
+        break;
+      case 39:
+        m_thickness = pFiler->rdDouble();
+        break;
       case 10: {
         Vertex v;
         v.point = pFiler->rdPoint2d();
         m_verts.append(v);
         break;
       }
-      case 40: if (!m_verts.isEmpty()) m_verts.last().startWidth = pFiler->rdDouble(); break;
-      case 41: if (!m_verts.isEmpty()) m_verts.last().endWidth = pFiler->rdDouble(); break;
-      case 42: if (!m_verts.isEmpty()) m_verts.last().bulge = pFiler->rdDouble(); break;
-      case 91: if (!m_verts.isEmpty()) m_verts.last().id = pFiler->rdInt32(); break;
+      case 40:
+        if (!m_verts.isEmpty()) m_verts.last().startWidth = pFiler->rdDouble();
+        break;
+      case 41:
+        if (!m_verts.isEmpty()) m_verts.last().endWidth = pFiler->rdDouble();
+        break;
+      case 42:
+        if (!m_verts.isEmpty()) m_verts.last().bulge = pFiler->rdDouble();
+        break;
+      case 91:
+        if (!m_verts.isEmpty()) m_verts.last().id = pFiler->rdInt32();
+        break;
       case 210: {
         const OdGeVector3d n = pFiler->rdVector3d();
         if (odent::isUnitNormal(n)) m_normal = n.normal();
         break;
       }
-      default: break;
+      default:
+        break;
     }
     if (pFiler->filerStatus() != eOk) break;
   }

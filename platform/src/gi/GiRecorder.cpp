@@ -1,10 +1,10 @@
 // The recording draw context.
 #include "Gi/GiRecorder.h"
 
+#include <cstdio>
+
 #include "Gi/GiPolyline.h"
 #include "GiMath.h"
-
-#include <cstdio>
 
 unsigned OdGiRecord::segmentCount() const {
   if (kind == kPline) {
@@ -37,13 +37,20 @@ std::vector<OdGePoint3d> OdGiRecord::loop(int i) const {
 
 const char* OdGiRecord::kindName(Kind kind) {
   switch (kind) {
-    case kCircle: return "circle";
-    case kCircularArc: return "circularArc";
-    case kPolyline: return "polyline";
-    case kPolygon: return "polygon";
-    case kPolyPolygon: return "polyPolygon";
-    case kPline: return "pline";
-    case kText: return "text";
+    case kCircle:
+      return "circle";
+    case kCircularArc:
+      return "circularArc";
+    case kPolyline:
+      return "polyline";
+    case kPolygon:
+      return "polygon";
+    case kPolyPolygon:
+      return "polyPolygon";
+    case kPline:
+      return "pline";
+    case kText:
+      return "text";
   }
   return "?";
 }
@@ -129,9 +136,9 @@ void OdGiRecorder::circle(const OdGePoint3d& center, double radius, const OdGeVe
   r.normal = normal;
 }
 
-void OdGiRecorder::circularArc(const OdGePoint3d& center, double radius,
-                               const OdGeVector3d& normal, const OdGeVector3d& startVector,
-                               double sweepAngle, OdGiArcType arcType) {
+void OdGiRecorder::circularArc(const OdGePoint3d& center, double radius, const OdGeVector3d& normal,
+                               const OdGeVector3d& startVector, double sweepAngle,
+                               OdGiArcType arcType) {
   OdGiRecord& r = add(OdGiRecord::kCircularArc);
   r.center = center;
   r.radius = radius;
@@ -159,6 +166,10 @@ void OdGiRecorder::polyPolygon(OdInt32 numLoops, const OdInt32* pLoopSizes,
                                const OdGePoint3d* pVertexList) {
   OdGiRecord& r = add(OdGiRecord::kPolyPolygon);
   if (numLoops <= 0 || !pLoopSizes || !pVertexList) return;
+  size_t total = 0;
+  for (OdInt32 i = 0; i < numLoops; ++i) total += pLoopSizes[i] > 0 ? size_t(pLoopSizes[i]) : 0;
+  r.loopSizes.reserve(static_cast<size_t>(numLoops));
+  r.points.reserve(total);
   size_t k = 0;
   for (OdInt32 i = 0; i < numLoops; ++i) {
     const OdInt32 n = pLoopSizes[i] > 0 ? pLoopSizes[i] : 0;
@@ -171,6 +182,11 @@ void OdGiRecorder::polyPolygon(OdInt32 numLoops, const OdInt32* pLoopSizes,
 void OdGiRecorder::pline(const OdGiPolyline& pl, OdUInt32 fromIndex, OdUInt32 numSegs) {
   OdGiRecord& r = add(OdGiRecord::kPline);
   const unsigned n = pl.numVerts();
+  r.points2d.reserve(n);
+  r.points.reserve(n);
+  r.bulges.reserve(n);
+  r.startWidths.reserve(n);
+  r.endWidths.reserve(n);
   r.normal = pl.normal();
   r.elevation = pl.elevation();
   r.thickness = pl.thickness();
@@ -197,8 +213,8 @@ void OdGiRecorder::pline(const OdGiPolyline& pl, OdUInt32 fromIndex, OdUInt32 nu
 }
 
 void OdGiRecorder::text(const OdGePoint3d& position, const OdGeVector3d& normal,
-                        const OdGeVector3d& direction, double height, double width,
-                        double oblique, const OdString& msg) {
+                        const OdGeVector3d& direction, double height, double width, double oblique,
+                        const OdString& msg) {
   OdGiRecord& r = add(OdGiRecord::kText);
   r.position = position;
   r.normal = normal;

@@ -2,6 +2,7 @@
 #include "Gi/GiSvg.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -13,16 +14,32 @@
 
 namespace {
 
-std::string num(double v) {
-  if (!std::isfinite(v)) return "0";
-  if (std::fabs(v) < 1e-12) return "0";
+// A coordinate as "%.10g" writes it; to_chars gives the same text without the locale and
+// format parsing, which dominated the writing of large drawings.
+void appendNum(std::string& out, double v) {
+  if (!std::isfinite(v) || std::fabs(v) < 1e-12) {
+    out += '0';
+    return;
+  }
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.10g", v);
-  return buf;
+  const std::to_chars_result r =
+      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 10);
+  out.append(buf, r.ptr);
+}
+
+std::string num(double v) {
+  std::string s;
+  appendNum(s, v);
+  return s;
 }
 
 std::string pt(const OdGePoint3d& p) {
-  return num(p.x) + "," + num(p.y);
+  std::string s;
+  s.reserve(24);
+  appendNum(s, p.x);
+  s += ',';
+  appendNum(s, p.y);
+  return s;
 }
 
 bool isPlanZ(const OdGeVector3d& n) {
@@ -125,9 +142,11 @@ OdUInt32 OdGiSvgWriter::colorIndexToRgb(OdUInt16 index, OdUInt32 background) {
 }
 
 std::string OdGiSvgWriter::rgbToHex(OdUInt32 rgb) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "#%06x", static_cast<unsigned>(rgb & 0xFFFFFF));
-  return buf;
+  // "#%06x", spelled out: it is written for every primitive.
+  static const char kDigits[] = "0123456789abcdef";
+  std::string s = "#000000";
+  for (int i = 0; i < 6; ++i) s[static_cast<size_t>(6 - i)] = kDigits[(rgb >> (4 * i)) & 0xF];
+  return s;
 }
 
 std::string OdGiSvgWriter::xmlEscape(const OdString& text) {
@@ -262,7 +281,9 @@ void OdGiSvgWriter::endGroup() {
   m_body << "</g>\n";
 }
 
-std::string OdGiSvgWriter::document() const {
+// The document is the head, the body as drawn, and the tail that closes what is open; it is
+// put together with one copy of the body, and written to a file with none.
+std::string OdGiSvgWriter::documentHead() const {
   const OdGiViewParams& v = view();
   const double s = 1.0 / v.unitsPerPixel;
   std::ostringstream doc;
@@ -276,20 +297,34 @@ std::string OdGiSvgWriter::document() const {
   doc << "  <g id=\"world\" transform=\"matrix(" << num(s) << " 0 0 " << num(-s) << " "
       << num(v.widthPx * 0.5 - v.centerX * s) << " " << num(v.heightPx * 0.5 + v.centerY * s)
       << ")\">\n";
-  doc << m_body.str();
-  for (int i = m_openGroups; i > 0; --i) {
-    for (int k = 0; k < i + 1; ++k) doc << "  ";
-    doc << "</g>\n";
-  }
-  doc << "  </g>\n</svg>\n";
   return doc.str();
+}
+
+std::string OdGiSvgWriter::documentTail() const {
+  std::string tail;
+  for (int i = m_openGroups; i > 0; --i) {
+    for (int k = 0; k < i + 1; ++k) tail += "  ";
+    tail += "</g>\n";
+  }
+  tail += "  </g>\n</svg>\n";
+  return tail;
+}
+
+std::string OdGiSvgWriter::document() const {
+  const std::string head = documentHead(), tail = documentTail();
+  std::string doc;
+  doc.reserve(head.size() + m_body.text.size() + tail.size());
+  doc += head;
+  doc += m_body.text;
+  doc += tail;
+  return doc;
 }
 
 bool OdGiSvgWriter::writeFile(const std::string& path) const {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   if (!f) return false;
-  const std::string d = document();
-  f.write(d.data(), static_cast<std::streamsize>(d.size()));
+  for (const std::string& part : {documentHead(), m_body.text, documentTail()})
+    f.write(part.data(), static_cast<std::streamsize>(part.size()));
   return static_cast<bool>(f);
 }
 
@@ -545,22 +580,31 @@ void OdGiSvgWriter::text(const OdGePoint3d& position, const OdGeVector3d& normal
   // from, whatever fonts the program showing the document has.
   std::string d;
   double pen = 0.0;
-  auto at = [&](double x, double y) { return num(pen + x) + "," + num(y); };
+  // Points are appended to the path in place.
+  auto at = [&](const char* op, double x, double y) {
+    d += op;
+    appendNum(d, pen + x);
+    d += ',';
+    appendNum(d, y);
+  };
   for (int i = 0; i < msg.getLength(); ++i) {
     const OdChar ch = msg.getAt(i);
     for (const OdGlyphStep& st : OdFont::glyphOutline(ch)) {
       switch (st.kind) {
         case OdGlyphStep::kMove:
-          d += (d.empty() ? "M" : " M") + at(st.x, st.y);
+          at(d.empty() ? "M" : " M", st.x, st.y);
           break;
         case OdGlyphStep::kLine:
-          d += " L" + at(st.x, st.y);
+          at(" L", st.x, st.y);
           break;
         case OdGlyphStep::kQuad:
-          d += " Q" + at(st.c1x, st.c1y) + " " + at(st.x, st.y);
+          at(" Q", st.c1x, st.c1y);
+          at(" ", st.x, st.y);
           break;
         case OdGlyphStep::kCubic:
-          d += " C" + at(st.c1x, st.c1y) + " " + at(st.c2x, st.c2y) + " " + at(st.x, st.y);
+          at(" C", st.c1x, st.c1y);
+          at(" ", st.c2x, st.c2y);
+          at(" ", st.x, st.y);
           break;
         case OdGlyphStep::kClose:
           d += " Z";

@@ -3,6 +3,9 @@
 #include <link.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -64,13 +67,12 @@ class OdRxClassImpl : public OdRxClass {
       throw OdError(eNotApplicable, OdString(L"Class ") + m_name + L" has no pseudo-constructor");
     return pCons();
   }
+  // The pseudo-constructor is read at every object creation: an atomic, not the lock.
   OdPseudoConstructorType constructor() const override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_pCons;
+    return m_pCons.load(std::memory_order_acquire);
   }
   void setConstructor(OdPseudoConstructorType pCons) override {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_pCons = pCons;
+    m_pCons.store(pCons, std::memory_order_release);
   }
 
   OdRxObjectPtr addX(const OdRxClass* pProtocolClass, OdRxObject* pProtocolObject) override {
@@ -134,10 +136,15 @@ class OdRxClassImpl : public OdRxClass {
     }
   }
 
-  void forgetAddressesIn(const void* pLinkMap) {
+  // Forgets the class pointer's address and the pseudo-constructor when they lie in a library
+  // that is being unloaded.
+  template <class InLibrary>
+  void forgetAddressesIn(const InLibrary& inLibrary) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_ppClass && odrxLinkMapOf(m_ppClass) == pLinkMap) m_ppClass = 0;
-    if (m_pCons && odrxLinkMapOf(reinterpret_cast<const void*>(m_pCons)) == pLinkMap) m_pCons = 0;
+    if (m_ppClass && inLibrary(m_ppClass)) m_ppClass = 0;
+    OdPseudoConstructorType pCons = m_pCons.load(std::memory_order_acquire);
+    if (pCons && inLibrary(reinterpret_cast<const void*>(pCons)))
+      m_pCons.compare_exchange_strong(pCons, nullptr);
   }
 
  private:
@@ -146,7 +153,7 @@ class OdRxClassImpl : public OdRxClass {
   const OdString m_appName;
   OdRxClassPtr m_pParent;
   const OdString m_parentName;
-  OdPseudoConstructorType m_pCons;
+  std::atomic<OdPseudoConstructorType> m_pCons;
   const int m_dwgVer;
   const int m_maintVer;
   const int m_proxyFlags;
@@ -281,9 +288,51 @@ const void* odrxLinkMapOf(const void* pAddress) {
   return pMap;
 }
 
+namespace {
+
+// The address ranges a loaded library occupies (its loadable segments), found once for the
+// whole library instead of asking the dynamic linker about every address.
+struct LibraryRanges {
+  const struct link_map* pMap = nullptr;
+  std::vector<std::pair<uintptr_t, uintptr_t>> ranges;  // [begin, end)
+
+  bool contains(const void* p) const {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    for (const auto& r : ranges)
+      if (a >= r.first && a < r.second) return true;
+    return false;
+  }
+};
+
+int collectRanges(struct dl_phdr_info* pInfo, size_t, void* pData) {
+  LibraryRanges& lib = *static_cast<LibraryRanges*>(pData);
+  const char* name = pInfo->dlpi_name ? pInfo->dlpi_name : "";
+  const char* mapName = lib.pMap->l_name ? lib.pMap->l_name : "";
+  if (pInfo->dlpi_addr != lib.pMap->l_addr || std::strcmp(name, mapName) != 0) return 0;
+  for (int i = 0; i < pInfo->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = pInfo->dlpi_phdr[i];
+    if (ph.p_type != PT_LOAD) continue;
+    const uintptr_t begin = pInfo->dlpi_addr + ph.p_vaddr;
+    lib.ranges.emplace_back(begin, begin + ph.p_memsz);
+  }
+  return 1;  // found: stop
+}
+
+}  // namespace
+
 void odrxForgetLibraryAddresses(const void* pLinkMap) {
   if (!pLinkMap) return;
+  LibraryRanges lib;
+  lib.pMap = static_cast<const struct link_map*>(pLinkMap);
+  dl_iterate_phdr(&collectRanges, &lib);
   Registry& reg = registry();
   std::lock_guard<std::recursive_mutex> lock(reg.mutex);
-  for (auto& p : reg.classes) p->forgetAddressesIn(pLinkMap);
+  if (!lib.ranges.empty()) {
+    for (auto& p : reg.classes)
+      p->forgetAddressesIn([&lib](const void* a) { return lib.contains(a); });
+    return;
+  }
+  // The library's segments were not found: ask about each address.
+  for (auto& p : reg.classes)
+    p->forgetAddressesIn([pLinkMap](const void* a) { return odrxLinkMapOf(a) == pLinkMap; });
 }

@@ -39,6 +39,10 @@ struct NoteSample {
   // Whether the DWG reader looks at the filer's status after each element of a list, so that a
   // damaged count reads nothing beyond the data (the freehand point list).
   bool checksStatusInLists = false;
+  // Whether some of the note's sizes are given in pixels (outline widths, heads, icons), so
+  // that it draws otherwise at another zoom; a text note's frame and glyphs are in drawing
+  // units.
+  bool hasPixelSizes = true;
 };
 
 // Test names and failure messages show the row by its class.

@@ -1,0 +1,304 @@
+// How the work on a drawing of notes grows with the number of notes: one drawing of N notes
+// (every class of the sample table with geometry, in turn, spread over a grid), and for each
+// operation the time per note (the fastest of a few repetitions), plus what the drawing holds
+// and the process's peak memory.
+//
+//   scale_bench --size N [--reps R] [--dir DIR]
+//
+// prints one "name value" line per figure. scripts/scale.py runs it once per size (each size
+// in a process of its own, so that the peak memory is that size's) and prints the table with
+// the growth of every per-note time from the smallest size on. Times are only printed, never
+// judged; nothing here is a test.
+#include <dlfcn.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DbDatabase.h"
+#include "DbFiles.h"
+#include "Ge/GeMatrix3d.h"
+#include "Gi/GiPolyline.h"
+#include "Gi/GiSvg.h"
+#include "GripEngine.h"
+#include "OdError.h"
+#include "RxDynamicLinker.h"
+#include "VQNoteBase.h"
+#include "VqHost.h"
+#include "note_samples.h"
+
+namespace {
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The fastest of reps runs of fn, in seconds.
+double fastest(int reps, const std::function<void()>& fn) {
+  double best = 1e300;
+  for (int i = 0; i < reps; ++i) {
+    const double t0 = now();
+    fn();
+    best = std::min(best, now() - t0);
+  }
+  return best;
+}
+
+// A figure of /proc/self/status in bytes ("VmHWM", "VmRSS").
+long statusBytes(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(key);
+  while (std::getline(in, line))
+    if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':')
+      return std::atol(line.c_str() + n + 1) * 1024;
+  return 0;
+}
+
+// Starts a new peak: freed memory goes back to the system and the peak resident size is
+// brought down to the current one, so that the next peak is one operation's.
+void resetPeak() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Bytes of the heap in use.
+long heapInUse() {
+  const struct mallinfo2 mi = mallinfo2();
+  return static_cast<long>(mi.uordblks + mi.hblkhd);
+}
+
+std::string narrow(const OdString& text) {
+  return text.toUtf8();
+}
+
+bool loadModule() {
+  Dl_info info;
+  if (!dladdr(reinterpret_cast<void*>(&VQNoteBase::desc), &info) || !info.dli_fname) return false;
+  try {
+    return !odrxDynamicLinker()->loadModule(OdString(info.dli_fname)).isNull();
+  } catch (const OdError& err) {
+    std::fprintf(stderr, "scale_bench: %s\n", narrow(err.description()).c_str());
+    return false;
+  }
+}
+
+constexpr double kPitch = 100.0;
+
+// The i-th note: the next sample moved to its grid cell.
+OdDbEntityPtr noteAt(int i, int side) {
+  static const std::vector<NoteSample> rows = noteSamplesWithGeometry();
+  OdDbEntityPtr p = rows[static_cast<size_t>(i) % rows.size()].make();
+  OdGeMatrix3d move;
+  move.setToTranslation(OdGeVector3d((i % side) * kPitch, (i / side) * kPitch, 0));
+  p->transformBy(move);
+  return p;
+}
+
+// Reads every value of every primitive (as a display list would) and keeps only a sum.
+class ReadingContext : public OdGiBaseContext {
+ public:
+  double sum = 0;
+  void circle(const OdGePoint3d& c, double r, const OdGeVector3d&) override { sum += c.x + r; }
+  using OdGiBaseContext::circle;
+  void circularArc(const OdGePoint3d& c, double r, const OdGeVector3d&, const OdGeVector3d&,
+                   double sweep, OdGiArcType) override {
+    sum += c.x + r + sweep;
+  }
+  using OdGiBaseContext::circularArc;
+  void polyline(OdInt32 n, const OdGePoint3d* p, const OdGeVector3d*, OdGsMarker) override {
+    for (OdInt32 i = 0; i < n; ++i) sum += p[i].x + p[i].y;
+  }
+  void polygon(OdInt32 n, const OdGePoint3d* p) override {
+    for (OdInt32 i = 0; i < n; ++i) sum += p[i].x + p[i].y;
+  }
+  void polyPolygon(OdInt32 loops, const OdInt32* sizes, const OdGePoint3d* p) override {
+    OdInt32 k = 0;
+    for (OdInt32 l = 0; l < loops; ++l)
+      for (OdInt32 i = 0; i < sizes[l]; ++i, ++k) sum += p[k].x + p[k].y;
+  }
+  void pline(const OdGiPolyline& pl, OdUInt32, OdUInt32) override {
+    for (unsigned i = 0; i < pl.numVerts(); ++i) {
+      OdGePoint2d p;
+      pl.getPointAt(i, p);
+      double s = 0, e = 0;
+      pl.getWidthsAt(i, s, e);
+      sum += p.x + p.y + pl.getBulgeAt(i) + s + e;
+    }
+  }
+  void text(const OdGePoint3d& pos, const OdGeVector3d&, const OdGeVector3d&, double h, double,
+            double, const OdString& msg) override {
+    sum += pos.x + h + msg.getLength();
+  }
+};
+
+void drawAll(OdGiBaseContext& ctx, OdDbDatabase* pDb) {
+  for (const OdDbObjectId& id : pDb->entityIds(pDb->getModelSpaceId())) {
+    OdDbEntityPtr p = OdDbEntity::cast(id.openObject().get());
+    if (!p.isNull()) ctx.draw(p.get());
+  }
+}
+
+struct Options {
+  int size = 1000;
+  int reps = 3;
+  std::string dir = "/tmp";
+};
+
+bool parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i + 1 >= argc) return false;
+    if (a == "--size")
+      o.size = std::atoi(argv[++i]);
+    else if (a == "--reps")
+      o.reps = std::atoi(argv[++i]);
+    else if (a == "--dir")
+      o.dir = argv[++i];
+    else
+      return false;
+  }
+  return o.size > 0 && o.reps > 0;
+}
+
+void figure(const char* name, double value) {
+  std::printf("%s %.9g\n", name, value);
+  std::fflush(stdout);
+}
+
+// The per-note time of an operation and the process's peak resident size while it ran, over
+// the resident size before the drawing was built, per note: "<op>" and "<op>_peak".
+long g_rssStart = 0;
+double g_perNote = 1.0;
+void operation(const std::string& name, int reps, const std::function<void()>& fn) {
+  resetPeak();
+  figure(name.c_str(), fastest(reps, fn) * g_perNote);
+  figure((name + "_peak").c_str(),
+         static_cast<double>(statusBytes("VmHWM") - g_rssStart) * g_perNote);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!parse(argc, argv, o)) {
+    std::fprintf(stderr, "usage: scale_bench --size N [--reps R] [--dir DIR]\n");
+    return 2;
+  }
+  vqHostReset();
+  if (!loadModule()) return 1;
+  OdDbDatabasePtr db = vqHostNewDatabase();
+  const int n = o.size;
+  const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+  const double perNote = 1.0 / n;
+  const long rssStart = statusBytes("VmRSS");
+  const long heapStart = heapInUse();
+
+  // Build: made, placed and added to the model space.
+  const double tBuild = fastest(1, [&] {
+    for (int i = 0; i < n; ++i) db->addEntity(noteAt(i, side).get(), db->getModelSpaceId());
+  });
+  figure("notes", n);
+  figure("build", tBuild * perNote);
+  const long held = heapInUse() - heapStart;
+  figure("held_bytes_per_note", static_cast<double>(held) * perNote);
+
+  // The view: the whole grid at 800 x 600 pixels.
+  VqHostView view;
+  view.centre = OdGePoint3d(side * kPitch / 2, side * kPitch / 2, 0);
+  view.unitsPerPixel = side * kPitch / 500.0;
+  vqHostSetView(view);
+
+  g_rssStart = rssStart;
+  g_perNote = perNote;
+  operation("draw", o.reps, [&] {
+    ReadingContext ctx;
+    drawAll(ctx, db.get());
+  });
+
+  OdGiViewParams svgView;
+  svgView.centerX = view.centre.x;
+  svgView.centerY = view.centre.y;
+  svgView.unitsPerPixel = view.unitsPerPixel;
+  size_t svgBytes = 0;
+  operation("svg", o.reps, [&] {
+    OdGiSvgWriter svg(svgView);
+    drawAll(svg, db.get());
+    svgBytes = svg.document().size();
+  });
+  figure("svg_bytes_per_note", static_cast<double>(svgBytes) * perNote);
+
+  const std::string vqd = o.dir + "/scale_bench_" + std::to_string(n) + ".vqd";
+  const std::string dxf = o.dir + "/scale_bench_" + std::to_string(n) + ".dxf";
+  operation("save", o.reps, [&] {
+    if (odSaveDatabase(db.get(), OdString(vqd.c_str())) != eOk) std::abort();
+  });
+  operation("dxf_write", o.reps, [&] {
+    if (odSaveDxf(db.get(), OdString(dxf.c_str())) != eOk) std::abort();
+  });
+
+  // A crossing selection of the whole drawing.
+  const double lo[3] = {-kPitch, -kPitch, 0}, hi[3] = {(side + 1) * kPitch, (side + 1) * kPitch, 0};
+  OdInt32 selected = 0;
+  operation("selection", o.reps, [&] {
+    ads_name ss;
+    if (yxedSSGet(L"C", lo, hi, nullptr, ss) != RTNORM) std::abort();
+    yxedSSLength(ss, &selected);
+    yxedSSFree(ss);
+  });
+  figure("selected", selected);
+
+  // Every note selected, then a grip of the first one dragged a few pixels and released: the
+  // selection, the grips and the release's filter all see the whole selection.
+  {
+    const OdDbObjectIdArray ids = db->entityIds(db->getModelSpaceId());
+    OdArray<OdDbObjectId> all;
+    for (const OdDbObjectId& id : ids) all.push_back(id);
+    operation("grip_drag", o.reps, [&] {
+      GripEngine engine;
+      engine.select(all);
+      if (engine.grips().empty()) std::abort();
+      VqHostView v = view;
+      v.centre = engine.grips()[0].point;
+      vqHostSetView(v);
+      engine.refresh();
+      const CPoint c(v.widthPx / 2, v.heightPx / 2);
+      if (engine.dragGrip(0, {CPoint(c.x + 3, c.y), CPoint(c.x + 6, c.y + 2)}) ==
+          GripEngine::Outcome::kNone)
+        std::abort();
+      engine.clearSelection();
+    });
+  }
+
+  // The built drawing released; then loading from both files, each load of a drawing alone
+  // in the process, and releasing what was loaded, timed on its own.
+  vqHostCloseDatabase();
+  {
+    const double t0 = now();
+    db.release();
+    figure("release_built", (now() - t0) * perNote);
+  }
+  double tRelease = 1e300;
+  operation("load", o.reps, [&] {
+    OdDbDatabasePtr loaded = odLoadDatabase(OdString(vqd.c_str()));
+    const double t0 = now();
+    loaded.release();
+    tRelease = std::min(tRelease, now() - t0);
+  });
+  figure("release", tRelease * perNote);
+  operation("dxf_read", o.reps, [&] {
+    OdDbDatabasePtr loaded = odLoadDxf(OdString(dxf.c_str()));
+    if (loaded.isNull()) std::abort();
+  });
+  std::remove(vqd.c_str());
+  std::remove(dxf.c_str());
+  return 0;
+}

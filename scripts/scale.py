@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""The scale table: per-note times of every operation from 10^3 to 10^6 notes, and memory.
+
+    scripts/scale.py [--bench build/bin/scale_bench ...] [--sizes 1000 10000 100000 1000000]
+                     [--reps 3]
+
+Runs the scale benchmark once per size, each in a process of its own (so that the peak memory
+is that size's), and prints for every operation the time per note at each size and its
+growth (the per-note time at the largest size over that at the smallest), then the memory the
+drawing holds per note and each operation's peak over it. Giving --bench more than once compares builds.
+A long run (a million notes takes a few minutes): it is not part of the test suite.
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+OPERATIONS = ["build", "draw", "save", "load", "svg", "dxf_write", "dxf_read", "selection",
+              "grip_drag", "release", "release_built"]
+
+
+def run(bench, size, reps, work):
+    out = subprocess.run([bench, "--size", str(size), "--reps", str(reps), "--dir", work],
+                         check=True, capture_output=True, text=True).stdout
+    figures = {}
+    for line in out.splitlines():
+        name, value = line.split()
+        figures[name] = float(value)
+    return figures
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--bench", action="append", help="scale_bench to run (repeatable)")
+    parser.add_argument("--sizes", type=int, nargs="+", default=[1000, 10000, 100000, 1000000])
+    parser.add_argument("--reps", type=int, default=3)
+    args = parser.parse_args()
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    benches = args.bench or [os.path.join(root, "build", "bin", "scale_bench")]
+    sizes = sorted(args.sizes)
+    with tempfile.TemporaryDirectory() as work:
+        for bench in benches:
+            rows = {size: run(bench, size, args.reps, work) for size in sizes}
+            print(f"{bench}: time per note in microseconds (fastest of {args.reps})")
+            print("  " + f"{'':12s}" + "".join(f"{s:>12d}" for s in sizes) + f"{'growth':>10s}")
+            for op in OPERATIONS:
+                times = [rows[s][op] * 1e6 for s in sizes]
+                growth = times[-1] / times[0] if times[0] > 0 else float("nan")
+                print("  " + f"{op:12s}" + "".join(f"{t:12.3f}" for t in times) +
+                      f"{growth:9.2f}x")
+            held = [rows[s]["held_bytes_per_note"] for s in sizes]
+            print("  memory: what the drawing holds per note (bytes), and each operation's peak")
+            print("  resident size over the size before the drawing was built, per held byte")
+            print("  " + f"{'held B/note':12s}" + "".join(f"{v:12.0f}" for v in held))
+            for op in OPERATIONS:
+                key = op + "_peak"
+                if key not in rows[sizes[0]]:
+                    continue
+                ratios = [rows[s][key] / rows[s]["held_bytes_per_note"] for s in sizes]
+                print("  " + f"{op:12s}" + "".join(f"{v:11.2f}x" for v in ratios))
+            print()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
