@@ -13,6 +13,8 @@
 // same bytes (filing). After the run the program prints each note measurement as a ratio to
 // its baseline, and the filing time per file; times are only printed, never judged.
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -42,28 +44,14 @@ namespace {
 constexpr double kUnitsPerPixel = 2.0;
 constexpr int kNotesFiled = 100;  // notes per filing pass
 
-std::string narrow(const OdString& text) {
-  std::string out;
-  for (OdChar ch : text.str()) out += (ch >= 0 && ch < 128) ? static_cast<char>(ch) : '?';
-  return out;
-}
 
 OdDbDatabasePtr g_db;
 
 // A fresh host with one drawing and the module loaded through the platform's dynamic linker.
 std::string startHost() {
-  vqHostReset();
-  g_db = vqHostNewDatabase();
-  if (!vqHostSetZoom(kUnitsPerPixel)) return "the host refused the zoom";
-  Dl_info info;
-  if (!dladdr(reinterpret_cast<void*>(&VQNotePictrue::desc), &info) || !info.dli_fname)
-    return "cannot find the module library";
-  try {
-    if (odrxDynamicLinker()->loadModule(OdString(info.dli_fname)).isNull())
-      return "the module did not load";
-  } catch (const OdError& err) {
-    return "cannot load the module: " + narrow(err.description());
-  }
+  const std::string started =
+      benchStartHost(g_db, kUnitsPerPixel, reinterpret_cast<void*>(&VQNotePictrue::desc));
+  if (!started.empty()) return started;
   if (!VQNotePictrue::desc() || !VQNoteVoice::desc()) return "the module registered no classes";
   return std::string();
 }
@@ -467,9 +455,7 @@ void BM_ReadVoiceValues(benchmark::State& state) {
 }
 
 // The fastest of five repetitions: other work on the machine only ever adds time.
-double fastest(const std::vector<double>& v) {
-  return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
-}
+double fastest(const std::vector<double>& v) { return benchFastest(v); }
 #define REPEATED                          \
   Unit(benchmark::kMicrosecond)           \
       ->Repetitions(5)                    \
@@ -490,21 +476,7 @@ FILE_BENCH(BM_WriteVoiceValues);
 FILE_BENCH(BM_ReadVoiceNotes);
 FILE_BENCH(BM_ReadVoiceValues);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
-        times[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
-    }
-  }
-  double time(const std::string& name, int arg) const {
-    auto it = times.find(name + "/" + std::to_string(arg));
-    return it == times.end() ? 0.0 : it->second;
-  }
-  std::map<std::string, double> times;
-};
+using RatioReporter = BenchRatioReporter;
 
 struct Pair {
   const char* what;
@@ -525,12 +497,8 @@ const Pair kFilePairs[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<char*> args(argv, argv + argc);
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  argc = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  argv = args.data();
+  std::vector<char*> args;
+  benchInterleave(argc, argv, args);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const std::string error = startHost();

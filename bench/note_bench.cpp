@@ -17,6 +17,8 @@
 // run the program prints each note measurement as a ratio to its baselines; times are only
 // printed, never judged.
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -46,11 +48,6 @@ namespace {
 constexpr double kUnitsPerPixel = 2.0;
 const int kSizes[] = {100, 10000};
 
-std::string narrow(const OdString& text) {
-  std::string out;
-  for (OdChar ch : text.str()) out += (ch >= 0 && ch < 128) ? static_cast<char>(ch) : '?';
-  return out;
-}
 
 // ---- start-up ---------------------------------------------------------------------------
 
@@ -59,18 +56,9 @@ OdDbDatabasePtr g_db;
 // A fresh host with one drawing and the module loaded through the platform's dynamic linker,
 // as the viewer loads it. Returns an error text, empty on success.
 std::string startHost() {
-  vqHostReset();
-  g_db = vqHostNewDatabase();
-  if (!vqHostSetZoom(kUnitsPerPixel)) return "the host refused the zoom";
-  Dl_info info;
-  if (!dladdr(reinterpret_cast<void*>(&VQNoteBase::desc), &info) || !info.dli_fname)
-    return "cannot find the module library";
-  try {
-    if (odrxDynamicLinker()->loadModule(OdString(info.dli_fname)).isNull())
-      return "the module did not load";
-  } catch (const OdError& err) {
-    return "cannot load the module: " + narrow(err.description());
-  }
+  const std::string started =
+      benchStartHost(g_db, kUnitsPerPixel, reinterpret_cast<void*>(&VQNoteBase::desc));
+  if (!started.empty()) return started;
   for (const NoteSample& s : noteSamples())
     if (!odrxFindClass(OdString(s.className)))
       return std::string("the module did not register ") + s.className;
@@ -1169,9 +1157,7 @@ void readBench(benchmark::State& state, const NoteSample* row, FileSide side) {
 
 // Five repetitions each. The ratios use the fastest repetition: other work on the machine
 // only ever adds time, so the minimum is the steadiest estimate of what the code costs.
-double fastest(const std::vector<double>& v) {
-  return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
-}
+double fastest(const std::vector<double>& v) { return benchFastest(v); }
 
 void configure(benchmark::internal::Benchmark* b) {
   for (int n : kSizes) b->Arg(n);
@@ -1258,14 +1244,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Repetitions of all benchmarks run in a shuffled order, so that a spell of other work on
-  // the machine does not fall on one side of a pair; the command line can turn it off.
-  std::vector<char*> args(argv, argv + argc);
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  argc = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  argv = args.data();
+  std::vector<char*> args;
+  benchInterleave(argc, argv, args);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const std::string error = startHost();

@@ -17,6 +17,8 @@
 // and each note measurement's cost per point at every size with the spread across the sizes
 // (largest over smallest); times are only printed, never judged.
 #include <benchmark/benchmark.h>
+
+#include "bench_support.h"
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -45,11 +47,6 @@ constexpr double kUnitsPerPixel = 2.0;
 constexpr double kOutlineWidth = 1 * kUnitsPerPixel;
 const int kSizes[] = {1000, 10000, 100000, 1000000};
 
-std::string narrow(const OdString& text) {
-  std::string out;
-  for (OdChar ch : text.str()) out += (ch >= 0 && ch < 128) ? static_cast<char>(ch) : '?';
-  return out;
-}
 
 // ---- start-up ---------------------------------------------------------------------------
 
@@ -57,18 +54,9 @@ OdDbDatabasePtr g_db;
 
 // A fresh host with one drawing and the module loaded through the platform's dynamic linker.
 std::string startHost() {
-  vqHostReset();
-  g_db = vqHostNewDatabase();
-  if (!vqHostSetZoom(kUnitsPerPixel)) return "the host refused the zoom";
-  Dl_info info;
-  if (!dladdr(reinterpret_cast<void*>(&VQNoteHandDrawLine::desc), &info) || !info.dli_fname)
-    return "cannot find the module library";
-  try {
-    if (odrxDynamicLinker()->loadModule(OdString(info.dli_fname)).isNull())
-      return "the module did not load";
-  } catch (const OdError& err) {
-    return "cannot load the module: " + narrow(err.description());
-  }
+  const std::string started =
+      benchStartHost(g_db, kUnitsPerPixel, reinterpret_cast<void*>(&VQNoteHandDrawLine::desc));
+  if (!started.empty()) return started;
   if (!VQNoteHandDrawLine::desc() || !VQNoteCloudLine::desc())
     return "the module registered no stroke classes";
   return std::string();
@@ -426,9 +414,7 @@ void BM_ReadStrokeValues(benchmark::State& st) {
 
 // Five repetitions each; the ratios use the fastest: other work on the machine only ever adds
 // time, so the minimum is the steadiest estimate of what the code costs.
-double fastest(const std::vector<double>& v) {
-  return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
-}
+double fastest(const std::vector<double>& v) { return benchFastest(v); }
 #define STROKE_BENCH(fn)                  \
   BENCHMARK(fn)                           \
       ->Arg(1000)                         \
@@ -459,21 +445,7 @@ STROKE_BENCH(BM_WriteStrokeValues);
 STROKE_BENCH(BM_ReadStroke);
 STROKE_BENCH(BM_ReadStrokeValues);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs)
-      if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
-        times[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
-  }
-  // The time in microseconds, or a negative value when it was not measured.
-  double time(const std::string& name, int n) const {
-    auto it = times.find(name + "/" + std::to_string(n));
-    return it == times.end() ? -1.0 : it->second;
-  }
-  std::map<std::string, double> times;
-};
+using RatioReporter = BenchRatioReporter;
 
 struct Pair {
   const char* what;
@@ -496,14 +468,8 @@ const Pair kPairs[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Repetitions of all benchmarks run in a shuffled order, so that a spell of other work on
-  // the machine does not fall on one side of a pair; the command line can turn it off.
-  std::vector<char*> args(argv, argv + argc);
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  argc = static_cast<int>(args.size());
-  args.push_back(nullptr);
-  argv = args.data();
+  std::vector<char*> args;
+  benchInterleave(argc, argv, args);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   const std::string error = startHost();
@@ -526,7 +492,7 @@ int main(int argc, char** argv) {
     std::printf("  %-17s", p.what);
     for (int n : kSizes) {
       const double note = reporter.time(p.note, n), base = reporter.time(p.baseline, n);
-      if (note < 0 || base <= 0)
+      if (note <= 0 || base <= 0)
         std::printf(" %10s", "-");
       else
         std::printf(" %9.2fx", note / base);
@@ -542,7 +508,7 @@ int main(int argc, char** argv) {
     bool all = true;
     for (int n : kSizes) {
       const double t = reporter.time(p.note, n);
-      if (t < 0) {
+      if (t <= 0) {
         std::printf(" %10s", "-");
         all = false;
         continue;
