@@ -20,30 +20,20 @@
 #include "Gi/GiRecorder.h"
 #include "VQNotePictrue.h"
 #include "VQNoteVoice.h"
+#include "note_filing_helpers.h"
 #include "note_fixture.h"
 
 namespace {
 
-typedef std::vector<OdUInt8> Bytes;
-
-std::string dataPath(const char* name) {
-  std::string here = __FILE__;
-  return here.substr(0, here.find_last_of('/')) + "/data/" + name;
-}
-
-// A hex dump with '#' comments, as the golden files hold them.
-Bytes readHexFile(const std::string& path) {
-  std::ifstream in(path);
-  EXPECT_TRUE(in.good()) << "cannot read " << path;
-  Bytes out;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line.substr(0, line.find('#')));
-    std::string word;
-    while (words >> word) out.push_back(static_cast<OdUInt8>(std::stoul(word, nullptr, 16)));
-  }
-  return out;
-}
+using filing::Bytes;
+using filing::crc32Of;
+using filing::dataPath;
+using filing::doubleBytes;
+using filing::findOnce;
+using filing::fixCrc;
+using filing::hex;
+using filing::readHexFile;
+using filing::readRecord;
 
 // The object's DWG record; with commonOnly, just the platform entity's common data.
 Bytes recordOf(const OdDbEntity* pEnt, OdDbDatabase* pDb, bool commonOnly = false,
@@ -54,22 +44,6 @@ Bytes recordOf(const OdDbEntity* pEnt, OdDbDatabase* pDb, bool commonOnly = fals
                            : static_cast<const OdDbObject*>(pEnt)->dwgOutFields(pFiler.get());
   EXPECT_EQ(res, expected);
   return Bytes(pFiler->bytes().begin(), pFiler->bytes().end());
-}
-
-OdResult readRecord(OdDbObject* pObj, OdDbDatabase* pDb, const Bytes& bytes) {
-  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(pDb);
-  pFiler->setBytes(bytes.data(), bytes.size());
-  return pObj->dwgInFields(pFiler.get());
-}
-
-std::string hex(const Bytes& b) {
-  std::ostringstream out;
-  for (size_t i = 0; i < b.size(); ++i) {
-    char buf[4];
-    std::snprintf(buf, sizeof buf, "%02x", b[i]);
-    out << (i ? " " : "") << buf;
-  }
-  return out.str();
 }
 
 std::vector<std::wstring> entries(const OdArray<OdString>& list) {
@@ -394,37 +368,6 @@ TEST_F(AttachFilingTest, DxfCarriesOnlyTheClassMarkers) {
 }
 
 // ---- drawing files ----------------------------------------------------------------------
-
-OdUInt32 crc32Of(const OdUInt8* data, size_t size) {
-  OdUInt32 crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-void fixCrc(Bytes& file) {
-  const OdUInt32 crc = crc32Of(file.data(), file.size() - 4);
-  for (int i = 0; i < 4; ++i) file[file.size() - 4 + i] = static_cast<OdUInt8>(crc >> (8 * i));
-}
-
-size_t findOnce(const Bytes& hay, const Bytes& needle) {
-  size_t found = std::string::npos;
-  for (size_t i = 0; i + needle.size() <= hay.size(); ++i) {
-    if (std::equal(needle.begin(), needle.end(), hay.begin() + static_cast<long>(i))) {
-      EXPECT_EQ(found, std::string::npos) << "the sequence is not unique";
-      found = i;
-    }
-  }
-  return found;
-}
-
-Bytes doubleBytes(double v) {
-  Bytes b(8);
-  std::memcpy(b.data(), &v, 8);
-  return b;
-}
 
 std::string tempPath(const std::string& name) {
   return ::testing::TempDir() + "vqnote_attach_" + name + ".vqd";

@@ -18,13 +18,19 @@
 #include "DbProxyEntity.h"
 #include "Gi/GiRecorder.h"
 #include "box_note_support.h"
+#include "note_filing_helpers.h"
 #include "note_samples.h"
 
 namespace {
 
 using namespace boxtest;
 
-typedef std::vector<OdUInt8> Bytes;
+using filing::Bytes;
+using filing::crc32Of;
+using filing::doubleBytes;
+using filing::entitiesOf;
+using filing::findOnce;
+using filing::fixCrc;
 
 // Size of the rectangle block: version byte, two points, the angle.
 const size_t kRectBlockSize = 1 + 2 * 3 * 8 + 8;
@@ -33,12 +39,6 @@ double doubleAt(const Bytes& b, size_t at) {
   double v;
   std::memcpy(&v, b.data() + at, 8);
   return v;
-}
-
-Bytes doubleBytes(double v) {
-  Bytes b(8);
-  std::memcpy(b.data(), &v, 8);
-  return b;
 }
 
 class BoxFilingTest : public NoteFixture, public ::testing::WithParamInterface<BoxKind> {};
@@ -165,40 +165,8 @@ TEST_F(BoxRecordTest, FrameWithoutWidthFilesOnlyNumbers) {
 
 // ---- drawing files ------------------------------------------------------------------------
 
-OdUInt32 crc32Of(const OdUInt8* data, size_t size) {
-  OdUInt32 crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-void fixCrc(Bytes& file) {
-  const OdUInt32 crc = crc32Of(file.data(), file.size() - 4);
-  for (int i = 0; i < 4; ++i) file[file.size() - 4 + i] = static_cast<OdUInt8>(crc >> (8 * i));
-}
-
-size_t findOnce(const Bytes& hay, const Bytes& needle) {
-  size_t found = std::string::npos;
-  for (size_t i = 0; i + needle.size() <= hay.size(); ++i) {
-    if (std::equal(needle.begin(), needle.end(), hay.begin() + i)) {
-      EXPECT_EQ(found, std::string::npos) << "the sequence is not unique";
-      found = i;
-    }
-  }
-  return found;
-}
-
 std::string tempPath(const std::string& name) {
   return ::testing::TempDir() + "vqnote_box_" + name + ".vqd";
-}
-
-std::vector<OdDbObjectId> entitiesOf(OdDbDatabase* pDb, const OdDbObjectId& block) {
-  std::vector<OdDbObjectId> out;
-  OdDbObjectIdArray ids = pDb->entityIds(block);
-  for (unsigned i = 0; i < ids.size(); ++i) out.push_back(ids[i]);
-  return out;
 }
 
 class BoxDrawingFileTest : public NoteFixture {

@@ -19,61 +19,21 @@
 #include "Gi/GiRecorder.h"
 #include "VQNoteArrow.h"
 #include "VQNoteLine.h"
+#include "note_filing_helpers.h"
 #include "note_fixture.h"
 
 namespace {
 
-typedef std::vector<OdUInt8> Bytes;
-
-std::string dataPath(const char* name) {
-  std::string here = __FILE__;
-  return here.substr(0, here.find_last_of('/')) + "/data/" + name;
-}
-
-// A hex dump with '#' comments, as the golden files hold them.
-Bytes readHexFile(const std::string& path) {
-  std::ifstream in(path);
-  EXPECT_TRUE(in.good()) << "cannot read " << path;
-  Bytes out;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line.substr(0, line.find('#')));
-    std::string word;
-    while (words >> word) out.push_back(static_cast<OdUInt8>(std::stoul(word, nullptr, 16)));
-  }
-  return out;
-}
-
-Bytes toBytes(const OdBinaryData& data) {
-  return Bytes(data.begin(), data.end());
-}
-
-// The object's DWG record; with commonOnly, just the platform entity's common data.
-Bytes recordOf(const OdDbEntity* pEnt, OdDbDatabase* pDb, bool commonOnly = false) {
-  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(pDb);
-  const OdResult res = commonOnly
-                           ? pEnt->OdDbEntity::dwgOutFields(pFiler.get())
-                           : static_cast<const OdDbObject*>(pEnt)->dwgOutFields(pFiler.get());
-  EXPECT_EQ(res, eOk);
-  return toBytes(pFiler->bytes());
-}
-
-// Reads a record into the object; the result of its dwgInFields.
-OdResult readRecord(OdDbObject* pObj, OdDbDatabase* pDb, const Bytes& bytes) {
-  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(pDb);
-  pFiler->setBytes(bytes.data(), bytes.size());
-  return pObj->dwgInFields(pFiler.get());
-}
-
-std::string hex(const Bytes& b) {
-  std::ostringstream out;
-  for (size_t i = 0; i < b.size(); ++i) {
-    char buf[4];
-    std::snprintf(buf, sizeof buf, "%02x", b[i]);
-    out << (i ? " " : "") << buf;
-  }
-  return out.str();
-}
+using filing::Bytes;
+using filing::crc32Of;
+using filing::dataPath;
+using filing::doubleBytes;
+using filing::findOnce;
+using filing::fixCrc;
+using filing::hex;
+using filing::readHexFile;
+using filing::readRecord;
+using filing::recordOf;
 
 // Sizes of the blocks of the golden arrow (its id has two characters).
 const size_t kBaseBlockSize = 1 + 4 + 4 + 2 + 2 + 8 + 8 + 4 + 4 + 8 + 8 + 8;
@@ -266,43 +226,10 @@ TEST_F(LineFilingTest, DxfCarriesOnlyTheClassMarkers) {
 
 // ---- drawing files ----------------------------------------------------------------------
 
-// Standard CRC-32 (reflected, polynomial 0xEDB88320), as the drawing file ends with.
-OdUInt32 crc32Of(const OdUInt8* data, size_t size) {
-  OdUInt32 crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
 OdUInt32 storedCrc(const Bytes& file) {
   const size_t n = file.size();
   return OdUInt32(file[n - 4]) | OdUInt32(file[n - 3]) << 8 | OdUInt32(file[n - 2]) << 16 |
          OdUInt32(file[n - 1]) << 24;
-}
-
-void fixCrc(Bytes& file) {
-  const OdUInt32 crc = crc32Of(file.data(), file.size() - 4);
-  for (int i = 0; i < 4; ++i) file[file.size() - 4 + i] = static_cast<OdUInt8>(crc >> (8 * i));
-}
-
-// Offset of the only occurrence of a byte sequence.
-size_t findOnce(const Bytes& hay, const Bytes& needle) {
-  size_t found = std::string::npos;
-  for (size_t i = 0; i + needle.size() <= hay.size(); ++i) {
-    if (std::equal(needle.begin(), needle.end(), hay.begin() + i)) {
-      EXPECT_EQ(found, std::string::npos) << "the sequence is not unique";
-      found = i;
-    }
-  }
-  return found;
-}
-
-Bytes doubleBytes(double v) {
-  Bytes b(8);
-  std::memcpy(b.data(), &v, 8);
-  return b;
 }
 
 std::string tempPath(const std::string& name) {

@@ -14,6 +14,7 @@
 #include "DbFiles.h"
 #include "DbProxyEntity.h"
 #include "Gi/GiRecorder.h"
+#include "note_filing_helpers.h"
 #include "note_fixture.h"
 #include "note_samples.h"
 #include "stroke_geometry.h"
@@ -22,7 +23,11 @@ namespace {
 
 using namespace stroketest;
 
-typedef std::vector<unsigned char> Bytes;
+using filing::Bytes;
+using filing::crc32Of;
+using filing::entitiesOf;
+using filing::findOnce;
+using filing::fixCrc;
 
 const OdGePoint3dArray kStroke = pointsOf({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}});
 
@@ -183,42 +188,8 @@ TEST_F(StrokeFilingTest, AStrokeWithoutPointsSavesAndLoads) {
 
 // ---- drawing files ----------------------------------------------------------------------
 
-// Standard CRC-32 (reflected, polynomial 0xEDB88320), as the drawing file ends with.
-OdUInt32 crc32Of(const OdUInt8* data, size_t size) {
-  OdUInt32 crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-void fixCrc(std::vector<OdUInt8>& file) {
-  const OdUInt32 crc = crc32Of(file.data(), file.size() - 4);
-  for (int i = 0; i < 4; ++i) file[file.size() - 4 + i] = static_cast<OdUInt8>(crc >> (8 * i));
-}
-
-// Offset of the only occurrence of a byte sequence.
-size_t findOnce(const std::vector<OdUInt8>& hay, const std::vector<OdUInt8>& needle) {
-  size_t found = std::string::npos;
-  for (size_t i = 0; i + needle.size() <= hay.size(); ++i) {
-    if (std::equal(needle.begin(), needle.end(), hay.begin() + i)) {
-      EXPECT_EQ(found, std::string::npos) << "the sequence is not unique";
-      found = i;
-    }
-  }
-  return found;
-}
-
 std::string tempPath(const std::string& name) {
   return ::testing::TempDir() + "vqnote_stroke_" + name + ".vqd";
-}
-
-std::vector<OdDbObjectId> entitiesOf(OdDbDatabase* pDb, const OdDbObjectId& block) {
-  std::vector<OdDbObjectId> out;
-  OdDbObjectIdArray ids = pDb->entityIds(block);
-  for (unsigned i = 0; i < ids.size(); ++i) out.push_back(ids[i]);
-  return out;
 }
 
 // A drawing with a stroke, a cloud and a stroke without points in model space and a cloud in
