@@ -55,6 +55,9 @@ struct OdDbDatabaseAccess {
   // Adds any other object under a handle with an owner.
   static OdDbObjectId addObject(OdDbDatabase* pDb, OdDbObject* pObj, const OdDbObjectId& ownerId,
                                 OdDbHandle handle);
+  // Whether an object of the database has the handle (a stub made for a reference alone
+  // does not count).
+  static bool isHandleInUse(const OdDbDatabase* pDb, OdDbHandle handle);
   // Objects that are neither table records nor entities of a block, in handle order.
   static OdDbObjectIdArray otherObjects(const OdDbDatabase* pDb);
   // The layer record behind an ID (null when it is none), in any open state.

@@ -168,8 +168,11 @@ OdDbObjectId OdDbDatabase::getLayerId(const OdString& name) const {
     const OdDbLayerTableRecord* pLayer = OdDbDatabaseAccess::layerRecord(id);
     // Names that differ in length differ whatever their case (case folds one character to
     // one character), so only names of the same length are compared.
-    if (pLayer && !pLayer->isErased() && pLayer->nameInternal().getLength() == name.getLength() &&
-        pLayer->nameInternal().iCompare(name) == 0)
+    if (!pLayer || pLayer->isErased() || pLayer->nameInternal().getLength() != name.getLength())
+      continue;
+    // The same characters are the common case (a name given as it was made) and cost a plain
+    // comparison; otherwise the comparison that ignores case decides.
+    if (pLayer->nameInternal().str() == name.str() || pLayer->nameInternal().iCompare(name) == 0)
       return id;
   }
   return OdDbObjectId::kNull;
@@ -292,6 +295,11 @@ OdDbObjectId OdDbDatabaseAccess::addEntity(OdDbDatabase* pDb, OdDbEntity* pEnt,
 OdDbObjectId OdDbDatabaseAccess::addObject(OdDbDatabase* pDb, OdDbObject* pObj,
                                            const OdDbObjectId& ownerId, OdDbHandle handle) {
   return pDb->addOdDbObject(pObj, ownerId, handle);
+}
+
+bool OdDbDatabaseAccess::isHandleInUse(const OdDbDatabase* pDb, OdDbHandle handle) {
+  const auto it = pDb->m_stubs.find(handle);
+  return it != pDb->m_stubs.end() && it->second->m_pDb && it->second->m_pObject;
 }
 
 OdDbObjectIdArray OdDbDatabaseAccess::otherObjects(const OdDbDatabase* pDb) {

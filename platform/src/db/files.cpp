@@ -328,12 +328,28 @@ class Loader {
               m_f->errorPosition());
     }
   }
+  // Whether the filer has read cleanly so far.
+  bool ok() const { return m_f->filerStatus() == eOk; }
+  // Texts that name an object record in errors. They are built only when a load fails.
+  static OdString recordField(OdUInt32 index) {
+    OdString field;
+    field.format(OD_T("object record %u"), unsigned(index));
+    return field;
+  }
+  static OdString recordWhere(OdUInt32 index, const OdString& className, OdDbHandle handle) {
+    OdString where;
+    where.format(OD_T("object record %u (class %ls, handle %ls)"), unsigned(index),
+                 className.c_str(), hex(handle).c_str());
+    return where;
+  }
   OdDbObjectPtr readObject(OdUInt32 index, const ClassEntry& entry, OdRxClass* pClass,
                            ObjectKind kind, OdDbHandle handle, const OdUInt8* bytes, OdUInt32 size,
                            size_t offset);
-  OdDbObjectPtr readProxy(const OdDbProxyClassInfo& info, ObjectKind kind, OdResult reason,
-                          const OdUInt8* bytes, OdUInt32 size, const OdString& where,
+  OdDbObjectPtr readProxy(OdUInt32 index, const OdDbProxyClassInfo& info, ObjectKind kind,
+                          OdDbHandle handle, OdResult reason, const OdUInt8* bytes, OdUInt32 size,
                           size_t offset);
+  // The filer over the record being read: one for all records, each viewed in place.
+  OdDbDwgMemoryFiler& recordFiler(const OdUInt8* bytes, OdUInt32 size);
 
   // The graphics part of the record being read (empty when it has none).
   const OdUInt8* m_graphics = nullptr;
@@ -344,6 +360,10 @@ class Loader {
   std::vector<OdRxClass*> m_classes;  // the registered class of each class entry, or null
   OdString m_source;
   OdDbDwgMemoryFilerPtr m_f;
+  OdDbDwgMemoryFilerPtr m_record;
+  // The owner of the last entity read, by handle and ID.
+  OdDbHandle m_ownerHandle = 0;
+  OdDbObjectId m_ownerId;
   OdDbDatabasePtr m_pDb;
 };
 
@@ -421,7 +441,8 @@ OdDbDatabasePtr Loader::load() {
     m_classes[i] = odrxFindClass(c.info.className);
   }
 
-  // Objects.
+  // Objects. Every text that names a record is made only on the way to an error: a drawing
+  // that loads cleanly builds none.
   const size_t objectsAt = m_f->position();
   const OdUInt32 nObjects = m_f->rdUInt32();
   check(OD_T("the object count"));
@@ -431,37 +452,38 @@ OdDbDatabasePtr Loader::load() {
                 unsigned(nObjects));
     damaged(what, objectsAt);
   }
+  m_record = OdDbDwgMemoryFiler::createObject(pDb);
+  m_record->setCreateMissingIds(true);
   for (OdUInt32 i = 0; i < nObjects; ++i) {
     const size_t at = m_f->position();
-    OdString field;
-    field.format(OD_T("object record %u"), unsigned(i));
     RecordHeader h;
     walkRecordHeader(io, h);
-    check(field);
+    if (!ok()) check(recordField(i));
     const OdUInt32 classIdx = h.classIndex;
     const OdDbHandle handle = h.handle;
     const OdDbHandle owner = h.owner;
     const OdUInt8 kind = h.kind & OdUInt8(~kHasGraphics);
     const bool hasGraphics = (h.kind & kHasGraphics) != 0;
     const OdUInt32 size = h.size;
-    if (classIdx >= nClasses) damaged(field + OD_T(": class index out of range"), at);
-    if (handle == 0) damaged(field + OD_T(": null handle"), at);
-    if (kind > kOtherObject) damaged(field + OD_T(": unknown object kind"), at);
+    if (classIdx >= nClasses) damaged(recordField(i) + OD_T(": class index out of range"), at);
+    if (handle == 0) damaged(recordField(i) + OD_T(": null handle"), at);
+    if (kind > kOtherObject) damaged(recordField(i) + OD_T(": unknown object kind"), at);
+    const OdString& className = classes[classIdx].info.className;
+    auto where = [&] { return recordWhere(i, className, handle); };
 
     if (hasGraphics && (minor < 1 || kind != kEntity))
-      damaged(field + OD_T(" (class ") + classes[classIdx].info.className +
+      damaged(recordField(i) + OD_T(" (class ") + className +
                   OD_T("): graphics on a record that cannot have them"),
               at);
     if (size > m_f->bytesLeft()) {
       OdString what;
       what.format(OD_T("%ls (class %ls, handle %ls): %u bytes announced, %u left in the file"),
-                  field.c_str(), classes[classIdx].info.className.c_str(), hex(handle).c_str(),
-                  unsigned(size), unsigned(m_f->bytesLeft()));
+                  recordField(i).c_str(), className.c_str(), hex(handle).c_str(), unsigned(size),
+                  unsigned(m_f->bytesLeft()));
       damaged(what, at);
     }
-    const OdDbObjectId existing = static_cast<const OdDbDatabase*>(pDb)->getOdDbObjectId(handle);
-    if (existing.isValid())
-      damaged(field + OD_T(": handle ") + hex(handle) + OD_T(" is used twice"), at);
+    if (OdDbDatabaseAccess::isHandleInUse(pDb, handle))
+      damaged(recordField(i) + OD_T(": handle ") + hex(handle) + OD_T(" is used twice"), at);
     const size_t dataAt = m_f->position();
     const OdUInt8* bytes = m_data + dataAt;
     m_f->seek(static_cast<OdUInt32>(dataAt + size));
@@ -471,57 +493,66 @@ OdDbDatabasePtr Loader::load() {
       const size_t graphicsAt = m_f->position();
       GraphicsHeader g;
       walkGraphicsHeader(io, g);
-      check(field + OD_T(" graphics"));
-      OdString what;
-      what.format(OD_T("%ls (class %ls, handle %ls) graphics: "), field.c_str(),
-                  classes[classIdx].info.className.c_str(), hex(handle).c_str());
+      if (!ok()) check(recordField(i) + OD_T(" graphics"));
+      auto what = [&] {
+        OdString text;
+        text.format(OD_T("%ls (class %ls, handle %ls) graphics: "), recordField(i).c_str(),
+                    className.c_str(), hex(handle).c_str());
+        return text;
+      };
       if (g.size == 0 || g.size > m_f->bytesLeft()) {
         OdString more;
         more.format(OD_T("%u bytes announced, %u left in the file"), unsigned(g.size),
                     unsigned(m_f->bytesLeft()));
-        damaged(what + more, graphicsAt);
+        damaged(what() + more, graphicsAt);
       }
       m_graphics = m_data + m_f->position();
       m_graphicsSize = g.size;
       OdString why;
       if (odGiCheckProxyGraphics(m_graphics, m_graphicsSize, &why) != eOk)
-        damaged(what + why, graphicsAt);
+        damaged(what() + why, graphicsAt);
       m_f->seek(static_cast<OdUInt32>(m_f->position() + g.size));
     }
 
     OdDbObjectPtr pObj = readObject(i, classes[classIdx], m_classes[classIdx], ObjectKind(kind),
                                     handle, bytes, size, dataAt);
-    const OdString where = field + OD_T(" (class ") + classes[classIdx].info.className +
-                           OD_T(", handle ") + hex(handle) + OD_T(")");
     OdDbObjectId id;
     switch (kind) {
       case kLayerRecord: {
         OdDbLayerTableRecord* pLayer = dynamic_cast<OdDbLayerTableRecord*>(pObj.get());
-        if (!pLayer) damaged(where + OD_T(" is not a layer"), at);
-        if (owner != 0) damaged(where + OD_T(": a layer has no owner"), at);
+        if (!pLayer) damaged(where() + OD_T(" is not a layer"), at);
+        if (owner != 0) damaged(where() + OD_T(": a layer has no owner"), at);
         if (pDb->hasLayer(pLayer->nameInternal()))
-          damaged(where + OD_T(": layer name \"") + pLayer->nameInternal() + OD_T("\" used twice"),
-                  at);
+          damaged(
+              where() + OD_T(": layer name \"") + pLayer->nameInternal() + OD_T("\" used twice"),
+              at);
         id = OdDbDatabaseAccess::addLayer(pDb, pLayer, handle);
         break;
       }
       case kBlockRecord: {
         OdDbBlockTableRecord* pBlock = dynamic_cast<OdDbBlockTableRecord*>(pObj.get());
-        if (!pBlock) damaged(where + OD_T(" is not a block record"), at);
-        if (owner != 0) damaged(where + OD_T(": a block record has no owner"), at);
+        if (!pBlock) damaged(where() + OD_T(" is not a block record"), at);
+        if (owner != 0) damaged(where() + OD_T(": a block record has no owner"), at);
         if (!pDb->getBlockId(pBlock->getName()).isNull())
-          damaged(where + OD_T(": block name \"") + pBlock->getName() + OD_T("\" used twice"), at);
+          damaged(where() + OD_T(": block name \"") + pBlock->getName() + OD_T("\" used twice"),
+                  at);
         id = OdDbDatabaseAccess::addBlock(pDb, pBlock, handle);
         break;
       }
       case kEntity: {
         OdDbEntity* pEnt = dynamic_cast<OdDbEntity*>(pObj.get());
-        if (!pEnt) damaged(where + OD_T(" is not an entity"), at);
-        const OdDbObjectId ownerId = static_cast<const OdDbDatabase*>(pDb)->getOdDbObjectId(owner);
-        if (!OdDbDatabaseAccess::blockRecord(ownerId))
-          damaged(where + OD_T(": owner ") + hex(owner) + OD_T(" is not a block record before it"),
-                  at);
-        id = OdDbDatabaseAccess::addEntity(pDb, pEnt, ownerId, handle);
+        if (!pEnt) damaged(where() + OD_T(" is not an entity"), at);
+        // The owner is usually the block of the entity before: asked for once per run of
+        // entities of one block, not once per entity.
+        if (owner != m_ownerHandle || m_ownerId.isNull()) {
+          m_ownerHandle = owner;
+          m_ownerId = static_cast<const OdDbDatabase*>(pDb)->getOdDbObjectId(owner);
+        }
+        if (!OdDbDatabaseAccess::blockRecord(m_ownerId))
+          damaged(
+              where() + OD_T(": owner ") + hex(owner) + OD_T(" is not a block record before it"),
+              at);
+        id = OdDbDatabaseAccess::addEntity(pDb, pEnt, m_ownerId, handle);
         // An entity of a loaded class keeps its graphics for saving it unchanged.
         if (m_graphicsSize && !id.isNull() && !dynamic_cast<OdDbProxyEntity*>(pEnt)) {
           OdDbStub* pStub = OdDbObjectAccess::stub(pEnt);
@@ -538,9 +569,9 @@ OdDbDatabasePtr Loader::load() {
         break;
       }
     }
-    if (id.isNull()) damaged(where + OD_T(" cannot be added to the drawing"), at);
+    if (id.isNull()) damaged(where() + OD_T(" cannot be added to the drawing"), at);
   }
-
+  m_ownerId.setNull();
   const size_t endAt = m_f->position();
   if (m_f->bytesLeft() != 0) damaged(OD_T("unexpected data after the last object"), endAt);
   const OdUInt32 storedCrc = OdUInt32(m_data[m_size - 4]) | (OdUInt32(m_data[m_size - 3]) << 8) |
@@ -560,78 +591,76 @@ OdDbDatabasePtr Loader::load() {
   return m_pDb;
 }
 
+OdDbDwgMemoryFiler& Loader::recordFiler(const OdUInt8* bytes, OdUInt32 size) {
+  m_record->setView(bytes, size);
+  return *m_record;
+}
+
 OdDbObjectPtr Loader::readObject(OdUInt32 index, const ClassEntry& entry, OdRxClass* pClass,
                                  ObjectKind kind, OdDbHandle handle, const OdUInt8* bytes,
                                  OdUInt32 size, size_t offset) {
   const OdDbProxyClassInfo& info = entry.info;
-  OdString where;
-  where.format(OD_T("object record %u (class %ls, handle %ls)"), unsigned(index),
-               info.className.c_str(), hex(handle).c_str());
+  auto where = [&] { return recordWhere(index, info.className, handle); };
   OdDbObjectPtr pObj;
   if (pClass && pClass->constructor()) {
     OdRxObjectPtr pNew;
     try {
       pNew = pClass->create();
     } catch (const OdError& e) {
-      damaged(where + OD_T(": the class cannot make an object: ") + e.description(), offset);
+      damaged(where() + OD_T(": the class cannot make an object: ") + e.description(), offset);
     }
     pObj = OdDbObject::cast(pNew.get());
-    if (pObj.isNull()) damaged(where + OD_T(": the class is not a drawing object class"), offset);
+    if (pObj.isNull()) damaged(where() + OD_T(": the class is not a drawing object class"), offset);
   }
   if (pObj.isNull()) {
     if (kind == kLayerRecord || kind == kBlockRecord)
-      damaged(where + OD_T(": table record of an unknown class"), offset);
-    return readProxy(info, kind, eNotRegistered, bytes, size, where, offset);
+      damaged(where() + OD_T(": table record of an unknown class"), offset);
+    return readProxy(index, info, kind, handle, eNotRegistered, bytes, size, offset);
   }
-  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(m_pDb.get());
-  pFiler->setCreateMissingIds(true);
-  pFiler->setView(bytes, size);
+  OdDbDwgMemoryFiler& filer = recordFiler(bytes, size);
   OdResult res;
   try {
-    res = pObj->dwgInFields(pFiler);
+    res = pObj->dwgInFields(&filer);
   } catch (const OdError& e) {
-    damaged(where + OD_T(": ") + e.description(), offset);
+    damaged(where() + OD_T(": ") + e.description(), offset);
   } catch (const std::bad_alloc&) {
-    damaged(where + OD_T(": out of memory while reading"), offset);
+    damaged(where() + OD_T(": out of memory while reading"), offset);
   } catch (const std::exception& e) {
-    damaged(where + OD_T(": ") + OdString(e.what()), offset);
+    damaged(where() + OD_T(": ") + OdString(e.what()), offset);
   }
   if (res == eMakeMeProxy) {
     if (kind == kLayerRecord || kind == kBlockRecord)
-      damaged(where + OD_T(": table record of a newer layout"), offset);
-    return readProxy(info, kind, eMakeMeProxy, bytes, size, where, offset);
+      damaged(where() + OD_T(": table record of a newer layout"), offset);
+    return readProxy(index, info, kind, handle, eMakeMeProxy, bytes, size, offset);
   }
-  if (res == eOk) res = pFiler->filerStatus();
+  if (res == eOk) res = filer.filerStatus();
   if (res != eOk) {
     OdString what;
-    if (pFiler->filerStatus() == eEndOfFile) {
-      what.format(OD_T("%ls: the record ends inside a field (record byte %u of %u)"), where.c_str(),
-                  unsigned(pFiler->errorPosition()), unsigned(size));
-    } else if (pFiler->filerStatus() != eOk) {
+    if (filer.filerStatus() == eEndOfFile) {
+      what.format(OD_T("%ls: the record ends inside a field (record byte %u of %u)"),
+                  where().c_str(), unsigned(filer.errorPosition()), unsigned(size));
+    } else if (filer.filerStatus() != eOk) {
       // The filer names the field that was refused (a NaN, a string holding U+0000, ...).
-      what.format(OD_T("%ls: %ls (record byte %u of %u)"), where.c_str(),
-                  pFiler->errorText().c_str(), unsigned(pFiler->errorPosition()), unsigned(size));
+      what.format(OD_T("%ls: %ls (record byte %u of %u)"), where().c_str(),
+                  filer.errorText().c_str(), unsigned(filer.errorPosition()), unsigned(size));
     } else {
-      what.format(OD_T("%ls: %ls (record byte %u of %u)"), where.c_str(), odResultText(res),
-                  unsigned(pFiler->position()), unsigned(size));
+      what.format(OD_T("%ls: %ls (record byte %u of %u)"), where().c_str(), odResultText(res),
+                  unsigned(filer.position()), unsigned(size));
     }
-    damaged(what, offset + pFiler->position());
+    damaged(what, offset + filer.position());
   }
-  if (pFiler->bytesLeft() != 0) {
+  if (filer.bytesLeft() != 0) {
     OdString what;
-    what.format(OD_T("%ls: %u bytes after the end of the record's fields"), where.c_str(),
-                unsigned(pFiler->bytesLeft()));
-    damaged(what, offset + pFiler->position());
+    what.format(OD_T("%ls: %u bytes after the end of the record's fields"), where().c_str(),
+                unsigned(filer.bytesLeft()));
+    damaged(what, offset + filer.position());
   }
   return pObj;
 }
 
-OdDbObjectPtr Loader::readProxy(const OdDbProxyClassInfo& info, ObjectKind kind, OdResult reason,
-                                const OdUInt8* bytes, OdUInt32 size, const OdString& where,
-                                size_t offset) {
-  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(m_pDb.get());
-  pFiler->setCreateMissingIds(true);
-  pFiler->setView(bytes, size);
+OdDbObjectPtr Loader::readProxy(OdUInt32 index, const OdDbProxyClassInfo& info, ObjectKind kind,
+                                OdDbHandle handle, OdResult reason, const OdUInt8* bytes,
+                                OdUInt32 size, size_t offset) {
   OdDbObjectPtr pObj;
   OdDbProxyRecord* pProxy;
   if (kind == kEntity) {
@@ -651,13 +680,14 @@ OdDbObjectPtr Loader::readProxy(const OdDbProxyClassInfo& info, ObjectKind kind,
     std::memcpy(graphics.asArrayPtr(), m_graphics, m_graphicsSize);
     static_cast<OdDbProxyEntity*>(pObj.get())->setProxyGraphics(graphics);
   }
-  const OdResult res = pObj->dwgInFields(pFiler);
+  OdDbDwgMemoryFiler& filer = recordFiler(bytes, size);
+  const OdResult res = pObj->dwgInFields(&filer);
   if (res != eOk) {
     OdString what;
     what.format(OD_T("%ls: common entity data unreadable: %ls (record byte %u of %u)"),
-                where.c_str(), odResultText(res), unsigned(pFiler->errorPosition()),
-                unsigned(size));
-    damaged(what, offset + pFiler->errorPosition());
+                recordWhere(index, info.className, handle).c_str(), odResultText(res),
+                unsigned(filer.errorPosition()), unsigned(size));
+    damaged(what, offset + filer.errorPosition());
   }
   return pObj;
 }
