@@ -134,8 +134,8 @@ class OdDbDwgMemoryFiler : public OdDbDwgFiler {
   OdUInt32 position() const { return m_pos; }
   // Moves the read position (clamped to the end).
   void seek(OdUInt32 pos);
-  OdUInt32 length() const;
-  OdUInt32 bytesLeft() const;
+  OdUInt32 length() const { return dataLength(); }
+  OdUInt32 bytesLeft() const { return dataLength() - m_pos; }
   // Where the first error happened (the start of the value that could not be read or
   // written).
   OdUInt32 errorPosition() const { return m_errorPos; }
@@ -191,8 +191,14 @@ class OdDbDwgMemoryFiler : public OdDbDwgFiler {
   void wrHardOwnershipId(const OdDbObjectId& id) override;
 
  private:
-  // Every value read or written counts as one field, so that an error can name it.
-  void startField(const char* kind);
+  // Every value read or written counts as one field, so that an error can name it. Inline:
+  // it runs once per value.
+  void startField(const char* kind) {
+    if (m_status != eOk) return;
+    ++m_field;
+    m_fieldStart = m_pos;
+    m_fieldKind = kind;
+  }
   const OdUInt8* data() const { return m_pView ? m_pView : m_data.getPtr(); }
   OdUInt32 dataLength() const { return m_pView ? m_viewSize : m_data.length(); }
   // Copies viewed bytes into the own buffer before a write changes it.

@@ -100,21 +100,6 @@ void OdDbDwgMemoryFiler::seek(OdUInt32 pos) {
   m_pos = pos > dataLength() ? dataLength() : pos;
 }
 
-OdUInt32 OdDbDwgMemoryFiler::length() const {
-  return dataLength();
-}
-
-OdUInt32 OdDbDwgMemoryFiler::bytesLeft() const {
-  return dataLength() - m_pos;
-}
-
-void OdDbDwgMemoryFiler::startField(const char* kind) {
-  if (m_status != eOk) return;
-  ++m_field;
-  m_fieldStart = m_pos;
-  m_fieldKind = kind;
-}
-
 void OdDbDwgMemoryFiler::fail(OdResult code, const char* what) {
   if (m_status == eOk) {
     m_status = code;
@@ -551,11 +536,13 @@ OdDbObjectId OdDbDwgMemoryFiler::readId() {
 
 void OdDbDwgMemoryFiler::writeId(const OdDbObjectId& id) {
   startField("an object ID");
-  const OdDbHandle handle = id.handle();
+  // The stub read directly: this runs for every ID of every record.
+  const OdDbStub* pStub = id.stub();
+  const OdDbHandle handle = pStub ? pStub->m_handle : 0;
   OdUInt8 buf[8];
   toLittle<OdUInt64>(handle, buf);
   put(buf, 8);
-  if (handle == 0 || id.database() == m_pDb) return;
+  if (handle == 0 || pStub->m_pDb == m_pDb) return;
   for (const OdDbObjectId& known : m_written)
     if (known == id) return;
   m_written.push_back(id);
