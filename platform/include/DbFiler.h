@@ -120,7 +120,10 @@ class OdDbDwgMemoryFiler : public OdDbDwgFiler {
   void setCreateMissingIds(bool create) { m_createMissingIds = create; }
 
   // The bytes written so far (or set for reading with setBytes).
-  const OdBinaryData& bytes() const { return m_data; }
+  const OdBinaryData& bytes() const {
+    settle();
+    return m_data;
+  }
   // Replaces the buffer, rewinds and clears the status.
   void setBytes(const OdBinaryData& data);
   void setBytes(const void* data, size_t size);
@@ -191,22 +194,38 @@ class OdDbDwgMemoryFiler : public OdDbDwgFiler {
   void wrHardOwnershipId(const OdDbObjectId& id) override;
 
  private:
-  // Every value read or written counts as one field, so that an error can name it. Inline:
-  // it runs once per value.
+  // Every value read or written counts as one field, so that an error can name it (the first
+  // error keeps its own field, see fail). Inline: it runs once per value.
   void startField(const char* kind) {
-    if (m_status != eOk) return;
     ++m_field;
     m_fieldStart = m_pos;
     m_fieldKind = kind;
   }
-  const OdUInt8* data() const { return m_pView ? m_pView : m_data.getPtr(); }
-  OdUInt32 dataLength() const { return m_pView ? m_viewSize : m_data.length(); }
+  const OdUInt8* data() const { return m_pBase; }
+  OdUInt32 dataLength() const { return m_len; }
   // Copies viewed bytes into the own buffer before a write changes it.
   void ownBytes();
   bool take(void* out, OdUInt32 n);
   void put(const void* in, OdUInt32 n);
-  // Room for n more bytes (false and the status set when the buffer cannot hold them).
+  void putSlow(const void* in, OdUInt32 n);
+  // The next n bytes at the end of the own buffer, for the caller to fill; null (and the
+  // status set) when the buffer cannot hold them.
+  OdUInt8* extend(OdUInt32 n) {
+    if (OdUInt64(m_len) + n > m_roomEnd && !makeRoom(n)) return nullptr;
+    OdUInt8* p = m_pOwn + m_len;
+    m_len += n;
+    m_pos = m_len;
+    return p;
+  }
+  // Makes room for n more bytes and opens the whole room to extend (see m_roomEnd).
   bool makeRoom(OdUInt32 n);
+  // Gives m_data its true length and closes the room, before the buffer is handed out.
+  void settle() const {
+    if (m_roomEnd || m_data.length() != m_len) settleBytes();
+  }
+  void settleBytes() const;
+  // The start of the data read (the view, or the own buffer).
+  void setBase() { m_pBase = m_pView ? m_pView : m_data.getPtr(); }
   void fail(OdResult code, const char* what = nullptr);
   // One double of a point's or vector's field, checked to be finite.
   double rawDouble();
@@ -225,16 +244,24 @@ class OdDbDwgMemoryFiler : public OdDbDwgFiler {
   bool readUtf16(std::wstring& out);
   void writeUtf16(const OdChar* value, size_t length);
 
-  OdBinaryData m_data;
+  // While writing, m_data's length covers its whole room and only its first m_len bytes are
+  // data; the bytes after them up to m_roomEnd may be written without a check, into m_pOwn,
+  // which the filer alone holds. Handing the bytes out (bytes(), which a copy may then share)
+  // first settles the length and closes the room (m_roomEnd 0), so a shared buffer is never
+  // written.
+  mutable OdBinaryData m_data;
+  mutable OdUInt8* m_pOwn = nullptr;
+  mutable OdUInt32 m_roomEnd = 0;
+  const OdUInt8* m_pBase = nullptr;  // the data read: the view or m_data's buffer
+  OdUInt32 m_len = 0;                // its length
   OdUInt32 m_pos = 0;
   OdResult m_status = eOk;
   OdUInt32 m_errorPos = 0;
   const OdUInt8* m_pView = nullptr;  // bytes read in place (setView), or null
-  OdUInt32 m_viewSize = 0;
-  OdUInt32 m_field = 0;          // number of the value being read or written
-  OdUInt32 m_fieldStart = 0;     // where it starts
-  const char* m_fieldKind = "";  // e.g. "a double"
-  OdUInt32 m_errorField = 0;     // the field of the first error
+  OdUInt32 m_field = 0;              // number of the value being read or written
+  OdUInt32 m_fieldStart = 0;         // where it starts
+  const char* m_fieldKind = "";      // e.g. "a double"
+  OdUInt32 m_errorField = 0;         // the field of the first error
   const char* m_errorFieldKind = "";
   const char* m_errorWhat = "";  // what was wrong with it
   FilerType m_type = kFileFiler;

@@ -13,7 +13,9 @@ ODRX_CONS_DEFINE_MEMBERS(OdDbDwgMemoryFiler, OdDbDwgFiler,
                          OdRxObjectImpl<OdDbDwgMemoryFiler>::createObject(), 0, 0, 0, "", "")
 ODRX_REGISTER_PLATFORM_CLASS(OdDbDwgMemoryFiler);
 
-OdDbDwgMemoryFiler::OdDbDwgMemoryFiler() = default;
+OdDbDwgMemoryFiler::OdDbDwgMemoryFiler() {
+  setBase();
+}
 OdDbDwgMemoryFiler::~OdDbDwgMemoryFiler() = default;
 
 OdDbDwgMemoryFilerPtr OdDbDwgMemoryFiler::createObject(OdDbDatabase* pDb) {
@@ -32,13 +34,19 @@ OdDbDatabase* OdDbDwgMemoryFiler::database() const {
 
 void OdDbDwgMemoryFiler::setBytes(const OdBinaryData& data) {
   m_pView = nullptr;
-  m_data = data;
+  m_roomEnd = 0;
+  m_data = data;  // shared with the caller's array until a write
+  m_len = m_data.length();
+  setBase();
   rewind();
 }
 
 void OdDbDwgMemoryFiler::setBytes(const void* data, size_t size) {
   m_pView = nullptr;
+  m_roomEnd = 0;
   m_data.clear();
+  m_len = 0;
+  setBase();
   if (size > 0xFFFFFFF0u) {
     // More than one buffer can address: keep nothing and report it on the first read.
     rewind();
@@ -48,14 +56,18 @@ void OdDbDwgMemoryFiler::setBytes(const void* data, size_t size) {
   if (size) {
     m_data.resize(static_cast<OdUInt32>(size));
     std::memcpy(m_data.asArrayPtr(), data, size);
+    m_len = static_cast<OdUInt32>(size);
   }
+  setBase();
   rewind();
 }
 
 void OdDbDwgMemoryFiler::setView(const void* data, size_t size) {
   m_data.clear();
+  m_roomEnd = 0;
   m_pView = nullptr;
-  m_viewSize = 0;
+  m_len = 0;
+  setBase();
   rewind();
   if (size > 0xFFFFFFF0u) {
     fail(eOutOfMemory);
@@ -63,17 +75,25 @@ void OdDbDwgMemoryFiler::setView(const void* data, size_t size) {
   }
   static const OdUInt8 kNothing = 0;
   m_pView = data ? static_cast<const OdUInt8*>(data) : &kNothing;
-  m_viewSize = data ? static_cast<OdUInt32>(size) : 0;
+  m_len = data ? static_cast<OdUInt32>(size) : 0;
+  setBase();
 }
 
 void OdDbDwgMemoryFiler::ownBytes() {
   if (!m_pView) return;
   const OdUInt8* pView = m_pView;
-  const OdUInt32 n = m_viewSize;
+  const OdUInt32 n = m_len;
   m_pView = nullptr;
-  m_viewSize = 0;
+  m_roomEnd = 0;
   m_data.resize(n);
   if (n) std::memcpy(m_data.asArrayPtr(), pView, n);
+  setBase();
+}
+
+void OdDbDwgMemoryFiler::settleBytes() const {
+  if (m_data.length() != m_len) m_data.resize(m_len);
+  m_roomEnd = 0;
+  m_pOwn = nullptr;
 }
 
 void OdDbDwgMemoryFiler::rewind() {
@@ -90,8 +110,10 @@ void OdDbDwgMemoryFiler::rewind() {
 
 void OdDbDwgMemoryFiler::clear() {
   m_pView = nullptr;
-  m_viewSize = 0;
-  m_data.clear();
+  m_roomEnd = 0;
+  m_data.clear();  // keeps the room of a buffer the filer alone holds
+  m_len = 0;
+  setBase();
   m_written.clear();
   rewind();
 }
@@ -137,28 +159,47 @@ inline bool OdDbDwgMemoryFiler::take(void* out, OdUInt32 n) {
   return true;
 }
 
-// Room for n more bytes in the own buffer (viewed bytes must have been copied in already).
+// Room for n more bytes at the end of a buffer that the filer alone holds: viewed bytes are
+// copied in, a buffer shared with an array handed out is copied, and a full buffer doubles,
+// so that writing a large record stays linear. The whole room is then opened to extend().
 bool OdDbDwgMemoryFiler::makeRoom(OdUInt32 n) {
-  if (m_data.length() > 0xFFFFFFF0u - n) {
+  if (m_pView) ownBytes();
+  if (m_len > 0xFFFFFFF0u - n) {
     fail(eOutOfMemory);
     return false;
   }
-  // Double the room when it is full, so that writing a large record stays linear.
-  const OdUInt32 needed = m_data.length() + n;
-  if (needed > m_data.physicalLength()) {
-    const OdUInt32 doubled =
-        m_data.physicalLength() > 0x7FFFFFF0u ? needed : 2 * m_data.physicalLength();
+  settleBytes();
+  const OdUInt32 needed = m_len + n;
+  const OdUInt32 room = m_data.physicalLength();
+  if (needed > room) {
+    const OdUInt32 doubled = room > 0x7FFFFFF0u ? needed : 2 * room;
     m_data.reserve(doubled > needed ? doubled : needed);
+  } else if (m_data.isShared()) {
+    m_data.reserve(room);
   }
+  m_data.appendUninitialized(m_data.physicalLength() - m_len);
+  m_pOwn = m_data.asArrayPtr();
+  m_roomEnd = m_data.physicalLength();
+  setBase();
   return true;
+}
+
+// The slow way of put: the room made first (out of line, so that the common case stays a
+// few instructions without a stack frame).
+__attribute__((noinline)) void OdDbDwgMemoryFiler::putSlow(const void* in, OdUInt32 n) {
+  if (OdUInt8* p = extend(n)) std::memcpy(p, in, n);
 }
 
 inline void OdDbDwgMemoryFiler::put(const void* in, OdUInt32 n) {
   if (!n) return;
-  if (m_pView) ownBytes();
-  const OdUInt32 at = m_data.length();
-  if (n > m_data.physicalLength() - at && !makeRoom(n)) return;
-  std::memcpy(m_data.appendUninitialized(n), in, n);
+  if (OdUInt64(m_len) + n > m_roomEnd) {
+    putSlow(in, n);
+    return;
+  }
+  // The length kept in a local: the bytes stored could otherwise alias it.
+  const OdUInt32 at = m_len;
+  std::memcpy(m_pOwn + at, in, n);
+  m_len = at + n;
   m_pos = at + n;
 }
 
@@ -464,23 +505,20 @@ void OdDbDwgMemoryFiler::writeUtf16(const OdChar* value, size_t length) {
     return;
   }
   const OdUInt32 bytes = static_cast<OdUInt32>(units * 2);
-  if (m_pView) ownBytes();
-  if (bytes > 0xFFFFFFF0u - 4 || !makeRoom(4 + bytes)) {
+  // The count and the units in one piece of the buffer.
+  OdUInt8* out = bytes <= 0xFFFFFFF0u - 4 ? extend(4 + bytes) : nullptr;
+  if (!out) {
     fail(eOutOfMemory);
     return;
   }
-  OdUInt8 countBytes[4];
-  toLittle<OdUInt32>(static_cast<OdUInt32>(units), countBytes);
-  put(countBytes, 4);
-  if (!bytes) return;
-  OdUInt8* out = m_data.appendUninitialized(bytes);
+  toLittle<OdUInt32>(static_cast<OdUInt32>(units), out);
+  out += 4;
   if (basic) {
     for (size_t i = 0; i < units; ++i) {
       const OdUInt32 c = static_cast<OdUInt32>(value[i]);
       out[2 * i] = OdUInt8(c & 0xFF);
       out[2 * i + 1] = OdUInt8(c >> 8);
     }
-    m_pos = m_data.length();
     return;
   }
   for (size_t i = 0; i < length; ++i) {
@@ -497,7 +535,6 @@ void OdDbDwgMemoryFiler::writeUtf16(const OdChar* value, size_t length) {
       *out++ = OdUInt8(c >> 8);
     }
   }
-  m_pos = m_data.length();
 }
 
 void OdDbDwgMemoryFiler::wrString(const OdString& value) {
