@@ -235,7 +235,8 @@ class OdDbDwgMemoryFiler : public OdDbDwgFiler {
   void takeDoubles(double* out);
   template <unsigned N>
   void putDoubles(const double* in);
-  // Decodes a string's units into a sink (begin(count), then add(ch) per character).
+  // Decodes a string's units into a sink: begin(count), then add(ch) per character, or
+  // plain(units, count) at once for a text without U+0000 and surrogates.
   template <class Sink>
   bool decodeUtf16(Sink&& sink);
   OdDbObjectId readId();

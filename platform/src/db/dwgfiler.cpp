@@ -415,6 +415,18 @@ bool OdDbDwgMemoryFiler::decodeUtf16(Sink&& sink) {
   }
   sink.begin(count);
   const OdUInt8* p = data() + m_pos;
+  // The common text (no U+0000, no surrogate) is found by a pass without branches and
+  // handed over whole.
+  OdUInt32 special = 0;
+  for (OdUInt32 i = 0; i < count; ++i) {
+    const OdUInt32 unit = OdUInt32(p[2 * i]) | (OdUInt32(p[2 * i + 1]) << 8);
+    special |= static_cast<OdUInt32>(unit == 0) | static_cast<OdUInt32>((unit & 0xF800) == 0xD800);
+  }
+  if (!special) {
+    sink.plain(p, count);
+    m_pos += count * 2;
+    return true;
+  }
   for (OdUInt32 i = 0; i < count; ++i) {
     const OdUInt32 unit = OdUInt32(p[2 * i]) | (OdUInt32(p[2 * i + 1]) << 8);
     if (unit == 0) {
@@ -442,6 +454,11 @@ bool OdDbDwgMemoryFiler::readUtf16(std::wstring& out) {
     std::wstring& text;
     void begin(OdUInt32 count) { text.reserve(count); }
     void add(OdChar ch) { text += ch; }
+    void plain(const OdUInt8* p, OdUInt32 count) {
+      text.resize(count);
+      for (OdUInt32 i = 0; i < count; ++i)
+        text[i] = static_cast<OdChar>(OdUInt32(p[2 * i]) | (OdUInt32(p[2 * i + 1]) << 8));
+    }
   };
   out.clear();
   if (decodeUtf16(Sink{out})) return true;
@@ -467,6 +484,12 @@ OdChar* OdDbDwgMemoryFiler::rdWideString() {
     void add(OdChar ch) {
       if (pBuf) pBuf[n++] = ch;
     }
+    void plain(const OdUInt8* p, OdUInt32 count) {
+      if (!pBuf) return;
+      for (OdUInt32 i = 0; i < count; ++i)
+        pBuf[i] = static_cast<OdChar>(OdUInt32(p[2 * i]) | (OdUInt32(p[2 * i + 1]) << 8));
+      n = count;
+    }
   } sink;
   if (!decodeUtf16(sink)) {
     odrxFree(sink.pBuf);
@@ -486,19 +509,27 @@ void OdDbDwgMemoryFiler::wrWideString(const OdChar* value) {
 
 void OdDbDwgMemoryFiler::writeUtf16(const OdChar* value, size_t length) {
   startField("a string");
-  // Two passes over the text, no copy of it: the count of units first, then the units
-  // straight into the buffer.
-  size_t units = 0;
-  bool basic = true;  // every character one unit of its own value (the common case)
-  for (size_t i = 0; i < length; ++i) {
-    const OdUInt32 c = static_cast<OdUInt32>(value[i]);
-    if (c == 0) {
-      // Written whole it would read back shorter through a zero-terminated buffer.
-      fail(eInvalidInput, "holds the character U+0000");
-      return;
+  // Two passes over the text, no copy of it: what the text holds first, then the units
+  // straight into the buffer. The common text (every character one unit of its own value,
+  // none U+0000) is found by a pass without branches, which the compiler can vectorise.
+  bool basic = true;
+  {
+    OdUInt32 outside = 0;
+    for (size_t i = 0; i < length; ++i)
+      outside |= static_cast<OdUInt32>(static_cast<OdUInt32>(value[i]) - 1u >= 0xD7FFu);
+    basic = outside == 0;
+  }
+  size_t units = length;
+  if (!basic) {
+    units = 0;
+    for (size_t i = 0; i < length; ++i) {
+      if (value[i] == 0) {
+        // Written whole it would read back shorter through a zero-terminated buffer.
+        fail(eInvalidInput, "holds the character U+0000");
+        return;
+      }
+      units += writtenCodePoint(value[i]) >= 0x10000 ? 2 : 1;
     }
-    if (c >= 0xD800) basic = false;
-    units += writtenCodePoint(value[i]) >= 0x10000 ? 2 : 1;
   }
   if (units > 0x7FFFFFF0u) {
     fail(eOutOfMemory);
