@@ -384,3 +384,168 @@ TEST(DwgMemoryFiler, ManySmallWritesMoveTheBufferOnlyLogarithmicallyOften) {
   for (int i = 0; i < kWrites; ++i) ASSERT_EQ(pFiler->rdUInt8(), static_cast<OdUInt8>(i));
   EXPECT_EQ(pFiler->filerStatus(), eOk);
 }
+
+// ---- the filer's own buffer: arrays it shares and bytes it views are never written ---------
+
+namespace {
+OdBinaryData binary(const std::vector<OdUInt8>& v) {
+  OdBinaryData b;
+  for (OdUInt8 x : v) b.append(x);
+  return b;
+}
+std::vector<OdUInt8> vectorOf(const OdBinaryData& b) {
+  return std::vector<OdUInt8>(b.getPtr(), b.getPtr() + b.length());
+}
+}  // namespace
+
+// Writes after setBytes, setView or bytes() go to the filer's own copy: the array given, the
+// bytes viewed and an array handed out earlier keep their contents, and the filer holds the
+// old bytes followed by the new ones.
+TEST(DwgMemoryFiler, WritesNeverChangeBytesTheFilerShares) {
+  const std::vector<OdUInt8> start = {1, 2, 3};
+  const std::vector<OdUInt8> added = {1, 2, 3, 0x34, 0x12};
+  struct Case {
+    const char* name;
+    std::function<void(OdDbDwgMemoryFiler*, OdBinaryData&)> setUp;
+  };
+  const Case cases[] = {
+      {"array given to setBytes",
+       [](OdDbDwgMemoryFiler* f, OdBinaryData& shared) { f->setBytes(shared); }},
+      {"bytes viewed", [](OdDbDwgMemoryFiler* f,
+                          OdBinaryData& viewed) { f->setView(viewed.getPtr(), viewed.length()); }},
+      {"array handed out",
+       [](OdDbDwgMemoryFiler* f, OdBinaryData& handedOut) {
+         f->wrUInt8(1);
+         f->wrUInt8(2);
+         f->wrUInt8(3);
+         handedOut = f->bytes();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OdBinaryData other = binary(start);
+    OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(nullptr);
+    c.setUp(pFiler.get(), other);
+    pFiler->wrUInt16(0x1234);
+    EXPECT_EQ(vectorOf(other), start);
+    EXPECT_EQ(bytesOf(pFiler), added);
+    EXPECT_EQ(pFiler->length(), added.size());
+    EXPECT_EQ(pFiler->position(), added.size());
+    // And reading the filer's bytes back gives them all.
+    pFiler->rewind();
+    std::vector<OdUInt8> read(added.size() - 2);
+    pFiler->rdBytes(read.data(), static_cast<OdUInt32>(read.size()));
+    EXPECT_EQ(read, start);
+    EXPECT_EQ(pFiler->rdUInt16(), 0x1234);
+    EXPECT_EQ(pFiler->filerStatus(), eOk);
+  }
+}
+
+// Values read back straight after they were written, with no bytes() in between, and the
+// length and position the filer reports while it writes.
+TEST(DwgMemoryFiler, WhatWasJustWrittenReadsBackBeforeTheBytesAreHandedOut) {
+  OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(nullptr);
+  OdUInt32 expected = 0;
+  for (int i = 0; i < 300; ++i) {
+    pFiler->wrInt32(i * 7 - 500);
+    pFiler->wrString(OdString(L"note"));
+    expected += 4 + 4 + 8;
+    ASSERT_EQ(pFiler->length(), expected);
+    ASSERT_EQ(pFiler->position(), expected);
+  }
+  // Reading at the end of what was written runs past the end, whatever room lies beyond.
+  EXPECT_EQ(pFiler->bytesLeft(), 0u);
+  EXPECT_EQ(pFiler->rdUInt8(), 0u);
+  EXPECT_EQ(pFiler->filerStatus(), eEndOfFile);
+  pFiler->rewind();
+  for (int i = 0; i < 300; ++i) {
+    ASSERT_EQ(pFiler->rdInt32(), i * 7 - 500);
+    ASSERT_EQ(pFiler->rdString(), OdString(L"note"));
+  }
+  EXPECT_EQ(pFiler->filerStatus(), eOk);
+  EXPECT_EQ(pFiler->bytesLeft(), 0u);
+  EXPECT_EQ(pFiler->bytes().length(), expected);
+}
+
+// Texts of every shape through both string writers and both readers: plain ones, long ones,
+// and ones whose only unusual character comes first, in the middle or last (each decides
+// between the plain copy and the character-by-character way).
+TEST(DwgMemoryFiler, TextsRoundTripWhereverTheirUnusualCharacterIs) {
+  const std::wstring longPlain(5000, L'x');
+  struct Case {
+    const char* name;
+    std::wstring text;
+    std::wstring back;  // what reads back
+    OdUInt32 units;
+  };
+  const Case cases[] = {
+      {"empty", L"", L"", 0},
+      {"plain", L"Revision A", L"Revision A", 10},
+      {"long plain", longPlain, longPlain, 5000},
+      {"last below the surrogates", L"ab\uD7FF", L"ab\uD7FF", 3},
+      {"first above the surrogates", L"\uE000ab", L"\uE000ab", 3},
+      {"pair first", L"\U0001F600ab", L"\U0001F600ab", 4},
+      {"pair in the middle", L"a\U0001F600b", L"a\U0001F600b", 4},
+      {"pair last", L"ab\U0001F600", L"ab\U0001F600", 4},
+      {"lone surrogate last", std::wstring(L"ab") + wchar_t(0xDC00), L"ab\uFFFD", 3},
+      {"beyond Unicode first", std::wstring(1, wchar_t(0x110000)) + L"ab", L"\uFFFDab", 3},
+  };
+  for (const Case& c : cases) {
+    for (int writer = 0; writer < 2; ++writer) {
+      SCOPED_TRACE(std::string(c.name) + (writer ? ", wide-string writer" : ", string writer"));
+      OdDbDwgMemoryFilerPtr pFiler = OdDbDwgMemoryFiler::createObject(nullptr);
+      if (writer)
+        pFiler->wrWideString(c.text.c_str());
+      else
+        pFiler->wrString(OdString(c.text));
+      ASSERT_EQ(pFiler->filerStatus(), eOk);
+      ASSERT_EQ(pFiler->length(), 4 + 2 * c.units);
+      const std::vector<OdUInt8> b = bytesOf(pFiler);
+      EXPECT_EQ(OdUInt32(b[0] | (b[1] << 8) | (b[2] << 16) | (b[3] << 24)), c.units);
+      pFiler->rewind();
+      EXPECT_EQ(pFiler->rdString().str(), c.back);
+      pFiler->rewind();
+      OdChar* p = pFiler->rdWideString();
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(std::wstring(p), c.back);
+      odrxFree(p);
+      EXPECT_EQ(pFiler->filerStatus(), eOk);
+      EXPECT_EQ(pFiler->bytesLeft(), 0u);
+    }
+  }
+}
+
+// U+0000 anywhere in a text is refused both ways, and a refused write leaves nothing of the
+// text behind (neither the count nor any unit).
+TEST(DwgMemoryFiler, TextsHoldingUPlus0000AreRefusedWhereverItIs) {
+  const size_t positions[] = {0, 3, 6};
+  for (size_t at : positions) {
+    SCOPED_TRACE("U+0000 at " + std::to_string(at));
+    std::wstring text = L"abcdefg";
+    text[at] = 0;
+    OdDbDwgMemoryFilerPtr pOut = OdDbDwgMemoryFiler::createObject(nullptr);
+    pOut->wrUInt8(9);
+    pOut->wrString(OdString(text));
+    EXPECT_EQ(pOut->filerStatus(), eInvalidInput);
+    EXPECT_EQ(bytesOf(pOut), std::vector<OdUInt8>{9});
+    EXPECT_NE(pOut->errorText().find(OD_T("field 2 (a string at byte 1)")), -1)
+        << pOut->errorText().toUtf8();
+
+    std::vector<OdUInt8> encoded = {7, 0, 0, 0};
+    for (wchar_t ch : text) {
+      encoded.push_back(OdUInt8(ch & 0xFF));
+      encoded.push_back(OdUInt8(ch >> 8));
+    }
+    for (int reader = 0; reader < 2; ++reader) {
+      OdDbDwgMemoryFilerPtr pIn = OdDbDwgMemoryFiler::createObject(nullptr);
+      pIn->setBytes(encoded.data(), encoded.size());
+      if (reader) {
+        EXPECT_EQ(pIn->rdWideString(), nullptr);
+      } else {
+        EXPECT_TRUE(pIn->rdString().isEmpty());
+      }
+      EXPECT_EQ(pIn->filerStatus(), eBadFileFormat);
+      EXPECT_NE(pIn->errorText().find(OD_T("U+0000")), -1) << pIn->errorText().toUtf8();
+    }
+  }
+}

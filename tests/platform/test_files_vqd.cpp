@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -440,6 +441,125 @@ TEST_F(VqdFiles, DamageReportsSayWhereItBroke) {
         EXPECT_NE(e.description().find(w), -1) << e.description().toUtf8();
     }
   }
+}
+
+// The record header fields of a record, and the record's first byte (its header).
+size_t headerAt(const Layout::Record& r) {
+  return r.sizeAt - 21;
+}
+OdUInt64 u64(const Bytes& b, size_t at) {
+  OdUInt64 v = 0;
+  for (int i = 0; i < 8; ++i) v |= OdUInt64(b[at + i]) << (8 * i);
+  return v;
+}
+void setU64(Bytes& b, size_t at, OdUInt64 v) {
+  for (int i = 0; i < 8; ++i) b[at + i] = OdUInt8((v >> (8 * i)) & 0xFF);
+}
+OdString hexText(OdUInt64 v) {
+  OdString s;
+  s.format(OD_T("%llX"), static_cast<unsigned long long>(v));
+  return s;
+}
+
+// A failed load names the record in full, exactly: its number, class, handle, what was wrong
+// and the byte of the file.
+TEST_F(VqdFiles, FailedLoadsNameTheRecordExactly) {
+  const Bytes good = save(makeDrawing());
+  const Layout layout = parseLayout(good);
+  unsigned note = 0;
+  while (layout.classNames[layout.records[note].classIndex] != L"DbTestNote") ++note;
+  ASSERT_GT(note, 0u);
+  const Layout::Record rec = layout.records[note];
+  const OdUInt64 handle = u64(good, headerAt(rec) + 4);
+  const OdUInt64 before = u64(good, headerAt(layout.records[note - 1]) + 4);
+  const OdUInt64 layerZero = u64(good, headerAt(layout.records[0]) + 4);
+  OdString where;
+  where.format(OD_T("object record %u (class DbTestNote, handle %ls)"), note,
+               hexText(handle).c_str());
+  const OdString head = OD_T("edited.vqd: damaged drawing file: ");
+  auto at = [](size_t offset) {
+    OdString s;
+    s.format(OD_T(" (at byte %u)"), unsigned(offset));
+    return s;
+  };
+  OdString recordNo;
+  recordNo.format(OD_T("object record %u"), note);
+
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&)> edit;
+    OdString text;
+  };
+  OdString oneLong;
+  oneLong.format(OD_T(": 1 bytes after the end of the record's fields"));
+  const Case cases[] = {
+      {"handle used twice", [&](Bytes& b) { setU64(b, headerAt(rec) + 4, before); },
+       head + recordNo + OD_T(": handle ") + hexText(before) + OD_T(" is used twice") +
+           at(headerAt(rec))},
+      {"owner that is no block", [&](Bytes& b) { setU64(b, headerAt(rec) + 12, layerZero); },
+       head + where + OD_T(": owner ") + hexText(layerZero) +
+           OD_T(" is not a block record before it") + at(headerAt(rec))},
+      {"class index out of range", [&](Bytes& b) { setU32(b, headerAt(rec), 99); },
+       head + recordNo + OD_T(": class index out of range") + at(headerAt(rec))},
+      {"record one byte long",
+       [&](Bytes& b) {
+         setU32(b, rec.sizeAt, rec.size + 1);
+         b.insert(b.begin() + static_cast<long>(rec.dataAt + rec.size), OdUInt8(0));
+       },
+       head + where + oneLong + at(rec.dataAt + rec.size)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes b = good;
+    c.edit(b);
+    fixChecksum(b);
+    try {
+      odReadDatabase(b.data(), b.size(), OD_T("edited.vqd"));
+      ADD_FAILURE() << "accepted";
+    } catch (const OdError& e) {
+      EXPECT_EQ(e.code(), eBadFileFormat);
+      EXPECT_EQ(e.description().toUtf8(), c.text.toUtf8());
+    }
+  }
+}
+
+// Entities of different blocks may follow each other in any order: each goes to the block
+// its record names, in the order of the file.
+TEST_F(VqdFiles, EntitiesOfAlternatingBlocksGoToTheirOwnBlocks) {
+  const Bytes good = save(makeDrawing());
+  const Layout layout = parseLayout(good);
+  // The records of the model space's second entity and the paper space's entity change
+  // places: model, paper, model, block.
+  std::vector<unsigned> notes;
+  for (unsigned i = 0; i < layout.records.size(); ++i)
+    if (layout.classNames[layout.records[i].classIndex] == L"DbTestNote" ||
+        layout.classNames[layout.records[i].classIndex] == L"DbTestLockedNote")
+      notes.push_back(i);
+  ASSERT_EQ(notes.size(), 3u);  // a and b in model space, c on paper
+  const Layout::Record& b1 = layout.records[notes[1]];
+  const Layout::Record& c1 = layout.records[notes[2]];
+  ASSERT_EQ(headerAt(c1), b1.dataAt + b1.size) << "the two records follow each other";
+  Bytes edited(good.begin(), good.begin() + static_cast<long>(headerAt(b1)));
+  edited.insert(edited.end(), good.begin() + static_cast<long>(headerAt(c1)),
+                good.begin() + static_cast<long>(c1.dataAt + c1.size));
+  edited.insert(edited.end(), good.begin() + static_cast<long>(headerAt(b1)),
+                good.begin() + static_cast<long>(b1.dataAt + b1.size));
+  edited.insert(edited.end(), good.begin() + static_cast<long>(c1.dataAt + c1.size), good.end());
+  ASSERT_EQ(edited.size(), good.size());
+  fixChecksum(edited);
+
+  OdDbDatabasePtr pDb = load(edited);
+  const OdDbObjectIdArray model = pDb->entityIds(pDb->getModelSpaceId());
+  const OdDbObjectIdArray paper = pDb->entityIds(pDb->getPaperSpaceId());
+  ASSERT_EQ(model.length(), 2u);
+  ASSERT_EQ(paper.length(), 1u);
+  EXPECT_EQ(model[0].handle(), u64(good, headerAt(layout.records[notes[0]]) + 4));
+  EXPECT_EQ(model[1].handle(), u64(good, headerAt(b1) + 4));
+  EXPECT_EQ(paper[0].handle(), u64(good, headerAt(c1) + 4));
+  for (const OdDbObjectId& id : model)
+    EXPECT_EQ(id.openObject()->ownerId(), pDb->getModelSpaceId());
+  EXPECT_EQ(paper[0].openObject()->ownerId(), pDb->getPaperSpaceId());
+  EXPECT_EQ(pDb->entityIds(pDb->getBlockId(OD_T("Detail"))).length(), 1u);
 }
 
 TEST_F(VqdFiles, SaveAndLoadThroughFilesLeaveNoTemporaryFiles) {
