@@ -73,7 +73,7 @@ bool odIsPlatformClass(const OdDbObject* pObj);
 // entity of a module's class draws now (the view in force), nothing for the platform's classes.
 // record is what the entity's dwgOutFields wrote now.
 OdBinaryData odEntityProxyGraphics(const OdDbEntity* pEnt, const OdBinaryData& record);
-// A digest of record bytes (64-bit FNV-1a).
+// A 64-bit digest of record bytes, compared only within one process.
 OdUInt64 odRecordDigest(const OdUInt8* data, size_t size);
 
 // Creates a platform object with one reference, adopted by the returned pointer.

@@ -20,19 +20,33 @@ enum ObjectKind : OdUInt8 { kLayerRecord = 0, kBlockRecord = 1, kEntity = 2, kOt
 // Set in an entity record's kind when its proxy graphics follow its bytes (format 1.1).
 const OdUInt8 kHasGraphics = 0x80;
 
-OdUInt32 crc32(const OdUInt8* data, size_t size) {
-  static OdUInt32 table[256];
-  static bool ready = false;
-  if (!ready) {
+// CRC-32 (the polynomial of zip and PNG), eight bytes a step with eight tables: a drawing is
+// checked whole when it loads and when it is saved, so this runs over every byte of the file.
+struct Crc32Tables {
+  OdUInt32 t[8][256];
+  Crc32Tables() {
     for (OdUInt32 i = 0; i < 256; ++i) {
       OdUInt32 c = i;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[i] = c;
+      t[0][i] = c;
     }
-    ready = true;
+    for (OdUInt32 i = 0; i < 256; ++i)
+      for (int k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
   }
+};
+
+OdUInt32 crc32(const OdUInt8* data, size_t size) {
+  static const Crc32Tables tables;
+  const auto& t = tables.t;
   OdUInt32 crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const OdUInt32 lo = crc ^ (OdUInt32(data[i]) | (OdUInt32(data[i + 1]) << 8) |
+                               (OdUInt32(data[i + 2]) << 16) | (OdUInt32(data[i + 3]) << 24));
+    crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+          t[3][data[i + 4]] ^ t[2][data[i + 5]] ^ t[1][data[i + 6]] ^ t[0][data[i + 7]];
+  }
+  for (; i < size; ++i) crc = t[0][(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
   return crc ^ 0xFFFFFFFFu;
 }
 

@@ -1,4 +1,6 @@
 // Proxies of objects whose class is not available.
+#include <cstring>
+
 #include "DbFiler.h"
 #include "DbFiles.h"
 #include "DbInternal.h"
@@ -148,9 +150,18 @@ bool odIsPlatformClass(const OdDbObject* pObj) {
 }
 
 OdUInt64 odRecordDigest(const OdUInt8* data, size_t size) {
-  OdUInt64 h = 14695981039346656037ull;
-  for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
-  return h ^ size;
+  // Eight bytes a step (every loaded entity with graphics is digested), the rest one by one
+  // as FNV-1a does; the digest is only ever compared within one process.
+  OdUInt64 h = 14695981039346656037ull ^ size;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    OdUInt64 word;
+    std::memcpy(&word, data + i, 8);
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 32;
+  }
+  for (; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
+  return h ^ (h >> 29);
 }
 
 OdBinaryData odEntityProxyGraphics(const OdDbEntity* pEnt, const OdBinaryData& record) {

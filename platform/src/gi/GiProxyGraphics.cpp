@@ -72,22 +72,45 @@ class BitReader {
  public:
   BitReader(const OdUInt8* data, size_t size) : m_data(data), m_bits(size * 8) {}
   bool ok() const { return m_ok; }
+  // The next count bits (at most 32), first bit highest, taken from the bytes that hold them
+  // at once: drawing files check every entity's graphics when they load. Too few bits left:
+  // 0, the reader at the end and no longer ok.
   OdUInt32 bits(int count) {
-    OdUInt32 v = 0;
-    for (int i = 0; i < count; ++i) {
-      if (m_pos >= m_bits) {
-        m_ok = false;
-        return 0;
-      }
-      v = (v << 1) | ((m_data[m_pos >> 3] >> (7 - (m_pos & 7))) & 1);
-      ++m_pos;
+    if (m_bits - m_pos < static_cast<size_t>(count)) {
+      m_pos = m_bits;
+      m_ok = false;
+      return 0;
     }
-    return v;
+    if (count <= 0) return 0;
+    const size_t first = m_pos >> 3, last = (m_pos + static_cast<size_t>(count) - 1) >> 3;
+    OdUInt64 window = 0;
+    for (size_t i = first; i <= last; ++i) window = (window << 8) | m_data[i];
+    const int below = static_cast<int>((last - first + 1) * 8 - (m_pos & 7)) - count;
+    m_pos += static_cast<size_t>(count);
+    return static_cast<OdUInt32>((window >> below) & ((OdUInt64(1) << count) - 1));
   }
   OdUInt8 byte() { return OdUInt8(bits(8)); }
+  // n whole bytes from the bit position, each from the two bytes that hold it.
+  void rawBytes(OdUInt8* out, size_t n) {
+    if (m_bits - m_pos < 8 * n) {
+      std::memset(out, 0, n);
+      m_pos = m_bits;
+      m_ok = false;
+      return;
+    }
+    const OdUInt8* p = m_data + (m_pos >> 3);
+    const unsigned shift = static_cast<unsigned>(m_pos & 7);
+    if (shift == 0) {
+      std::memcpy(out, p, n);
+    } else {
+      // The last byte read is within the data: 8 * n bits from a position inside p[0].
+      for (size_t i = 0; i < n; ++i) out[i] = OdUInt8((p[i] << shift) | (p[i + 1] >> (8 - shift)));
+    }
+    m_pos += 8 * n;
+  }
   double rawDouble() {
     OdUInt8 b[8];
-    for (OdUInt8& x : b) x = byte();
+    rawBytes(b, 8);
     double v;
     std::memcpy(&v, b, 8);
     return v;
