@@ -52,6 +52,13 @@ struct OdDbDatabaseAccess {
   // Adds an entity to a block under a given handle, keeping its layer ID as it is.
   static OdDbObjectId addEntity(OdDbDatabase* pDb, OdDbEntity* pEnt, const OdDbObjectId& blockId,
                                 OdDbHandle handle);
+  // The same for an entity whose block record the caller has already found (a loader adding
+  // a run of entities of one block); the handle must be given.
+  static OdDbObjectId addEntityToBlock(OdDbDatabase* pDb, OdDbEntity* pEnt,
+                                       OdDbBlockTableRecord* pBlock, const OdDbObjectId& blockId,
+                                       OdDbHandle handle);
+  // Room in the handle table for n more objects (a loader that knows their number).
+  static void reserveHandles(OdDbDatabase* pDb, size_t n);
   // Adds any other object under a handle with an owner.
   static OdDbObjectId addObject(OdDbDatabase* pDb, OdDbObject* pObj, const OdDbObjectId& ownerId,
                                 OdDbHandle handle);

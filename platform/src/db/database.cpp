@@ -165,7 +165,9 @@ OdDbObjectIdArray OdDbDatabase::blockIds() const {
 
 OdDbObjectId OdDbDatabase::getLayerId(const OdString& name) const {
   for (const auto& id : m_layers) {
-    const OdDbLayerTableRecord* pLayer = OdDbDatabaseAccess::layerRecord(id);
+    // The layer table holds layer records only (see addLayer and the loader's addLayer).
+    const OdDbLayerTableRecord* pLayer =
+        static_cast<const OdDbLayerTableRecord*>(OdDbDatabaseAccess::object(id));
     // Names that differ in length differ whatever their case (case folds one character to
     // one character), so only names of the same length are compared.
     if (!pLayer || pLayer->isErased() || pLayer->nameInternal().getLength() != name.getLength())
@@ -290,6 +292,24 @@ OdDbObjectId OdDbDatabaseAccess::addEntity(OdDbDatabase* pDb, OdDbEntity* pEnt,
   const OdDbObjectId id = pDb->addOdDbObject(pEnt, blockId, handle);
   if (!id.isNull()) pBlock->m_entities.push_back(id);
   return id;
+}
+
+OdDbObjectId OdDbDatabaseAccess::addEntityToBlock(OdDbDatabase* pDb, OdDbEntity* pEnt,
+                                                  OdDbBlockTableRecord* pBlock,
+                                                  const OdDbObjectId& blockId, OdDbHandle handle) {
+  if (!pEnt || !pBlock || pEnt->m_pStub || blockId.database() != pDb || object(blockId) != pBlock ||
+      handle == 0)
+    return OdDbObjectId::kNull;
+  OdDbStub* pStub = pDb->stubFor(handle, true);
+  if (!pStub || pStub->m_pObject) return OdDbObjectId::kNull;
+  pEnt->m_ownerId = blockId;
+  pDb->adopt(pEnt, pStub);
+  pBlock->m_entities.emplace_back(pStub);
+  return OdDbObjectId(pStub);
+}
+
+void OdDbDatabaseAccess::reserveHandles(OdDbDatabase* pDb, size_t n) {
+  pDb->m_stubs.reserve(pDb->m_stubs.size() + n);
 }
 
 OdDbObjectId OdDbDatabaseAccess::addObject(OdDbDatabase* pDb, OdDbObject* pObj,

@@ -378,6 +378,8 @@ class Loader {
   // The owner of the last entity read, by handle and ID.
   OdDbHandle m_ownerHandle = 0;
   OdDbObjectId m_ownerId;
+  OdDbBlockTableRecord* m_pOwnerBlock = nullptr;  // the block record of m_ownerId
+  bool m_readProxy = false;                       // whether the last record became a proxy
   OdDbDatabasePtr m_pDb;
 };
 
@@ -468,6 +470,7 @@ OdDbDatabasePtr Loader::load() {
   }
   m_record = OdDbDwgMemoryFiler::createObject(pDb);
   m_record->setCreateMissingIds(true);
+  OdDbDatabaseAccess::reserveHandles(pDb, nObjects);
   for (OdUInt32 i = 0; i < nObjects; ++i) {
     const size_t at = m_f->position();
     RecordHeader h;
@@ -558,17 +561,18 @@ OdDbDatabasePtr Loader::load() {
         if (!pEnt) damaged(where() + OD_T(" is not an entity"), at);
         // The owner is usually the block of the entity before: asked for once per run of
         // entities of one block, not once per entity.
-        if (owner != m_ownerHandle || m_ownerId.isNull()) {
+        if (owner != m_ownerHandle || !m_pOwnerBlock) {
           m_ownerHandle = owner;
           m_ownerId = static_cast<const OdDbDatabase*>(pDb)->getOdDbObjectId(owner);
+          m_pOwnerBlock = OdDbDatabaseAccess::blockRecord(m_ownerId);
         }
-        if (!OdDbDatabaseAccess::blockRecord(m_ownerId))
+        if (!m_pOwnerBlock)
           damaged(
               where() + OD_T(": owner ") + hex(owner) + OD_T(" is not a block record before it"),
               at);
-        id = OdDbDatabaseAccess::addEntity(pDb, pEnt, m_ownerId, handle);
+        id = OdDbDatabaseAccess::addEntityToBlock(pDb, pEnt, m_pOwnerBlock, m_ownerId, handle);
         // An entity of a loaded class keeps its graphics for saving it unchanged.
-        if (m_graphicsSize && !id.isNull() && !dynamic_cast<OdDbProxyEntity*>(pEnt)) {
+        if (m_graphicsSize && !id.isNull() && !m_readProxy) {
           OdDbStub* pStub = OdDbObjectAccess::stub(pEnt);
           pStub->m_loadedGraphics.resize(m_graphicsSize);
           std::memcpy(pStub->m_loadedGraphics.asArrayPtr(), m_graphics, m_graphicsSize);
@@ -586,6 +590,7 @@ OdDbDatabasePtr Loader::load() {
     if (id.isNull()) damaged(where() + OD_T(" cannot be added to the drawing"), at);
   }
   m_ownerId.setNull();
+  m_pOwnerBlock = nullptr;
   const size_t endAt = m_f->position();
   if (m_f->bytesLeft() != 0) damaged(OD_T("unexpected data after the last object"), endAt);
   const OdUInt32 storedCrc = OdUInt32(m_data[m_size - 4]) | (OdUInt32(m_data[m_size - 3]) << 8) |
@@ -615,6 +620,7 @@ OdDbObjectPtr Loader::readObject(OdUInt32 index, const ClassEntry& entry, OdRxCl
                                  OdUInt32 size, size_t offset) {
   const OdDbProxyClassInfo& info = entry.info;
   auto where = [&] { return recordWhere(index, info.className, handle); };
+  m_readProxy = false;
   OdDbObjectPtr pObj;
   if (pClass && pClass->constructor()) {
     OdRxObjectPtr pNew;
@@ -675,6 +681,7 @@ OdDbObjectPtr Loader::readObject(OdUInt32 index, const ClassEntry& entry, OdRxCl
 OdDbObjectPtr Loader::readProxy(OdUInt32 index, const OdDbProxyClassInfo& info, ObjectKind kind,
                                 OdDbHandle handle, OdResult reason, const OdUInt8* bytes,
                                 OdUInt32 size, size_t offset) {
+  m_readProxy = true;
   OdDbObjectPtr pObj;
   OdDbProxyRecord* pProxy;
   if (kind == kEntity) {
