@@ -282,7 +282,7 @@ void OdDbDwgMemoryFiler::wrBool(bool value) {
 
 // Doubles inside points and vectors belong to the point's field; each coordinate must be a
 // finite number.
-double OdDbDwgMemoryFiler::rawDouble() {
+inline double OdDbDwgMemoryFiler::rawDouble() {
   OdUInt8 buf[8];
   take(buf, 8);
   const double value = doubleOf(fromLittle<OdUInt64>(buf));
@@ -293,7 +293,7 @@ double OdDbDwgMemoryFiler::rawDouble() {
   return value;
 }
 
-void OdDbDwgMemoryFiler::rawDouble(double value) {
+inline void OdDbDwgMemoryFiler::rawDouble(double value) {
   if (!std::isfinite(value)) {
     // Such a value would be refused when read back: the record could never load again.
     fail(eInvalidInput, "is not a finite number");
@@ -308,7 +308,7 @@ void OdDbDwgMemoryFiler::rawDouble(double value) {
 // common case (all there, all finite) is taken and put in one piece; anything else goes
 // coordinate by coordinate, so that errors name the same byte either way.
 template <unsigned N>
-void OdDbDwgMemoryFiler::takeDoubles(double* out) {
+inline void OdDbDwgMemoryFiler::takeDoubles(double* out) {
   if (m_status == eOk && N * 8 <= bytesLeft()) {
     const OdUInt8* p = data() + m_pos;
     bool finite = true;
@@ -325,7 +325,7 @@ void OdDbDwgMemoryFiler::takeDoubles(double* out) {
 }
 
 template <unsigned N>
-void OdDbDwgMemoryFiler::putDoubles(const double* in) {
+inline void OdDbDwgMemoryFiler::putDoubles(const double* in) {
   bool finite = true;
   for (unsigned i = 0; i < N; ++i) finite = finite && std::isfinite(in[i]);
   if (!finite) {
@@ -401,7 +401,7 @@ OdUInt32 writtenCodePoint(OdChar ch) {
 // Decodes a string's units straight from the data into a sink: begin(count) once the count is
 // known to fit the data (at most one character per unit), then add(ch) per character.
 template <class Sink>
-bool OdDbDwgMemoryFiler::decodeUtf16(Sink&& sink) {
+inline bool OdDbDwgMemoryFiler::decodeUtf16(Sink&& sink) {
   startField("a string");
   OdUInt8 countBytes[4];
   take(countBytes, 4);
@@ -503,12 +503,41 @@ OdChar* OdDbDwgMemoryFiler::rdWideString() {
   return sink.pBuf;
 }
 
-void OdDbDwgMemoryFiler::wrWideString(const OdChar* value) {
-  writeUtf16(value, value ? std::char_traits<OdChar>::length(value) : 0);
+namespace {
+// Writes the units of a short text as it checks that each character is one unit of its own
+// value and not U+0000; false when one is not (the units written are then of no use). A
+// plain loop: vectorising it costs more than it gains on a few characters.
+__attribute__((optimize("no-tree-vectorize"))) bool writeShortPlain(const OdChar* value,
+                                                                    size_t length, OdUInt8* out) {
+  OdUInt32 outside = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const OdUInt32 c = static_cast<OdUInt32>(value[i]);
+    outside |= static_cast<OdUInt32>(c - 1u >= 0xD7FFu);
+    toLittle<OdUInt16>(static_cast<OdUInt16>(c), out + 2 * i);
+  }
+  return outside == 0;
 }
+}  // namespace
 
-void OdDbDwgMemoryFiler::writeUtf16(const OdChar* value, size_t length) {
+inline void OdDbDwgMemoryFiler::writeUtf16(const OdChar* value, size_t length) {
   startField("a string");
+  // A short text (most are: ids, names) is written as it is checked, in one pass; when it
+  // turns out not to be plain, what was written is given back and the text goes the long way.
+  if (length <= 64) {
+    const OdUInt32 pos = m_pos;
+    const OdUInt32 n = 4 + 2 * static_cast<OdUInt32>(length);
+    OdUInt8* out = extend(n);
+    if (!out) {
+      fail(eOutOfMemory);
+      return;
+    }
+    if (writeShortPlain(value, length, out + 4)) {
+      toLittle<OdUInt32>(static_cast<OdUInt32>(length), out);
+      return;
+    }
+    m_len -= n;
+    m_pos = pos;
+  }
   // Two passes over the text, no copy of it: what the text holds first, then the units
   // straight into the buffer. The common text (every character one unit of its own value,
   // none U+0000) is found by a pass without branches, which the compiler can vectorise.
@@ -568,6 +597,10 @@ void OdDbDwgMemoryFiler::writeUtf16(const OdChar* value, size_t length) {
   }
 }
 
+void OdDbDwgMemoryFiler::wrWideString(const OdChar* value) {
+  writeUtf16(value, value ? std::char_traits<OdChar>::length(value) : 0);
+}
+
 void OdDbDwgMemoryFiler::wrString(const OdString& value) {
   // The whole text, so that a U+0000 inside it is seen and refused rather than cut at.
   writeUtf16(value.c_str(), value.str().size());
@@ -585,7 +618,7 @@ void OdDbDwgMemoryFiler::wrBytes(const void* buffer, OdUInt32 nBytes) {
 
 // ---- object IDs: the 64-bit handle ------------------------------------------------------------
 
-OdDbObjectId OdDbDwgMemoryFiler::readId() {
+inline OdDbObjectId OdDbDwgMemoryFiler::readId() {
   startField("an object ID");
   OdUInt8 buf[8];
   take(buf, 8);
@@ -602,7 +635,7 @@ OdDbObjectId OdDbDwgMemoryFiler::readId() {
   return OdDbObjectId::kNull;
 }
 
-void OdDbDwgMemoryFiler::writeId(const OdDbObjectId& id) {
+inline void OdDbDwgMemoryFiler::writeId(const OdDbObjectId& id) {
   startField("an object ID");
   // The stub read directly: this runs for every ID of every record.
   const OdDbStub* pStub = id.stub();
