@@ -398,6 +398,22 @@ OdUInt32 writtenCodePoint(OdChar ch) {
 }
 }  // namespace
 
+namespace {
+// Decodes the units of a short text into out as it checks that none is U+0000 or a surrogate;
+// false when one is (out is then of no use). A plain loop, for the reason writeShortPlain
+// gives.
+__attribute__((optimize("no-tree-vectorize"))) bool decodeShortPlain(const OdUInt8* p,
+                                                                     OdUInt32 count, OdChar* out) {
+  OdUInt32 special = 0;
+  for (OdUInt32 i = 0; i < count; ++i) {
+    const OdUInt32 unit = fromLittle<OdUInt16>(p + 2 * i);
+    special |= static_cast<OdUInt32>(unit == 0) | static_cast<OdUInt32>((unit & 0xF800) == 0xD800);
+    out[i] = static_cast<OdChar>(unit);
+  }
+  return special == 0;
+}
+}  // namespace
+
 // Decodes a string's units straight from the data into a sink: begin(count) once the count is
 // known to fit the data (at most one character per unit), then add(ch) per character.
 template <class Sink>
@@ -415,12 +431,22 @@ inline bool OdDbDwgMemoryFiler::decodeUtf16(Sink&& sink) {
   }
   sink.begin(count);
   const OdUInt8* p = data() + m_pos;
-  // The common text (no U+0000, no surrogate) is found by a pass without branches and
-  // handed over whole.
+  // A short text (most are) is decoded as it is checked, in one pass; a longer one is checked
+  // by a pass without branches first. Either way the common text (no U+0000, no surrogate)
+  // is handed over whole.
   OdUInt32 special = 0;
-  for (OdUInt32 i = 0; i < count; ++i) {
-    const OdUInt32 unit = OdUInt32(p[2 * i]) | (OdUInt32(p[2 * i + 1]) << 8);
-    special |= static_cast<OdUInt32>(unit == 0) | static_cast<OdUInt32>((unit & 0xF800) == 0xD800);
+  if (count <= 64) {
+    if (sink.shortPlain(p, count)) {
+      m_pos += count * 2;
+      return true;
+    }
+    special = 1;
+  } else {
+    for (OdUInt32 i = 0; i < count; ++i) {
+      const OdUInt32 unit = OdUInt32(p[2 * i]) | (OdUInt32(p[2 * i + 1]) << 8);
+      special |=
+          static_cast<OdUInt32>(unit == 0) | static_cast<OdUInt32>((unit & 0xF800) == 0xD800);
+    }
   }
   if (!special) {
     sink.plain(p, count);
@@ -459,6 +485,12 @@ bool OdDbDwgMemoryFiler::readUtf16(std::wstring& out) {
       for (OdUInt32 i = 0; i < count; ++i)
         text[i] = static_cast<OdChar>(OdUInt32(p[2 * i]) | (OdUInt32(p[2 * i + 1]) << 8));
     }
+    bool shortPlain(const OdUInt8* p, OdUInt32 count) {
+      text.resize(count);
+      if (decodeShortPlain(p, count, &text[0])) return true;
+      text.clear();
+      return false;
+    }
   };
   out.clear();
   if (decodeUtf16(Sink{out})) return true;
@@ -489,6 +521,12 @@ OdChar* OdDbDwgMemoryFiler::rdWideString() {
       for (OdUInt32 i = 0; i < count; ++i)
         pBuf[i] = static_cast<OdChar>(OdUInt32(p[2 * i]) | (OdUInt32(p[2 * i + 1]) << 8));
       n = count;
+    }
+    bool shortPlain(const OdUInt8* p, OdUInt32 count) {
+      if (!pBuf) return false;  // no buffer: the long way checks the text as it did
+      if (!decodeShortPlain(p, count, pBuf)) return false;
+      n = count;
+      return true;
     }
   } sink;
   if (!decodeUtf16(sink)) {
