@@ -11,7 +11,6 @@
 #include "Gi/GiWorldDraw.h"
 #include "VQNoteBase.h"
 #include "ViewServices.h"
-#include "yxHost.h"
 
 namespace {
 
@@ -90,20 +89,4 @@ bool VQNoteBase::FollowsCurrentView() const {
 double VQNoteBase::GetPolylineWidth() const {
   if (FollowsCurrentView()) polylineWidth = PixelToWcs(lineWeight);
   return polylineWidth;
-}
-
-bool VQNoteBase::DrawKept(OdGiWorldDraw* pWd, unsigned dependsOn, NoteKeptDrawing::DrawFn draw,
-                          const void* pDrawer) const {
-  // Without the host's view serial there is no telling whether pixel lengths still hold.
-  if (!pWd || !yxedGetViewSerial) return draw(pDrawer, pWd);
-  NoteDrawKey key;
-  key.viewSerial = yxedGetViewSerial();
-  key.modifications = modificationCount();
-  key.followsView = FollowsCurrentView();
-  key.polylineWidth = polylineWidth;
-  if (dependsOn & kDrawDependsOnUcs) {
-    if (yxdbUcsMatrix(key.ucs, nullptr) != RTNORM) return draw(pDrawer, pWd);
-    key.hasUcs = true;
-  }
-  return m_keptDrawing.draw(pWd, key, polylineWidth, draw, pDrawer);
 }

@@ -8,10 +8,13 @@
 #include <new>
 #include <vector>
 
+#include "Ge/GeMatrix3d.h"
 #include "Gi/GiPolyline.h"
 #include "Gi/GiWorldDraw.h"
 #include "OdHeap.h"
 #include "OdString.h"
+#include "VQNoteBase.h"
+#include "yxHost.h"
 
 namespace {
 
@@ -634,27 +637,11 @@ struct NoteKeptDrawing::Record {
         key.hasUcs != hasUcs)
       return false;
     if (!hasUcs) return true;
-    const Slot* m = ucs();
-    for (int r = 0; r < 4; ++r)
-      for (int c = 0; c < 4; ++c)
-        if (!sameBits(key.ucs.entry[r][c], m[4 * r + c].d)) return false;
-    return true;
+    return std::memcmp(key.ucs, ucs(), sizeof key.ucs) == 0;
   }
 };
 
 static_assert(alignof(OdString) <= alignof(Slot), "texts follow the slots");
-
-bool NoteDrawKey::operator==(const NoteDrawKey& o) const {
-  if (modifications != o.modifications || viewSerial != o.viewSerial ||
-      !sameBits(polylineWidth, o.polylineWidth) || followsView != o.followsView ||
-      hasUcs != o.hasUcs)
-    return false;
-  if (!hasUcs) return true;
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c)
-      if (!sameBits(ucs.entry[r][c], o.ucs.entry[r][c])) return false;
-  return true;
-}
 
 void NoteKeptDrawing::clear() const {
   Record* p = m_pRecord;
@@ -733,11 +720,7 @@ bool NoteKeptDrawing::draw(OdGiWorldDraw* pWd, const NoteDrawKey& key, const dou
   p->slotCount = static_cast<OdUInt32>(rec.slots.size());
   p->textCount = 0;
   p->bytes = bytes;
-  if (key.hasUcs) {
-    Slot* m = p->ucs();
-    for (int r = 0; r < 4; ++r)
-      for (int c = 0; c < 4; ++c) m[4 * r + c] = real(key.ucs.entry[r][c]);
-  }
+  if (key.hasUcs) std::memcpy(p->ucs(), key.ucs, sizeof key.ucs);
   if (!rec.conditions.empty())
     std::memcpy(p->conditions(), rec.conditions.data(), rec.conditions.size() * sizeof(Slot));
   if (!rec.slots.empty())
@@ -756,4 +739,24 @@ bool NoteKeptDrawing::draw(OdGiWorldDraw* pWd, const NoteDrawKey& key, const dou
   }
   replay(p->slots(), p->slotCount, p->texts(), pWd);
   return result;
+}
+
+// The key of a note's drawing, next to the code that compares it.
+bool VQNoteBase::DrawKept(OdGiWorldDraw* pWd, unsigned dependsOn, NoteKeptDrawing::DrawFn draw,
+                          const void* pDrawer) const {
+  // Without the host's view serial there is no telling whether pixel lengths still hold.
+  if (!pWd || !yxedGetViewSerial) return draw(pDrawer, pWd);
+  NoteDrawKey key;
+  key.viewSerial = yxedGetViewSerial();
+  key.modifications = modificationCount();
+  key.followsView = FollowsCurrentView();
+  key.polylineWidth = polylineWidth;
+  if (dependsOn & kDrawDependsOnUcs) {
+    OdGeMatrix3d ucs;
+    if (yxdbUcsMatrix(ucs, nullptr) != RTNORM) return draw(pDrawer, pWd);
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 4; ++c) key.ucs[4 * r + c] = ucs.entry[r][c];
+    key.hasUcs = true;
+  }
+  return m_keptDrawing.draw(pWd, key, polylineWidth, draw, pDrawer);
 }

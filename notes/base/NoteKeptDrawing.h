@@ -11,7 +11,6 @@
 
 #include <cstddef>
 
-#include "Ge/GeMatrix3d.h"
 #include "OdaCommon.h"
 #include "VQNoteExport.h"
 
@@ -24,13 +23,10 @@ struct NoteDrawKey {
   double polylineWidth = 0.0;         // the kept outline width (it outlives views it was made in)
   bool followsView = false;           // whether pixel sizes are recomputed from the current view
   bool hasUcs = false;                // whether the drawing depends on the current UCS
-  OdGeMatrix3d ucs;                   // the current UCS, when hasUcs
-
-  bool operator==(const NoteDrawKey& other) const;
-  bool operator!=(const NoteDrawKey& other) const { return !(*this == other); }
+  double ucs[16];                     // the current UCS's matrix by rows, when hasUcs (else unset)
 };
 
-class VQNOTE_EXPORT NoteKeptDrawing {
+class NoteKeptDrawing {
  public:
   // The note's own drawing: draws into pWd and answers what subWorldDraw answers.
   typedef bool (*DrawFn)(const void* pDrawer, OdGiWorldDraw* pWd);
@@ -53,9 +49,9 @@ class VQNOTE_EXPORT NoteKeptDrawing {
             const void* pDrawer) const;
 
   // Gives back what is kept.
-  void clear() const;
+  VQNOTE_EXPORT void clear() const;
   // Bytes of the kept block (0 when nothing is kept).
-  size_t keptBytes() const;
+  VQNOTE_EXPORT size_t keptBytes() const;
 
  private:
   struct Record;
