@@ -1,6 +1,7 @@
 // The kept drawings of notes: a recording world-draw context, the compact record it leaves (a
-// stream of 8-byte slots: an operation code, then its values), and the replay of a record into
-// any world-draw context.
+// stream of 8-byte slots: an operation code, then its values), the replay of a record into any
+// world-draw context, and VQNoteBase::DrawKept, which makes the key a note's drawing is kept
+// under.
 #include "NoteKeptDrawing.h"
 
 #include <cstdint>

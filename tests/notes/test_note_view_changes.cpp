@@ -15,7 +15,17 @@
 #include "Ge/GeMatrix3d.h"
 #include "Gi/GiRecorder.h"
 #include "OdHeap.h"
+#include "VQNoteArrow.h"
 #include "VQNoteBase.h"
+#include "VQNoteCloudLine.h"
+#include "VQNoteEllipse.h"
+#include "VQNoteHandDrawLine.h"
+#include "VQNoteLeader.h"
+#include "VQNoteLine.h"
+#include "VQNotePictrue.h"
+#include "VQNoteRect.h"
+#include "VQNoteText.h"
+#include "VQNoteVoice.h"
 #include "note_fixture.h"
 #include "note_samples.h"
 
@@ -70,8 +80,22 @@ const std::vector<ViewChange>& viewChanges() {
   return changes;
 }
 
-// Every value of every primitive, exactly.
+// Every value of every primitive, exactly: every field the recorder keeps.
 typedef std::vector<OdGiRecord> Drawing;
+
+// Exact comparisons (the platform's == on points and vectors has a tolerance).
+bool exact(const OdGePoint3d& a, const OdGePoint3d& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+bool exact(const OdGeVector3d& a, const OdGeVector3d& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+bool exact(const std::vector<OdGePoint3d>& a, const std::vector<OdGePoint3d>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!exact(a[i], b[i])) return false;
+  return true;
+}
 
 ::testing::AssertionResult sameDrawing(const Drawing& expected, const Drawing& actual) {
   if (expected.size() != actual.size())
@@ -80,11 +104,20 @@ typedef std::vector<OdGiRecord> Drawing;
   for (size_t i = 0; i < expected.size(); ++i) {
     const OdGiRecord& a = expected[i];
     const OdGiRecord& b = actual[i];
-    bool same = a.kind == b.kind && a.traits == b.traits && a.points == b.points &&
-                a.startWidths == b.startWidths && a.endWidths == b.endWidths &&
-                a.bulges == b.bulges && a.radius == b.radius && a.center == b.center &&
-                a.sweepAngle == b.sweepAngle && a.height == b.height && a.position == b.position &&
-                a.text == b.text;
+    bool same =
+        a.kind == b.kind && a.traits == b.traits && a.fromViewportDraw == b.fromViewportDraw &&
+        exact(a.points, b.points) && a.points2d.size() == b.points2d.size() &&
+        a.startWidths == b.startWidths && a.endWidths == b.endWidths && a.bulges == b.bulges &&
+        a.radius == b.radius && exact(a.center, b.center) && exact(a.normal, b.normal) &&
+        exact(a.startVector, b.startVector) && a.sweepAngle == b.sweepAngle &&
+        a.arcType == b.arcType && a.loopSizes == b.loopSizes && a.hasNormal == b.hasNormal &&
+        a.baseSubEntMarker == b.baseSubEntMarker && a.closed == b.closed &&
+        a.constantWidth == b.constantWidth && a.elevation == b.elevation &&
+        a.thickness == b.thickness && a.fromIndex == b.fromIndex && a.numSegs == b.numSegs &&
+        a.height == b.height && exact(a.position, b.position) && exact(a.direction, b.direction) &&
+        a.widthFactor == b.widthFactor && a.oblique == b.oblique && a.text == b.text;
+    for (size_t k = 0; same && k < a.points2d.size(); ++k)
+      same = a.points2d[k].x == b.points2d[k].x && a.points2d[k].y == b.points2d[k].y;
     if (!same)
       return ::testing::AssertionFailure()
              << "primitive " << i << ": " << b.describe() << "\nexpected " << a.describe();
@@ -437,6 +470,107 @@ TEST_P(NoteKeptDrawingTest, DrawsAgainWithoutBuildingAnything) {
     EXPECT_FALSE(allocated) << "the second draw built something";
     EXPECT_TRUE(sameDrawing(first.records(), again.records()));
   }
+}
+
+// ---- every class's own setters ------------------------------------------------------------
+
+// A setter of one class, applied to the sample of that class in the drawing.
+struct SetterCase {
+  const char* name;
+  const char* className;
+  std::function<void(OdDbEntity*)> set;
+};
+
+template <class Note>
+std::function<void(OdDbEntity*)> on(const std::function<void(Note*)>& fn) {
+  return [fn](OdDbEntity* pEnt) {
+    OdSmartPtr<Note> pNote = Note::cast(pEnt);
+    ASSERT_FALSE(pNote.isNull());
+    fn(pNote.get());
+  };
+}
+
+const SetterCase kSetterCases[] = {
+    {"LineStartPoint", "VQNoteLine", on<VQNoteLine>([](VQNoteLine* p) {
+       p->SetStartPoint(p->GetStartPoint() + OdGeVector3d(3, 1, 0));
+     })},
+    {"LineEndPoint", "VQNoteLine", on<VQNoteLine>([](VQNoteLine* p) {
+       p->SetEndPoint(p->GetEndPoint() - OdGeVector3d(2, 5, 0));
+     })},
+    {"ArrowSize", "VQNoteArrow",
+     on<VQNoteArrow>([](VQNoteArrow* p) { p->SetArrowSize(p->GetArrowSize() + 9.0); })},
+    {"ArrowEndPoint", "VQNoteArrow", on<VQNoteArrow>([](VQNoteArrow* p) {
+       p->SetEndPoint(p->GetEndPoint() + OdGeVector3d(0, 8, 0));
+     })},
+    {"RectPoint", "VQNoteRect", on<VQNoteRect>([](VQNoteRect* p) {
+       OdGePoint3d a, b;
+       p->GetPoint(a, b);
+       p->SetPoint(a, b + OdGeVector3d(6, -4, 0));
+     })},
+    {"RectRotation", "VQNoteRect",
+     on<VQNoteRect>([](VQNoteRect* p) { p->SetRotation(p->GetRotation() + 0.3); })},
+    {"EllipsePoint", "VQNoteEllipse", on<VQNoteEllipse>([](VQNoteEllipse* p) {
+       OdGePoint3d a, b;
+       p->GetPoint(a, b);
+       p->SetPoint(a - OdGeVector3d(5, 0, 0), b);
+     })},
+    {"FreehandPointList", "VQNoteHandDrawLine", on<VQNoteHandDrawLine>([](VQNoteHandDrawLine* p) {
+       OdGePoint3dArray points = p->GetPointList();
+       points.append(points.last() + OdGeVector3d(9, 9, 0));
+       p->SetPointList(points);
+     })},
+    {"FreehandClosed", "VQNoteHandDrawLine",
+     on<VQNoteHandDrawLine>([](VQNoteHandDrawLine* p) { p->SetClosed(!p->IsClosed()); })},
+    {"CloudPointList", "VQNoteCloudLine", on<VQNoteCloudLine>([](VQNoteCloudLine* p) {
+       OdGePoint3dArray points = p->GetPointList();
+       points.removeAt(points.size() - 1);
+       p->SetPointList(points);
+     })},
+    {"TextText", "VQNoteText",
+     on<VQNoteText>([](VQNoteText* p) { p->SetText(p->GetText() + OdString(L"\r\nmore")); })},
+    {"TextPosition", "VQNoteText", on<VQNoteText>([](VQNoteText* p) {
+       p->SetTextPosition(p->GetTextPosition() + OdGeVector3d(-7, 2, 0));
+     })},
+    {"TextRotation", "VQNoteText",
+     on<VQNoteText>([](VQNoteText* p) { p->SetRotation(p->GetRotation() + 0.5); })},
+    {"LeaderPoint", "VQNoteLeader", on<VQNoteLeader>([](VQNoteLeader* p) {
+       p->SetLeaderPoint(p->GetLeaderPoint() + OdGeVector3d(4, 12, 0));
+     })},
+    {"LeaderText", "VQNoteLeader",
+     on<VQNoteLeader>([](VQNoteLeader* p) { p->SetText(OdString(L"Other")); })},
+    {"PicturePosition", "VQNotePictrue", on<VQNotePictrue>([](VQNotePictrue* p) {
+       p->SetPosition(p->GetPosition() + OdGeVector3d(10, -10, 0));
+     })},
+    {"VoiceSeconds", "VQNoteVoice", on<VQNoteVoice>([](VQNoteVoice* p) {
+       p->SetSeconds(static_cast<unsigned short>(p->GetSeconds() + 7));
+     })},
+    {"VoicePosition", "VQNoteVoice", on<VQNoteVoice>([](VQNoteVoice* p) {
+       p->SetPosition(p->GetPosition() + OdGeVector3d(-3, 6, 0));
+     })},
+};
+
+class NoteSetterTest : public NoteFixture, public ::testing::WithParamInterface<SetterCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Setters, NoteSetterTest, ::testing::ValuesIn(kSetterCases),
+                         [](const ::testing::TestParamInfo<SetterCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Each setter changes the drawing, and the next draw shows the change as a note that kept
+// nothing draws it.
+TEST_P(NoteSetterTest, TheNextDrawShowsTheChange) {
+  const NoteSample* row = noteSampleFor(GetParam().className);
+  ASSERT_NE(row, nullptr);
+  OdDbEntityPtr pNote = row->make();
+  ASSERT_FALSE(pNote.isNull());
+  const OdDbObjectId id = add(pNote.get());
+  pNote.release();
+  const Drawing before = drawing(id);
+  edit(id, GetParam().set);
+  if (HasFatalFailure()) return;
+  const Drawing changed = drawing(id);
+  EXPECT_FALSE(sameDrawing(before, changed)) << "the setter changed nothing drawn";
+  EXPECT_TRUE(sameDrawing(drawingAfresh(id), changed));
 }
 
 }  // namespace
