@@ -379,10 +379,23 @@ class RecordingGeometry : public OdGiWorldGeometry {
   }
 
  private:
+  // The points of a primitive: a flag, then x and y of each when every z is 0 (fills and
+  // icons lie in the XY plane), else x, y and z of each.
   void points(OdInt32 n, const OdGePoint3d* p) {
-    if (n <= 0 || !p) return;
-    m_rec.slots.reserve(m_rec.slots.size() + 3 * static_cast<size_t>(n));
-    for (OdInt32 i = 0; i < n; ++i) m_rec.add(p[i]);
+    if (n <= 0) return;
+    if (!p) {
+      m_rec.reliable = false;  // nothing to keep of points that are not there
+      return;
+    }
+    bool flat = true;
+    for (OdInt32 i = 0; i < n && flat; ++i) flat = sameBits(p[i].z, 0.0);
+    m_rec.slots.reserve(m_rec.slots.size() + 1 + (flat ? 2 : 3) * static_cast<size_t>(n));
+    m_rec.addBits(flat ? 1 : 0);
+    for (OdInt32 i = 0; i < n; ++i) {
+      m_rec.add(p[i].x);
+      m_rec.add(p[i].y);
+      if (!flat) m_rec.add(p[i].z);
+    }
   }
   Recording& m_rec;
 };
@@ -490,6 +503,27 @@ const OdGePoint3d* points3(const Slot* p) {
   return reinterpret_cast<const OdGePoint3d*>(p);
 }
 
+// Points kept flat are widened into this buffer for the primitive that hands them over.
+thread_local std::vector<OdGePoint3d> t_widened;
+
+// The n points of a primitive at s (see RecordingGeometry::points), in place or widened; s
+// moves past them.
+const OdGePoint3d* keptPoints(const Slot*& s, OdInt64 n) {
+  if (n <= 0) return nullptr;
+  const bool flat = (s++)->u != 0;
+  const size_t count = static_cast<size_t>(n);
+  if (!flat) {
+    const OdGePoint3d* p = points3(s);
+    s += 3 * count;
+    return p;
+  }
+  std::vector<OdGePoint3d>& wide = t_widened;
+  if (wide.size() < count) wide.resize(count);
+  for (size_t i = 0; i < count; ++i) wide[i] = OdGePoint3d(s[2 * i].d, s[2 * i + 1].d, 0.0);
+  s += 2 * count;
+  return wide.data();
+}
+
 // Whether the context's traits give every value the drawing read.
 bool conditionsHold(const Slot* c, size_t count, const OdGiSubEntityTraits& traits) {
   for (size_t i = 0; i + 1 < count; i += 2)
@@ -556,15 +590,17 @@ void replay(const Slot* s, size_t count, const OdString* texts, OdGiWorldDraw* p
         const OdInt32 n = static_cast<OdInt32>(static_cast<OdInt64>(s[0].u));
         const OdGeVector3d normal = vector3(s + 2);
         const OdGsMarker marker = static_cast<OdGsMarker>(static_cast<OdInt64>(s[5].u));
-        const Slot* pts = s + 6;
-        g.polyline(n, points3(pts), s[1].u ? &normal : nullptr, marker);
-        s = pts + (n > 0 ? 3 * n : 0);
+        const bool hasNormal = s[1].u != 0;
+        s += 6;
+        const OdGePoint3d* pts = keptPoints(s, n);
+        g.polyline(n, pts, hasNormal ? &normal : nullptr, marker);
         break;
       }
       case kPolygon: {
         const OdInt32 n = static_cast<OdInt32>(static_cast<OdInt64>(s[0].u));
-        g.polygon(n, points3(s + 1));
-        s += 1 + (n > 0 ? 3 * n : 0);
+        s += 1;
+        const OdGePoint3d* pts = keptPoints(s, n);
+        g.polygon(n, pts);
         break;
       }
       case kPolyPolygon: {
@@ -579,9 +615,10 @@ void replay(const Slot* s, size_t count, const OdString* texts, OdGiWorldDraw* p
         for (OdInt32 i = 0; i < loops; ++i)
           sizes[i] = static_cast<OdInt32>(static_cast<OdInt64>(s[1 + i].u));
         const size_t at = 1 + (loops > 0 ? static_cast<size_t>(loops) : 0);
-        const OdUInt64 total = s[at].u;
-        g.polyPolygon(loops, sizes, points3(s + at + 1));
-        s += at + 1 + 3 * total;
+        const OdInt64 total = static_cast<OdInt64>(s[at].u);
+        s += at + 1;
+        const OdGePoint3d* pts = keptPoints(s, total);
+        g.polyPolygon(loops, sizes, pts);
         break;
       }
       case kPline: {
