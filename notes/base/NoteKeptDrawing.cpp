@@ -662,7 +662,6 @@ struct NoteKeptDrawing::Record {
   OdUInt32 conditionCount;
   OdUInt32 slotCount;
   OdUInt32 textCount;
-  size_t bytes;
 
   Slot* ucs() { return reinterpret_cast<Slot*>(this + 1); }
   Slot* conditions() { return ucs() + (hasUcs ? 16 : 0); }
@@ -682,6 +681,7 @@ struct NoteKeptDrawing::Record {
 static_assert(alignof(OdString) <= alignof(Slot), "texts follow the slots");
 
 void NoteKeptDrawing::clear() const {
+  static_assert(sizeof(Record) % sizeof(Slot) == 0, "slots follow the header");
   Record* p = m_pRecord;
   if (!p) return;
   m_pRecord = nullptr;
@@ -689,11 +689,6 @@ void NoteKeptDrawing::clear() const {
   for (OdUInt32 i = 0; i < p->textCount; ++i) texts[i].~OdString();
   p->~Record();
   ::odrxFree(p);
-}
-
-size_t NoteKeptDrawing::keptBytes() const {
-  static_assert(sizeof(Record) % sizeof(Slot) == 0, "slots follow the header");
-  return m_pRecord ? m_pRecord->bytes : 0;
 }
 
 bool NoteKeptDrawing::draw(OdGiWorldDraw* pWd, const NoteDrawKey& key, const double& width,
@@ -757,7 +752,6 @@ bool NoteKeptDrawing::draw(OdGiWorldDraw* pWd, const NoteDrawKey& key, const dou
   p->conditionCount = static_cast<OdUInt32>(rec.conditions.size());
   p->slotCount = static_cast<OdUInt32>(rec.slots.size());
   p->textCount = 0;
-  p->bytes = bytes;
   if (key.hasUcs) std::memcpy(p->ucs(), key.ucs, sizeof key.ucs);
   if (!rec.conditions.empty())
     std::memcpy(p->conditions(), rec.conditions.data(), rec.conditions.size() * sizeof(Slot));

@@ -9,8 +9,6 @@
 // the kept primitives over directly. Anything else draws and keeps anew.
 #pragma once
 
-#include <cstddef>
-
 #include "OdaCommon.h"
 #include "VQNoteExport.h"
 
@@ -50,8 +48,6 @@ class NoteKeptDrawing {
 
   // Gives back what is kept.
   VQNOTE_EXPORT void clear() const;
-  // Bytes of the kept block (0 when nothing is kept).
-  VQNOTE_EXPORT size_t keptBytes() const;
 
  private:
   struct Record;
