@@ -17,9 +17,8 @@
 // run the program prints each note measurement as a ratio to its baselines; times are only
 // printed, never judged.
 #include <benchmark/benchmark.h>
-
-#include "bench_support.h"
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -41,13 +40,13 @@
 #include "RxObjectImpl.h"
 #include "VQNoteBase.h"
 #include "VqHost.h"
+#include "bench_support.h"
 #include "note_samples.h"
 
 namespace {
 
 constexpr double kUnitsPerPixel = 2.0;
 const int kSizes[] = {100, 10000};
-
 
 // ---- start-up ---------------------------------------------------------------------------
 
@@ -1153,11 +1152,56 @@ void readBench(benchmark::State& state, const NoteSample* row, FileSide side) {
     state.SkipWithError("the records did not read");
 }
 
+// ---- drawing: what a drawn note keeps ------------------------------------------------------
+
+// Bytes of the process heap in use (the platform heap is malloc underneath).
+size_t heapInUse() {
+  return mallinfo2().uordblks;
+}
+
+struct KeptMemory {
+  double notePerNote = 0;  // a note in the drawing, before it is drawn
+  double firstDraw = 0;    // what its first draw adds (what it keeps for the next ones)
+  double secondDraw = 0;   // what drawing it again adds
+  std::string error;
+};
+
+// N copies of a row in the current space, each drawn into a context of its own that is gone
+// before the heap is measured, so that only what the notes keep is counted.
+KeptMemory keptMemory(const NoteSample& row, int n) {
+  KeptMemory m;
+  const size_t start = heapInUse();
+  std::vector<OdDbEntityPtr> notes;
+  {
+    std::vector<OdDbEntityPtr> copies;
+    m.error = makeCopies(row, n, copies);
+    if (!m.error.empty()) return m;
+    for (const OdDbEntityPtr& p : copies) notes.push_back(addAndOpen(p.get()));
+  }
+  const size_t made = heapInUse();
+  auto drawAll = [&] {
+    for (const OdDbEntityPtr& p : notes) {
+      OdGiRecorder rec;
+      rec.draw(p.get());
+    }
+  };
+  drawAll();
+  const size_t drawn = heapInUse();
+  drawAll();
+  const size_t again = heapInUse();
+  m.notePerNote = (static_cast<double>(made) - static_cast<double>(start)) / n;
+  m.firstDraw = (static_cast<double>(drawn) - static_cast<double>(made)) / n;
+  m.secondDraw = (static_cast<double>(again) - static_cast<double>(drawn)) / n;
+  return m;
+}
+
 // ---- registration and the ratios ------------------------------------------------------------
 
 // Five repetitions each. The ratios use the fastest repetition: other work on the machine
 // only ever adds time, so the minimum is the steadiest estimate of what the code costs.
-double fastest(const std::vector<double>& v) { return benchFastest(v); }
+double fastest(const std::vector<double>& v) {
+  return benchFastest(v);
+}
 
 void configure(benchmark::internal::Benchmark* b) {
   for (int n : kSizes) b->Arg(n);
@@ -1283,6 +1327,20 @@ int main(int argc, char** argv) {
       if (err != reporter.errors.end())
         std::printf("      not measured: %s\n", err->second.c_str());
     }
+  }
+  // Memory is measured outside the timings, on notes of its own.
+  std::printf(
+      "\nHeap per note, N = 1000 in the current space (the note as the drawing holds it, what its\n"
+      "first draw keeps for the next ones, what a second draw adds):\n");
+  for (const NoteSample& row : noteSamples()) {
+    if (!draws(row)) continue;
+    const KeptMemory m = keptMemory(row, 1000);
+    if (!m.error.empty()) {
+      std::printf("  %-20s not measured: %s\n", row.className, m.error.c_str());
+      continue;
+    }
+    std::printf("  %-20s note %7.0f B   first draw keeps %7.0f B   second draw %5.0f B\n",
+                row.className, m.notePerNote, m.firstDraw, m.secondDraw);
   }
   return reporter.errors.empty() ? 0 : 1;
 }

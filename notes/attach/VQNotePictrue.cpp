@@ -179,6 +179,11 @@ VQNotePictrue::IconTraits::~IconTraits() {
 bool VQNotePictrue::subWorldDraw(OdGiWorldDraw* pWd) const {
   assertReadEnabled();
   if (!pWd) return false;
+  // The icon lies along the UCS's axes.
+  return DrawKept(pWd, kDrawDependsOnUcs, [this](OdGiWorldDraw* pDraw) { return DrawIcon(pDraw); });
+}
+
+bool VQNotePictrue::DrawIcon(OdGiWorldDraw* pWd) const {
   // The icon keeps its screen size and lies in the current UCS's orientation.
   const double w = PixelToWcs(kIconWidthPixels);
   const double h = PixelToWcs(kIconHeightPixels);

@@ -66,6 +66,9 @@ class VQNOTE_EXPORT VQNotePictrue : public VQNoteBase {
     OdUInt32 m_flags;
   };
 
+  // The picture icon and its fill, built and drawn afresh.
+  bool DrawIcon(OdGiWorldDraw* pWd) const;
+
   // Whether both lists fit their 8-bit counts; a note that does not is refused at writing.
   bool ListsFitTheRecord() const;
 

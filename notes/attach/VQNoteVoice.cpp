@@ -46,6 +46,10 @@ OdString VQNoteVoice::GetVoiceFile() const {
 bool VQNoteVoice::subWorldDraw(OdGiWorldDraw* pWd) const {
   assertReadEnabled();
   if (!pWd) return false;
+  return DrawKept(pWd, 0, [this](OdGiWorldDraw* pDraw) { return DrawLoudspeaker(pDraw); });
+}
+
+bool VQNoteVoice::DrawLoudspeaker(OdGiWorldDraw* pWd) const {
   // Laid out along the world axes, not the UCS's: the icon never turns.
   const OdGeVector3d& X = OdGeVector3d::kXAxis;
   const OdGeVector3d& Y = OdGeVector3d::kYAxis;

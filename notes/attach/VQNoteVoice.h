@@ -23,6 +23,10 @@ class VQNOTE_EXPORT VQNoteVoice : public VQNotePictrue {
 
  protected:
   unsigned short seconds;
+
+ private:
+  // The loudspeaker, its waves and the length, built and drawn afresh.
+  bool DrawLoudspeaker(OdGiWorldDraw* pWd) const;
 };
 
 typedef OdSmartPtr<VQNoteVoice> VQNoteVoicePtr;

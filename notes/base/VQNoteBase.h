@@ -10,6 +10,7 @@
 #include "DbEntity.h"
 #include "DbObjectId.h"
 #include "Ge/GePoint3d.h"
+#include "NoteKeptDrawing.h"
 #include "NoteRxFamily.h"
 #include "OdArray.h"
 #include "OdString.h"
@@ -104,6 +105,22 @@ class VQNOTE_EXPORT VQNoteBase : public OdDbEntity {
   // space, a drawing that is not current) keeps the sizes it last had.
   bool FollowsCurrentView() const;
 
+  // What a note's drawing depends on besides its fields, the view and its space.
+  enum { kDrawDependsOnUcs = 1 };
+  // The body of every subWorldDraw: draw(pWd) runs into a recording that the note keeps and
+  // hands to the context; later draws hand the kept primitives over for as long as nothing
+  // the drawing depends on has changed (the note itself, the view, whether the note follows
+  // it, the kept outline width, the UCS when dependsOn says so, the traits it read). A host
+  // without a view serial gets every drawing made afresh.
+  template <class Draw>
+  bool DrawKept(OdGiWorldDraw* pWd, unsigned dependsOn, const Draw& draw) const {
+    return DrawKept(
+        pWd, dependsOn,
+        [](const void* p, OdGiWorldDraw* w) { return (*static_cast<const Draw*>(p))(w); }, &draw);
+  }
+  bool DrawKept(OdGiWorldDraw* pWd, unsigned dependsOn, NoteKeptDrawing::DrawFn draw,
+                const void* pDrawer) const;
+
   // String fields of DWG blocks. A null filer writes nothing; reading starts from the empty
   // text and frees the buffer the filer hands back.
   void DwgOutString(OdDbDwgFiler* pFiler, const OdString& text) const;
@@ -136,6 +153,9 @@ class VQNOTE_EXPORT VQNoteBase : public OdDbEntity {
  private:
   friend class NoteBlockWriter;
   friend class NoteBlockReader;
+
+  // What the note drew last, and under what; not filed, and not copied.
+  NoteKeptDrawing m_keptDrawing;
 };
 
 typedef OdSmartPtr<VQNoteBase> VQNoteBasePtr;

@@ -124,6 +124,11 @@ OdDbEntity* VQNoteRect::CreateEntity() const {
 // --- drawing and extents -----------------------------------------------------------------
 
 bool VQNoteRect::subWorldDraw(OdGiWorldDraw* pWd) const {
+  assertReadEnabled();
+  return DrawKept(pWd, 0, [this](OdGiWorldDraw* pDraw) { return DrawOutline(pDraw); });
+}
+
+bool VQNoteRect::DrawOutline(OdGiWorldDraw* pWd) const {
   // The virtual outline: the ellipse note's own for an ellipse. The caller's reference.
   OdDbEntityPtr pOutline(CreateEntity(), kOdRxObjAttach);
   assertReadEnabled();

@@ -61,6 +61,9 @@ class VQNOTE_EXPORT VQNoteRect : public VQNoteBase {
   // a closed four-vertex polyline in the XY plane.
   virtual OdDbEntity* CreateEntity() const;
 
+  // The optional fill and the outline, built and drawn afresh.
+  bool DrawOutline(OdGiWorldDraw* pWd) const;
+
   // u: the world X axis turned by rotation about the Z axis.
   OdGeVector3d FrameXAxis() const;
 

@@ -45,6 +45,10 @@ double VQNoteArrow::GetArrowSize() const {
 
 bool VQNoteArrow::subWorldDraw(OdGiWorldDraw* pWd) const {
   assertReadEnabled();
+  return DrawKept(pWd, 0, [this](OdGiWorldDraw* pDraw) { return DrawArrow(pDraw); });
+}
+
+bool VQNoteArrow::DrawArrow(OdGiWorldDraw* pWd) const {
   const OdGeVector3d dir = (endPoint - startPoint).normal(OdGeContext::gTol);
   if (FollowsCurrentView()) arrowHeadSize = PixelToWcs(arrowSize);
   const double s = arrowHeadSize;

@@ -23,6 +23,10 @@ class VQNOTE_EXPORT VQNoteArrow : public VQNoteLine {
 
   double arrowSize;              // screen pixels
   mutable double arrowHeadSize;  // drawing length of arrowSize pixels as last computed
+
+ private:
+  // Shaft and head, built and drawn afresh.
+  bool DrawArrow(OdGiWorldDraw* pWd) const;
 };
 
 typedef OdSmartPtr<VQNoteArrow> VQNoteArrowPtr;

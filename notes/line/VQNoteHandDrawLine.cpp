@@ -103,9 +103,11 @@ const OdDbPolyline* VQNoteHandDrawLine::StrokePolyline() const {
 
 bool VQNoteHandDrawLine::subWorldDraw(OdGiWorldDraw* pWd) const {
   assertReadEnabled();
-  // The polyline draws with the traits the platform set up for the note.
-  if (const OdDbPolyline* pLine = StrokePolyline()) pLine->worldDraw(pWd);
-  return false;
+  return DrawKept(pWd, 0, [this](OdGiWorldDraw* pDraw) {
+    // The polyline draws with the traits the platform set up for the note.
+    if (const OdDbPolyline* pLine = StrokePolyline()) pLine->worldDraw(pDraw);
+    return false;
+  });
 }
 
 OdResult VQNoteHandDrawLine::subGetGeomExtents(OdDbExtents& extents) const {

@@ -50,16 +50,18 @@ OdGePoint3d VQNoteLine::GetEndPoint() const {
 
 bool VQNoteLine::subWorldDraw(OdGiWorldDraw* pWd) const {
   assertReadEnabled();
-  // The entity's own colour index, so that 256 keeps its by-layer meaning. Left set.
-  pWd->subEntityTraits().setColor(colorIndex());
+  return DrawKept(pWd, 0, [this](OdGiWorldDraw* pDraw) {
+    // The entity's own colour index, so that 256 keeps its by-layer meaning. Left set.
+    pDraw->subEntityTraits().setColor(colorIndex());
 
-  // Only x and y go into the polyline: it lies in the platform's default plane.
-  OdDbPolylinePtr pLine = OdDbPolyline::createObject();
-  pLine->setConstantWidth(GetPolylineWidth());
-  pLine->addVertexAt(0, OdGePoint2d(startPoint.x, startPoint.y), 0.0, -1.0, -1.0, 0);
-  pLine->addVertexAt(1, OdGePoint2d(endPoint.x, endPoint.y), 0.0, -1.0, -1.0, 0);
-  pLine->worldDraw(pWd);
-  return true;
+    // Only x and y go into the polyline: it lies in the platform's default plane.
+    OdDbPolylinePtr pLine = OdDbPolyline::createObject();
+    pLine->setConstantWidth(GetPolylineWidth());
+    pLine->addVertexAt(0, OdGePoint2d(startPoint.x, startPoint.y), 0.0, -1.0, -1.0, 0);
+    pLine->addVertexAt(1, OdGePoint2d(endPoint.x, endPoint.y), 0.0, -1.0, -1.0, 0);
+    pLine->worldDraw(pDraw);
+    return true;
+  });
 }
 
 OdResult VQNoteLine::subGetGeomExtents(OdDbExtents& extents) const {

@@ -100,6 +100,13 @@ void VQNoteLeader::CaculateBoundingPt() const {
 // --- drawing, transformation -------------------------------------------------------------
 
 bool VQNoteLeader::subWorldDraw(OdGiWorldDraw* pWd) const {
+  assertReadEnabled();
+  // The side of the text and the lines' Z axis come from the UCS.
+  return DrawKept(pWd, kDrawDependsOnUcs,
+                  [this](OdGiWorldDraw* pDraw) { return DrawLeader(pDraw); });
+}
+
+bool VQNoteLeader::DrawLeader(OdGiWorldDraw* pWd) const {
   // The side is decided here once; the frame has just been laid out for it.
   CaculateBoundingPt();
   const bool right = boundingInRight;

@@ -67,6 +67,10 @@ class VQNOTE_EXPORT VQNoteLeader : public VQNoteText {
   OdGePoint3d leaderPoint;
   // The side the cached frame was laid out for.
   mutable bool boundingInRight;
+
+ private:
+  // Leader line, fill, frame and texts, laid out and drawn afresh.
+  bool DrawLeader(OdGiWorldDraw* pWd) const;
 };
 
 typedef OdSmartPtr<VQNoteLeader> VQNoteLeaderPtr;

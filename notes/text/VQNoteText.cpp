@@ -219,6 +219,12 @@ OdDbPolyline* VQNoteText::CreateBoundingRect() const {
 
 bool VQNoteText::subWorldDraw(OdGiWorldDraw* pWd) const {
   assertReadEnabled();
+  // The lines stand on the UCS's Z axis (CreateOrignText).
+  return DrawKept(pWd, kDrawDependsOnUcs,
+                  [this](OdGiWorldDraw* pDraw) { return DrawTextNote(pDraw); });
+}
+
+bool VQNoteText::DrawTextNote(OdGiWorldDraw* pWd) const {
   if (IsDrawBackgroud()) {
     const OdDbPolylinePtr pFrame(CreateBoundingRect(), kOdRxObjAttach);
     DrawHatch(pWd, pFrame.get());  // a text without a frame fills nothing

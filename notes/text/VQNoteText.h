@@ -86,6 +86,9 @@ class VQNOTE_EXPORT VQNoteText : public VQNoteBase {
   // (bottom-left and top-right within 0.0001). No width is set. The caller owns it (release()).
   OdDbPolyline* CreateBoundingRect() const;
 
+  // Fill and texts, laid out and drawn afresh.
+  bool DrawTextNote(OdGiWorldDraw* pWd) const;
+
   // Destroys the texts that CreateOrignText or CreateText handed out and empties the array.
   static void ReleaseTexts(OdArray<OdDbText*>& texts);
   // The lines of a text: split at every carriage return + line feed; a separator at the very

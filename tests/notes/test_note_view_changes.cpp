@@ -1,14 +1,31 @@
 // Every note class draws after a change of the view as a note drawn afresh in that view: the
 // pixel lengths the module keeps between draws never outlive the view they were computed
-// for, whichever part of the view changed and however it was set. The notes are the rows of
-// the sample table.
+// for, whichever part of the view changed and however it was set. The same holds for what a
+// note keeps of its last drawing: after any change of the note or of what its drawing depends
+// on (its space, its block, the UCS, the traits it is drawn with) it draws as a note that kept
+// nothing, and while nothing changes it hands its kept drawing over without building anything.
+// The notes are the rows of the sample table.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "DbDatabase.h"
+#include "Ge/GeMatrix3d.h"
 #include "Gi/GiRecorder.h"
+#include "OdHeap.h"
+#include "VQNoteArrow.h"
+#include "VQNoteBase.h"
+#include "VQNoteCloudLine.h"
+#include "VQNoteEllipse.h"
+#include "VQNoteHandDrawLine.h"
+#include "VQNoteLeader.h"
+#include "VQNoteLine.h"
+#include "VQNotePictrue.h"
+#include "VQNoteRect.h"
+#include "VQNoteText.h"
+#include "VQNoteVoice.h"
 #include "note_fixture.h"
 #include "note_samples.h"
 
@@ -63,8 +80,22 @@ const std::vector<ViewChange>& viewChanges() {
   return changes;
 }
 
-// Every value of every primitive, exactly.
+// Every value of every primitive, exactly: every field the recorder keeps.
 typedef std::vector<OdGiRecord> Drawing;
+
+// Exact comparisons (the platform's == on points and vectors has a tolerance).
+bool exact(const OdGePoint3d& a, const OdGePoint3d& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+bool exact(const OdGeVector3d& a, const OdGeVector3d& b) {
+  return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+bool exact(const std::vector<OdGePoint3d>& a, const std::vector<OdGePoint3d>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!exact(a[i], b[i])) return false;
+  return true;
+}
 
 ::testing::AssertionResult sameDrawing(const Drawing& expected, const Drawing& actual) {
   if (expected.size() != actual.size())
@@ -73,11 +104,20 @@ typedef std::vector<OdGiRecord> Drawing;
   for (size_t i = 0; i < expected.size(); ++i) {
     const OdGiRecord& a = expected[i];
     const OdGiRecord& b = actual[i];
-    bool same = a.kind == b.kind && a.traits == b.traits && a.points == b.points &&
-                a.startWidths == b.startWidths && a.endWidths == b.endWidths &&
-                a.bulges == b.bulges && a.radius == b.radius && a.center == b.center &&
-                a.sweepAngle == b.sweepAngle && a.height == b.height && a.position == b.position &&
-                a.text == b.text;
+    bool same =
+        a.kind == b.kind && a.traits == b.traits && a.fromViewportDraw == b.fromViewportDraw &&
+        exact(a.points, b.points) && a.points2d.size() == b.points2d.size() &&
+        a.startWidths == b.startWidths && a.endWidths == b.endWidths && a.bulges == b.bulges &&
+        a.radius == b.radius && exact(a.center, b.center) && exact(a.normal, b.normal) &&
+        exact(a.startVector, b.startVector) && a.sweepAngle == b.sweepAngle &&
+        a.arcType == b.arcType && a.loopSizes == b.loopSizes && a.hasNormal == b.hasNormal &&
+        a.baseSubEntMarker == b.baseSubEntMarker && a.closed == b.closed &&
+        a.constantWidth == b.constantWidth && a.elevation == b.elevation &&
+        a.thickness == b.thickness && a.fromIndex == b.fromIndex && a.numSegs == b.numSegs &&
+        a.height == b.height && exact(a.position, b.position) && exact(a.direction, b.direction) &&
+        a.widthFactor == b.widthFactor && a.oblique == b.oblique && a.text == b.text;
+    for (size_t k = 0; same && k < a.points2d.size(); ++k)
+      same = a.points2d[k].x == b.points2d[k].x && a.points2d[k].y == b.points2d[k].y;
     if (!same)
       return ::testing::AssertionFailure()
              << "primitive " << i << ": " << b.describe() << "\nexpected " << a.describe();
@@ -135,6 +175,402 @@ TEST_P(NoteViewChangeTest, DrawsAfterEachViewChangeAsAFreshDrawInThatView) {
   ASSERT_TRUE(vqHostSetViewSize(800, 600));
   vqHostSetViewCentre(OdGePoint3d(0, 0, 0));
   EXPECT_TRUE(sameDrawing(before, drawing(id)));
+}
+
+// ---- changes besides the view ------------------------------------------------------------
+
+// A change of the note or of its surroundings, made on the database note (open for write where
+// the note itself changes) and taken back by `undo`.
+struct NoteChange {
+  const char* name;
+  std::function<void(const OdDbObjectId& note, OdDbDatabase* db)> apply;
+  std::function<void(const OdDbObjectId& note, OdDbDatabase* db)> undo;
+  // Whether every class draws otherwise after it (so a stale drawing would show for each).
+  bool changesEveryDrawing;
+};
+
+// Runs fn on the note open for write (which the platform counts as a change).
+void edit(const OdDbObjectId& id, const std::function<void(OdDbEntity*)>& fn) {
+  OdDbEntityPtr pEnt = OdDbEntity::cast(id.openObject(OdDb::kForWrite).get());
+  ASSERT_FALSE(pEnt.isNull());
+  fn(pEnt.get());
+}
+void editNote(const OdDbObjectId& id, const std::function<void(VQNoteBase*)>& fn) {
+  edit(id, [&](OdDbEntity* pEnt) {
+    VQNoteBasePtr pNote = VQNoteBase::cast(pEnt);
+    ASSERT_FALSE(pNote.isNull());
+    fn(pNote.get());
+  });
+}
+
+// The last grip (for every class one that moves the note), as the host moves it: by its app
+// data where the note offers grip records, else by its index.
+void moveLastGrip(OdDbEntity* pEnt, const OdGeVector3d& offset) {
+  const OdDbGripDataPtrArray records = gripRecords(pEnt);
+  if (!records.isEmpty()) {
+    OdDbVoidPtrArray grips;
+    grips.append(records.last()->appData());
+    ASSERT_EQ(pEnt->moveGripPointsAt(grips, offset, 0), eOk);
+  } else {
+    const std::vector<OdGePoint3d> points = gripPositions(pEnt);
+    ASSERT_FALSE(points.empty());
+    OdIntArray indices;
+    indices.append(static_cast<int>(points.size() - 1));
+    ASSERT_EQ(pEnt->moveGripPointsAt(indices, offset), eOk);
+  }
+}
+
+void setZoom(double unitsPerPixel) {
+  ASSERT_TRUE(vqHostSetZoom(unitsPerPixel));
+}
+
+const std::vector<NoteChange>& noteChanges() {
+  static const OdString kNoteLayer(VQNOTE_LAYER_NAME);
+  static const std::vector<NoteChange> changes = {
+      {"moved",
+       [](const OdDbObjectId& id, OdDbDatabase*) {
+         edit(id, [](OdDbEntity* p) { p->transformBy(OdGeMatrix3d::translation({7, -3, 0})); });
+       },
+       [](const OdDbObjectId& id, OdDbDatabase*) {
+         edit(id, [](OdDbEntity* p) { p->transformBy(OdGeMatrix3d::translation({-7, 3, 0})); });
+       },
+       true},
+      {"last grip dragged",
+       [](const OdDbObjectId& id, OdDbDatabase*) {
+         edit(id, [](OdDbEntity* p) { moveLastGrip(p, OdGeVector3d(-4, 9, 0)); });
+       },
+       [](const OdDbObjectId& id, OdDbDatabase*) {
+         edit(id, [](OdDbEntity* p) { moveLastGrip(p, OdGeVector3d(4, -9, 0)); });
+       },
+       true},
+      {"colour",
+       [](const OdDbObjectId& id, OdDbDatabase*) {
+         edit(id, [](OdDbEntity* p) { p->setColorIndex(3); });
+       },
+       [](const OdDbObjectId& id, OdDbDatabase*) {
+         edit(id, [](OdDbEntity* p) { p->setColorIndex(256); });
+       },
+       false},
+      {"layer",
+       [](const OdDbObjectId& id, OdDbDatabase*) {
+         edit(id, [](OdDbEntity* p) { ASSERT_EQ(p->setLayer(OdString(L"0")), eOk); });
+       },
+       [](const OdDbObjectId& id, OdDbDatabase*) {
+         edit(id, [](OdDbEntity* p) { ASSERT_EQ(p->setLayer(kNoteLayer), eOk); });
+       },
+       false},
+      {"line weight",
+       [](const OdDbObjectId& id, OdDbDatabase*) {
+         editNote(id, [](VQNoteBase* p) { p->SetLineWeight(p->GetLineWeight() + 4.0); });
+       },
+       [](const OdDbObjectId& id, OdDbDatabase*) {
+         editNote(id, [](VQNoteBase* p) { p->SetLineWeight(p->GetLineWeight() - 4.0); });
+       },
+       false},
+      {"background and its colour",
+       [](const OdDbObjectId& id, OdDbDatabase*) {
+         editNote(id, [](VQNoteBase* p) {
+           p->SetDrawBackgroud(p->IsDrawBackgroud() ? 0 : 1);
+           p->SetHatchColorIndex(static_cast<unsigned short>(p->GetHatchColorIndex() + 2));
+         });
+       },
+       [](const OdDbObjectId& id, OdDbDatabase*) {
+         editNote(id, [](VQNoteBase* p) {
+           p->SetDrawBackgroud(p->IsDrawBackgroud() ? 0 : 1);
+           p->SetHatchColorIndex(static_cast<unsigned short>(p->GetHatchColorIndex() - 2));
+         });
+       },
+       false},
+      {"text size and colour",
+       [](const OdDbObjectId& id, OdDbDatabase*) {
+         editNote(id, [](VQNoteBase* p) {
+           p->SetTextSize(p->GetTextSize() * 2.0);
+           p->SetTextColorIndex(static_cast<unsigned short>(p->GetTextColorIndex() + 1));
+         });
+       },
+       [](const OdDbObjectId& id, OdDbDatabase*) {
+         editNote(id, [](VQNoteBase* p) {
+           p->SetTextSize(p->GetTextSize() / 2.0);
+           p->SetTextColorIndex(static_cast<unsigned short>(p->GetTextColorIndex() - 1));
+         });
+       },
+       false},
+      {"read from a moved note's record",
+       [](const OdDbObjectId& id, OdDbDatabase* db) {
+         std::vector<unsigned char> record;
+         edit(id, [&](OdDbEntity* p) {
+           OdDbEntityPtr pCopy = OdDbEntity::cast(p->clone().get());
+           ASSERT_FALSE(pCopy.isNull());
+           pCopy->transformBy(OdGeMatrix3d::translation({0, 11, 0}));
+           record = noteRecordOf(pCopy.get(), db);
+         });
+         edit(id, [&](OdDbEntity* p) { EXPECT_EQ(readNoteRecord(p, record, db), eOk); });
+       },
+       [](const OdDbObjectId& id, OdDbDatabase*) {
+         edit(id, [](OdDbEntity* p) { p->transformBy(OdGeMatrix3d::translation({0, -11, 0})); });
+       },
+       true},
+      // The note in the space that is not current keeps its pixel sizes through a zoom.
+      {"paper space current, then a zoom",
+       [](const OdDbObjectId&, OdDbDatabase* db) {
+         ASSERT_EQ(db->setCurrentSpace(db->getPaperSpaceId()), eOk);
+         setZoom(2.5);
+       },
+       [](const OdDbObjectId&, OdDbDatabase* db) {
+         ASSERT_EQ(db->setCurrentSpace(db->getModelSpaceId()), eOk);
+         setZoom(1.5);
+       },
+       false},
+      // Drawn while it keeps its sizes, then current again in the same view: it follows it.
+      {"drawn at a zoom while paper space is current, then model space current",
+       [](const OdDbObjectId& id, OdDbDatabase* db) {
+         ASSERT_EQ(db->setCurrentSpace(db->getPaperSpaceId()), eOk);
+         setZoom(2.5);
+         drawing(id);
+         ASSERT_EQ(db->setCurrentSpace(db->getModelSpaceId()), eOk);
+       },
+       [](const OdDbObjectId&, OdDbDatabase*) { setZoom(1.5); }, false},
+      // Drawn while it keeps its sizes; its extents taken while it follows the view recompute
+      // the outline width it keeps (for the notes whose extents use it); drawn kept again.
+      {"drawn at a zoom in paper space, extents in model space, paper space again",
+       [](const OdDbObjectId& id, OdDbDatabase* db) {
+         ASSERT_EQ(db->setCurrentSpace(db->getPaperSpaceId()), eOk);
+         setZoom(2.5);
+         drawing(id);
+         ASSERT_EQ(db->setCurrentSpace(db->getModelSpaceId()), eOk);
+         {
+           OdDbEntityPtr pEnt = OdDbEntity::cast(id.openObject().get());
+           ASSERT_FALSE(pEnt.isNull());
+           OdDbExtents ext;
+           pEnt->getGeomExtents(ext);
+         }
+         ASSERT_EQ(db->setCurrentSpace(db->getPaperSpaceId()), eOk);
+       },
+       [](const OdDbObjectId&, OdDbDatabase* db) {
+         ASSERT_EQ(db->setCurrentSpace(db->getModelSpaceId()), eOk);
+         setZoom(1.5);
+       },
+       false},
+      {"the note in a block definition, then a zoom",
+       [](const OdDbObjectId& id, OdDbDatabase* db) {
+         const OdDbObjectId block = db->addBlock(L"KEPT");
+         ASSERT_FALSE(block.isNull());
+         edit(id, [&](OdDbEntity* p) { p->setOwnerId(block); });
+         setZoom(0.5);
+       },
+       [](const OdDbObjectId& id, OdDbDatabase* db) {
+         edit(id, [&](OdDbEntity* p) { p->setOwnerId(db->getModelSpaceId()); });
+         setZoom(1.5);
+       },
+       false},
+      {"a turned UCS",
+       [](const OdDbObjectId&, OdDbDatabase* db) {
+         ASSERT_TRUE(vqHostSetUcs(db, OdGePoint3d(30, -20, 0), OdGeVector3d(0.6, 0.8, 0),
+                                  OdGeVector3d(-0.8, 0.6, 0)));
+       },
+       [](const OdDbObjectId&, OdDbDatabase* db) { vqHostSetWorldUcs(db); }, false},
+      {"a UCS seen from below",
+       [](const OdDbObjectId&, OdDbDatabase* db) {
+         ASSERT_TRUE(
+             vqHostSetUcs(db, OdGePoint3d(0, 0, 0), OdGeVector3d(-1, 0, 0), OdGeVector3d(0, 1, 0)));
+       },
+       [](const OdDbObjectId&, OdDbDatabase* db) { vqHostSetWorldUcs(db); }, false},
+  };
+  return changes;
+}
+
+// The note's drawing once it has been opened for write: nothing it kept can be used.
+Drawing drawingAfresh(const OdDbObjectId& id) {
+  { OdDbObjectPtr pWrite = id.openObject(OdDb::kForWrite); }
+  return drawing(id);
+}
+
+class NoteKeptDrawingTest : public NoteFixture, public ::testing::WithParamInterface<NoteSample> {};
+
+INSTANTIATE_TEST_SUITE_P(Classes, NoteKeptDrawingTest,
+                         ::testing::ValuesIn(noteSamplesWithGeometry()),
+                         [](const ::testing::TestParamInfo<NoteSample>& info) {
+                           return std::string(info.param.className);
+                         });
+
+TEST_P(NoteKeptDrawingTest, DrawsAfterEachChangeAsANoteThatKeptNothing) {
+  zoom(1.5);
+  OdDbEntityPtr pNote = GetParam().make();
+  ASSERT_FALSE(pNote.isNull());
+  const OdDbObjectId id = add(pNote.get());
+  pNote.release();
+  for (const NoteChange& change : noteChanges()) {
+    SCOPED_TRACE(change.name);
+    const Drawing before = drawing(id);
+    ASSERT_FALSE(before.empty());
+    change.apply(id, db.get());
+    if (HasFatalFailure()) return;
+    const Drawing changed = drawing(id);
+    EXPECT_TRUE(sameDrawing(drawingAfresh(id), changed));
+    if (change.changesEveryDrawing) {
+      EXPECT_FALSE(sameDrawing(before, changed)) << "the change shows in no drawing";
+    }
+    change.undo(id, db.get());
+    if (HasFatalFailure()) return;
+    const Drawing undone = drawing(id);
+    EXPECT_TRUE(sameDrawing(drawingAfresh(id), undone)) << "taken back";
+  }
+}
+
+// The traits a drawing reads from its context (colours and flags it puts back afterwards) are
+// part of what it keeps: a context that starts from other traits gets the drawing made for them.
+TEST_P(NoteKeptDrawingTest, DrawsIntoContextsWithOtherTraitsAsANoteThatKeptNothing) {
+  OdDbEntityPtr pNote = GetParam().make();
+  ASSERT_FALSE(pNote.isNull());
+  const OdDbObjectId id = add(pNote.get());
+  pNote.release();
+  auto drawWith = [&](const OdGiTraitsData& start, bool afresh) {
+    if (afresh) OdDbObjectPtr pWrite = id.openObject(OdDb::kForWrite);
+    OdDbEntityPtr pEnt = OdDbEntity::cast(id.openObject().get());
+    OdGiRecorder rec;
+    rec.traits().setData(start);
+    pEnt->worldDraw(rec.worldDraw());
+    // Whatever the drawing left set belongs to it as well.
+    OdGiRecord last;
+    last.traits = rec.traits().data();
+    Drawing d = rec.records();
+    d.push_back(last);
+    return d;
+  };
+  OdGiTraitsData plain;
+  OdGiTraitsData other;
+  other.color = 5;
+  other.fillType = kOdGiFillAlways;
+  other.lineWeight = OdDb::kLnWt050;
+  other.drawFlags = 0x40;
+  for (const OdGiTraitsData* start : {&plain, &other, &plain, &other}) {
+    const Drawing kept = drawWith(*start, false);
+    EXPECT_TRUE(sameDrawing(drawWith(*start, true), kept));
+  }
+}
+
+// While nothing changes, the kept drawing is handed over as it is: nothing is built for it (a
+// heap that refuses the next allocation is not asked), and it is the drawing made afresh.
+TEST_P(NoteKeptDrawingTest, DrawsAgainWithoutBuildingAnything) {
+  for (const bool inTheDrawing : {false, true}) {
+    SCOPED_TRACE(inTheDrawing ? "in the drawing" : "in no drawing");
+    OdDbEntityPtr pNote = GetParam().make();
+    ASSERT_FALSE(pNote.isNull());
+    if (inTheDrawing) {
+      const OdDbObjectId id = add(pNote.get());
+      pNote = OdDbEntity::cast(id.openObject().get());
+    }
+    OdGiRecorder first;
+    first.draw(pNote.get());
+    OdGiRecorder again;
+    odrxFailNthAllocation(1);
+    again.draw(pNote.get());
+    const bool allocated = odrxAllocationFailed();
+    odrxFailNthAllocation(0);
+    EXPECT_FALSE(allocated) << "the second draw built something";
+    EXPECT_TRUE(sameDrawing(first.records(), again.records()));
+  }
+}
+
+// ---- every class's own setters ------------------------------------------------------------
+
+// A setter of one class, applied to the sample of that class in the drawing.
+struct SetterCase {
+  const char* name;
+  const char* className;
+  std::function<void(OdDbEntity*)> set;
+};
+
+template <class Note>
+std::function<void(OdDbEntity*)> on(const std::function<void(Note*)>& fn) {
+  return [fn](OdDbEntity* pEnt) {
+    OdSmartPtr<Note> pNote = Note::cast(pEnt);
+    ASSERT_FALSE(pNote.isNull());
+    fn(pNote.get());
+  };
+}
+
+const SetterCase kSetterCases[] = {
+    {"LineStartPoint", "VQNoteLine", on<VQNoteLine>([](VQNoteLine* p) {
+       p->SetStartPoint(p->GetStartPoint() + OdGeVector3d(3, 1, 0));
+     })},
+    {"LineEndPoint", "VQNoteLine", on<VQNoteLine>([](VQNoteLine* p) {
+       p->SetEndPoint(p->GetEndPoint() - OdGeVector3d(2, 5, 0));
+     })},
+    {"ArrowSize", "VQNoteArrow",
+     on<VQNoteArrow>([](VQNoteArrow* p) { p->SetArrowSize(p->GetArrowSize() + 9.0); })},
+    {"ArrowEndPoint", "VQNoteArrow", on<VQNoteArrow>([](VQNoteArrow* p) {
+       p->SetEndPoint(p->GetEndPoint() + OdGeVector3d(0, 8, 0));
+     })},
+    {"RectPoint", "VQNoteRect", on<VQNoteRect>([](VQNoteRect* p) {
+       OdGePoint3d a, b;
+       p->GetPoint(a, b);
+       p->SetPoint(a, b + OdGeVector3d(6, -4, 0));
+     })},
+    {"RectRotation", "VQNoteRect",
+     on<VQNoteRect>([](VQNoteRect* p) { p->SetRotation(p->GetRotation() + 0.3); })},
+    {"EllipsePoint", "VQNoteEllipse", on<VQNoteEllipse>([](VQNoteEllipse* p) {
+       OdGePoint3d a, b;
+       p->GetPoint(a, b);
+       p->SetPoint(a - OdGeVector3d(5, 0, 0), b);
+     })},
+    {"FreehandPointList", "VQNoteHandDrawLine", on<VQNoteHandDrawLine>([](VQNoteHandDrawLine* p) {
+       OdGePoint3dArray points = p->GetPointList();
+       points.append(points.last() + OdGeVector3d(9, 9, 0));
+       p->SetPointList(points);
+     })},
+    {"FreehandClosed", "VQNoteHandDrawLine",
+     on<VQNoteHandDrawLine>([](VQNoteHandDrawLine* p) { p->SetClosed(!p->IsClosed()); })},
+    {"CloudPointList", "VQNoteCloudLine", on<VQNoteCloudLine>([](VQNoteCloudLine* p) {
+       OdGePoint3dArray points = p->GetPointList();
+       points.removeAt(points.size() - 1);
+       p->SetPointList(points);
+     })},
+    {"TextText", "VQNoteText",
+     on<VQNoteText>([](VQNoteText* p) { p->SetText(p->GetText() + OdString(L"\r\nmore")); })},
+    {"TextPosition", "VQNoteText", on<VQNoteText>([](VQNoteText* p) {
+       p->SetTextPosition(p->GetTextPosition() + OdGeVector3d(-7, 2, 0));
+     })},
+    {"TextRotation", "VQNoteText",
+     on<VQNoteText>([](VQNoteText* p) { p->SetRotation(p->GetRotation() + 0.5); })},
+    {"LeaderPoint", "VQNoteLeader", on<VQNoteLeader>([](VQNoteLeader* p) {
+       p->SetLeaderPoint(p->GetLeaderPoint() + OdGeVector3d(4, 12, 0));
+     })},
+    {"LeaderText", "VQNoteLeader",
+     on<VQNoteLeader>([](VQNoteLeader* p) { p->SetText(OdString(L"Other")); })},
+    {"PicturePosition", "VQNotePictrue", on<VQNotePictrue>([](VQNotePictrue* p) {
+       p->SetPosition(p->GetPosition() + OdGeVector3d(10, -10, 0));
+     })},
+    {"VoiceSeconds", "VQNoteVoice", on<VQNoteVoice>([](VQNoteVoice* p) {
+       p->SetSeconds(static_cast<unsigned short>(p->GetSeconds() + 7));
+     })},
+    {"VoicePosition", "VQNoteVoice", on<VQNoteVoice>([](VQNoteVoice* p) {
+       p->SetPosition(p->GetPosition() + OdGeVector3d(-3, 6, 0));
+     })},
+};
+
+class NoteSetterTest : public NoteFixture, public ::testing::WithParamInterface<SetterCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Setters, NoteSetterTest, ::testing::ValuesIn(kSetterCases),
+                         [](const ::testing::TestParamInfo<SetterCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Each setter changes the drawing, and the next draw shows the change as a note that kept
+// nothing draws it.
+TEST_P(NoteSetterTest, TheNextDrawShowsTheChange) {
+  const NoteSample* row = noteSampleFor(GetParam().className);
+  ASSERT_NE(row, nullptr);
+  OdDbEntityPtr pNote = row->make();
+  ASSERT_FALSE(pNote.isNull());
+  const OdDbObjectId id = add(pNote.get());
+  pNote.release();
+  const Drawing before = drawing(id);
+  edit(id, GetParam().set);
+  if (HasFatalFailure()) return;
+  const Drawing changed = drawing(id);
+  EXPECT_FALSE(sameDrawing(before, changed)) << "the setter changed nothing drawn";
+  EXPECT_TRUE(sameDrawing(drawingAfresh(id), changed));
 }
 
 }  // namespace
