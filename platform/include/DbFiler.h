@@ -414,8 +414,13 @@ class OdDbDxfTextReader : public OdDbDxfFiler {
 
   void setDatabase(OdDbDatabase* pDb) { m_pDb = pDb; }
   // Splits the text into items. eBadFileFormat when a group code is not a number or the last
-  // value is missing; errorLine() then names the line (1-based).
+  // value is missing; errorLine() then names the line (1-based). The reader keeps the text (a
+  // copy, or the string moved in) and decodes a value when it is read.
   OdResult setText(const std::string& text);
+  OdResult setText(std::string&& text);
+  // The same over text that the caller keeps, unchanged, for as long as the reader reads it
+  // (no copy is made).
+  OdResult setTextView(const char* text, size_t size);
   int errorLine() const { return m_errorLine; }
   // Line (1-based) of the current item's group code; 0 before the first item.
   int currentLine() const;
@@ -477,11 +482,18 @@ class OdDbDxfTextReader : public OdDbDxfFiler {
   OdDbObjectId rdObjectId() override;
 
  private:
+  // Where an item's raw value lies in the text (the line after its group code).
   struct Item {
-    int code;
-    int line;
-    OdString value;
+    OdUInt32 at;
+    OdUInt32 length;
+    OdInt16 code;
   };
+  OdResult split(const char* text, size_t size);
+  static bool holdsZero(const char* raw, size_t size);
+  OdString valueOf(const Item& item) const;
+  // The value as a number's text: decoded, without surrounding white space.
+  std::string numberTextOf(const Item& item) const;
+  bool valueIs(const Item& item, const OdString& value) const;
   bool haveCurrent() const;
   bool limitReached(size_t index) const;
   // The current item's value without surrounding white space; false (and eBadDxfSequence)
@@ -492,6 +504,8 @@ class OdDbDxfTextReader : public OdDbDxfFiler {
   void notApplicable() { fail(eNotApplicable); }
 
   const OdChar* m_errorWhat = OD_T("");
+  std::string m_own;  // the text, unless the caller keeps it
+  const char* m_text = "";
   std::vector<Item> m_items;
   size_t m_next = 0;     // index of the next item
   size_t m_current = 0;  // index + 1 of the current item (0: none)

@@ -346,9 +346,19 @@ OdDbExtents modelExtents(OdDbDatabase* pDb) {
   return all;
 }
 
-void writeDxf(OdDbDatabase* pDb, std::string& text, const OdDxfWriteOptions& options) {
+// Writes the DXF text into out as it is made: the writer's text goes to the sink, and is
+// emptied, whenever a part of it is complete and it has grown past a buffer's size, so that the
+// whole text is never held.
+void writeDxf(OdDbDatabase* pDb, OdDbContentSink& out, const OdDxfWriteOptions& options) {
   OdDbDxfTextWriterPtr pW = OdDbDxfTextWriter::createObject(pDb);
   OdDbDxfTextWriter* w = pW.get();
+  const size_t kPartSize = 256 * 1024;
+  const auto pass = [&](size_t atLeast) {
+    const std::string& text = w->text();
+    if (text.size() < atLeast) return;
+    out.append(text.data(), text.size());
+    w->clear();
+  };
   // Handles for the items that are not database objects (tables, block begin and end, the
   // root dictionary) come after every database handle.
   OdDbHandle extra = pDb->handseed();
@@ -536,6 +546,7 @@ void writeDxf(OdDbDatabase* pDb, std::string& text, const OdDxfWriteOptions& opt
   OdDbHandle explodedHandle = pDb->handseed() + 16 + 2 * blocks.length() + 1;
   const auto writeEntity = [&](const OdDbObjectId& id) {
     if (!options.explode || !writeExploded(w, id, explodedHandle, options)) writeObject(w, id);
+    pass(kPartSize);
   };
   w->wrString(0, OD_T("SECTION"));
   w->wrString(2, OD_T("BLOCKS"));
@@ -586,7 +597,7 @@ void writeDxf(OdDbDatabase* pDb, std::string& text, const OdDxfWriteOptions& opt
   w->wrString(0, OD_T("EOF"));
   if (w->filerStatus() != eOk)
     throw OdDbSaveFailure(w->filerStatus(), OD_T("a value could not be written as DXF"));
-  text = w->text();
+  pass(0);
 }
 
 // ---- reading ----------------------------------------------------------------------------------
@@ -652,7 +663,9 @@ bool DxfLoader::nextObjectStart(OdString& type) {
 
 OdDbDatabasePtr DxfLoader::load(int* pSkipped, std::vector<OdString>* pWarnings) {
   m_r = OdDbDxfTextReader::createObject(nullptr);
-  if (m_r->setText(m_text) != eOk) bad(m_r->errorWhat(), m_r->errorLine());
+  // The caller keeps the text for the whole load, so the reader works on it in place.
+  if (m_r->setTextView(m_text.data(), m_text.size()) != eOk)
+    bad(m_r->errorWhat(), m_r->errorLine());
   OdDbDxfTextReader* r = m_r.get();
   if (r->itemCount() == 0) bad(OD_T("no DXF data"), 1);
   m_pDb = OdDbDatabase::createObject();
@@ -935,7 +948,7 @@ OdResult odWriteDxf(OdDbDatabase* pDb, std::string& text, OdString* pError,
     return eInvalidInput;
   }
   return odMakeContent(
-      text, [pDb, &options](std::string& out) { writeDxf(pDb, out, options); }, pError);
+      text, [pDb, &options](OdDbContentSink& out) { writeDxf(pDb, out, options); }, pError);
 }
 
 OdResult odWriteDxf(OdDbDatabase* pDb, std::string& text, OdString* pError) {
@@ -943,9 +956,11 @@ OdResult odWriteDxf(OdDbDatabase* pDb, std::string& text, OdString* pError) {
 }
 
 OdResult odSaveDxf(OdDbDatabase* pDb, const OdString& path, const OdDxfWriteOptions& options) {
-  return odSaveToFile<std::string>(path, [pDb, &options](std::string& text, OdString* pError) {
-    return odWriteDxf(pDb, text, pError, options);
-  });
+  if (!pDb) {
+    odSetLastSaveError(path + OD_T(": not saved: no database"));
+    return eInvalidInput;
+  }
+  return odSaveToFile(path, [pDb, &options](OdDbContentSink& out) { writeDxf(pDb, out, options); });
 }
 
 OdResult odSaveDxf(OdDbDatabase* pDb, const OdString& path) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "DbFiler.h"
@@ -263,57 +264,104 @@ OdDbDxfTextReaderPtr OdDbDxfTextReader::createObject(OdDbDatabase* pDb) {
 }
 
 OdResult OdDbDxfTextReader::setText(const std::string& text) {
+  m_own = text;
+  return split(m_own.data(), m_own.size());
+}
+
+OdResult OdDbDxfTextReader::setText(std::string&& text) {
+  m_own = std::move(text);
+  return split(m_own.data(), m_own.size());
+}
+
+OdResult OdDbDxfTextReader::setTextView(const char* text, size_t size) {
+  m_own = std::string();
+  return split(text, size);
+}
+
+OdResult OdDbDxfTextReader::split(const char* text, size_t size) {
   m_errorWhat = OD_T("a group code is not a number or a value is missing");
   m_items.clear();
+  m_text = text;
   m_next = m_current = 0;
   m_objectLimit = false;
   m_status = eOk;
   m_errorLine = 0;
+  const auto refuse = [this](int line, const OdChar* what) {
+    m_errorLine = line;
+    if (what) m_errorWhat = what;
+    m_status = eBadFileFormat;
+    m_items = std::vector<Item>();
+    return m_status;
+  };
+  // Items keep where their value lies in 32 bits; no file that is read comes near that.
+  if (size > 0xFFFFFFF0u) return refuse(1, OD_T("the text is too large"));
   size_t pos = 0;
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
+  if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) pos = 3;
   int line = 0;
-  auto nextLine = [&](std::string& out) {
-    if (pos >= text.size()) return false;
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    out.assign(text, pos, end - pos);
-    if (!out.empty() && out.back() == '\r') out.pop_back();
+  // The next line without its end (LF, or CR LF), as the offset and length of its text.
+  auto nextLine = [&](size_t& at, size_t& length) {
+    if (pos >= size) return false;
+    const void* lf = std::memchr(text + pos, '\n', size - pos);
+    const size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text) : size;
+    at = pos;
+    length = end - pos;
+    if (length > 0 && text[end - 1] == '\r') --length;
     pos = end + 1;
     ++line;
     return true;
   };
-  std::string codeLine, valueLine;
-  while (nextLine(codeLine)) {
-    const std::string t = trim(codeLine);
-    if (t.empty() && pos >= text.size()) break;  // trailing blank line
+  // Two lines an item: the list is sized once.
+  size_t lines = 1;
+  for (const char* p = text + pos;
+       (p = static_cast<const char*>(std::memchr(p, '\n', size - (p - text)))); ++p)
+    ++lines;
+  m_items.reserve(lines / 2 + 1);
+  size_t codeAt = 0, codeLength = 0, valueAt = 0, valueLength = 0;
+  while (nextLine(codeAt, codeLength)) {
+    const std::string t = trim(std::string(text + codeAt, codeLength));
+    if (t.empty() && pos >= size) break;  // trailing blank line
     char* end = nullptr;
     errno = 0;
     const long code = std::strtol(t.c_str(), &end, 10);
-    if (t.empty() || *end != '\0' || errno != 0 || code < -5 || code > 1071) {
-      m_errorLine = line;
-      m_status = eBadFileFormat;
-      m_items.clear();
-      return m_status;
-    }
+    if (t.empty() || *end != '\0' || errno != 0 || code < -5 || code > 1071)
+      return refuse(line, nullptr);
     const int codeLineNo = line;
-    if (!nextLine(valueLine)) {
-      m_errorLine = codeLineNo;
-      m_status = eBadFileFormat;
-      m_items.clear();
-      return m_status;
-    }
-    OdString value = decodeValue(valueLine);
-    if (value.str().find(L'\0') != std::wstring::npos) {
-      // A U+0000 (raw or as "^@") would be cut off wherever the text is used zero-terminated.
-      m_errorLine = line;
-      m_errorWhat = OD_T("a value holds the character U+0000");
-      m_status = eBadFileFormat;
-      m_items.clear();
-      return m_status;
-    }
-    m_items.push_back(Item{static_cast<int>(code), codeLineNo, std::move(value)});
+    if (!nextLine(valueAt, valueLength)) return refuse(codeLineNo, nullptr);
+    // A U+0000 (raw or as "^@") would be cut off wherever the text is used zero-terminated.
+    if (holdsZero(text + valueAt, valueLength))
+      return refuse(line, OD_T("a value holds the character U+0000"));
+    m_items.push_back(Item{static_cast<OdUInt32>(valueAt), static_cast<OdUInt32>(valueLength),
+                           static_cast<OdInt16>(code)});
   }
   return eOk;
+}
+
+bool OdDbDxfTextReader::holdsZero(const char* raw, size_t size) {
+  // As decodeValue reads carets: "^ " is a caret, "^@" a U+0000.
+  for (size_t i = 0; i < size; ++i) {
+    if (raw[i] == '\0') return true;
+    if (raw[i] == '^' && i + 1 < size) {
+      if (raw[i + 1] == '@') return true;
+      if (raw[i + 1] == ' ' || (raw[i + 1] > '@' && raw[i + 1] <= '_')) ++i;
+    }
+  }
+  return false;
+}
+
+OdString OdDbDxfTextReader::valueOf(const Item& item) const {
+  return decodeValue(std::string(m_text + item.at, item.length));
+}
+
+std::string OdDbDxfTextReader::numberTextOf(const Item& item) const {
+  // Carets stand for control characters, which trimming may remove: those values are decoded
+  // first. Others are taken as they are (bytes that are not UTF-8 spoil a number either way).
+  const char* raw = m_text + item.at;
+  if (std::memchr(raw, '^', item.length)) return trim(valueOf(item).toUtf8());
+  return trim(std::string(raw, item.length));
+}
+
+bool OdDbDxfTextReader::valueIs(const Item& item, const OdString& value) const {
+  return valueOf(item) == value;
 }
 
 void OdDbDxfTextReader::fail(OdResult code) {
@@ -328,7 +376,8 @@ bool OdDbDxfTextReader::haveCurrent() const {
 }
 
 int OdDbDxfTextReader::currentLine() const {
-  return haveCurrent() ? m_items[m_current - 1].line : 0;
+  // Every item takes two lines: its group code and its value.
+  return haveCurrent() ? static_cast<int>(2 * (m_current - 1) + 1) : 0;
 }
 
 int OdDbDxfTextReader::currentGroupCode() const {
@@ -336,7 +385,7 @@ int OdDbDxfTextReader::currentGroupCode() const {
 }
 
 OdString OdDbDxfTextReader::currentValue() const {
-  return haveCurrent() ? m_items[m_current - 1].value : OdString();
+  return haveCurrent() ? valueOf(m_items[m_current - 1]) : OdString();
 }
 
 bool OdDbDxfTextReader::limitReached(size_t index) const {
@@ -362,7 +411,7 @@ OdDbHandle OdDbDxfTextReader::maxHandle() const {
   OdDbHandle maxH = 0;
   for (const Item& item : m_items) {
     if (item.code != 5 && item.code != 105) continue;
-    const std::string t = trim(item.value.toUtf8());
+    const std::string t = numberTextOf(item);
     char* end = nullptr;
     errno = 0;
     const unsigned long long v = std::strtoull(t.c_str(), &end, 16);
@@ -397,7 +446,7 @@ void OdDbDxfTextReader::pushBackItem() {
 
 bool OdDbDxfTextReader::atEOF() {
   return m_next >= m_items.size() ||
-         (m_items[m_next].code == 0 && m_items[m_next].value == OD_T("EOF"));
+         (m_items[m_next].code == 0 && valueIs(m_items[m_next], OD_T("EOF")));
 }
 
 bool OdDbDxfTextReader::atEndOfObject() {
@@ -408,7 +457,7 @@ bool OdDbDxfTextReader::atSubclassData(const OdString& className) {
   while (!limitReached(m_next) && m_items[m_next].code != 100 && m_items[m_next].code != 0)
     ++m_next;
   m_current = 0;
-  if (limitReached(m_next) || m_items[m_next].code != 100 || m_items[m_next].value != className)
+  if (limitReached(m_next) || m_items[m_next].code != 100 || !valueIs(m_items[m_next], className))
     return false;
   m_current = m_next + 1;
   ++m_next;
@@ -420,7 +469,7 @@ OdString OdDbDxfTextReader::rdString() {
     fail(eBadDxfSequence);
     return OdString();
   }
-  return m_items[m_current - 1].value;
+  return valueOf(m_items[m_current - 1]);
 }
 
 bool OdDbDxfTextReader::currentNumberText(std::string& text) {
@@ -428,7 +477,7 @@ bool OdDbDxfTextReader::currentNumberText(std::string& text) {
     fail(eBadDxfSequence);
     return false;
   }
-  text = trim(m_items[m_current - 1].value.toUtf8());
+  text = numberTextOf(m_items[m_current - 1]);
   return true;
 }
 
