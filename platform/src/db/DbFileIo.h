@@ -116,6 +116,12 @@ OdResult odWriteFileSafely(const OdString& path, const std::function<void(OdDbCo
 bool odReadWholeFile(const OdString& path, size_t maxSize, const OdChar* what, std::string& out,
                      OdString& error);
 
+// Opens a regular file for reading in parts: its descriptor, and its size in size. -1 when it
+// cannot be opened, is a folder or is larger than maxSize (error says why, in the words of
+// odReadWholeFile); -2 when it is no regular file (a pipe), which odReadWholeFile then reads.
+int odOpenForReading(const OdString& path, size_t maxSize, const OdChar* what, size_t& size,
+                     OdString& error);
+
 // The first n bytes of a file (fewer when it is shorter); false when it cannot be read, which
 // odReadWholeFile then reports.
 bool odReadFileStart(const OdString& path, size_t n, std::string& out);

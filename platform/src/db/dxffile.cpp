@@ -1,5 +1,7 @@
 // Whole-database DXF text: HEADER, CLASSES, TABLES (layers, block records), BLOCKS, ENTITIES,
 // OBJECTS, in the standard structure so that other DXF readers can open the file.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -604,7 +606,16 @@ void writeDxf(OdDbDatabase* pDb, OdDbContentSink& out, const OdDxfWriteOptions& 
 
 class DxfLoader {
  public:
+  // Over text that the caller keeps for the whole load, or over an open file (fd >= 0, which
+  // the loader's reader then owns).
   DxfLoader(const std::string& text, const OdString& source) : m_text(text), m_source(source) {}
+  DxfLoader(int fd, size_t size, const OdString& source)
+      : m_text(kNoText), m_fd(fd), m_fileSize(size), m_source(source) {}
+  ~DxfLoader() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  DxfLoader(const DxfLoader&) = delete;
+  DxfLoader& operator=(const DxfLoader&) = delete;
   OdDbDatabasePtr load(int* pSkipped, std::vector<OdString>* pWarnings);
 
  private:
@@ -636,7 +647,10 @@ class DxfLoader {
   // Layer "0", model space and paper space, made when the text has not given them.
   void ensureDefaults();
 
+  static const std::string kNoText;
   const std::string& m_text;
+  int m_fd = -1;
+  size_t m_fileSize = 0;
   OdString m_source;
   OdDbDxfTextReaderPtr m_r;
   OdDbDatabasePtr m_pDb;
@@ -647,6 +661,8 @@ class DxfLoader {
   int m_skipped = 0;
   std::vector<OdString> m_warnings;
 };
+
+const std::string DxfLoader::kNoText;
 
 bool DxfLoader::nextObjectStart(OdString& type) {
   OdDbDxfTextReader* r = m_r.get();
@@ -663,9 +679,14 @@ bool DxfLoader::nextObjectStart(OdString& type) {
 
 OdDbDatabasePtr DxfLoader::load(int* pSkipped, std::vector<OdString>* pWarnings) {
   m_r = OdDbDxfTextReader::createObject(nullptr);
-  // The caller keeps the text for the whole load, so the reader works on it in place.
-  if (m_r->setTextView(m_text.data(), m_text.size()) != eOk)
-    bad(m_r->errorWhat(), m_r->errorLine());
+  // A file is read in parts, never whole; text that the caller keeps is read in place.
+  const int fd = m_fd;
+  m_fd = -1;
+  const OdResult split =
+      fd >= 0 ? m_r->setTextFile(fd, m_fileSize) : m_r->setTextView(m_text.data(), m_text.size());
+  if (split == eFileError)
+    throw OdError(eFileError, m_source + OD_T(": read error: ") + m_r->errorWhat());
+  if (split != eOk) bad(m_r->errorWhat(), m_r->errorLine());
   OdDbDxfTextReader* r = m_r.get();
   if (r->itemCount() == 0) bad(OD_T("no DXF data"), 1);
   m_pDb = OdDbDatabase::createObject();
@@ -967,9 +988,9 @@ OdResult odSaveDxf(OdDbDatabase* pDb, const OdString& path) {
   return odSaveDxf(pDb, path, OdDxfWriteOptions());
 }
 
-OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped, const OdString& sourceName,
-                          std::vector<OdString>* pWarnings) {
-  DxfLoader loader(text, sourceName);
+namespace {
+OdDbDatabasePtr loadDxf(DxfLoader& loader, int* pSkipped, const OdString& sourceName,
+                        std::vector<OdString>* pWarnings) {
   try {
     return loader.load(pSkipped, pWarnings);
   } catch (const OdError&) {
@@ -982,9 +1003,25 @@ OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped, const OdString
   }
 }
 
+}  // namespace
+
+OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped, const OdString& sourceName,
+                          std::vector<OdString>* pWarnings) {
+  DxfLoader loader(text, sourceName);
+  return loadDxf(loader, pSkipped, sourceName, pWarnings);
+}
+
 OdDbDatabasePtr odLoadDxf(const OdString& path, int* pSkipped, std::vector<OdString>* pWarnings) {
-  std::string text;
   OdString error;
+  size_t size = 0;
+  const int fd = odOpenForReading(path, kOdMaxFileSize, OD_T("a DXF drawing"), size, error);
+  if (fd == -1) throw OdError(eFileError, error);
+  if (fd >= 0) {
+    // A regular file is read in parts as the load goes.
+    DxfLoader loader(fd, size, path);
+    return loadDxf(loader, pSkipped, path, pWarnings);
+  }
+  std::string text;
   if (!odReadWholeFile(path, kOdMaxFileSize, OD_T("a DXF drawing"), text, error))
     throw OdError(eFileError, error);
   return odReadDxf(text, pSkipped, path, pWarnings);

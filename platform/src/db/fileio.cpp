@@ -563,6 +563,28 @@ bool odReadWholeFile(const OdString& path, size_t maxSize, const OdChar* what, s
   return true;
 }
 
+int odOpenForReading(const OdString& path, size_t maxSize, const OdChar* what, size_t& size,
+                     OdString& error) {
+  size = 0;
+  Fd fd(::open(path.toUtf8().c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st;
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+    error = path + OD_T(": cannot open: ") + systemError(errno);
+    return -1;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    error = path + OD_T(": cannot open: ") + systemError(EISDIR);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) return -2;
+  if (static_cast<unsigned long long>(st.st_size) > maxSize) {
+    error = path + OD_T(": the file is too large to be ") + what;
+    return -1;
+  }
+  size = static_cast<size_t>(st.st_size);
+  return fd.release();
+}
+
 bool odReadFileStart(const OdString& path, size_t n, std::string& out) {
   out.clear();
   Fd fd(::open(path.toUtf8().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
