@@ -1,6 +1,7 @@
-// Whole files on disk, shared by the drawing-file and DXF code: making a file's content with
-// one way of reporting why it failed, saving it without ever damaging the file it replaces,
-// and reading a file whole with a size limit (fileio.cpp).
+// Whole files on disk, shared by the drawing-file and DXF code: making a file's content into a
+// sink (memory, or the file being saved) with one way of reporting why it failed, saving it as
+// it is made without ever damaging the file it replaces, and reading a file whole or in parts
+// with a size limit (fileio.cpp).
 #pragma once
 
 #include <cstring>
