@@ -3,6 +3,7 @@
 // replaces the old one and the folder after. The system calls are watched with strace.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -43,8 +44,13 @@ struct Traced {
 
 Traced traced(const vqtest::TempDir& dir, const std::vector<std::string>& args) {
   const std::string log = dir.file("strace.log");
-  std::vector<std::string> all = {"-f", "-qq", "-e",      "trace=fsync,fdatasync,syncfs,sync",
-                                  "-o", log,   VQNOTE_EXE};
+  // The leak checker of a sanitizer build cannot run under a tracer: it is left out there.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asanOptions =
+      std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0";
+  std::vector<std::string> all = {"-f",      "-qq",       "-e", "trace=fsync,fdatasync,syncfs,sync",
+                                  "-E",      asanOptions, "-o", log,
+                                  VQNOTE_EXE};
   all.insert(all.end(), args.begin(), args.end());
   Traced t;
   t.run = vqtest::runProgram(VQ_STRACE, all);
