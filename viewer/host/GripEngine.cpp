@@ -51,6 +51,10 @@ void GripEngine::refresh() {
   m_view = vqHostGetView();
   m_size = gripSize();
   const OdArray<OdDbObjectId> ids = vqHostPickFirst();
+  // Room for a few grips an entity at once: a list that grows by copying holds up to three
+  // times its size while it moves, whereas the pages of a large block that are never written
+  // are never given memory by the system.
+  m_grips.reserve(static_cast<size_t>(ids.size()) * 8);
   for (const OdDbObjectId& id : ids) {
     OdDbEntityPtr ent = openEntity(id, OdDb::kForRead);
     if (ent.isNull()) continue;
