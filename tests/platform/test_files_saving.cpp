@@ -444,6 +444,36 @@ TEST_F(SavingFiles, ALargeDrawingIsSavedAsItIsMadeInMemory) {
   EXPECT_EQ(pNote->m_text.getLength(), 12 * 60000);
 }
 
+// The file is written as it is made: by the time the last note writes its record, the ones
+// before it are already in the temporary file, so the save never holds the whole file.
+std::string g_savingDir;
+long long g_writtenBeforeLast = -1;
+
+TEST_F(SavingFiles, RecordsReachTheFileBeforeTheNextOnesAreMade) {
+  OdDbDatabasePtr pDb = drawing("a long text ", 40000);
+  DbTestNotePtr pLast = DbTestNote::createObject();
+  pLast->m_user = 7;
+  pDb->addEntity(pLast, pDb->getModelSpaceId());
+  g_savingDir = m_dir;
+  g_writtenBeforeLast = -1;
+  DbTestNote::s_onWrite = [](const DbTestNote* pNote) {
+    if (pNote->m_user != 7) return;
+    g_writtenBeforeLast = 0;
+    for (const std::string& name : listDir(g_savingDir)) {
+      struct stat st;
+      if (name.find(".saving-") != std::string::npos &&
+          ::stat((g_savingDir + "/" + name).c_str(), &st) == 0)
+        g_writtenBeforeLast += st.st_size;
+    }
+  };
+  const OdResult res = odSaveDatabase(pDb, od(m_path));
+  DbTestNote::resetKnobs();
+  ASSERT_EQ(res, eOk) << odLastSaveError().toUtf8();
+  // The long note's text alone is 480 000 characters.
+  EXPECT_GE(g_writtenBeforeLast, 480000);
+  EXPECT_LT(g_writtenBeforeLast, static_cast<long long>(readFile(m_path).size()));
+}
+
 // A save whose content fails half-way (an object that cannot write itself, after others were
 // written out) leaves the old file and no temporary file.
 TEST_F(SavingFiles, AFailureWhileWritingLeavesTheOldFile) {
