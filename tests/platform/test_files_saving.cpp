@@ -450,7 +450,12 @@ std::string g_savingDir;
 long long g_writtenBeforeLast = -1;
 
 TEST_F(SavingFiles, RecordsReachTheFileBeforeTheNextOnesAreMade) {
-  OdDbDatabasePtr pDb = drawing("a long text ", 40000);
+  OdDbDatabasePtr pDb = drawing("a note");
+  for (int i = 0; i < 30000; ++i) {
+    DbTestNotePtr pNote = DbTestNote::createObject();
+    pNote->m_text = od("note " + std::to_string(i));
+    pDb->addEntity(pNote, pDb->getModelSpaceId());
+  }
   DbTestNotePtr pLast = DbTestNote::createObject();
   pLast->m_user = 7;
   pDb->addEntity(pLast, pDb->getModelSpaceId());
@@ -466,12 +471,24 @@ TEST_F(SavingFiles, RecordsReachTheFileBeforeTheNextOnesAreMade) {
         g_writtenBeforeLast += st.st_size;
     }
   };
-  const OdResult res = odSaveDatabase(pDb, od(m_path));
+  struct Saver {
+    const char* name;
+    OdResult (*save)(OdDbDatabase* pDb, const OdString& path);
+  };
+  const Saver savers[] = {
+      {"drawing", [](OdDbDatabase* p, const OdString& path) { return odSaveDatabase(p, path); }},
+      {"DXF", [](OdDbDatabase* p, const OdString& path) { return odSaveDxf(p, path); }},
+  };
+  for (const Saver& s : savers) {
+    SCOPED_TRACE(s.name);
+    g_writtenBeforeLast = -1;
+    const OdResult res = s.save(pDb, od(m_path));
+    ASSERT_EQ(res, eOk) << odLastSaveError().toUtf8();
+    // At least a buffer of the savers' (256 KiB) went out before the last record was made.
+    EXPECT_GE(g_writtenBeforeLast, 256 * 1024);
+    EXPECT_LT(g_writtenBeforeLast, static_cast<long long>(readFile(m_path).size()));
+  }
   DbTestNote::resetKnobs();
-  ASSERT_EQ(res, eOk) << odLastSaveError().toUtf8();
-  // The long note's text alone is 480 000 characters.
-  EXPECT_GE(g_writtenBeforeLast, 480000);
-  EXPECT_LT(g_writtenBeforeLast, static_cast<long long>(readFile(m_path).size()));
 }
 
 // A save whose content fails half-way (an object that cannot write itself, after others were
