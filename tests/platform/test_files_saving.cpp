@@ -444,8 +444,9 @@ TEST_F(SavingFiles, ALargeDrawingIsSavedAsItIsMadeInMemory) {
   EXPECT_EQ(pNote->m_text.getLength(), 12 * 60000);
 }
 
-// The file is written as it is made: by the time the last note writes its record, the ones
-// before it are already in the temporary file, so the save never holds the whole file.
+// The file is written as it is made: by the time the last note writes its record, what was
+// made before it has gone to the temporary file but for the buffer's last part, so a save
+// never holds the whole file.
 std::string g_savingDir;
 long long g_writtenBeforeLast = -1;
 
