@@ -338,10 +338,8 @@ class FileSink : public OdDbContentSink {
     while (size > 0 && offset < m_written) {
       const size_t n = std::min(size, m_written - offset);
       const ssize_t w = ::pwrite(m_fd, p, n, static_cast<off_t>(offset));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        throw SinkWriteError{errno};
-      }
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) throw SinkWriteError{w < 0 ? errno : EIO};
       p += w;
       offset += static_cast<size_t>(w);
       size -= static_cast<size_t>(w);
