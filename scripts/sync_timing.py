@@ -2,18 +2,19 @@
 """What the disk sync costs a save: wall-clock time of vqnote's writing commands with and
 without --sync, measured in one run.
 
-    scripts/sync_timing.py [--vqnote build/bin/vqnote ...] [--runs 20] [--dir DIR]
+    scripts/sync_timing.py [--vqnote build/bin/vqnote ...] [--runs 20] [--dir DIR] [--copies N]
 
 Builds the demo drawing, then runs each writing command (a drawing saved by `set -o`, a DXF, an
 SVG) with and without --sync, interleaved, and prints the median wall-clock time of each as a
 ratio to the same command without --sync. A vqnote that has no --sync (one from before the
 option) is run as it is, so that giving --vqnote twice compares a build that always synced with
 one that syncs when asked. DIR must be on a real disk (on a memory file system a sync costs
-nothing); by default a folder beside this script's checkout. Only ratios are printed; nothing
-is judged.
+nothing); by default a folder beside this script's checkout. --copies N makes the drawing N
+times the demo's notes first. Only ratios are printed; nothing is judged.
 """
 
 import argparse
+import json
 import os
 import statistics
 import subprocess
@@ -28,6 +29,27 @@ def wall_seconds(argv):
     return time.perf_counter() - start
 
 
+def enlarged(vqnote, demo, out, copies):
+    """A drawing with the demo's notes `copies` times over (new ids), made by import."""
+    notes = json.loads(subprocess.run([vqnote, "export", demo, "-o", "-", "-q"], check=True,
+                                      capture_output=True, text=True).stdout)
+    many = []
+    for i in range(copies):
+        for note in notes["notes"]:
+            copy = dict(note)
+            copy["id"] = f"{note['id']}-{i}"
+            copy.pop("handle", None)
+            many.append(copy)
+    notes["notes"] = many
+    path = os.path.join(out, "many.json")
+    with open(path, "w") as f:
+        json.dump(notes, f)
+    big = os.path.join(out, "big.vqd")
+    subprocess.run([vqnote, "new", big, "-q"], check=True)
+    subprocess.run([vqnote, "import", big, path, "-q", "--no-backup"], check=True)
+    return big
+
+
 def has_sync(vqnote):
     out = subprocess.run([vqnote, "help", "set"], capture_output=True, text=True).stdout
     return "--sync" in out
@@ -38,6 +60,8 @@ def main():
     parser.add_argument("--vqnote", action="append", help="vqnote to measure (repeatable)")
     parser.add_argument("--runs", type=int, default=20)
     parser.add_argument("--dir", help="folder on a disk for the files written")
+    parser.add_argument("--copies", type=int, default=1,
+                        help="the demo's notes this many times over (a larger drawing)")
     args = parser.parse_args()
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     programs = args.vqnote or [os.path.join(root, "build", "bin", "vqnote")]
@@ -49,8 +73,12 @@ def main():
             subprocess.run([vqnote, "demo", "--out", out, "-q"], check=True,
                            stdout=subprocess.DEVNULL)
             demo = os.path.join(out, "demo.vqd")
+            note = "line-window"
+            if args.copies > 1:
+                demo = enlarged(vqnote, demo, out, args.copies)
+                note += "-0"
             commands = {
-                "save": [vqnote, "set", demo, "--note", "line-window", "--color", "2", "-o",
+                "save": [vqnote, "set", demo, "--note", note, "--color", "2", "-o",
                          os.path.join(out, "s.vqd")],
                 "dxf": [vqnote, "dxf", demo, "-o", os.path.join(out, "s.dxf")],
                 "render": [vqnote, "render", demo, "-o", os.path.join(out, "s.svg")],
