@@ -448,8 +448,18 @@ class OdDbDxfTextReader : public OdDbDxfFiler {
 
   void setDatabase(OdDbDatabase* pDb) { m_pDb = pDb; }
   // Splits the text into items. eBadFileFormat when a group code is not a number or the last
-  // value is missing; errorLine() then names the line (1-based).
+  // value is missing; errorLine() then names the line (1-based). The reader keeps the text (a
+  // copy, or the string moved in) and decodes a value when it is read.
   OdResult setText(const std::string& text);
+  OdResult setText(std::string&& text);
+  // The same over text that the caller keeps, unchanged, for as long as the reader reads it
+  // (no copy is made).
+  OdResult setTextView(const char* text, size_t size);
+  // The same over the size bytes of an open file, which the reader then owns (and closes): it
+  // is read in parts, and read again where a value is asked for, so that the text is never
+  // held whole. eFileError when it cannot be read; a value that cannot be read again later (the
+  // file was changed) throws OdError(eFileError).
+  OdResult setTextFile(int fd, size_t size);
   int errorLine() const { return m_errorLine; }
   // Line (1-based) of the current item's group code; 0 before the first item.
   int currentLine() const;
@@ -511,11 +521,22 @@ class OdDbDxfTextReader : public OdDbDxfFiler {
   OdDbObjectId rdObjectId() override;
 
  private:
+  // Where an item's raw value lies in the text (the line after its group code).
   struct Item {
-    int code;
-    int line;
-    OdString value;
+    OdUInt32 at;
+    OdUInt32 length;
+    OdInt16 code;
   };
+  template <class Lines>
+  OdResult split(Lines& lines);
+  void releaseText();
+  // The raw value of an item (valid until the next call).
+  const char* rawAt(const Item& item) const;
+  static bool holdsZero(const char* raw, size_t size);
+  OdString valueOf(const Item& item) const;
+  // The value as a number's text: decoded, without surrounding white space.
+  std::string numberTextOf(const Item& item) const;
+  bool valueIs(const Item& item, const OdString& value) const;
   bool haveCurrent() const;
   bool limitReached(size_t index) const;
   // The current item's value without surrounding white space; false (and eBadDxfSequence)
@@ -526,6 +547,12 @@ class OdDbDxfTextReader : public OdDbDxfFiler {
   void notApplicable() { fail(eNotApplicable); }
 
   const OdChar* m_errorWhat = OD_T("");
+  std::string m_own;             // the text, unless the caller keeps it
+  const char* m_text = nullptr;  // the text in memory, or null for a file
+  int m_fd = -1;                 // the file, or -1
+  size_t m_size = 0;
+  mutable std::string m_window;  // the file's bytes from m_windowAt on
+  mutable size_t m_windowAt = 0;
   std::vector<Item> m_items;
   size_t m_next = 0;     // index of the next item
   size_t m_current = 0;  // index + 1 of the current item (0: none)

@@ -29,8 +29,9 @@
 // Loading checks the file's size before reading it, holds it in memory once, and refuses
 // damaged input with OdError(eBadFileFormat) whose description says where it broke (offset,
 // section, record, class, handle, field), and input made by a newer format with
-// OdError(eInvalidVersion); it never changes the file. Saving builds the whole file in memory
-// and puts it in place so that the file is always the old or the new one: a temporary file,
+// OdError(eInvalidVersion); it never changes the file. Saving writes the file as it is made,
+// through a buffer (never the whole file in memory), into a temporary file that then replaces
+// the old one, so that the file is always the old or the new one: the temporary file is
 // created exclusively beside the file (a symbolic link is followed), with the old file's
 // permissions and owner, renamed over it. A read-only file, or one with several hard links,
 // is refused, not replaced; a file locked by another process (OdDbFileLock) is waited for.
@@ -105,6 +106,13 @@ OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped = nullptr,
 // The description of the last odSaveDatabase / odSaveDxf failure of this thread (empty after a
 // success).
 OdString odLastSaveError();
+
+// Whether saves (drawings, DXF, odSaveFile) flush the new file to disk before it replaces the
+// old one, and its folder after (fsync). Off by default: the replacement is atomic either way,
+// and the system writes the data out in its own time; an application turns it on where a
+// power cut must not lose a save that has been reported. Not thread-safe: set it at start-up.
+void odSetSaveSync(bool sync);
+bool odSaveSync();
 
 // An advisory lock on a drawing file over a read-modify-write (open, edit, save back), so that
 // two editors of one file cannot both save and lose one edit. While it is held, locks and

@@ -5,8 +5,8 @@
 #include "Gi/GiRecorder.h"
 #include "GripEngine.h"
 #include "OdHeap.h"
-#include "host_fixture.h"
 #include "entities.h"
+#include "host_fixture.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ TEST_F(GripEngineTest, SelectingMakesThePickFirstSetAndCollectsGripRecords) {
   EXPECT_TRUE(engine.grips()[2].point.isEqualTo({5, 0, 0}));
   for (const auto& g : engine.grips()) {
     EXPECT_EQ(g.entityId, segment);
-    EXPECT_FALSE(g.data.isNull());
+    EXPECT_TRUE(g.hasRecord);
   }
 }
 
@@ -106,7 +106,7 @@ TEST_F(GripEngineTest, PointListGripsWhenTheEntityHasNoRecords) {
   ASSERT_EQ(engine.grips().size(), 6u);
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(engine.grips()[static_cast<size_t>(i)].entityId, pts);
-    EXPECT_TRUE(engine.grips()[static_cast<size_t>(i)].data.isNull());
+    EXPECT_FALSE(engine.grips()[static_cast<size_t>(i)].hasRecord);
     EXPECT_EQ(engine.grips()[static_cast<size_t>(i)].index, i);
   }
   EXPECT_EQ(engine.grips()[3].entityId, segment);
@@ -117,7 +117,6 @@ TEST_F(GripEngineTest, GripRecordsAndDragCopiesAreFreed) {
   {
     GripEngine engine;
     engine.select(OdArray<OdDbObjectId>{segment});
-    EXPECT_GT(odrxLiveBlockCount(), before);
     const CPoint end = pixelOf({10, 0, 0});
     MSG down = vqHostMouseMessage(WM_LBUTTONDOWN, end.x, end.y);
     vqHostPumpMessage(down);
@@ -126,6 +125,9 @@ TEST_F(GripEngineTest, GripRecordsAndDragCopiesAreFreed) {
       vqHostPumpMessage(move);
     }
     EXPECT_EQ(engine.copiesMade(), 5);
+    // The dragged grip's record and the last copy are held while the drag runs.
+    EXPECT_GT(odrxLiveBlockCount(), before);
+    EXPECT_FALSE(engine.gripRecord(engine.hotGrip()).isNull());
     MSG esc = vqHostCharMessage(VK_ESCAPE);
     vqHostPumpMessage(esc);
     EXPECT_TRUE(engine.dragCopy().isNull());
@@ -134,6 +136,26 @@ TEST_F(GripEngineTest, GripRecordsAndDragCopiesAreFreed) {
     EXPECT_TRUE(vqHostPickFirst().empty());
   }
   EXPECT_EQ(odrxLiveBlockCount(), before);
+}
+
+// A selection keeps no grip records: each is asked of its entity where it is used, at the
+// point and with the number the grip was collected with.
+TEST_F(GripEngineTest, RecordsAreAskedForWhereTheyAreUsed) {
+  const OdDbObjectId pts = addPoints(db.get(), OdGePoint3dArray{{1, 1, 0}, {2, 2, 0}});
+  GripEngine engine;
+  engine.select(OdArray<OdDbObjectId>{segment, pts});
+  ASSERT_EQ(engine.grips().size(), 5u);
+  const long held = odrxLiveBlockCount();
+  for (int i = 0; i < 3; ++i) {
+    const OdDbGripDataPtr rec = engine.gripRecord(i);
+    ASSERT_FALSE(rec.isNull()) << i;
+    EXPECT_TRUE(rec->gripPoint().isEqualTo(engine.grips()[static_cast<size_t>(i)].point)) << i;
+    EXPECT_GT(odrxLiveBlockCount(), held);
+  }
+  EXPECT_EQ(odrxLiveBlockCount(), held) << "the records asked for were kept";
+  EXPECT_TRUE(engine.gripRecord(3).isNull()) << "a grip of the point-list form";
+  EXPECT_TRUE(engine.gripRecord(5).isNull());
+  EXPECT_TRUE(engine.gripRecord(-1).isNull());
 }
 
 TEST_F(GripEngineTest, HitTestingFindsTheNearestGripWithinTheGripSize) {

@@ -82,7 +82,7 @@ TEST_P(AttachDragTest, PositionGripMovesTheDatabaseNoteOnce) {
   engine.select(ids);
   ASSERT_EQ(engine.grips().size(), 1u) << "one grip: the position";
   const GripEngine::Grip grip = engine.grips()[0];
-  EXPECT_TRUE(grip.data.isNull()) << "a grip of the point-list form";
+  EXPECT_FALSE(grip.hasRecord) << "a grip of the point-list form";
   EXPECT_EQ(grip.index, 0);
   ASSERT_TRUE(pointsNear(OdGePoint3d(20 * u, -10 * u, 0), grip.point));
   const CPoint at = pixelOf(grip.point);

@@ -57,7 +57,7 @@ class LeaderDragTest : public NoteFixture, public ::testing::WithParamInterface<
     engine.select(ids);
     ASSERT_EQ(engine.grips().size(), 7u);
     for (const GripEngine::Grip& g : engine.grips())
-      ASSERT_TRUE(g.data.isNull()) << "plain grip points, moved by index";
+      ASSERT_FALSE(g.hasRecord) << "plain grip points, moved by index";
   }
   bool sawRelease() const {
     for (const MSG& m : seen)

@@ -22,11 +22,12 @@ class DbTestNote : public OdDbEntity {
   OdInt64 m_user = 0;
 
   // Knobs for the tests; resetKnobs() restores them.
-  static OdUInt8 s_writeVersion;     // version byte written (1)
-  static OdUInt8 s_readableVersion;  // the reader answers eMakeMeProxy above this (1)
-  static OdResult s_writeResult;     // dwgOutFields answers this when not eOk
-  static bool s_writeThrows;         // dwgOutFields throws OdError(eInvalidInput)
-  static bool s_readThrowsStd;       // dwgInFields throws std::runtime_error
+  static OdUInt8 s_writeVersion;                // version byte written (1)
+  static OdUInt8 s_readableVersion;             // the reader answers eMakeMeProxy above this (1)
+  static OdResult s_writeResult;                // dwgOutFields answers this when not eOk
+  static bool s_writeThrows;                    // dwgOutFields throws OdError(eInvalidInput)
+  static bool s_readThrowsStd;                  // dwgInFields throws std::runtime_error
+  static void (*s_onWrite)(const DbTestNote*);  // called as dwgOutFields starts (null)
   static void resetKnobs();
 
   OdResult dwgInFields(OdDbDwgFiler* pFiler) override;

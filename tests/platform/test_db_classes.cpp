@@ -1,10 +1,9 @@
 // Entity classes registered by the database, filer and file tests.
-#include "db_classes.h"
-
 #include <stdexcept>
 
 #include "DbDatabase.h"
 #include "OdError.h"
+#include "db_classes.h"
 
 namespace {
 template <class T>
@@ -23,6 +22,7 @@ OdUInt8 DbTestNote::s_readableVersion = 1;
 OdResult DbTestNote::s_writeResult = eOk;
 bool DbTestNote::s_writeThrows = false;
 bool DbTestNote::s_readThrowsStd = false;
+void (*DbTestNote::s_onWrite)(const DbTestNote*) = nullptr;
 
 void DbTestNote::resetKnobs() {
   s_writeVersion = 1;
@@ -30,6 +30,7 @@ void DbTestNote::resetKnobs() {
   s_writeResult = eOk;
   s_writeThrows = false;
   s_readThrowsStd = false;
+  s_onWrite = nullptr;
 }
 
 DbTestNote::DbTestNote() = default;
@@ -39,6 +40,7 @@ OdResult DbTestNote::dwgOutFields(OdDbDwgFiler* pFiler) const {
   assertReadEnabled();
   const OdResult res = OdDbEntity::dwgOutFields(pFiler);
   if (res != eOk) return res;
+  if (s_onWrite) s_onWrite(this);
   if (s_writeThrows) throw OdError(eInvalidInput, OD_T("test class refuses to write"));
   if (s_writeResult != eOk) return s_writeResult;
   pFiler->wrUInt8(s_writeVersion);

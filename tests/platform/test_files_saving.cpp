@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,29 @@
 #include "DbFiles.h"
 #include "OdError.h"
 #include "db_classes.h"
+
+// Every fsync of this test program comes here first (the platform library's call binds to this
+// definition): while a test watches, each call is recorded with what it flushed and what the
+// saved path named at that moment, then passed on to the system.
+namespace {
+struct SyncCall {
+  bool directory;
+  ino_t flushed;  // the inode of what was flushed
+  ino_t target;   // the inode the saved path named (0: none)
+};
+std::vector<SyncCall>* g_syncCalls = nullptr;
+std::string g_syncTarget;
+}  // namespace
+
+extern "C" int fsync(int fd) {
+  if (g_syncCalls) {
+    struct stat st, target;
+    const bool named = ::stat(g_syncTarget.c_str(), &target) == 0;
+    if (::fstat(fd, &st) == 0)
+      g_syncCalls->push_back({S_ISDIR(st.st_mode), st.st_ino, named ? target.st_ino : 0});
+  }
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -351,6 +375,136 @@ TEST_F(SavingFiles, ReadErrorsAreReportedNotTakenForTheEnd) {
       EXPECT_NE(e.description().find(OD_T("Is a directory")), -1) << e.description().toUtf8();
     }
   }
+}
+
+// Saves flush to disk only when asked; then the new file before it replaces the old one, and
+// the folder after the rename (so that the rename itself is kept).
+TEST_F(SavingFiles, SavesSyncOnlyWhenAsked) {
+  struct Saver {
+    const char* name;
+    OdResult (*save)(OdDbDatabase* pDb, const OdString& path);
+  };
+  const Saver savers[] = {
+      {"drawing", [](OdDbDatabase* pDb, const OdString& p) { return odSaveDatabase(pDb, p); }},
+      {"DXF", [](OdDbDatabase* pDb, const OdString& p) { return odSaveDxf(pDb, p); }},
+      {"any content",
+       [](OdDbDatabase*, const OdString& p) { return odSaveFile(p, "some bytes", 10); }},
+  };
+  std::vector<SyncCall> calls;
+  g_syncTarget = m_path;
+  for (const Saver& s : savers) {
+    for (const bool sync : {false, true}) {
+      SCOPED_TRACE(std::string(s.name) + (sync ? ", synced" : ", not synced"));
+      calls.clear();
+      odSetSaveSync(sync);
+      g_syncCalls = &calls;
+      const OdResult res = s.save(m_new, od(m_path));
+      g_syncCalls = nullptr;
+      odSetSaveSync(false);
+      ASSERT_EQ(res, eOk) << odLastSaveError().toUtf8();
+      struct stat saved;
+      ASSERT_EQ(::stat(m_path.c_str(), &saved), 0);
+      if (!sync) {
+        EXPECT_TRUE(calls.empty());
+        continue;
+      }
+      ASSERT_EQ(calls.size(), 2u);
+      // The new file, while the path still named the old one.
+      EXPECT_FALSE(calls[0].directory);
+      EXPECT_EQ(calls[0].flushed, saved.st_ino);
+      EXPECT_NE(calls[0].target, saved.st_ino);
+      // Then the folder, once the path names the new file.
+      EXPECT_TRUE(calls[1].directory);
+      EXPECT_EQ(calls[1].target, saved.st_ino);
+    }
+  }
+  EXPECT_FALSE(odSaveSync()) << "off unless asked";
+}
+
+// A drawing larger than the saver's buffer is written as it is made, in several writes: the
+// file is the one made in memory, byte for byte. Its note draws nothing, so the format version
+// that the classes foretold (graphics) is mended after the records were written out, and the
+// checksum with it.
+TEST_F(SavingFiles, ALargeDrawingIsSavedAsItIsMadeInMemory) {
+  OdDbDatabasePtr pBig = drawing("a long text ", 60000);
+  Bytes inMemory;
+  ASSERT_EQ(odWriteDatabase(pBig, inMemory), eOk);
+  ASSERT_GT(inMemory.size(), 1024u * 1024u);
+  ASSERT_EQ(odSaveDatabase(pBig, od(m_path)), eOk) << odLastSaveError().toUtf8();
+  const Bytes saved = readFile(m_path);
+  ASSERT_EQ(saved.size(), inMemory.size());
+  EXPECT_TRUE(saved == inMemory);
+  // Format 1.0: no record has graphics.
+  EXPECT_EQ(saved[10] | (saved[11] << 8), 0);
+  OdDbDatabasePtr pBack = odLoadDatabase(od(m_path));
+  const OdDbObjectIdArray ids = pBack->entityIds(pBack->getModelSpaceId());
+  ASSERT_EQ(ids.length(), 1u);
+  DbTestNotePtr pNote = DbTestNote::cast(ids[0].openObject().get());
+  ASSERT_FALSE(pNote.isNull());
+  EXPECT_EQ(pNote->m_text.getLength(), 12 * 60000);
+}
+
+// The file is written as it is made: by the time the last note writes its record, what was
+// made before it has gone to the temporary file but for the buffer's last part, so a save
+// never holds the whole file.
+std::string g_savingDir;
+long long g_writtenBeforeLast = -1;
+
+TEST_F(SavingFiles, RecordsReachTheFileBeforeTheNextOnesAreMade) {
+  OdDbDatabasePtr pDb = drawing("a note");
+  for (int i = 0; i < 30000; ++i) {
+    DbTestNotePtr pNote = DbTestNote::createObject();
+    pNote->m_text = od("note " + std::to_string(i));
+    pDb->addEntity(pNote, pDb->getModelSpaceId());
+  }
+  DbTestNotePtr pLast = DbTestNote::createObject();
+  pLast->m_user = 7;
+  pDb->addEntity(pLast, pDb->getModelSpaceId());
+  g_savingDir = m_dir;
+  g_writtenBeforeLast = -1;
+  DbTestNote::s_onWrite = [](const DbTestNote* pNote) {
+    if (pNote->m_user != 7) return;
+    g_writtenBeforeLast = 0;
+    for (const std::string& name : listDir(g_savingDir)) {
+      struct stat st;
+      if (name.find(".saving-") != std::string::npos &&
+          ::stat((g_savingDir + "/" + name).c_str(), &st) == 0)
+        g_writtenBeforeLast += st.st_size;
+    }
+  };
+  struct Saver {
+    const char* name;
+    OdResult (*save)(OdDbDatabase* pDb, const OdString& path);
+  };
+  const Saver savers[] = {
+      {"drawing", [](OdDbDatabase* p, const OdString& path) { return odSaveDatabase(p, path); }},
+      {"DXF", [](OdDbDatabase* p, const OdString& path) { return odSaveDxf(p, path); }},
+  };
+  for (const Saver& s : savers) {
+    SCOPED_TRACE(s.name);
+    g_writtenBeforeLast = -1;
+    const OdResult res = s.save(pDb, od(m_path));
+    ASSERT_EQ(res, eOk) << odLastSaveError().toUtf8();
+    // At least a buffer of the savers' (256 KiB) went out before the last record was made.
+    EXPECT_GE(g_writtenBeforeLast, 256 * 1024);
+    EXPECT_LT(g_writtenBeforeLast, static_cast<long long>(readFile(m_path).size()));
+  }
+  DbTestNote::resetKnobs();
+}
+
+// A save whose content fails half-way (an object that cannot write itself, after others were
+// written out) leaves the old file and no temporary file.
+TEST_F(SavingFiles, AFailureWhileWritingLeavesTheOldFile) {
+  OdDbDatabasePtr pBig = drawing("a long text ", 60000);
+  DbTestNotePtr pLast = DbTestNote::createObject();
+  pBig->addEntity(pLast, pBig->getModelSpaceId());
+  DbTestNote::s_writeThrows = true;
+  const OdResult res = odSaveDatabase(pBig, od(m_path));
+  DbTestNote::resetKnobs();
+  EXPECT_EQ(res, eInvalidInput);
+  EXPECT_NE(odLastSaveError().find(OD_T("failed to write")), -1) << odLastSaveError().toUtf8();
+  EXPECT_EQ(readFile(m_path), m_oldBytes);
+  EXPECT_EQ(listDir(m_dir), std::vector<std::string>{"drawing.vqd"});
 }
 
 }  // namespace

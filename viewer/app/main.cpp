@@ -18,9 +18,10 @@
 // FILE is the project's drawing (.vqd) or a DXF drawing of any program; drag -o saves as DXF
 // when OUT ends in .dxf.
 // Every command takes --module PATH (the note module; by default the one beside the program)
-// and --quiet (no status lines on standard error). Listings go to standard output, status lines
-// and errors to standard error. Exit codes: 0 done, 1 the operation failed, 2 the command line
-// cannot be used.
+// and --quiet (no status lines on standard error); every command that writes files takes --sync
+// (each file flushed to the disk before it replaces the old one; without it no disk sync). Listings
+// go to standard output, status lines and errors to standard error. Exit codes: 0 done, 1 the
+// operation failed, 2 the command line cannot be used.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
@@ -448,6 +449,15 @@ int main(int argc, char** argv) {
 
   for (CLI::App* cmd : app.get_subcommands({}))
     if (cmd != help) cmd->add_flag("-q,--quiet", quiet, "No status lines on standard error");
+  // Every command that writes files can make them reach the disk before it reports them done.
+  bool sync = false;
+  const char* const syncHelp =
+      "Flush every file written to the disk before it replaces the old one (slower; for "
+      "files that must survive a power cut)";
+  app.add_flag("--sync", sync, syncHelp);
+  for (CLI::App* cmd :
+       {demo, render, dxf, drag, make, add, erase, set, exportCmd, importCmd, serve})
+    cmd->add_flag("--sync", sync, syncHelp);
 
   // An empty value ("") would pass for an option not given or name no file; only a note id may
   // be empty.
@@ -615,6 +625,7 @@ int main(int argc, char** argv) {
     return usage(word, vqUsageText(e));
   }
   vqSetQuiet(quiet);
+  odSetSaveSync(sync);
 
   if (help->parsed()) {
     if (helpTopic.empty()) {

@@ -345,7 +345,8 @@ OdDbDatabasePtr Importer::run(const std::string& bytes) {
   const std::string text = toUtf8(bytes);
 
   m_r = OdDbDxfTextReader::createObject(nullptr);
-  if (m_r->setText(text) != eOk)
+  // text lives until the import ends: the reader works on it in place.
+  if (m_r->setTextView(text.data(), text.size()) != eOk)
     bad("a group code is not a number or its value is missing", m_r->errorLine());
   if (m_r->itemCount() == 0) bad("it holds no DXF data", 1);
   m_pDb = OdDbDatabase::createObject();

@@ -19,12 +19,6 @@ OdDbEntityPtr openEntity(const OdDbObjectId& id, OdDb::OpenMode mode) {
   return obj.isNull() ? OdDbEntityPtr() : OdDbEntity::cast(obj.get());
 }
 
-// The record of a grip, for its callbacks (the engine owns the records; the constness of the
-// grip list is not theirs).
-OdDbGripData* record(const GripEngine::Grip& g) {
-  return const_cast<OdDbGripData*>(g.data.get());
-}
-
 }  // namespace
 
 GripEngine::GripEngine() {
@@ -54,15 +48,19 @@ void GripEngine::clearSelection() {
 
 void GripEngine::refresh() {
   m_grips.clear();
-  const VqHostView view = vqHostGetView();
-  const int size = gripSize();
+  m_view = vqHostGetView();
+  m_size = gripSize();
   const OdArray<OdDbObjectId> ids = vqHostPickFirst();
+  // Room for a few grips an entity at once: a list that grows by copying holds up to three
+  // times its size while it moves, whereas the pages of a large block that are never written
+  // are never given memory by the system.
+  m_grips.reserve(static_cast<size_t>(ids.size()) * 8);
   for (const OdDbObjectId& id : ids) {
     OdDbEntityPtr ent = openEntity(id, OdDb::kForRead);
     if (ent.isNull()) continue;
     // An entity that fails while it reports its grips shows none.
     try {
-      collectGrips(ent.get(), id, view, size);
+      collectGrips(ent.get(), id, m_view, m_size);
     } catch (const OdError&) {
       while (!m_grips.empty() && m_grips.back().entityId == id) m_grips.pop_back();
     }
@@ -80,7 +78,7 @@ void GripEngine::collectGrips(const OdDbEntity* pEnt, const OdDbObjectId& id,
       Grip g;
       g.entityId = id;
       g.point = rec->gripPoint();
-      g.data = rec;
+      g.hasRecord = true;
       g.index = index++;
       m_grips.push_back(g);
     }
@@ -96,6 +94,32 @@ void GripEngine::collectGrips(const OdDbEntity* pEnt, const OdDbObjectId& id,
       m_grips.push_back(g);
     }
   }
+}
+
+OdDbGripDataPtrArray GripEngine::recordsOf(const OdDbObjectId& id) const {
+  OdDbGripDataPtrArray records, kept;
+  OdDbEntityPtr ent = openEntity(id, OdDb::kForRead);
+  if (ent.isNull()) return kept;
+  try {
+    if (ent->getGripPoints(records, m_view.unitsPerPixel, m_size, m_view.direction, 0) != eOk)
+      return kept;
+  } catch (const OdError&) {
+    return kept;
+  }
+  // Numbered as collectGrips numbers them: the records that are there.
+  for (const OdDbGripDataPtr& rec : records)
+    if (!rec.isNull()) kept.push_back(rec);
+  return kept;
+}
+
+OdDbGripDataPtr GripEngine::gripRecord(int grip) const {
+  if (grip < 0 || static_cast<size_t>(grip) >= m_grips.size()) return OdDbGripDataPtr();
+  if (grip == m_hot) return m_hotRecord;
+  const Grip& g = m_grips[static_cast<size_t>(grip)];
+  if (!g.hasRecord) return OdDbGripDataPtr();
+  const OdDbGripDataPtrArray records = recordsOf(g.entityId);
+  if (g.index < 0 || static_cast<unsigned>(g.index) >= records.size()) return OdDbGripDataPtr();
+  return records[static_cast<unsigned>(g.index)];
 }
 
 int GripEngine::gripAtPixel(int px, int py) const {
@@ -120,14 +144,28 @@ void GripEngine::drawGrips(OdGiViewportDraw* pVd) const {
   const VqHostView view = vqHostGetView();
   OdGeVector3d xAxis, yAxis;
   vqHostViewAxes(xAxis, yAxis);
+  // The records of the entity whose grips are being drawn (an entity's grips follow each other).
+  OdDbGripDataPtrArray records;
+  OdDbObjectId recordsOfId;
   for (size_t i = 0; i < m_grips.size(); ++i) {
     const Grip& g = m_grips[i];
     const bool hot = static_cast<int>(i) == m_hot;
     const OdDbGripOperations::DrawType type =
         hot ? OdDbGripOperations::kHotGrip : OdDbGripOperations::kWarmGrip;
-    if (!g.data.isNull() && g.data->viewportDraw()) {
+    OdDbGripData* pRecord = nullptr;
+    if (hot) {
+      pRecord = hotRecord();
+    } else if (g.hasRecord) {
+      if (recordsOfId != g.entityId || records.isEmpty()) {
+        records = recordsOf(g.entityId);
+        recordsOfId = g.entityId;
+      }
+      if (g.index >= 0 && static_cast<unsigned>(g.index) < records.size())
+        pRecord = records[static_cast<unsigned>(g.index)].get();
+    }
+    if (pRecord && pRecord->viewportDraw()) {
       OdGePoint3d image = g.point + (hot ? m_offset : OdGeVector3d());
-      g.data->viewportDraw()(record(g), pVd, g.entityId, type, &image, size);
+      pRecord->viewportDraw()(pRecord, pVd, g.entityId, type, &image, size);
       continue;
     }
     // The default glyph: a filled square of the grip size, facing the viewer.
@@ -152,9 +190,11 @@ OdGeVector3d GripEngine::offsetAt(int px, int py) const {
 
 OdResult GripEngine::moveGrip(OdDbEntity* pEnt, const Grip& grip,
                               const OdGeVector3d& offset) const {
-  if (!grip.data.isNull()) {
+  if (grip.hasRecord) {
+    // Only the dragged grip moves, by its own record's app data.
+    if (!hotRecord()) return eInvalidInput;
     OdDbVoidPtrArray appData;
-    appData.push_back(grip.data->appData());
+    appData.push_back(hotRecord()->appData());
     return pEnt->moveGripPointsAt(appData, offset, 0);
   }
   OdIntArray indices;
@@ -168,8 +208,14 @@ void GripEngine::beginDrag(int grip) {
   m_copy.release();
   m_copies = 0;
   const Grip& g = m_grips[static_cast<size_t>(grip)];
-  if (!g.data.isNull() && g.data->gripOpStatFunc())
-    g.data->gripOpStatFunc()(record(g), g.entityId, OdDbGripOperations::kGripStart);
+  m_hotRecord = OdDbGripDataPtr();
+  if (g.hasRecord) {
+    const OdDbGripDataPtrArray records = recordsOf(g.entityId);
+    if (g.index >= 0 && static_cast<unsigned>(g.index) < records.size())
+      m_hotRecord = records[static_cast<unsigned>(g.index)];
+  }
+  if (hotRecord() && hotRecord()->gripOpStatFunc())
+    hotRecord()->gripOpStatFunc()(hotRecord(), g.entityId, OdDbGripOperations::kGripStart);
 }
 
 void GripEngine::endDrag(OdDbGripOperations::GripStatus status, Outcome outcome) {
@@ -177,8 +223,10 @@ void GripEngine::endDrag(OdDbGripOperations::GripStatus status, Outcome outcome)
   m_hot = -1;
   m_copy.release();
   m_outcome = outcome;
-  if (!g.data.isNull() && g.data->gripOpStatFunc())
-    g.data->gripOpStatFunc()(record(g), g.entityId, status);
+  OdDbGripDataPtr pRecord = m_hotRecord;
+  m_hotRecord = OdDbGripDataPtr();
+  if (!pRecord.isNull() && pRecord->gripOpStatFunc())
+    pRecord->gripOpStatFunc()(pRecord.get(), g.entityId, status);
   refresh();
 }
 

@@ -8,6 +8,11 @@
 // database entity, opened for write. When the release comes back from the filters as an
 // Escape character, the engine drops its edit instead and leaves the entity as the filters
 // left it.
+//
+// The engine keeps each grip's entity, point and number, not its record: a selection of many
+// entities would otherwise hold a record for every grip. Records are asked for again where
+// they are used (drawing an entity's grips, and once for the dragged grip, which keeps its
+// record for the whole drag), in the view the grips were collected in.
 #pragma once
 
 #include <vector>
@@ -23,8 +28,8 @@ class YXHOST_API GripEngine {
   struct Grip {
     OdDbObjectId entityId;
     OdGePoint3d point;
-    // The record of the grip-data form; null for a grip of the point-list form.
-    OdDbGripDataPtr data;
+    // Whether the grip is of the grip-data form (a record); false for the point-list form.
+    bool hasRecord = false;
     // Position in the entity's list; for the point-list form, the index that a move names.
     int index = 0;
   };
@@ -49,6 +54,9 @@ class YXHOST_API GripEngine {
   void refresh();
 
   const std::vector<Grip>& grips() const { return m_grips; }
+  // The record of a grip of the grip-data form, asked of its entity again (the dragged grip's
+  // own during a drag); null for the point-list form or when the entity no longer offers it.
+  OdDbGripDataPtr gripRecord(int grip) const;
   // The grip nearest to a pixel within the grip size ("GRIPSIZE" pixels), or -1.
   int gripAtPixel(int px, int py) const;
 
@@ -76,15 +84,25 @@ class YXHOST_API GripEngine {
   // Appends the grips of one entity (grip records, or else plain points).
   void collectGrips(const OdDbEntity* pEnt, const OdDbObjectId& id, const VqHostView& view,
                     int size);
+  // The entity's records as collected (in the view and size of the last collection); empty
+  // when it has none now.
+  OdDbGripDataPtrArray recordsOf(const OdDbObjectId& id) const;
   void onMessage(const MSG& msg);
   void beginDrag(int grip);
   OdGeVector3d offsetAt(int px, int py) const;
   OdResult moveGrip(OdDbEntity* pEnt, const Grip& grip, const OdGeVector3d& offset) const;
+  // The dragged grip's record, kept from the press to the release (its callbacks take it
+  // writable; the engine's constness is not the record's).
+  OdDbGripData* hotRecord() const { return const_cast<OdDbGripData*>(m_hotRecord.get()); }
   void endDrag(OdDbGripOperations::GripStatus status, Outcome outcome);
   int gripSize() const;
 
   int m_handlerId = 0;
   std::vector<Grip> m_grips;
+  // The view and grip size the grips were collected in.
+  VqHostView m_view;
+  int m_size = 0;
+  OdDbGripDataPtr m_hotRecord;
   int m_hot = -1;
   OdDbEntityPtr m_copy;
   OdGeVector3d m_offset;

@@ -1,5 +1,7 @@
 // Whole-database DXF text: HEADER, CLASSES, TABLES (layers, block records), BLOCKS, ENTITIES,
 // OBJECTS, in the standard structure so that other DXF readers can open the file.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -346,9 +348,19 @@ OdDbExtents modelExtents(OdDbDatabase* pDb) {
   return all;
 }
 
-void writeDxf(OdDbDatabase* pDb, std::string& text, const OdDxfWriteOptions& options) {
+// Writes the DXF text into out as it is made: the writer's text goes to the sink, and is
+// emptied, whenever a part of it is complete and it has grown past a buffer's size, so that the
+// whole text is never held.
+void writeDxf(OdDbDatabase* pDb, OdDbContentSink& out, const OdDxfWriteOptions& options) {
   OdDbDxfTextWriterPtr pW = OdDbDxfTextWriter::createObject(pDb);
   OdDbDxfTextWriter* w = pW.get();
+  const size_t kPartSize = 256 * 1024;
+  const auto pass = [&](size_t atLeast) {
+    const std::string& text = w->text();
+    if (text.size() < atLeast) return;
+    out.append(text.data(), text.size());
+    w->clear();
+  };
   // Handles for the items that are not database objects (tables, block begin and end, the
   // root dictionary) come after every database handle.
   OdDbHandle extra = pDb->handseed();
@@ -536,6 +548,7 @@ void writeDxf(OdDbDatabase* pDb, std::string& text, const OdDxfWriteOptions& opt
   OdDbHandle explodedHandle = pDb->handseed() + 16 + 2 * blocks.length() + 1;
   const auto writeEntity = [&](const OdDbObjectId& id) {
     if (!options.explode || !writeExploded(w, id, explodedHandle, options)) writeObject(w, id);
+    pass(kPartSize);
   };
   w->wrString(0, OD_T("SECTION"));
   w->wrString(2, OD_T("BLOCKS"));
@@ -586,14 +599,23 @@ void writeDxf(OdDbDatabase* pDb, std::string& text, const OdDxfWriteOptions& opt
   w->wrString(0, OD_T("EOF"));
   if (w->filerStatus() != eOk)
     throw OdDbSaveFailure(w->filerStatus(), OD_T("a value could not be written as DXF"));
-  text = w->text();
+  pass(0);
 }
 
 // ---- reading ----------------------------------------------------------------------------------
 
 class DxfLoader {
  public:
+  // Over text that the caller keeps for the whole load, or over an open file (fd >= 0, which
+  // the loader's reader then owns).
   DxfLoader(const std::string& text, const OdString& source) : m_text(text), m_source(source) {}
+  DxfLoader(int fd, size_t size, const OdString& source)
+      : m_text(kNoText), m_fd(fd), m_fileSize(size), m_source(source) {}
+  ~DxfLoader() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  DxfLoader(const DxfLoader&) = delete;
+  DxfLoader& operator=(const DxfLoader&) = delete;
   OdDbDatabasePtr load(int* pSkipped, std::vector<OdString>* pWarnings);
 
  private:
@@ -625,7 +647,10 @@ class DxfLoader {
   // Layer "0", model space and paper space, made when the text has not given them.
   void ensureDefaults();
 
+  static const std::string kNoText;
   const std::string& m_text;
+  int m_fd = -1;
+  size_t m_fileSize = 0;
   OdString m_source;
   OdDbDxfTextReaderPtr m_r;
   OdDbDatabasePtr m_pDb;
@@ -636,6 +661,8 @@ class DxfLoader {
   int m_skipped = 0;
   std::vector<OdString> m_warnings;
 };
+
+const std::string DxfLoader::kNoText;
 
 bool DxfLoader::nextObjectStart(OdString& type) {
   OdDbDxfTextReader* r = m_r.get();
@@ -652,7 +679,14 @@ bool DxfLoader::nextObjectStart(OdString& type) {
 
 OdDbDatabasePtr DxfLoader::load(int* pSkipped, std::vector<OdString>* pWarnings) {
   m_r = OdDbDxfTextReader::createObject(nullptr);
-  if (m_r->setText(m_text) != eOk) bad(m_r->errorWhat(), m_r->errorLine());
+  // A file is read in parts, never whole; text that the caller keeps is read in place.
+  const int fd = m_fd;
+  m_fd = -1;
+  const OdResult split =
+      fd >= 0 ? m_r->setTextFile(fd, m_fileSize) : m_r->setTextView(m_text.data(), m_text.size());
+  if (split == eFileError)
+    throw OdError(eFileError, m_source + OD_T(": read error: ") + m_r->errorWhat());
+  if (split != eOk) bad(m_r->errorWhat(), m_r->errorLine());
   OdDbDxfTextReader* r = m_r.get();
   if (r->itemCount() == 0) bad(OD_T("no DXF data"), 1);
   m_pDb = OdDbDatabase::createObject();
@@ -935,7 +969,7 @@ OdResult odWriteDxf(OdDbDatabase* pDb, std::string& text, OdString* pError,
     return eInvalidInput;
   }
   return odMakeContent(
-      text, [pDb, &options](std::string& out) { writeDxf(pDb, out, options); }, pError);
+      text, [pDb, &options](OdDbContentSink& out) { writeDxf(pDb, out, options); }, pError);
 }
 
 OdResult odWriteDxf(OdDbDatabase* pDb, std::string& text, OdString* pError) {
@@ -943,18 +977,20 @@ OdResult odWriteDxf(OdDbDatabase* pDb, std::string& text, OdString* pError) {
 }
 
 OdResult odSaveDxf(OdDbDatabase* pDb, const OdString& path, const OdDxfWriteOptions& options) {
-  return odSaveToFile<std::string>(path, [pDb, &options](std::string& text, OdString* pError) {
-    return odWriteDxf(pDb, text, pError, options);
-  });
+  if (!pDb) {
+    odSetLastSaveError(path + OD_T(": not saved: no database"));
+    return eInvalidInput;
+  }
+  return odSaveToFile(path, [pDb, &options](OdDbContentSink& out) { writeDxf(pDb, out, options); });
 }
 
 OdResult odSaveDxf(OdDbDatabase* pDb, const OdString& path) {
   return odSaveDxf(pDb, path, OdDxfWriteOptions());
 }
 
-OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped, const OdString& sourceName,
-                          std::vector<OdString>* pWarnings) {
-  DxfLoader loader(text, sourceName);
+namespace {
+OdDbDatabasePtr loadDxf(DxfLoader& loader, int* pSkipped, const OdString& sourceName,
+                        std::vector<OdString>* pWarnings) {
   try {
     return loader.load(pSkipped, pWarnings);
   } catch (const OdError&) {
@@ -967,9 +1003,25 @@ OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped, const OdString
   }
 }
 
+}  // namespace
+
+OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped, const OdString& sourceName,
+                          std::vector<OdString>* pWarnings) {
+  DxfLoader loader(text, sourceName);
+  return loadDxf(loader, pSkipped, sourceName, pWarnings);
+}
+
 OdDbDatabasePtr odLoadDxf(const OdString& path, int* pSkipped, std::vector<OdString>* pWarnings) {
-  std::string text;
   OdString error;
+  size_t size = 0;
+  const int fd = odOpenForReading(path, kOdMaxFileSize, OD_T("a DXF drawing"), size, error);
+  if (fd == -1) throw OdError(eFileError, error);
+  if (fd >= 0) {
+    // A regular file is read in parts as the load goes.
+    DxfLoader loader(fd, size, path);
+    return loadDxf(loader, pSkipped, path, pWarnings);
+  }
+  std::string text;
   if (!odReadWholeFile(path, kOdMaxFileSize, OD_T("a DXF drawing"), text, error))
     throw OdError(eFileError, error);
   return odReadDxf(text, pSkipped, path, pWarnings);

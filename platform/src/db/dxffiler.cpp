@@ -1,9 +1,13 @@
 // DXF filers: group-code value kinds, the text writer and the text reader.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "DbFiler.h"
@@ -254,7 +258,6 @@ WRITER_NO_READ(OdDbObjectId, rdObjectId)
 // ---- reader -----------------------------------------------------------------------------------
 
 OdDbDxfTextReader::OdDbDxfTextReader() = default;
-OdDbDxfTextReader::~OdDbDxfTextReader() = default;
 
 OdDbDxfTextReaderPtr OdDbDxfTextReader::createObject(OdDbDatabase* pDb) {
   OdDbDxfTextReaderPtr p = OdRxObjectImpl<OdDbDxfTextReader>::createObject();
@@ -262,58 +265,247 @@ OdDbDxfTextReaderPtr OdDbDxfTextReader::createObject(OdDbDatabase* pDb) {
   return p;
 }
 
+namespace {
+
+// The lines of a text in order, each without its end (LF, or CR LF): from memory, or from a
+// file read in parts (each part ends at a line end; a longer line gets a larger part).
+class Lines {
+ public:
+  Lines(const char* text, size_t size) : m_text(text), m_size(size) {}
+  Lines(int fd, size_t size) : m_fd(fd), m_size(size) {}
+
+  void skipBom() {
+    if (!have(3)) return;
+    if (std::memcmp(at(m_pos), "\xEF\xBB\xBF", 3) == 0) m_pos = 3;
+  }
+  // The next line: where it starts in the text, its bytes (valid until the next call) and
+  // whether anything follows it. False at the end, or when the file could not be read.
+  bool next(size_t& start, const char*& bytes, size_t& length, bool& last) {
+    if (m_pos >= m_size) return false;
+    const char* lf = nullptr;
+    for (;;) {
+      const size_t avail = available();
+      lf = static_cast<const char*>(std::memchr(at(m_pos), '\n', avail));
+      if (lf || m_pos + avail >= m_size) break;
+      if (!fill(2 * avail)) return false;
+    }
+    const size_t end = lf ? m_pos + static_cast<size_t>(lf - at(m_pos)) : m_size;
+    start = m_pos;
+    bytes = at(m_pos);
+    length = end - m_pos;
+    if (length > 0 && bytes[length - 1] == '\r') --length;
+    m_pos = end + 1;
+    last = m_pos >= m_size;
+    return true;
+  }
+  bool failed() const { return m_failed; }
+
+ private:
+  static constexpr size_t kPart = 1 << 20;
+  const char* at(size_t pos) const { return m_text ? m_text + pos : &m_part[pos - m_partAt]; }
+  // Bytes from m_pos that can be looked at now.
+  size_t available() {
+    if (m_text) return m_size - m_pos;
+    if (m_pos < m_partAt || m_pos >= m_partAt + m_part.size()) {
+      if (!fill(kPart)) return 0;
+    }
+    return m_partAt + m_part.size() - m_pos;
+  }
+  bool have(size_t n) {
+    if (m_size < n) return false;
+    return m_text || (fill(kPart) && m_part.size() >= n);
+  }
+  // Reads the part from m_pos on, at least want bytes (fewer at the end of the file).
+  bool fill(size_t want) {
+    want = std::min(std::max(want, kPart), m_size - m_pos);
+    m_part.resize(want);
+    m_partAt = m_pos;
+    size_t got = 0;
+    while (got < want) {
+      const ssize_t n = ::pread(m_fd, &m_part[got], want - got, static_cast<off_t>(m_pos + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        m_failed = true;
+        m_part.clear();
+        return false;
+      }
+      got += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  const char* m_text = nullptr;
+  int m_fd = -1;
+  size_t m_size;
+  size_t m_pos = 0;
+  std::string m_part;
+  size_t m_partAt = 0;
+  bool m_failed = false;
+};
+
+}  // namespace
+
 OdResult OdDbDxfTextReader::setText(const std::string& text) {
+  releaseText();
+  m_own = text;
+  m_text = m_own.data();
+  m_size = m_own.size();
+  Lines lines(m_text, m_size);
+  return split(lines);
+}
+
+OdResult OdDbDxfTextReader::setText(std::string&& text) {
+  releaseText();
+  m_own = std::move(text);
+  m_text = m_own.data();
+  m_size = m_own.size();
+  Lines lines(m_text, m_size);
+  return split(lines);
+}
+
+OdResult OdDbDxfTextReader::setTextView(const char* text, size_t size) {
+  releaseText();
+  m_text = text ? text : "";
+  m_size = text ? size : 0;
+  Lines lines(m_text, m_size);
+  return split(lines);
+}
+
+OdResult OdDbDxfTextReader::setTextFile(int fd, size_t size) {
+  releaseText();
+  m_fd = fd;
+  m_size = size;
+  Lines lines(fd, size);
+  const OdResult res = split(lines);
+  if (res == eOk && lines.failed()) {
+    m_errorLine = 0;
+    m_errorWhat = OD_T("the file could not be read");
+    m_status = eFileError;
+    m_items = std::vector<Item>();
+    return m_status;
+  }
+  // The list grew as the file was read: it keeps no more than it holds.
+  m_items.shrink_to_fit();
+  return res;
+}
+
+void OdDbDxfTextReader::releaseText() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  m_own = std::string();
+  m_text = nullptr;
+  m_size = 0;
+  m_window = std::string();
+  m_windowAt = 0;
+}
+
+OdDbDxfTextReader::~OdDbDxfTextReader() {
+  releaseText();
+}
+
+template <class Lines>
+OdResult OdDbDxfTextReader::split(Lines& lines) {
   m_errorWhat = OD_T("a group code is not a number or a value is missing");
   m_items.clear();
   m_next = m_current = 0;
   m_objectLimit = false;
   m_status = eOk;
   m_errorLine = 0;
-  size_t pos = 0;
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
-  int line = 0;
-  auto nextLine = [&](std::string& out) {
-    if (pos >= text.size()) return false;
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    out.assign(text, pos, end - pos);
-    if (!out.empty() && out.back() == '\r') out.pop_back();
-    pos = end + 1;
-    ++line;
-    return true;
+  const auto refuse = [this](int line, const OdChar* what) {
+    m_errorLine = line;
+    if (what) m_errorWhat = what;
+    m_status = eBadFileFormat;
+    m_items = std::vector<Item>();
+    return m_status;
   };
-  std::string codeLine, valueLine;
-  while (nextLine(codeLine)) {
-    const std::string t = trim(codeLine);
-    if (t.empty() && pos >= text.size()) break;  // trailing blank line
+  // Items keep where their value lies in 32 bits; no file that is read comes near that.
+  if (m_size > 0xFFFFFFF0u) return refuse(1, OD_T("the text is too large"));
+  if (m_text) {
+    // Two lines an item: the list is sized once.
+    size_t count = 1;
+    for (const char* p = m_text;
+         (p = static_cast<const char*>(std::memchr(p, '\n', m_size - (p - m_text)))); ++p)
+      ++count;
+    m_items.reserve(count / 2 + 1);
+  }
+  lines.skipBom();
+  int line = 0;
+  size_t at = 0, length = 0;
+  const char* bytes = nullptr;
+  bool last = false;
+  while (lines.next(at, bytes, length, last)) {
+    ++line;
+    const std::string t = trim(std::string(bytes, length));
+    if (t.empty() && last) break;  // trailing blank line
     char* end = nullptr;
     errno = 0;
     const long code = std::strtol(t.c_str(), &end, 10);
-    if (t.empty() || *end != '\0' || errno != 0 || code < -5 || code > 1071) {
-      m_errorLine = line;
-      m_status = eBadFileFormat;
-      m_items.clear();
-      return m_status;
-    }
+    if (t.empty() || *end != '\0' || errno != 0 || code < -5 || code > 1071)
+      return refuse(line, nullptr);
     const int codeLineNo = line;
-    if (!nextLine(valueLine)) {
-      m_errorLine = codeLineNo;
-      m_status = eBadFileFormat;
-      m_items.clear();
-      return m_status;
+    if (!lines.next(at, bytes, length, last)) {
+      if (lines.failed()) return eOk;  // the caller reports it
+      return refuse(codeLineNo, nullptr);
     }
-    OdString value = decodeValue(valueLine);
-    if (value.str().find(L'\0') != std::wstring::npos) {
-      // A U+0000 (raw or as "^@") would be cut off wherever the text is used zero-terminated.
-      m_errorLine = line;
-      m_errorWhat = OD_T("a value holds the character U+0000");
-      m_status = eBadFileFormat;
-      m_items.clear();
-      return m_status;
-    }
-    m_items.push_back(Item{static_cast<int>(code), codeLineNo, std::move(value)});
+    ++line;
+    // A U+0000 (raw or as "^@") would be cut off wherever the text is used zero-terminated.
+    if (holdsZero(bytes, length)) return refuse(line, OD_T("a value holds the character U+0000"));
+    m_items.push_back(
+        Item{static_cast<OdUInt32>(at), static_cast<OdUInt32>(length), static_cast<OdInt16>(code)});
   }
   return eOk;
+}
+
+const char* OdDbDxfTextReader::rawAt(const Item& item) const {
+  if (m_fd < 0) return m_text + item.at;
+  // A file is read again in windows around what is asked for: readers look at nearby items.
+  const size_t kWindow = 256 * 1024;
+  if (item.at < m_windowAt || item.at + item.length > m_windowAt + m_window.size()) {
+    const size_t want = std::min(std::max<size_t>(item.length, kWindow), m_size - item.at);
+    m_window.resize(want);
+    m_windowAt = item.at;
+    size_t got = 0;
+    while (got < want) {
+      const ssize_t n =
+          ::pread(m_fd, &m_window[got], want - got, static_cast<off_t>(item.at + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        m_window.clear();
+        throw OdError(eFileError, OD_T("the DXF file could not be read again: it was changed or "
+                                       "a read failed"));
+      }
+      got += static_cast<size_t>(n);
+    }
+  }
+  return m_window.data() + (item.at - m_windowAt);
+}
+
+bool OdDbDxfTextReader::holdsZero(const char* raw, size_t size) {
+  // As decodeValue reads carets: "^ " is a caret, "^@" a U+0000.
+  for (size_t i = 0; i < size; ++i) {
+    if (raw[i] == '\0') return true;
+    if (raw[i] == '^' && i + 1 < size) {
+      if (raw[i + 1] == '@') return true;
+      if (raw[i + 1] == ' ' || (raw[i + 1] > '@' && raw[i + 1] <= '_')) ++i;
+    }
+  }
+  return false;
+}
+
+OdString OdDbDxfTextReader::valueOf(const Item& item) const {
+  return decodeValue(std::string(rawAt(item), item.length));
+}
+
+std::string OdDbDxfTextReader::numberTextOf(const Item& item) const {
+  // Carets stand for control characters, which trimming may remove: those values are decoded
+  // first. Others are taken as they are (bytes that are not UTF-8 spoil a number either way).
+  const char* raw = rawAt(item);
+  if (std::memchr(raw, '^', item.length)) return trim(valueOf(item).toUtf8());
+  return trim(std::string(raw, item.length));
+}
+
+bool OdDbDxfTextReader::valueIs(const Item& item, const OdString& value) const {
+  return valueOf(item) == value;
 }
 
 void OdDbDxfTextReader::fail(OdResult code) {
@@ -328,7 +520,8 @@ bool OdDbDxfTextReader::haveCurrent() const {
 }
 
 int OdDbDxfTextReader::currentLine() const {
-  return haveCurrent() ? m_items[m_current - 1].line : 0;
+  // Every item takes two lines: its group code and its value.
+  return haveCurrent() ? static_cast<int>(2 * (m_current - 1) + 1) : 0;
 }
 
 int OdDbDxfTextReader::currentGroupCode() const {
@@ -336,7 +529,7 @@ int OdDbDxfTextReader::currentGroupCode() const {
 }
 
 OdString OdDbDxfTextReader::currentValue() const {
-  return haveCurrent() ? m_items[m_current - 1].value : OdString();
+  return haveCurrent() ? valueOf(m_items[m_current - 1]) : OdString();
 }
 
 bool OdDbDxfTextReader::limitReached(size_t index) const {
@@ -362,7 +555,7 @@ OdDbHandle OdDbDxfTextReader::maxHandle() const {
   OdDbHandle maxH = 0;
   for (const Item& item : m_items) {
     if (item.code != 5 && item.code != 105) continue;
-    const std::string t = trim(item.value.toUtf8());
+    const std::string t = numberTextOf(item);
     char* end = nullptr;
     errno = 0;
     const unsigned long long v = std::strtoull(t.c_str(), &end, 16);
@@ -397,7 +590,7 @@ void OdDbDxfTextReader::pushBackItem() {
 
 bool OdDbDxfTextReader::atEOF() {
   return m_next >= m_items.size() ||
-         (m_items[m_next].code == 0 && m_items[m_next].value == OD_T("EOF"));
+         (m_items[m_next].code == 0 && valueIs(m_items[m_next], OD_T("EOF")));
 }
 
 bool OdDbDxfTextReader::atEndOfObject() {
@@ -408,7 +601,7 @@ bool OdDbDxfTextReader::atSubclassData(const OdString& className) {
   while (!limitReached(m_next) && m_items[m_next].code != 100 && m_items[m_next].code != 0)
     ++m_next;
   m_current = 0;
-  if (limitReached(m_next) || m_items[m_next].code != 100 || m_items[m_next].value != className)
+  if (limitReached(m_next) || m_items[m_next].code != 100 || !valueIs(m_items[m_next], className))
     return false;
   m_current = m_next + 1;
   ++m_next;
@@ -420,7 +613,7 @@ OdString OdDbDxfTextReader::rdString() {
     fail(eBadDxfSequence);
     return OdString();
   }
-  return m_items[m_current - 1].value;
+  return valueOf(m_items[m_current - 1]);
 }
 
 bool OdDbDxfTextReader::currentNumberText(std::string& text) {
@@ -428,7 +621,7 @@ bool OdDbDxfTextReader::currentNumberText(std::string& text) {
     fail(eBadDxfSequence);
     return false;
   }
-  text = trim(m_items[m_current - 1].value.toUtf8());
+  text = numberTextOf(m_items[m_current - 1]);
   return true;
 }
 

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -304,7 +305,82 @@ void OdDbFileLock::unlock() {
 
 // ---- saving -----------------------------------------------------------------------------------
 
+namespace {
+
+bool g_saveSync = false;
+
+// A write to the temporary file failed (errno in err).
+struct SinkWriteError {
+  int err;
+};
+
+// The temporary file as a sink: content collects in a buffer that goes to the file whenever it
+// fills, so that a save holds at most one buffer of the file.
+class FileSink : public OdDbContentSink {
+ public:
+  explicit FileSink(int fd) : m_fd(fd) { m_buffer.reserve(kBufferSize); }
+  void append(const void* data, size_t size) override {
+    const char* p = static_cast<const char*>(data);
+    if (m_buffer.size() + size > kBufferSize) {
+      flush();
+      // What is larger than the buffer goes straight to the file.
+      if (size >= kBufferSize) {
+        put(p, size);
+        m_written += size;
+        return;
+      }
+    }
+    m_buffer.insert(m_buffer.end(), p, p + size);
+  }
+  void overwrite(size_t offset, const void* data, size_t size) override {
+    const char* p = static_cast<const char*>(data);
+    // The part already in the file is written where it lies; the rest is still buffered.
+    while (size > 0 && offset < m_written) {
+      const size_t n = std::min(size, m_written - offset);
+      const ssize_t w = ::pwrite(m_fd, p, n, static_cast<off_t>(offset));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) throw SinkWriteError{w < 0 ? errno : EIO};
+      p += w;
+      offset += static_cast<size_t>(w);
+      size -= static_cast<size_t>(w);
+    }
+    if (size > 0) std::memcpy(&m_buffer[offset - m_written], p, size);
+  }
+  size_t size() const override { return m_written + m_buffer.size(); }
+  void flush() {
+    put(m_buffer.data(), m_buffer.size());
+    m_written += m_buffer.size();
+    m_buffer.clear();
+  }
+
+ private:
+  static constexpr size_t kBufferSize = 256 * 1024;
+  void put(const char* p, size_t size) {
+    int err = 0;
+    if (!writeAll(m_fd, p, size, err)) throw SinkWriteError{err};
+  }
+  int m_fd;
+  size_t m_written = 0;  // bytes already in the file
+  std::vector<char> m_buffer;
+};
+
+}  // namespace
+
+void odSetSaveSync(bool sync) {
+  g_saveSync = sync;
+}
+
+bool odSaveSync() {
+  return g_saveSync;
+}
+
 OdResult odWriteFileSafely(const OdString& path, const void* data, size_t size, OdString& error) {
+  return odWriteFileSafely(
+      path, [data, size](OdDbContentSink& sink) { sink.append(data, size); }, error);
+}
+
+OdResult odWriteFileSafely(const OdString& path, const std::function<void(OdDbContentSink&)>& write,
+                           OdString& error) {
   const std::string given = path.toUtf8();
   if (given.empty()) {
     error = OD_T("no file name given");
@@ -383,12 +459,36 @@ OdResult odWriteFileSafely(const OdString& path, const void* data, size_t size, 
     if (::fchmod(fd.get(), old.st_mode & 07777) != 0)
       return fail(OD_T("cannot set permissions: "), errno);
   }
-  if (!writeAll(fd.get(), data, size, err)) return fail(OD_T("cannot write: "), err);
-  if (::fsync(fd.get()) != 0) return fail(OD_T("cannot write: "), errno);
+  // The content, made as it is written; whatever stops it takes the temporary file with it.
+  OdResult made = eOk;
+  try {
+    FileSink sink(fd.get());
+    made = odCatchSaveFailure(
+        [&] {
+          write(sink);
+          sink.flush();
+        },
+        &error);
+  } catch (const SinkWriteError& e) {
+    return fail(OD_T("cannot write: "), e.err);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  if (made != eOk) {
+    ::unlink(temp.c_str());
+    return made;
+  }
+  // A disk sync only when asked: the rename is atomic either way, and the data reaches the
+  // disk in the system's own time.
+  const bool sync = g_saveSync;
+  if (sync && ::fsync(fd.get()) != 0) return fail(OD_T("cannot write: "), errno);
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail(OD_T("cannot replace it: "), errno);
-  // The rename itself reaches the disk with the directory.
-  Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dirFd.get() >= 0) ::fsync(dirFd.get());
+  if (sync) {
+    // The rename itself reaches the disk with the folder.
+    Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() >= 0) ::fsync(dirFd.get());
+  }
 
   // The temporary file's lock is now the lock on the new drawing: a lock held over this save
   // keeps it; otherwise it ends with the save.
@@ -459,6 +559,28 @@ bool odReadWholeFile(const OdString& path, size_t maxSize, const OdChar* what, s
     out.append(buf, static_cast<size_t>(n));
   }
   return true;
+}
+
+int odOpenForReading(const OdString& path, size_t maxSize, const OdChar* what, size_t& size,
+                     OdString& error) {
+  size = 0;
+  Fd fd(::open(path.toUtf8().c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st;
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+    error = path + OD_T(": cannot open: ") + systemError(errno);
+    return -1;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    error = path + OD_T(": cannot open: ") + systemError(EISDIR);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) return -2;
+  if (static_cast<unsigned long long>(st.st_size) > maxSize) {
+    error = path + OD_T(": the file is too large to be ") + what;
+    return -1;
+  }
+  size = static_cast<size_t>(st.st_size);
+  return fd.release();
 }
 
 bool odReadFileStart(const OdString& path, size_t n, std::string& out) {

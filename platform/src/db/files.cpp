@@ -35,19 +35,39 @@ struct Crc32Tables {
   }
 };
 
-OdUInt32 crc32(const OdUInt8* data, size_t size) {
+const Crc32Tables& crcTables() {
   static const Crc32Tables tables;
-  const auto& t = tables.t;
-  OdUInt32 crc = 0xFFFFFFFFu;
+  return tables;
+}
+
+// The CRC-32 register after data, from reg (0xFFFFFFFF at the start; the checksum is the
+// register's complement at the end).
+OdUInt32 crc32Update(OdUInt32 reg, const OdUInt8* data, size_t size) {
+  const auto& t = crcTables().t;
   size_t i = 0;
   for (; i + 8 <= size; i += 8) {
-    const OdUInt32 lo = crc ^ (OdUInt32(data[i]) | (OdUInt32(data[i + 1]) << 8) |
+    const OdUInt32 lo = reg ^ (OdUInt32(data[i]) | (OdUInt32(data[i + 1]) << 8) |
                                (OdUInt32(data[i + 2]) << 16) | (OdUInt32(data[i + 3]) << 24));
-    crc = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+    reg = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
           t[3][data[i + 4]] ^ t[2][data[i + 5]] ^ t[1][data[i + 6]] ^ t[0][data[i + 7]];
   }
-  for (; i < size; ++i) crc = t[0][(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
+  for (; i < size; ++i) reg = t[0][(reg ^ data[i]) & 0xFF] ^ (reg >> 8);
+  return reg;
+}
+
+OdUInt32 crc32(const OdUInt8* data, size_t size) {
+  return crc32Update(0xFFFFFFFFu, data, size) ^ 0xFFFFFFFFu;
+}
+
+// The checksum of a message of total bytes after the bytes at offset changed by delta (old
+// xor new): the CRC is affine in the message, so the change is the CRC, without start value,
+// of delta followed by the zeros that stand for the rest of the message.
+OdUInt32 crc32Changed(OdUInt32 crc, size_t total, size_t offset, const OdUInt8* delta,
+                      size_t size) {
+  const auto& t0 = crcTables().t[0];
+  OdUInt32 reg = crc32Update(0, delta, size);
+  for (size_t i = offset + size; i < total; ++i) reg = t0[reg & 0xFF] ^ (reg >> 8);
+  return crc ^ reg;
 }
 
 OdString hex(OdDbHandle h) {
@@ -211,29 +231,64 @@ struct PendingRecord {
   OdDbObjectId id;
   ObjectKind kind;
   OdUInt32 classIndex;
-  OdBinaryData bytes;
-  OdBinaryData graphics;  // entities only
 };
 
-void writeDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& out) {
+// Appends to the sink and keeps the checksum of everything appended.
+class ChecksummedSink {
+ public:
+  explicit ChecksummedSink(OdDbContentSink& sink) : m_sink(sink), m_start(sink.size()) {}
+  void append(const void* data, size_t size) {
+    m_reg = crc32Update(m_reg, static_cast<const OdUInt8*>(data), size);
+    m_sink.append(data, size);
+  }
+  void append(const OdBinaryData& bytes) { append(bytes.getPtr(), bytes.length()); }
+  // Replaces bytes at offset (from the start of this content) and mends the checksum.
+  void overwrite(size_t offset, const OdUInt8* before, const OdUInt8* after, size_t size) {
+    std::vector<OdUInt8> delta(size);
+    for (size_t i = 0; i < size; ++i) delta[i] = before[i] ^ after[i];
+    const OdUInt32 crc =
+        crc32Changed(m_reg ^ 0xFFFFFFFFu, m_sink.size() - m_start, offset, delta.data(), size);
+    m_reg = crc ^ 0xFFFFFFFFu;
+    m_sink.overwrite(m_start + offset, after, size);
+  }
+  OdUInt32 checksum() const { return m_reg ^ 0xFFFFFFFFu; }
+
+ private:
+  OdDbContentSink& m_sink;
+  size_t m_start;
+  OdUInt32 m_reg = 0xFFFFFFFFu;
+};
+
+// Whether an entity is saved with proxy graphics as far as its class tells: a proxy with
+// graphics, or any entity of a class that is not the platform's own (it may still draw
+// nothing, which only the save itself finds out).
+bool mayHaveGraphics(const OdDbObject* pObj) {
+  if (const OdDbProxyEntity* pProxy = dynamic_cast<const OdDbProxyEntity*>(pObj))
+    return !pProxy->proxyGraphics().isEmpty();
+  return !odIsPlatformClass(pObj);
+}
+
+// Writes the file in one pass over the objects, each record made, written and dropped in turn,
+// so that the file is never held whole. Only the class table, which precedes the records, needs
+// a pass of its own; the format's minor version, which says whether any entity has graphics,
+// is written as the classes foretell and mended at the end in the rare case that they were
+// wrong (an entity that drew nothing).
+void writeDatabase(OdDbDatabase* pDb, OdDbContentSink& out) {
   std::vector<PendingRecord> records;
-  for (const OdDbObjectId& id : pDb->layerIds()) records.push_back({id, kLayerRecord, 0, {}, {}});
+  for (const OdDbObjectId& id : pDb->layerIds()) records.push_back({id, kLayerRecord, 0});
   const OdDbObjectIdArray blocks = pDb->blockIds();
-  for (const OdDbObjectId& id : blocks) records.push_back({id, kBlockRecord, 0, {}, {}});
+  for (const OdDbObjectId& id : blocks) records.push_back({id, kBlockRecord, 0});
   for (const OdDbObjectId& blockId : blocks)
-    for (const OdDbObjectId& id : pDb->entityIds(blockId))
-      records.push_back({id, kEntity, 0, {}, {}});
+    for (const OdDbObjectId& id : pDb->entityIds(blockId)) records.push_back({id, kEntity, 0});
   for (const OdDbObjectId& id : OdDbDatabaseAccess::otherObjects(pDb))
-    if (!id.isErased()) records.push_back({id, kOtherObject, 0, {}, {}});
+    if (!id.isErased()) records.push_back({id, kOtherObject, 0});
 
   // Class entries in file order, and their numbers by content, so that finding an object's
   // entry takes constant time (the set holds numbers only, not a second copy of the entries).
   std::vector<ClassEntry> classes;
   const ClassNumbers numbers{&classes};
   std::unordered_set<OdUInt32, ClassNumbers, ClassNumbers> classIndex(64, numbers, numbers);
-  OdDbDwgMemoryFilerPtr pRecord = OdDbDwgMemoryFiler::createObject(pDb);
-  // A drawing without graphics keeps the 1.0 layout, which older readers know.
-  bool anyGraphics = false;
+  bool graphicsForetold = false;
   for (PendingRecord& rec : records) {
     OdDbObjectPtr pObj = rec.id.openObject(OdDb::kForRead);
     if (pObj.isNull())
@@ -247,33 +302,27 @@ void writeDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& out) {
     const auto found = classIndex.insert(static_cast<OdUInt32>(classes.size() - 1));
     if (!found.second) classes.pop_back();
     rec.classIndex = *found.first;
-
-    pRecord->clear();
-    OdResult res;
-    try {
-      res = pObj->dwgOutFields(pRecord);
-    } catch (const OdError& e) {
-      throw OdDbSaveFailure(e.code(),
-                            odObjectFailureText(rec.id.handle(), info.className, e.description()));
-    }
-    if (res == eOk) res = pRecord->filerStatus();
-    if (res != eOk) {
-      const OdString why =
-          pRecord->filerStatus() != eOk ? pRecord->errorText() : OdString(odResultText(res));
-      throw OdDbSaveFailure(res, odObjectFailureText(rec.id.handle(), info.className, why));
-    }
-    rec.bytes = pRecord->bytes();
-    if (rec.kind == kEntity)
-      rec.graphics = odEntityProxyGraphics(static_cast<const OdDbEntity*>(pObj.get()), rec.bytes);
-    if (!rec.graphics.isEmpty()) anyGraphics = true;
+    if (rec.kind == kEntity && !graphicsForetold) graphicsForetold = mayHaveGraphics(pObj);
   }
 
-  OdDbDwgMemoryFilerPtr pBody = OdDbDwgMemoryFiler::createObject(pDb);
-  OdDbDwgMemoryFiler& f = *pBody;
+  ChecksummedSink sink(out);
+  // Each part is laid out in this filer and appended; the record bytes go straight to the sink.
+  OdDbDwgMemoryFilerPtr pPart = OdDbDwgMemoryFiler::createObject(pDb);
+  OdDbDwgMemoryFiler& f = *pPart;
   LayoutWriter io(f);
+  const auto appendPart = [&] {
+    if (f.filerStatus() != eOk)
+      throw OdDbSaveFailure(f.filerStatus(),
+                            OdString(OD_T("the drawing cannot be written: ")) + f.errorText());
+    sink.append(f.bytes());
+    f.clear();
+  };
   f.wrBytes(kOdVqdMagic, sizeof kOdVqdMagic);
   f.wrUInt16(kOdVqdFormatMajor);
-  f.wrUInt16(anyGraphics ? kOdVqdFormatMinor : 0);
+  // A drawing without graphics keeps the 1.0 layout, which older readers know.
+  const size_t minorAt = sizeof kOdVqdMagic + 2;
+  const OdUInt16 minorForetold = graphicsForetold ? kOdVqdFormatMinor : 0;
+  f.wrUInt16(minorForetold);
   OdUInt32 headerSize = kHeaderFieldsSize;
   io.value(headerSize);
   HeaderFields header;
@@ -288,33 +337,66 @@ void writeDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& out) {
   for (ClassEntry& c : classes) walkClassEntry(io, c);
   OdUInt32 nRecords = static_cast<OdUInt32>(records.size());
   io.value(nRecords);
-  for (PendingRecord& rec : records) {
+  appendPart();
+
+  OdDbDwgMemoryFilerPtr pRecord = OdDbDwgMemoryFiler::createObject(pDb);
+  bool anyGraphics = false;
+  for (const PendingRecord& rec : records) {
     OdDbObjectPtr pObj = rec.id.openObject(OdDb::kForRead);
+    if (pObj.isNull())
+      throw OdDbSaveFailure(eKeyNotFound, OdString(OD_T("object ")) + hex(rec.id.handle()) +
+                                              OD_T(" cannot be opened"));
+    pRecord->clear();
+    OdResult res;
+    try {
+      res = pObj->dwgOutFields(pRecord);
+    } catch (const OdError& e) {
+      throw OdDbSaveFailure(
+          e.code(), odObjectFailureText(rec.id.handle(), classes[rec.classIndex].info.className,
+                                        e.description()));
+    }
+    if (res == eOk) res = pRecord->filerStatus();
+    if (res != eOk) {
+      const OdString why =
+          pRecord->filerStatus() != eOk ? pRecord->errorText() : OdString(odResultText(res));
+      throw OdDbSaveFailure(
+          res, odObjectFailureText(rec.id.handle(), classes[rec.classIndex].info.className, why));
+    }
+    const OdBinaryData& bytes = pRecord->bytes();
+    const OdBinaryData graphics =
+        rec.kind == kEntity
+            ? odEntityProxyGraphics(static_cast<const OdDbEntity*>(pObj.get()), bytes)
+            : OdBinaryData();
+    if (!graphics.isEmpty()) anyGraphics = true;
+
     RecordHeader h;
     h.classIndex = rec.classIndex;
     h.handle = rec.id.handle();
     h.owner = pObj->ownerId().handle();
-    h.kind = OdUInt8(rec.kind | (rec.graphics.isEmpty() ? 0 : kHasGraphics));
-    h.size = rec.bytes.length();
+    h.kind = OdUInt8(rec.kind | (graphics.isEmpty() ? 0 : kHasGraphics));
+    h.size = bytes.length();
     walkRecordHeader(io, h);
-    f.wrBytes(rec.bytes.getPtr(), rec.bytes.length());
-    if (!rec.graphics.isEmpty()) {
+    appendPart();
+    sink.append(bytes);
+    if (!graphics.isEmpty()) {
       GraphicsHeader g;
-      g.size = rec.graphics.length();
+      g.size = graphics.length();
       walkGraphicsHeader(io, g);
-      f.wrBytes(rec.graphics.getPtr(), rec.graphics.length());
+      appendPart();
+      sink.append(graphics);
     }
-    rec.bytes = OdBinaryData();  // no need to hold each record twice
-    rec.graphics = OdBinaryData();
   }
-  if (f.filerStatus() != eOk)
-    throw OdDbSaveFailure(f.filerStatus(),
-                          OdString(OD_T("the drawing cannot be written: ")) + f.errorText());
-  const OdBinaryData& body = f.bytes();
-  out.reserve(body.length() + 4);  // the checksum must not move the whole file again
-  out.assign(body.getPtr(), body.getPtr() + body.length());
-  const OdUInt32 crc = crc32(out.data(), out.size());
-  for (int i = 0; i < 4; ++i) out.push_back(OdUInt8((crc >> (8 * i)) & 0xFF));
+  const OdUInt16 minor = anyGraphics ? kOdVqdFormatMinor : 0;
+  if (minor != minorForetold) {
+    // Little-endian, as the filer writes it.
+    const OdUInt8 before[2] = {OdUInt8(minorForetold & 0xFF), OdUInt8(minorForetold >> 8)};
+    const OdUInt8 after[2] = {OdUInt8(minor & 0xFF), OdUInt8(minor >> 8)};
+    sink.overwrite(minorAt, before, after, 2);
+  }
+  const OdUInt32 crc = sink.checksum();
+  OdUInt8 tail[4];
+  for (int i = 0; i < 4; ++i) tail[i] = OdUInt8((crc >> (8 * i)) & 0xFF);
+  out.append(tail, sizeof tail);
 }
 
 // ---- reading ----------------------------------------------------------------------------------
@@ -724,7 +806,7 @@ OdResult odWriteDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& bytes, OdStrin
     return eInvalidInput;
   }
   return odMakeContent(
-      bytes, [pDb](std::vector<OdUInt8>& out) { writeDatabase(pDb, out); }, pError);
+      bytes, [pDb](OdDbContentSink& out) { writeDatabase(pDb, out); }, pError);
 }
 
 OdDbDatabasePtr odReadDatabase(const OdUInt8* data, size_t size, const OdString& sourceName) {
@@ -745,10 +827,12 @@ OdDbDatabasePtr odReadDatabase(const OdUInt8* data, size_t size, const OdString&
 }
 
 OdResult odSaveDatabase(OdDbDatabase* pDb, const OdString& path) {
-  return odSaveToFile<std::vector<OdUInt8>>(path,
-                                            [pDb](std::vector<OdUInt8>& bytes, OdString* pError) {
-                                              return odWriteDatabase(pDb, bytes, pError);
-                                            });
+  if (!pDb) {
+    const OdResult res = eInvalidInput;
+    odSetLastSaveError(path + OD_T(": not saved: no database"));
+    return res;
+  }
+  return odSaveToFile(path, [pDb](OdDbContentSink& out) { writeDatabase(pDb, out); });
 }
 
 OdDbDatabasePtr odLoadDatabase(const OdString& path) {
