@@ -37,8 +37,12 @@ export function startServer(exe, file) {
   });
 }
 
+// How long a step may take to show in the page: generous, as the browser tests share a loaded
+// machine with the rest of the suite; passing runs never wait this long.
+export const WAIT_MS = 30000;
+
 // Resolves with the exit code once the process has ended (at most ms milliseconds).
-export function exitOf(child, ms = 10000) {
+export function exitOf(child, ms = WAIT_MS) {
   if (child.exitCode !== null) return Promise.resolve(child.exitCode);
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error("the process did not end")), ms);
@@ -73,13 +77,13 @@ export async function openBrowser(width = 1000, height = 700) {
 // Waits until the page shows a frame newer than `after` and no request is pending.
 export async function waitFrame(page, after) {
   await page.waitForFunction((n) => Number(document.getElementById("canvas").dataset.frame || 0) > n,
-                             after, { timeout: 10000 });
+                             after, { timeout: WAIT_MS });
   return frameNumber(page);
 }
 
 // Waits until the page has sent all input it was given and drawn the answers.
 export async function idle(page) {
-  await page.waitForFunction(() => !window.vqBusy(), null, { timeout: 10000 });
+  await page.waitForFunction(() => !window.vqBusy(), null, { timeout: WAIT_MS });
 }
 
 export async function frameNumber(page) {

@@ -10,6 +10,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import {
+  WAIT_MS,
   exitOf, frameNumber, idle, gripScreen, linePoints, worldOf, listingBlocks, openBrowser, screenOf, startServer,
   state, strokePixels, vqnote, waitFrame,
 } from "./browser.mjs";
@@ -104,7 +105,7 @@ try {
   await page.mouse.move(endGrip.x, endGrip.y);
   await page.mouse.down();
   await page.mouse.move(endGrip.x + 20, endGrip.y + 15, { steps: 4 });
-  await page.waitForSelector(`#note-${line.handle}.preview`, { timeout: 10000 });
+  await page.waitForSelector(`#note-${line.handle}.preview`, { timeout: WAIT_MS });
   await page.mouse.move(endTo.x, endTo.y, { steps: 4 });
   await page.mouse.up();
   // The end goes to the world point under the release pixel.
@@ -121,7 +122,7 @@ try {
   await page.mouse.move(moveGrip.x, moveGrip.y);
   await page.mouse.down();
   await page.mouse.move(moveGrip.x + 60, moveGrip.y + 60, { steps: 5 });
-  await page.waitForSelector(`#note-${line.handle}.preview`, { timeout: 10000 });
+  await page.waitForSelector(`#note-${line.handle}.preview`, { timeout: WAIT_MS });
   await page.keyboard.press("Escape");
   await page.mouse.up();
   await idle(page);
@@ -152,7 +153,7 @@ try {
   await page.mouse.up();
   const rotToWorld = await worldOf(page, s, rotTo);
   await page.waitForFunction(() => /message filter/.test(document.getElementById("status").textContent),
-                             null, { timeout: 10000 });
+                             null, { timeout: WAIT_MS });
   step("the rotation grip's release went through the module's message filter");
 
   // ---- save, stop, and read the saved drawing ---------------------------------------------
