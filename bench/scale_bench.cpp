@@ -3,7 +3,10 @@
 // operation the time per note (the fastest of a few repetitions), plus what the drawing holds
 // and the process's peak memory.
 //
-//   scale_bench --size N [--reps R] [--dir DIR]
+//   scale_bench --size N [--reps R] [--dir DIR] [--only OP,OP...]
+//
+// --only runs just the named operations after the build (and the save or DXF write that a
+// load or DXF read needs), so that a profiler sees one operation.
 //
 // prints one "name value" line per figure. scripts/scale.py runs it once per size (each size
 // in a process of its own, so that the peak memory is that size's) and prints the table with
@@ -151,7 +154,16 @@ struct Options {
   int size = 1000;
   int reps = 3;
   std::string dir = "/tmp";
+  std::string only;  // comma-separated operations; empty: all
 };
+
+Options g_options;
+
+bool wanted(const std::string& name) {
+  if (g_options.only.empty()) return true;
+  const std::string list = "," + g_options.only + ",";
+  return list.find("," + name + ",") != std::string::npos;
+}
 
 bool parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -163,6 +175,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.reps = std::atoi(argv[++i]);
     else if (a == "--dir")
       o.dir = argv[++i];
+    else if (a == "--only")
+      o.only = argv[++i];
     else
       return false;
   }
@@ -179,6 +193,7 @@ void figure(const char* name, double value) {
 long g_rssStart = 0;
 double g_perNote = 1.0;
 void operation(const std::string& name, int reps, const std::function<void()>& fn) {
+  if (!wanted(name)) return;
   resetPeak();
   figure(name.c_str(), fastest(reps, fn) * g_perNote);
   figure((name + "_peak").c_str(),
@@ -188,11 +203,14 @@ void operation(const std::string& name, int reps, const std::function<void()>& f
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options o;
+  Options& o = g_options;
   if (!parse(argc, argv, o)) {
-    std::fprintf(stderr, "usage: scale_bench --size N [--reps R] [--dir DIR]\n");
+    std::fprintf(stderr, "usage: scale_bench --size N [--reps R] [--dir DIR] [--only OP,...]\n");
     return 2;
   }
+  // The loads read what the saves wrote.
+  if (!o.only.empty() && wanted("load")) o.only += ",save";
+  if (!o.only.empty() && wanted("dxf_read")) o.only += ",dxf_write";
   vqHostReset();
   if (!loadModule()) return 1;
   OdDbDatabasePtr db = vqHostNewDatabase();
@@ -234,7 +252,7 @@ int main(int argc, char** argv) {
     drawAll(svg, db.get());
     svgBytes = svg.document().size();
   });
-  figure("svg_bytes_per_note", static_cast<double>(svgBytes) * perNote);
+  if (wanted("svg")) figure("svg_bytes_per_note", static_cast<double>(svgBytes) * perNote);
 
   const std::string vqd = o.dir + "/scale_bench_" + std::to_string(n) + ".vqd";
   const std::string dxf = o.dir + "/scale_bench_" + std::to_string(n) + ".dxf";
@@ -254,7 +272,7 @@ int main(int argc, char** argv) {
     yxedSSLength(ss, &selected);
     yxedSSFree(ss);
   });
-  figure("selected", selected);
+  if (wanted("selection")) figure("selected", selected);
 
   // Every note selected, then a grip of the first one dragged a few pixels and released: the
   // selection, the grips and the release's filter all see the whole selection.
@@ -293,7 +311,7 @@ int main(int argc, char** argv) {
     loaded.release();
     tRelease = std::min(tRelease, now() - t0);
   });
-  figure("release", tRelease * perNote);
+  if (wanted("load")) figure("release", tRelease * perNote);
   operation("dxf_read", o.reps, [&] {
     OdDbDatabasePtr loaded = odLoadDxf(OdString(dxf.c_str()));
     if (loaded.isNull()) std::abort();
