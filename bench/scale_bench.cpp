@@ -1,6 +1,7 @@
 // How the work on a drawing of notes grows with the number of notes: one drawing of N notes
 // (every class of the sample table with geometry, in turn, spread over a grid), and for each
-// operation the time per note (the fastest of a few repetitions), plus what the drawing holds
+// operation the time per note (the fastest of a few repetitions, and of as many more as take
+// half a second together), plus what the drawing holds
 // and the process's peak memory.
 //
 //   scale_bench --size N [--reps R] [--dir DIR] [--only OP,OP...]
@@ -44,13 +45,20 @@ double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The fastest of reps runs of fn, in seconds.
+// Repetitions go on past the asked number until they have taken kMinSeconds together, so
+// that a small drawing, whose one run is over in a few milliseconds, is timed as reliably as a
+// big one (a short run is too easily caught by other work on the machine or a slow clock).
+constexpr double kMinSeconds = 0.5;
+
+// The fastest of at least reps runs of fn, in seconds.
 double fastest(int reps, const std::function<void()>& fn) {
-  double best = 1e300;
-  for (int i = 0; i < reps; ++i) {
+  double best = 1e300, total = 0;
+  for (int i = 0; i < reps || total < kMinSeconds; ++i) {
     const double t0 = now();
     fn();
-    best = std::min(best, now() - t0);
+    const double t = now() - t0;
+    best = std::min(best, t);
+    total += t;
   }
   return best;
 }
@@ -213,26 +221,42 @@ int main(int argc, char** argv) {
   if (!o.only.empty() && wanted("dxf_read")) o.only += ",dxf_write";
   vqHostReset();
   if (!loadModule()) return 1;
-  OdDbDatabasePtr db = vqHostNewDatabase();
   const int n = o.size;
   const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
   const double perNote = 1.0 / n;
-  const long rssStart = statusBytes("VmRSS");
-  const long heapStart = heapInUse();
-
-  // Build: made, placed and added to the model space.
-  const double tBuild = fastest(1, [&] {
+  // Build: made, placed and added to the model space, each repetition into a drawing of its
+  // own; all but the last are released again (timed too), the last is the one worked on.
+  OdDbDatabasePtr db;
+  long rssStart = 0, held = 0;
+  double tBuild = 1e300, tReleaseBuilt = 1e300, total = 0;
+  for (int rep = 0; rep < o.reps || total < kMinSeconds; ++rep) {
+    if (!db.isNull()) {
+      vqHostCloseDatabase();
+      const double t0 = now();
+      db.release();
+      tReleaseBuilt = std::min(tReleaseBuilt, now() - t0);
+      malloc_trim(0);
+    }
+    db = vqHostNewDatabase();
+    rssStart = statusBytes("VmRSS");
+    const long heapStart = heapInUse();
+    const double t0 = now();
     for (int i = 0; i < n; ++i) db->addEntity(noteAt(i, side).get(), db->getModelSpaceId());
-  });
+    const double t = now() - t0;
+    tBuild = std::min(tBuild, t);
+    total += t;
+    held = heapInUse() - heapStart;
+  }
   figure("notes", n);
   figure("build", tBuild * perNote);
-  const long held = heapInUse() - heapStart;
   figure("held_bytes_per_note", static_cast<double>(held) * perNote);
 
-  // The view: the whole grid at 800 x 600 pixels.
+  // The view: centred on the grid at the same scale whatever the size (a grid cell is 200
+  // pixels), so that every note draws the same primitives and has the same grips at every size
+  // and the per-note times compare like with like. Nothing here culls what lies outside.
   VqHostView view;
   view.centre = OdGePoint3d(side * kPitch / 2, side * kPitch / 2, 0);
-  view.unitsPerPixel = side * kPitch / 500.0;
+  view.unitsPerPixel = kPitch / 200.0;
   vqHostSetView(view);
 
   g_rssStart = rssStart;
@@ -302,7 +326,8 @@ int main(int argc, char** argv) {
   {
     const double t0 = now();
     db.release();
-    figure("release_built", (now() - t0) * perNote);
+    tReleaseBuilt = std::min(tReleaseBuilt, now() - t0);
+    figure("release_built", tReleaseBuilt * perNote);
   }
   double tRelease = 1e300;
   operation("load", o.reps, [&] {
