@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "DbHostAppServices.h"
 #include "Gi/GiGeometry.h"
 #include "Gi/GiSubEntityTraits.h"
 #include "Gi/GiViewportDraw.h"
@@ -53,19 +54,73 @@ void GripEngine::clearSelection() {
 }
 
 void GripEngine::refresh() {
-  m_grips.clear();
-  const VqHostView view = vqHostGetView();
+  collect(false, OdDbObjectId());
+}
+
+// Exactly the same: any change at all, however small, counts.
+bool GripEngine::Circumstances::operator==(const Circumstances& o) const {
+  const VqHostView &a = view, &b = o.view;
+  if (a.widthPx != b.widthPx || a.heightPx != b.heightPx || a.centre.x != b.centre.x ||
+      a.centre.y != b.centre.y || a.centre.z != b.centre.z || a.unitsPerPixel != b.unitsPerPixel ||
+      a.direction.x != b.direction.x || a.direction.y != b.direction.y ||
+      a.direction.z != b.direction.z || size != o.size || pDb != o.pDb)
+    return false;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      if (ucs.entry[r][c] != o.ucs.entry[r][c]) return false;
+  return true;
+}
+
+GripEngine::Circumstances GripEngine::currentCircumstances(int size) {
+  Circumstances c;
+  c.view = vqHostGetView();
+  c.size = size;
+  OdDbHostAppServices* services = oddbHostApplicationServices();
+  c.pDb = services ? services->workingDatabase() : nullptr;
+  if (c.pDb) c.ucs = vqHostUcs(c.pDb);
+  return c;
+}
+
+void GripEngine::collect(bool keepUnchanged, const OdDbObjectId& except) {
   const int size = gripSize();
+  const Circumstances now = currentCircumstances(size);
+  keepUnchanged = keepUnchanged && now == m_circumstances;
+  m_circumstances = now;
+  std::vector<Grip> old;
+  old.swap(m_grips);
+  std::vector<Collected> oldCollected;
+  oldCollected.swap(m_collected);
+  if (!keepUnchanged) {
+    old.clear();  // the old records go before the new ones are made
+    old.shrink_to_fit();
+  }
   const OdArray<OdDbObjectId> ids = vqHostPickFirst();
-  for (const OdDbObjectId& id : ids) {
+  m_grips.reserve(keepUnchanged ? old.size() : 0);
+  m_collected.reserve(ids.size());
+  for (unsigned i = 0; i < ids.size(); ++i) {
+    const OdDbObjectId& id = ids[i];
+    Collected entry;
+    entry.id = id;
+    entry.first = m_grips.size();
     OdDbEntityPtr ent = openEntity(id, OdDb::kForRead);
-    if (ent.isNull()) continue;
-    // An entity that fails while it reports its grips shows none.
-    try {
-      collectGrips(ent.get(), id, view, size);
-    } catch (const OdError&) {
-      while (!m_grips.empty() && m_grips.back().entityId == id) m_grips.pop_back();
+    if (!ent.isNull()) {
+      entry.modifications = ent->modificationCount();
+      const Collected* pOld = i < oldCollected.size() ? &oldCollected[i] : nullptr;
+      if (keepUnchanged && pOld && pOld->id == id && id != except && !pOld->failed &&
+          pOld->modifications == entry.modifications && !ent->isWriteEnabled()) {
+        for (size_t k = 0; k < pOld->count; ++k) m_grips.push_back(std::move(old[pOld->first + k]));
+      } else {
+        // An entity that fails while it reports its grips shows none.
+        try {
+          collectGrips(ent.get(), id, now.view, size);
+        } catch (const OdError&) {
+          m_grips.resize(entry.first);
+          entry.failed = true;
+        }
+      }
     }
+    entry.count = m_grips.size() - entry.first;
+    m_collected.push_back(entry);
   }
 }
 
@@ -179,7 +234,9 @@ void GripEngine::endDrag(OdDbGripOperations::GripStatus status, Outcome outcome)
   m_outcome = outcome;
   if (!g.data.isNull() && g.data->gripOpStatFunc())
     g.data->gripOpStatFunc()(record(g), g.entityId, status);
-  refresh();
+  // The dragged entity and whatever changed meanwhile (the filters may have edited others)
+  // are asked again; the rest keep their grips.
+  collect(true, g.entityId);
 }
 
 void GripEngine::onMessage(const MSG& msg) {

@@ -45,7 +45,7 @@ class YXHOST_API GripEngine {
   // Makes the entities the pick-first selection and collects their grips.
   void select(const OdArray<OdDbObjectId>& ids);
   void clearSelection();
-  // Collects the grips of the pick-first selection again.
+  // Collects the grips of the pick-first selection again, every entity's afresh.
   void refresh();
 
   const std::vector<Grip>& grips() const { return m_grips; }
@@ -73,6 +73,30 @@ class YXHOST_API GripEngine {
   Outcome dragGrip(int gripIndex, const std::vector<CPoint>& path);
 
  private:
+  // What the grips of one entity of the selection were collected from: the refresh at the end
+  // of a drag keeps the grips of every entity that has not changed since, instead of asking
+  // the whole selection again for the sake of the one entity that was dragged.
+  struct Collected {
+    OdDbObjectId id;
+    OdUInt64 modifications = 0;  // the entity's modification count when asked
+    size_t first = 0;            // its grips in m_grips
+    size_t count = 0;
+    bool failed = false;  // it threw while it reported its grips: asked again every time
+  };
+  // Everything else grips are made from: the view, the grip size, the drawing and its UCS.
+  struct Circumstances {
+    VqHostView view;
+    int size = 0;
+    OdDbDatabase* pDb = nullptr;
+    OdGeMatrix3d ucs;
+    bool operator==(const Circumstances& other) const;
+  };
+  static Circumstances currentCircumstances(int size);
+  // Collects the grips of the pick-first selection. With keepUnchanged, and in the same
+  // circumstances as last time, an entity at the same place in the selection whose
+  // modification count stands still (and that is not the one named except) keeps the grips
+  // it was given last time.
+  void collect(bool keepUnchanged, const OdDbObjectId& except);
   // Appends the grips of one entity (grip records, or else plain points).
   void collectGrips(const OdDbEntity* pEnt, const OdDbObjectId& id, const VqHostView& view,
                     int size);
@@ -85,6 +109,8 @@ class YXHOST_API GripEngine {
 
   int m_handlerId = 0;
   std::vector<Grip> m_grips;
+  std::vector<Collected> m_collected;  // one per member of the pick-first set, in its order
+  Circumstances m_circumstances;
   int m_hot = -1;
   OdDbEntityPtr m_copy;
   OdGeVector3d m_offset;
