@@ -7,6 +7,7 @@
 #include "Gi/GiGeometry.h"
 #include "Gi/GiSubEntityTraits.h"
 #include "Gi/GiViewportDraw.h"
+#include "HostState.h"
 #include "OdError.h"
 
 namespace {
@@ -86,21 +87,25 @@ void GripEngine::collect(bool keepUnchanged, const OdDbObjectId& except) {
   const Circumstances now = currentCircumstances(size);
   keepUnchanged = keepUnchanged && now == m_circumstances;
   m_circumstances = now;
-  std::vector<Grip> old;
-  old.swap(m_grips);
   std::vector<Collected> oldCollected;
   oldCollected.swap(m_collected);
-  if (!keepUnchanged) {
-    old.clear();  // the old records go before the new ones are made
-    old.shrink_to_fit();
+  std::vector<Grip> old;
+  if (keepUnchanged) {
+    old.swap(m_grips);
+    m_grips.reserve(old.size());
+  } else {
+    // The old records go before the new ones are made; the list keeps its room for them.
+    m_grips.clear();
   }
-  const OdArray<OdDbObjectId> ids = vqHostPickFirst();
-  m_grips.reserve(keepUnchanged ? old.size() : 0);
-  m_collected.reserve(ids.size());
-  for (unsigned i = 0; i < ids.size(); ++i) {
-    const OdDbObjectId& id = ids[i];
-    Collected entry;
-    entry.id = id;
+  // The members are copied first, so that the loop walks the engine's own list (an entity
+  // asked for its grips might change the pick-first set).
+  const std::vector<OdDbObjectId>& members = vqhost_detail::state().pickFirst;
+  m_collected.resize(members.size());
+  for (size_t i = 0; i < members.size(); ++i) m_collected[i].id = members[i];
+
+  for (size_t i = 0; i < m_collected.size(); ++i) {
+    Collected& entry = m_collected[i];
+    const OdDbObjectId& id = entry.id;
     entry.first = m_grips.size();
     OdDbEntityPtr ent = openEntity(id, OdDb::kForRead);
     if (!ent.isNull()) {
@@ -114,42 +119,47 @@ void GripEngine::collect(bool keepUnchanged, const OdDbObjectId& except) {
         try {
           collectGrips(ent.get(), id, now.view, size);
         } catch (const OdError&) {
+          m_records.clear();
           m_grips.resize(entry.first);
           entry.failed = true;
         }
       }
     }
     entry.count = m_grips.size() - entry.first;
-    m_collected.push_back(entry);
   }
 }
 
 void GripEngine::collectGrips(const OdDbEntity* pEnt, const OdDbObjectId& id,
                               const VqHostView& view, int size) {
-  OdDbGripDataPtrArray records;
-  const OdResult res = pEnt->getGripPoints(records, view.unitsPerPixel, size, view.direction, 0);
+  // One list of records for every entity: it keeps its room from one to the next.
+  m_records.clear();
+  const OdResult res = pEnt->getGripPoints(m_records, view.unitsPerPixel, size, view.direction, 0);
   if (res == eOk) {
     int index = 0;
-    for (const OdDbGripDataPtr& rec : records) {
-      if (rec.isNull()) continue;
-      Grip g;
+    for (unsigned i = 0; i < m_records.size(); ++i) {
+      if (m_records[i].isNull()) continue;
+      m_grips.emplace_back();
+      Grip& g = m_grips.back();
       g.entityId = id;
-      g.point = rec->gripPoint();
-      g.data = rec;
+      g.point = m_records[i]->gripPoint();
+      g.data = std::move(m_records[i]);
       g.index = index++;
-      m_grips.push_back(g);
     }
+    m_records.clear();
   } else if (res == eNotImplementedYet) {
+    m_records.clear();
     // The entity offers only plain points; their drags go to the index form.
     OdGePoint3dArray points;
     if (pEnt->getGripPoints(points) != eOk) return;
     for (unsigned i = 0; i < points.size(); ++i) {
-      Grip g;
+      m_grips.emplace_back();
+      Grip& g = m_grips.back();
       g.entityId = id;
       g.point = points[i];
       g.index = static_cast<int>(i);
-      m_grips.push_back(g);
     }
+  } else {
+    m_records.clear();
   }
 }
 

@@ -110,6 +110,7 @@ class YXHOST_API GripEngine {
   int m_handlerId = 0;
   std::vector<Grip> m_grips;
   std::vector<Collected> m_collected;  // one per member of the pick-first set, in its order
+  OdDbGripDataPtrArray m_records;      // what an entity gives, while its grips are collected
   Circumstances m_circumstances;
   int m_hot = -1;
   OdDbEntityPtr m_copy;
