@@ -158,6 +158,17 @@ void drawAll(OdGiBaseContext& ctx, OdDbDatabase* pDb) {
   }
 }
 
+// Where the first grip of an entity lies in a view (the grip engine's first grip of it).
+OdGePoint3d firstGrip(const OdDbObjectId& id, const VqHostView& view) {
+  OdDbEntityPtr p = OdDbEntity::cast(id.openObject().get());
+  OdDbGripDataPtrArray records;
+  if (p.isNull() || p->getGripPoints(records, view.unitsPerPixel, 5, view.direction, 0) != eOk)
+    std::abort();
+  for (const OdDbGripDataPtr& r : records)
+    if (!r.isNull()) return r->gripPoint();
+  std::abort();
+}
+
 struct Options {
   int size = 1000;
   int reps = 3;
@@ -305,13 +316,14 @@ int main(int argc, char** argv) {
     OdArray<OdDbObjectId> all;
     for (const OdDbObjectId& id : ids) all.push_back(id);
     operation("grip_drag", o.reps, [&] {
+      // The view is centred on the first note's first grip before the selection, so that the
+      // grips are collected once, in the view of the drag.
+      VqHostView v = view;
+      v.centre = firstGrip(all[0], v);
+      vqHostSetView(v);
       GripEngine engine;
       engine.select(all);
-      if (engine.grips().empty()) std::abort();
-      VqHostView v = view;
-      v.centre = engine.grips()[0].point;
-      vqHostSetView(v);
-      engine.refresh();
+      if (engine.grips().empty() || !engine.grips()[0].point.isEqualTo(v.centre)) std::abort();
       const CPoint c(v.widthPx / 2, v.heightPx / 2);
       if (engine.dragGrip(0, {CPoint(c.x + 3, c.y), CPoint(c.x + 6, c.y + 2)}) ==
           GripEngine::Outcome::kNone)
