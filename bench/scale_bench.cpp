@@ -4,7 +4,7 @@
 // half a second together), plus what the drawing holds
 // and the process's peak memory.
 //
-//   scale_bench --size N [--reps R] [--dir DIR] [--only OP,OP...]
+//   scale_bench --size N [--reps R] [--dir DIR] [--only OP,OP...] [--min-time S]
 //
 // --only runs just the named operations after the build (and the save or DXF write that a
 // load or DXF read needs), so that a profiler sees one operation.
@@ -45,15 +45,15 @@ double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Repetitions go on past the asked number until they have taken kMinSeconds together, so
+// Repetitions go on past the asked number until they have taken g_minSeconds together, so
 // that a small drawing, whose one run is over in a few milliseconds, is timed as reliably as a
 // big one (a short run is too easily caught by other work on the machine or a slow clock).
-constexpr double kMinSeconds = 0.5;
+double g_minSeconds = 0.5;  // --min-time (0 for exactly --reps, as under a profiler)
 
 // The fastest of at least reps runs of fn, in seconds.
 double fastest(int reps, const std::function<void()>& fn) {
   double best = 1e300, total = 0;
-  for (int i = 0; i < reps || total < kMinSeconds; ++i) {
+  for (int i = 0; i < reps || total < g_minSeconds; ++i) {
     const double t0 = now();
     fn();
     const double t = now() - t0;
@@ -196,6 +196,8 @@ bool parse(int argc, char** argv, Options& o) {
       o.dir = argv[++i];
     else if (a == "--only")
       o.only = argv[++i];
+    else if (a == "--min-time")
+      g_minSeconds = std::atof(argv[++i]);
     else
       return false;
   }
@@ -224,7 +226,9 @@ void operation(const std::string& name, int reps, const std::function<void()>& f
 int main(int argc, char** argv) {
   Options& o = g_options;
   if (!parse(argc, argv, o)) {
-    std::fprintf(stderr, "usage: scale_bench --size N [--reps R] [--dir DIR] [--only OP,...]\n");
+    std::fprintf(
+        stderr,
+        "usage: scale_bench --size N [--reps R] [--dir DIR] [--only OP,...] [--min-time S]\n");
     return 2;
   }
   // The loads read what the saves wrote.
@@ -240,7 +244,7 @@ int main(int argc, char** argv) {
   OdDbDatabasePtr db;
   long rssStart = 0, held = 0;
   double tBuild = 1e300, tReleaseBuilt = 1e300, total = 0;
-  for (int rep = 0; rep < o.reps || total < kMinSeconds; ++rep) {
+  for (int rep = 0; rep < o.reps || total < g_minSeconds; ++rep) {
     if (!db.isNull()) {
       vqHostCloseDatabase();
       const double t0 = now();
