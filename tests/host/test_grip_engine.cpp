@@ -578,4 +578,42 @@ TEST_F(GripEngineTest, AnEntityWhoseGripsFailedIsAskedAgainAfterADrag) {
   EXPECT_EQ(engine.grips().size(), 5u);
 }
 
+// An entity of the selection that gains a grip during a drag of another one: the list is put
+// together anew, and equals a fresh collection of the whole selection.
+TEST_F(GripEngineTest, AfterADragAnEntityWithMoreGripsGetsThemAll) {
+  const OdDbObjectId points = addPoints(db.get(), OdGePoint3dArray{{50, 0, 0}, {60, 0, 0}});
+  const OdDbObjectId other = addSegment(db.get(), {0, 30, 0}, {10, 30, 0});
+  GripEngine engine;
+  engine.select(OdArray<OdDbObjectId>{segment, points, other});
+  ASSERT_EQ(engine.grips().size(), 8u);
+  const CPoint end = pixelOf({10, 0, 0});
+  MSG down = vqHostMouseMessage(WM_LBUTTONDOWN, end.x, end.y);
+  vqHostPumpMessage(down);
+  ASSERT_TRUE(engine.isDragging());
+  {
+    HostTestPointsPtr p = HostTestPoints::cast(points.openObject(OdDb::kForWrite).get());
+    ASSERT_FALSE(p.isNull());
+    p->points.append(OdGePoint3d(70, 0, 0));
+  }
+  MSG up = vqHostMouseMessage(WM_LBUTTONUP, end.x + 5, end.y);
+  vqHostPumpMessage(up);
+  ASSERT_EQ(engine.lastOutcome(), GripEngine::Outcome::kApplied);
+  std::vector<std::pair<OdDbObjectId, OdGePoint3d>> shown;
+  for (const GripEngine::Grip& g : engine.grips()) shown.emplace_back(g.entityId, g.point);
+  ASSERT_EQ(shown.size(), 9u);
+  EXPECT_TRUE(shown[1].second.isEqualTo({15, 0, 0})) << "the dragged end";
+  EXPECT_TRUE(shown[5].second.isEqualTo({70, 0, 0})) << "the new point";
+  EXPECT_EQ(shown[8].first, other);
+  engine.refresh();
+  ASSERT_EQ(engine.grips().size(), shown.size());
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(engine.grips()[i].entityId, shown[i].first) << i;
+    EXPECT_TRUE(engine.grips()[i].point.isEqualTo(shown[i].second)) << i;
+    EXPECT_EQ(engine.grips()[i].index, i < 3   ? static_cast<int>(i)
+                                       : i < 6 ? static_cast<int>(i) - 3
+                                               : static_cast<int>(i) - 6)
+        << i;
+  }
+}
+
 }  // namespace

@@ -87,6 +87,15 @@ void GripEngine::collect(bool keepUnchanged, const OdDbObjectId& except) {
   const Circumstances now = currentCircumstances(size);
   keepUnchanged = keepUnchanged && now == m_circumstances;
   m_circumstances = now;
+  const std::vector<OdDbObjectId>& members = vqhost_detail::state().pickFirst;
+  bool sameMembers = members.size() == m_collected.size();
+  for (size_t i = 0; sameMembers && i < members.size(); ++i)
+    sameMembers = members[i] == m_collected[i].id;
+  if (keepUnchanged && sameMembers) {
+    refreshInPlace(except, now.view, size);
+    return;
+  }
+
   std::vector<Collected> oldCollected;
   oldCollected.swap(m_collected);
   std::vector<Grip> old;
@@ -99,7 +108,6 @@ void GripEngine::collect(bool keepUnchanged, const OdDbObjectId& except) {
   }
   // The members are copied first, so that the loop walks the engine's own list (an entity
   // asked for its grips might change the pick-first set).
-  const std::vector<OdDbObjectId>& members = vqhost_detail::state().pickFirst;
   m_collected.resize(members.size());
   for (size_t i = 0; i < members.size(); ++i) m_collected[i].id = members[i];
 
@@ -109,28 +117,82 @@ void GripEngine::collect(bool keepUnchanged, const OdDbObjectId& except) {
     entry.first = m_grips.size();
     OdDbEntityPtr ent = openEntity(id, OdDb::kForRead);
     if (!ent.isNull()) {
-      entry.modifications = ent->modificationCount();
       const Collected* pOld = i < oldCollected.size() ? &oldCollected[i] : nullptr;
-      if (keepUnchanged && pOld && pOld->id == id && id != except && !pOld->failed &&
-          pOld->modifications == entry.modifications && !ent->isWriteEnabled()) {
+      if (keepUnchanged && pOld && pOld->id == id && unchanged(*pOld, ent.get(), except)) {
         for (size_t k = 0; k < pOld->count; ++k) m_grips.push_back(std::move(old[pOld->first + k]));
+        entry.modifications = pOld->modifications;
+        entry.opened = true;
       } else {
-        // An entity that fails while it reports its grips shows none.
-        try {
-          collectGrips(ent.get(), id, now.view, size);
-        } catch (const OdError&) {
-          m_records.clear();
-          m_grips.resize(entry.first);
-          entry.failed = true;
-        }
+        ask(entry, ent.get(), m_grips, now.view, size);
       }
     }
     entry.count = m_grips.size() - entry.first;
   }
 }
 
-void GripEngine::collectGrips(const OdDbEntity* pEnt, const OdDbObjectId& id,
-                              const VqHostView& view, int size) {
+bool GripEngine::unchanged(const Collected& entry, const OdDbEntity* pEnt,
+                           const OdDbObjectId& except) const {
+  return entry.opened && !entry.failed && entry.id != except &&
+         entry.modifications == pEnt->modificationCount() && !pEnt->isWriteEnabled();
+}
+
+void GripEngine::ask(Collected& entry, const OdDbEntity* pEnt, std::vector<Grip>& out,
+                     const VqHostView& view, int size) {
+  entry.opened = true;
+  entry.failed = false;
+  entry.modifications = pEnt->modificationCount();
+  const size_t first = out.size();
+  // An entity that fails while it reports its grips shows none.
+  try {
+    collectGrips(out, pEnt, entry.id, view, size);
+  } catch (const OdError&) {
+    m_records.clear();
+    out.resize(first);
+    entry.failed = true;
+  }
+}
+
+// The selection is the one the grips were collected for: the grips of an entity asked again
+// take the place of its old ones when there are as many, and only when some entity's number
+// of grips changed is the list put together anew.
+void GripEngine::refreshInPlace(const OdDbObjectId& except, const VqHostView& view, int size) {
+  std::vector<std::pair<size_t, std::vector<Grip>>> resized;  // by entry, in order
+  std::vector<Grip> fresh;
+  for (size_t i = 0; i < m_collected.size(); ++i) {
+    Collected& entry = m_collected[i];
+    OdDbEntityPtr ent = openEntity(entry.id, OdDb::kForRead);
+    fresh.clear();
+    if (ent.isNull()) {
+      entry.opened = false;  // gone (erased): no grips
+    } else if (unchanged(entry, ent.get(), except)) {
+      continue;
+    } else {
+      ask(entry, ent.get(), fresh, view, size);
+    }
+    if (fresh.size() == entry.count)
+      std::move(fresh.begin(), fresh.end(), m_grips.begin() + static_cast<long>(entry.first));
+    else
+      resized.emplace_back(i, std::move(fresh));
+  }
+  if (resized.empty()) return;
+  std::vector<Grip> grips;
+  size_t next = 0;
+  for (size_t i = 0; i < m_collected.size(); ++i) {
+    Collected& entry = m_collected[i];
+    const size_t first = grips.size();
+    if (next < resized.size() && resized[next].first == i) {
+      for (Grip& g : resized[next++].second) grips.push_back(std::move(g));
+    } else {
+      for (size_t k = 0; k < entry.count; ++k) grips.push_back(std::move(m_grips[entry.first + k]));
+    }
+    entry.first = first;
+    entry.count = grips.size() - first;
+  }
+  m_grips.swap(grips);
+}
+
+void GripEngine::collectGrips(std::vector<Grip>& out, const OdDbEntity* pEnt,
+                              const OdDbObjectId& id, const VqHostView& view, int size) {
   // One list of records for every entity: it keeps its room from one to the next.
   m_records.clear();
   const OdResult res = pEnt->getGripPoints(m_records, view.unitsPerPixel, size, view.direction, 0);
@@ -138,8 +200,8 @@ void GripEngine::collectGrips(const OdDbEntity* pEnt, const OdDbObjectId& id,
     int index = 0;
     for (unsigned i = 0; i < m_records.size(); ++i) {
       if (m_records[i].isNull()) continue;
-      m_grips.emplace_back();
-      Grip& g = m_grips.back();
+      out.emplace_back();
+      Grip& g = out.back();
       g.entityId = id;
       g.point = m_records[i]->gripPoint();
       g.data = std::move(m_records[i]);
@@ -152,8 +214,8 @@ void GripEngine::collectGrips(const OdDbEntity* pEnt, const OdDbObjectId& id,
     OdGePoint3dArray points;
     if (pEnt->getGripPoints(points) != eOk) return;
     for (unsigned i = 0; i < points.size(); ++i) {
-      m_grips.emplace_back();
-      Grip& g = m_grips.back();
+      out.emplace_back();
+      Grip& g = out.back();
       g.entityId = id;
       g.point = points[i];
       g.index = static_cast<int>(i);

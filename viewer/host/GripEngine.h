@@ -81,6 +81,7 @@ class YXHOST_API GripEngine {
     OdUInt64 modifications = 0;  // the entity's modification count when asked
     size_t first = 0;            // its grips in m_grips
     size_t count = 0;
+    bool opened = false;  // it could be opened (an erased entity cannot)
     bool failed = false;  // it threw while it reported its grips: asked again every time
   };
   // Everything else grips are made from: the view, the grip size, the drawing and its UCS.
@@ -97,9 +98,17 @@ class YXHOST_API GripEngine {
   // modification count stands still (and that is not the one named except) keeps the grips
   // it was given last time.
   void collect(bool keepUnchanged, const OdDbObjectId& except);
+  // Whether an entity keeps the grips it was given: it opened then, did not fail, is not the
+  // one named except, its modification count stands still and it is not open for write.
+  bool unchanged(const Collected& entry, const OdDbEntity* pEnt, const OdDbObjectId& except) const;
+  // Asks an entity for its grips, appended to out; the entry records what was asked.
+  void ask(Collected& entry, const OdDbEntity* pEnt, std::vector<Grip>& out, const VqHostView& view,
+           int size);
+  // The refresh for the same selection in the same circumstances.
+  void refreshInPlace(const OdDbObjectId& except, const VqHostView& view, int size);
   // Appends the grips of one entity (grip records, or else plain points).
-  void collectGrips(const OdDbEntity* pEnt, const OdDbObjectId& id, const VqHostView& view,
-                    int size);
+  void collectGrips(std::vector<Grip>& out, const OdDbEntity* pEnt, const OdDbObjectId& id,
+                    const VqHostView& view, int size);
   void onMessage(const MSG& msg);
   void beginDrag(int grip);
   OdGeVector3d offsetAt(int px, int py) const;
