@@ -1,9 +1,13 @@
 // How the work on a drawing of notes grows with the number of notes: one drawing of N notes
 // (every class of the sample table with geometry, in turn, spread over a grid), and for each
-// operation the time per note (the fastest of a few repetitions), plus what the drawing holds
+// operation the time per note (the fastest of a few repetitions, and of as many more as take
+// half a second together), plus what the drawing holds
 // and the process's peak memory.
 //
-//   scale_bench --size N [--reps R] [--dir DIR]
+//   scale_bench --size N [--reps R] [--dir DIR] [--only OP,OP...] [--min-time S]
+//
+// --only runs just the named operations after the build (and the save or DXF write that a
+// load or DXF read needs), so that a profiler sees one operation.
 //
 // prints one "name value" line per figure. scripts/scale.py runs it once per size (each size
 // in a process of its own, so that the peak memory is that size's) and prints the table with
@@ -41,13 +45,20 @@ double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The fastest of reps runs of fn, in seconds.
+// Repetitions go on past the asked number until they have taken g_minSeconds together, so
+// that a small drawing, whose one run is over in a few milliseconds, is timed as reliably as a
+// big one (a short run is too easily caught by other work on the machine or a slow clock).
+double g_minSeconds = 0.5;  // --min-time (0 for exactly --reps, as under a profiler)
+
+// The fastest of at least reps runs of fn, in seconds.
 double fastest(int reps, const std::function<void()>& fn) {
-  double best = 1e300;
-  for (int i = 0; i < reps; ++i) {
+  double best = 1e300, total = 0;
+  for (int i = 0; i < reps || total < g_minSeconds; ++i) {
     const double t0 = now();
     fn();
-    best = std::min(best, now() - t0);
+    const double t = now() - t0;
+    best = std::min(best, t);
+    total += t;
   }
   return best;
 }
@@ -147,11 +158,31 @@ void drawAll(OdGiBaseContext& ctx, OdDbDatabase* pDb) {
   }
 }
 
+// Where the first grip of an entity lies in a view (the grip engine's first grip of it).
+OdGePoint3d firstGrip(const OdDbObjectId& id, const VqHostView& view) {
+  OdDbEntityPtr p = OdDbEntity::cast(id.openObject().get());
+  OdDbGripDataPtrArray records;
+  if (p.isNull() || p->getGripPoints(records, view.unitsPerPixel, 5, view.direction, 0) != eOk)
+    std::abort();
+  for (const OdDbGripDataPtr& r : records)
+    if (!r.isNull()) return r->gripPoint();
+  std::abort();
+}
+
 struct Options {
   int size = 1000;
   int reps = 3;
   std::string dir = "/tmp";
+  std::string only;  // comma-separated operations; empty: all
 };
+
+Options g_options;
+
+bool wanted(const std::string& name) {
+  if (g_options.only.empty()) return true;
+  const std::string list = "," + g_options.only + ",";
+  return list.find("," + name + ",") != std::string::npos;
+}
 
 bool parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
@@ -163,6 +194,10 @@ bool parse(int argc, char** argv, Options& o) {
       o.reps = std::atoi(argv[++i]);
     else if (a == "--dir")
       o.dir = argv[++i];
+    else if (a == "--only")
+      o.only = argv[++i];
+    else if (a == "--min-time")
+      g_minSeconds = std::atof(argv[++i]);
     else
       return false;
   }
@@ -179,6 +214,7 @@ void figure(const char* name, double value) {
 long g_rssStart = 0;
 double g_perNote = 1.0;
 void operation(const std::string& name, int reps, const std::function<void()>& fn) {
+  if (!wanted(name)) return;
   resetPeak();
   figure(name.c_str(), fastest(reps, fn) * g_perNote);
   figure((name + "_peak").c_str(),
@@ -188,33 +224,54 @@ void operation(const std::string& name, int reps, const std::function<void()>& f
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options o;
+  Options& o = g_options;
   if (!parse(argc, argv, o)) {
-    std::fprintf(stderr, "usage: scale_bench --size N [--reps R] [--dir DIR]\n");
+    std::fprintf(
+        stderr,
+        "usage: scale_bench --size N [--reps R] [--dir DIR] [--only OP,...] [--min-time S]\n");
     return 2;
   }
+  // The loads read what the saves wrote.
+  if (!o.only.empty() && wanted("load")) o.only += ",save";
+  if (!o.only.empty() && wanted("dxf_read")) o.only += ",dxf_write";
   vqHostReset();
   if (!loadModule()) return 1;
-  OdDbDatabasePtr db = vqHostNewDatabase();
   const int n = o.size;
   const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
   const double perNote = 1.0 / n;
-  const long rssStart = statusBytes("VmRSS");
-  const long heapStart = heapInUse();
-
-  // Build: made, placed and added to the model space.
-  const double tBuild = fastest(1, [&] {
+  // Build: made, placed and added to the model space, each repetition into a drawing of its
+  // own; all but the last are released again (timed too), the last is the one worked on.
+  OdDbDatabasePtr db;
+  long rssStart = 0, held = 0;
+  double tBuild = 1e300, tReleaseBuilt = 1e300, total = 0;
+  for (int rep = 0; rep < o.reps || total < g_minSeconds; ++rep) {
+    if (!db.isNull()) {
+      vqHostCloseDatabase();
+      const double t0 = now();
+      db.release();
+      tReleaseBuilt = std::min(tReleaseBuilt, now() - t0);
+      malloc_trim(0);
+    }
+    db = vqHostNewDatabase();
+    rssStart = statusBytes("VmRSS");
+    const long heapStart = heapInUse();
+    const double t0 = now();
     for (int i = 0; i < n; ++i) db->addEntity(noteAt(i, side).get(), db->getModelSpaceId());
-  });
+    const double t = now() - t0;
+    tBuild = std::min(tBuild, t);
+    total += t;
+    held = heapInUse() - heapStart;
+  }
   figure("notes", n);
   figure("build", tBuild * perNote);
-  const long held = heapInUse() - heapStart;
   figure("held_bytes_per_note", static_cast<double>(held) * perNote);
 
-  // The view: the whole grid at 800 x 600 pixels.
+  // The view: centred on the grid at the same scale whatever the size (a grid cell is 200
+  // pixels), so that every note draws the same primitives and has the same grips at every size
+  // and the per-note times compare like with like. Nothing here culls what lies outside.
   VqHostView view;
   view.centre = OdGePoint3d(side * kPitch / 2, side * kPitch / 2, 0);
-  view.unitsPerPixel = side * kPitch / 500.0;
+  view.unitsPerPixel = kPitch / 200.0;
   vqHostSetView(view);
 
   g_rssStart = rssStart;
@@ -234,7 +291,7 @@ int main(int argc, char** argv) {
     drawAll(svg, db.get());
     svgBytes = svg.document().size();
   });
-  figure("svg_bytes_per_note", static_cast<double>(svgBytes) * perNote);
+  if (wanted("svg")) figure("svg_bytes_per_note", static_cast<double>(svgBytes) * perNote);
 
   const std::string vqd = o.dir + "/scale_bench_" + std::to_string(n) + ".vqd";
   const std::string dxf = o.dir + "/scale_bench_" + std::to_string(n) + ".dxf";
@@ -254,7 +311,7 @@ int main(int argc, char** argv) {
     yxedSSLength(ss, &selected);
     yxedSSFree(ss);
   });
-  figure("selected", selected);
+  if (wanted("selection")) figure("selected", selected);
 
   // Every note selected, then a grip of the first one dragged a few pixels and released: the
   // selection, the grips and the release's filter all see the whole selection.
@@ -263,13 +320,14 @@ int main(int argc, char** argv) {
     OdArray<OdDbObjectId> all;
     for (const OdDbObjectId& id : ids) all.push_back(id);
     operation("grip_drag", o.reps, [&] {
+      // The view is centred on the first note's first grip before the selection, so that the
+      // grips are collected once, in the view of the drag.
+      VqHostView v = view;
+      v.centre = firstGrip(all[0], v);
+      vqHostSetView(v);
       GripEngine engine;
       engine.select(all);
-      if (engine.grips().empty()) std::abort();
-      VqHostView v = view;
-      v.centre = engine.grips()[0].point;
-      vqHostSetView(v);
-      engine.refresh();
+      if (engine.grips().empty() || !engine.grips()[0].point.isEqualTo(v.centre)) std::abort();
       const CPoint c(v.widthPx / 2, v.heightPx / 2);
       if (engine.dragGrip(0, {CPoint(c.x + 3, c.y), CPoint(c.x + 6, c.y + 2)}) ==
           GripEngine::Outcome::kNone)
@@ -284,7 +342,8 @@ int main(int argc, char** argv) {
   {
     const double t0 = now();
     db.release();
-    figure("release_built", (now() - t0) * perNote);
+    tReleaseBuilt = std::min(tReleaseBuilt, now() - t0);
+    figure("release_built", tReleaseBuilt * perNote);
   }
   double tRelease = 1e300;
   operation("load", o.reps, [&] {
@@ -293,7 +352,7 @@ int main(int argc, char** argv) {
     loaded.release();
     tRelease = std::min(tRelease, now() - t0);
   });
-  figure("release", tRelease * perNote);
+  if (wanted("load")) figure("release", tRelease * perNote);
   operation("dxf_read", o.reps, [&] {
     OdDbDatabasePtr loaded = odLoadDxf(OdString(dxf.c_str()));
     if (loaded.isNull()) std::abort();

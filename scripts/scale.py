@@ -2,12 +2,15 @@
 """The scale table: per-note times of every operation from 10^3 to 10^6 notes, and memory.
 
     scripts/scale.py [--bench build/bin/scale_bench ...] [--sizes 1000 10000 100000 1000000]
-                     [--reps 3]
+                     [--reps 3] [--rounds 1]
 
-Runs the scale benchmark once per size, each in a process of its own (so that the peak memory
-is that size's), and prints for every operation the time per note at each size and its
-growth (the per-note time at the largest size over that at the smallest), then the memory the
-drawing holds per note and each operation's peak over it. Giving --bench more than once compares builds.
+Runs the scale benchmark once per size and round, each in a process of its own (so that the
+peak memory is that size's), and prints for every operation the time per note at each size
+(the fastest over the rounds) and its growth (the per-note time at the largest size over that
+at the smallest), then the memory the drawing holds per note and each operation's peak over
+it. Giving --bench more than once compares builds: their runs alternate, size by size and
+round by round, so that other work on the machine falls on all of them alike, and a last
+table gives each figure of every build as a ratio to the first build's.
 A long run (a million notes takes a few minutes): it is not part of the test suite.
 """
 
@@ -36,13 +39,23 @@ def main():
     parser.add_argument("--bench", action="append", help="scale_bench to run (repeatable)")
     parser.add_argument("--sizes", type=int, nargs="+", default=[1000, 10000, 100000, 1000000])
     parser.add_argument("--reps", type=int, default=3)
+    parser.add_argument("--rounds", type=int, default=1)
     args = parser.parse_args()
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     benches = args.bench or [os.path.join(root, "build", "bin", "scale_bench")]
     sizes = sorted(args.sizes)
     with tempfile.TemporaryDirectory() as work:
+        # rows[bench][size]: the fastest of every time over the rounds; memory figures too.
+        results = {bench: {} for bench in benches}
+        for size in sizes:
+            for _ in range(args.rounds):
+                for bench in benches:
+                    figures = run(bench, size, args.reps, work)
+                    best = results[bench].setdefault(size, figures)
+                    for name, value in figures.items():
+                        best[name] = min(best[name], value)
         for bench in benches:
-            rows = {size: run(bench, size, args.reps, work) for size in sizes}
+            rows = results[bench]
             print(f"{bench}: time per note in microseconds (fastest of {args.reps})")
             print("  " + f"{'':12s}" + "".join(f"{s:>12d}" for s in sizes) + f"{'growth':>10s}")
             for op in OPERATIONS:
@@ -59,6 +72,13 @@ def main():
                 if key not in rows[sizes[0]]:
                     continue
                 ratios = [rows[s][key] / rows[s]["held_bytes_per_note"] for s in sizes]
+                print("  " + f"{op:12s}" + "".join(f"{v:11.2f}x" for v in ratios))
+            print()
+        for bench in benches[1:]:
+            print(f"{bench} over {benches[0]}: per-note time, same run")
+            print("  " + f"{'':12s}" + "".join(f"{s:>12d}" for s in sizes))
+            for op in OPERATIONS:
+                ratios = [results[bench][s][op] / results[benches[0]][s][op] for s in sizes]
                 print("  " + f"{op:12s}" + "".join(f"{v:11.2f}x" for v in ratios))
             print()
     return 0

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "DbObjectId.h"
@@ -107,10 +108,48 @@ class OdDbDatabase : public OdRxObject {
   OdDbObjectId addTableRecord(OdDbObject* pRecord, std::vector<OdDbObjectId>& table,
                               OdDbHandle handle);
 
+  // Every handle's stub, looked up several times per object when a drawing loads. Handles
+  // are mostly dense (given out one after the other, and read back as they were saved), so
+  // they index an array directly; the few far beyond the others (from a file that numbers
+  // its objects sparsely) go to a hash table. Walking the table visits the array in handle
+  // order, which is the order the objects were made or read in.
+  class HandleTable {
+   public:
+    OdDbStub* find(OdDbHandle handle) const {
+      if (handle < m_dense.size()) return m_dense[handle];
+      if (m_sparse.empty()) return nullptr;
+      auto it = m_sparse.find(handle);
+      return it == m_sparse.end() ? nullptr : it->second;
+    }
+    // Adds a stub under a handle that has none.
+    void insert(OdDbHandle handle, OdDbStub* pStub);
+    size_t size() const { return m_size; }
+    // Room for n more stubs: the array's room for as far as their handles may reach, so that
+    // a load of many objects does not move it at every doubling (untouched room costs no
+    // memory until it is written).
+    void reserve(size_t n) { m_dense.reserve(2 * (m_size + n) + 1024); }
+    // Calls fn(pStub) for every stub: those of the array in handle order, then the others.
+    template <class Fn>
+    void forEach(Fn fn) const {
+      for (OdDbStub* pStub : m_dense)
+        if (pStub) fn(pStub);
+      for (const auto& entry : m_sparse) fn(entry.second);
+    }
+    void swap(HandleTable& other) {
+      m_dense.swap(other.m_dense);
+      m_sparse.swap(other.m_sparse);
+      std::swap(m_size, other.m_size);
+    }
+
+   private:
+    std::vector<OdDbStub*> m_dense;                      // by handle; null where there is none
+    std::unordered_map<OdDbHandle, OdDbStub*> m_sparse;  // handles at or past m_dense.size()
+    size_t m_size = 0;
+  };
+
   OdInt32 m_serial = 0;
   OdDbHandle m_handseed = 1;
-  // Every handle's stub; looked up several times per object when a drawing loads.
-  std::unordered_map<OdDbHandle, OdDbStub*> m_stubs;
+  HandleTable m_stubs;
   std::vector<OdDbObjectId> m_blocks;
   std::vector<OdDbObjectId> m_layers;
   std::vector<OdDbObjectId> m_others;  // objects added with addOdDbObject

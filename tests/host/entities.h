@@ -102,6 +102,9 @@ bool& segmentGripsFail();
 // How often entities of the test classes were asked for their extents.
 int& extentsRequests();
 
+// The segments asked for their grip records, in order (copies in no database give null IDs).
+std::vector<OdDbObjectId>& gripRequestLog();
+
 // Registers the test classes once per test program.
 void registerHostTestClasses();
 

@@ -1,12 +1,11 @@
 // Test entity classes for the host tests.
-#include "entities.h"
-
 #include "DbDatabase.h"
 #include "DbFiler.h"
 #include "Gi/GiViewportDraw.h"
 #include "Gi/GiWorldDraw.h"
 #include "OdError.h"
 #include "VqHost.h"
+#include "entities.h"
 
 std::vector<GripMoveLog>& gripMoveLog() {
   static std::vector<GripMoveLog> log;
@@ -39,6 +38,11 @@ bool& segmentGripsFail() {
 int& extentsRequests() {
   static int count = 0;
   return count;
+}
+
+std::vector<OdDbObjectId>& gripRequestLog() {
+  static std::vector<OdDbObjectId> log;
+  return log;
 }
 
 std::vector<OdDbGripOperations::GripStatus>& gripStatusLog() {
@@ -100,6 +104,7 @@ OdResult HostTestSegment::subTransformBy(const OdGeMatrix3d& xform) {
 OdResult HostTestSegment::subGetGripPoints(OdDbGripDataPtrArray& grips, double, int,
                                            const OdGeVector3d&, int) const {
   assertReadEnabled();
+  gripRequestLog().push_back(objectId());
   if (segmentGripsFail()) throw OdError(eNotApplicable);
   const OdGePoint3d points[3] = {start, end, start + (end - start) / 2};
   for (int i = 0; i < 3; ++i) {

@@ -1,6 +1,9 @@
 // The grip engine: selection into the pick-first set, grip collection in both forms, grip
 // drawing, and whole drags driven through the message loop, with and without a filter that
 // turns the button release into an Escape character.
+#include <algorithm>
+#include <functional>
+
 #include "DbEntityName.h"
 #include "Gi/GiRecorder.h"
 #include "GripEngine.h"
@@ -427,6 +430,202 @@ TEST_F(GripEngineTest, AnEntityWhoseGripsFailShowsNone) {
   segmentGripsFail() = false;
   engine.refresh();
   EXPECT_EQ(engine.grips().size(), 5u);
+}
+
+// ---- the grips after a drag -------------------------------------------------------------------
+
+// Three segments selected, the second dragged by its end grip while something else may happen
+// between the last mouse move and the end of the drag. Afterwards the engine has asked again
+// the dragged segment and whatever else changed, kept the grip records of the rest, and shows
+// exactly the grips that collecting the whole selection afresh gives.
+struct AfterDragCase {
+  const char* name;
+  std::function<void(const OdDbObjectId* segments)> meanwhile;  // may be empty
+  bool filterArmed;  // the filter turns the release into an Escape and moves every entity
+  bool escape;       // an Escape typed ends the drag instead of the release
+  std::vector<int> askedAgain;  // which segments are asked for their grips at the end
+  std::vector<int> showing;     // whose grips are shown afterwards, in order
+};
+
+void moveUp(const OdDbObjectId& id) {
+  OdDbEntityPtr e = OdDbEntity::cast(id.openObject(OdDb::kForWrite).get());
+  ASSERT_FALSE(e.isNull());
+  e->transformBy(OdGeMatrix3d::translation(OdGeVector3d(0, 50, 0)));
+}
+
+TEST_F(GripEngineTest, AfterADragOnlyWhatChangedIsAskedForGripsAgain) {
+  const AfterDragCase cases[] = {
+      {"a plain drag", nullptr, false, false, {1}, {0, 1, 2}},
+      {"an Escape typed during the drag", nullptr, false, true, {1}, {0, 1, 2}},
+      {"the filter moves every selected entity", nullptr, true, false, {0, 1, 2}, {0, 1, 2}},
+      {"another selected entity is changed",
+       [](const OdDbObjectId* s) { moveUp(s[2]); },
+       false,
+       false,
+       {1, 2},
+       {0, 1, 2}},
+      {"another selected entity is erased",
+       [](const OdDbObjectId* s) {
+         OdDbObjectPtr obj = s[0].openObject(OdDb::kForWrite);
+         ASSERT_EQ(obj->erase(), eOk);
+       },
+       false,
+       false,
+       {1},
+       {1, 2}},
+      {"the zoom changes",
+       [](const OdDbObjectId*) { ASSERT_TRUE(vqHostSetZoom(0.5)); },
+       false,
+       false,
+       {0, 1, 2},
+       {0, 1, 2}},
+      {"the view direction changes",
+       [](const OdDbObjectId*) {
+         VqHostView v = vqHostGetView();
+         v.direction = OdGeVector3d(0, -1, 1);
+         ASSERT_TRUE(vqHostSetView(v));
+       },
+       false,
+       false,
+       {0, 1, 2},
+       {0, 1, 2}},
+      {"the UCS turns",
+       [this](const OdDbObjectId*) {
+         vqHostSetUcs(db.get(), OdGePoint3d::kOrigin, OdGeVector3d::kYAxis, -OdGeVector3d::kXAxis);
+       },
+       false,
+       false,
+       {0, 1, 2},
+       {0, 1, 2}},
+      {"the grip size changes",
+       [](const OdDbObjectId*) {
+         resbuf rb;
+         rb.restype = RTSHORT;
+         rb.resval.rint = 7;
+         ASSERT_EQ(yxedSetVar(L"GRIPSIZE", &rb), RTNORM);
+       },
+       false,
+       false,
+       {0, 1, 2},
+       {0, 1, 2}},
+      {"the selection changes order and loses a member",
+       [](const OdDbObjectId* s) {
+         vqHostSetPickFirst(OdArray<OdDbObjectId>{s[2], s[1]});
+       },
+       false,
+       false,
+       {1, 2},
+       {2, 1}},
+  };
+  yxedRegisterFilterWinMsg(&escapeOnReleaseFilter);
+  for (const AfterDragCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    vqHostSetWorldUcs(db.get());
+    ASSERT_TRUE(vqHostSetView(VqHostView()));
+    resbuf size;
+    size.restype = RTSHORT;
+    size.resval.rint = 5;
+    ASSERT_EQ(yxedSetVar(L"GRIPSIZE", &size), RTNORM);
+    g_filterArmed = c.filterArmed;
+    OdDbObjectId s[3];
+    for (int i = 0; i < 3; ++i)
+      s[i] = addSegment(db.get(), {0, 20.0 * (i + 1), 0}, {10, 20.0 * (i + 1), 0});
+    GripEngine engine;
+    engine.select(OdArray<OdDbObjectId>{s[0], s[1], s[2]});
+    ASSERT_EQ(engine.grips().size(), 9u);
+    const CPoint end = pixelOf({10, 40, 0});
+    ASSERT_EQ(engine.gripAtPixel(end.x, end.y), 4);
+    MSG down = vqHostMouseMessage(WM_LBUTTONDOWN, end.x, end.y);
+    vqHostPumpMessage(down);
+    ASSERT_TRUE(engine.isDragging());
+    MSG move = vqHostMouseMessage(WM_MOUSEMOVE, end.x + 10, end.y);
+    vqHostPumpMessage(move);
+    if (c.meanwhile) c.meanwhile(s);
+    gripRequestLog().clear();
+    if (c.escape) {
+      MSG esc = vqHostCharMessage(VK_ESCAPE);
+      vqHostPumpMessage(esc);
+    } else {
+      MSG up = vqHostMouseMessage(WM_LBUTTONUP, end.x + 10, end.y);
+      vqHostPumpMessage(up);
+    }
+    ASSERT_FALSE(engine.isDragging());
+
+    std::vector<OdDbObjectId> asked = gripRequestLog(), expectedAsked;
+    for (int i : c.askedAgain) expectedAsked.push_back(s[i]);
+    std::sort(asked.begin(), asked.end());
+    std::sort(expectedAsked.begin(), expectedAsked.end());
+    EXPECT_EQ(asked, expectedAsked);
+
+    // What is shown is what collecting afresh shows.
+    std::vector<OdDbObjectId> owners;
+    std::vector<OdGePoint3d> points;
+    for (const GripEngine::Grip& g : engine.grips()) {
+      if (owners.empty() || owners.back() != g.entityId) owners.push_back(g.entityId);
+      points.push_back(g.point);
+    }
+    std::vector<OdDbObjectId> expectedOwners;
+    for (int i : c.showing) expectedOwners.push_back(s[i]);
+    EXPECT_EQ(owners, expectedOwners);
+    engine.refresh();
+    ASSERT_EQ(engine.grips().size(), points.size());
+    for (size_t i = 0; i < points.size(); ++i)
+      EXPECT_TRUE(engine.grips()[i].point.isEqualTo(points[i])) << "grip " << i;
+    engine.clearSelection();
+  }
+  g_filterArmed = false;
+}
+
+// An entity whose grips failed is asked again after a drag of another one, so that grips
+// that fail only for a while come back.
+TEST_F(GripEngineTest, AnEntityWhoseGripsFailedIsAskedAgainAfterADrag) {
+  const OdDbObjectId points = addPoints(db.get(), OdGePoint3dArray{{50, 0, 0}, {60, 0, 0}});
+  segmentGripsFail() = true;
+  GripEngine engine;
+  engine.select(OdArray<OdDbObjectId>{segment, points});
+  ASSERT_EQ(engine.grips().size(), 2u);
+  segmentGripsFail() = false;
+  const CPoint p = pixelOf({60, 0, 0});
+  EXPECT_EQ(engine.dragGrip(1, {CPoint(p.x + 5, p.y)}), GripEngine::Outcome::kApplied);
+  EXPECT_EQ(engine.grips().size(), 5u);
+}
+
+// An entity of the selection that gains a grip during a drag of another one: the list is put
+// together anew, and equals a fresh collection of the whole selection.
+TEST_F(GripEngineTest, AfterADragAnEntityWithMoreGripsGetsThemAll) {
+  const OdDbObjectId points = addPoints(db.get(), OdGePoint3dArray{{50, 0, 0}, {60, 0, 0}});
+  const OdDbObjectId other = addSegment(db.get(), {0, 30, 0}, {10, 30, 0});
+  GripEngine engine;
+  engine.select(OdArray<OdDbObjectId>{segment, points, other});
+  ASSERT_EQ(engine.grips().size(), 8u);
+  const CPoint end = pixelOf({10, 0, 0});
+  MSG down = vqHostMouseMessage(WM_LBUTTONDOWN, end.x, end.y);
+  vqHostPumpMessage(down);
+  ASSERT_TRUE(engine.isDragging());
+  {
+    HostTestPointsPtr p = HostTestPoints::cast(points.openObject(OdDb::kForWrite).get());
+    ASSERT_FALSE(p.isNull());
+    p->points.append(OdGePoint3d(70, 0, 0));
+  }
+  MSG up = vqHostMouseMessage(WM_LBUTTONUP, end.x + 5, end.y);
+  vqHostPumpMessage(up);
+  ASSERT_EQ(engine.lastOutcome(), GripEngine::Outcome::kApplied);
+  std::vector<std::pair<OdDbObjectId, OdGePoint3d>> shown;
+  for (const GripEngine::Grip& g : engine.grips()) shown.emplace_back(g.entityId, g.point);
+  ASSERT_EQ(shown.size(), 9u);
+  EXPECT_TRUE(shown[1].second.isEqualTo({15, 0, 0})) << "the dragged end";
+  EXPECT_TRUE(shown[5].second.isEqualTo({70, 0, 0})) << "the new point";
+  EXPECT_EQ(shown[8].first, other);
+  engine.refresh();
+  ASSERT_EQ(engine.grips().size(), shown.size());
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(engine.grips()[i].entityId, shown[i].first) << i;
+    EXPECT_TRUE(engine.grips()[i].point.isEqualTo(shown[i].second)) << i;
+    EXPECT_EQ(engine.grips()[i].index, i < 3   ? static_cast<int>(i)
+                                       : i < 6 ? static_cast<int>(i) - 3
+                                               : static_cast<int>(i) - 6)
+        << i;
+  }
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 
 #include <cmath>
 
+#include "DbHostAppServices.h"
 #include "Gi/GiGeometry.h"
 #include "Gi/GiSubEntityTraits.h"
 #include "Gi/GiViewportDraw.h"
+#include "HostState.h"
 #include "OdError.h"
 
 namespace {
@@ -47,52 +49,173 @@ void GripEngine::clearSelection() {
 }
 
 void GripEngine::refresh() {
-  m_grips.clear();
-  m_view = vqHostGetView();
-  m_size = gripSize();
-  const OdArray<OdDbObjectId> ids = vqHostPickFirst();
-  // Room for a few grips an entity at once: a list that grows by copying holds up to three
-  // times its size while it moves, whereas the pages of a large block that are never written
-  // are never given memory by the system.
-  m_grips.reserve(static_cast<size_t>(ids.size()) * 8);
-  for (const OdDbObjectId& id : ids) {
+  collect(false, OdDbObjectId());
+}
+
+// Exactly the same: any change at all, however small, counts.
+bool GripEngine::Circumstances::operator==(const Circumstances& o) const {
+  const VqHostView &a = view, &b = o.view;
+  if (a.widthPx != b.widthPx || a.heightPx != b.heightPx || a.centre.x != b.centre.x ||
+      a.centre.y != b.centre.y || a.centre.z != b.centre.z || a.unitsPerPixel != b.unitsPerPixel ||
+      a.direction.x != b.direction.x || a.direction.y != b.direction.y ||
+      a.direction.z != b.direction.z || size != o.size || pDb != o.pDb)
+    return false;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c)
+      if (ucs.entry[r][c] != o.ucs.entry[r][c]) return false;
+  return true;
+}
+
+GripEngine::Circumstances GripEngine::currentCircumstances(int size) {
+  Circumstances c;
+  c.view = vqHostGetView();
+  c.size = size;
+  OdDbHostAppServices* services = oddbHostApplicationServices();
+  c.pDb = services ? services->workingDatabase() : nullptr;
+  if (c.pDb) c.ucs = vqHostUcs(c.pDb);
+  return c;
+}
+
+void GripEngine::collect(bool keepUnchanged, const OdDbObjectId& except) {
+  const int size = gripSize();
+  const Circumstances now = currentCircumstances(size);
+  keepUnchanged = keepUnchanged && now == m_circumstances;
+  m_circumstances = now;
+  const std::vector<OdDbObjectId>& members = vqhost_detail::state().pickFirst;
+  bool sameMembers = members.size() == m_collected.size();
+  for (size_t i = 0; sameMembers && i < members.size(); ++i)
+    sameMembers = members[i] == m_collected[i].id;
+  if (keepUnchanged && sameMembers) {
+    refreshInPlace(except, now.view, size);
+    return;
+  }
+
+  std::vector<Collected> oldCollected;
+  oldCollected.swap(m_collected);
+  std::vector<Grip> old;
+  if (keepUnchanged) {
+    old.swap(m_grips);
+    m_grips.reserve(old.size());
+  } else {
+    // The old records go before the new ones are made; the list keeps its room for them.
+    m_grips.clear();
+  }
+  // The members are copied first, so that the loop walks the engine's own list (an entity
+  // asked for its grips might change the pick-first set).
+  m_collected.resize(members.size());
+  for (size_t i = 0; i < members.size(); ++i) m_collected[i].id = members[i];
+
+  for (size_t i = 0; i < m_collected.size(); ++i) {
+    Collected& entry = m_collected[i];
+    const OdDbObjectId& id = entry.id;
+    entry.first = m_grips.size();
     OdDbEntityPtr ent = openEntity(id, OdDb::kForRead);
-    if (ent.isNull()) continue;
-    // An entity that fails while it reports its grips shows none.
-    try {
-      collectGrips(ent.get(), id, m_view, m_size);
-    } catch (const OdError&) {
-      while (!m_grips.empty() && m_grips.back().entityId == id) m_grips.pop_back();
+    if (!ent.isNull()) {
+      const Collected* pOld = i < oldCollected.size() ? &oldCollected[i] : nullptr;
+      if (keepUnchanged && pOld && pOld->id == id && unchanged(*pOld, ent.get(), except)) {
+        for (size_t k = 0; k < pOld->count; ++k) m_grips.push_back(std::move(old[pOld->first + k]));
+        entry.modifications = pOld->modifications;
+        entry.opened = true;
+      } else {
+        ask(entry, ent.get(), m_grips, now.view, size);
+      }
     }
+    entry.count = m_grips.size() - entry.first;
   }
 }
 
-void GripEngine::collectGrips(const OdDbEntity* pEnt, const OdDbObjectId& id,
-                              const VqHostView& view, int size) {
-  OdDbGripDataPtrArray records;
-  const OdResult res = pEnt->getGripPoints(records, view.unitsPerPixel, size, view.direction, 0);
+bool GripEngine::unchanged(const Collected& entry, const OdDbEntity* pEnt,
+                           const OdDbObjectId& except) const {
+  return entry.opened && !entry.failed && entry.id != except &&
+         entry.modifications == pEnt->modificationCount() && !pEnt->isWriteEnabled();
+}
+
+void GripEngine::ask(Collected& entry, const OdDbEntity* pEnt, std::vector<Grip>& out,
+                     const VqHostView& view, int size) {
+  entry.opened = true;
+  entry.failed = false;
+  entry.modifications = pEnt->modificationCount();
+  const size_t first = out.size();
+  // An entity that fails while it reports its grips shows none.
+  try {
+    collectGrips(out, pEnt, entry.id, view, size);
+  } catch (const OdError&) {
+    m_records.clear();
+    out.resize(first);
+    entry.failed = true;
+  }
+}
+
+// The selection is the one the grips were collected for: the grips of an entity asked again
+// take the place of its old ones when there are as many, and only when some entity's number
+// of grips changed is the list put together anew.
+void GripEngine::refreshInPlace(const OdDbObjectId& except, const VqHostView& view, int size) {
+  std::vector<std::pair<size_t, std::vector<Grip>>> resized;  // by entry, in order
+  std::vector<Grip> fresh;
+  for (size_t i = 0; i < m_collected.size(); ++i) {
+    Collected& entry = m_collected[i];
+    OdDbEntityPtr ent = openEntity(entry.id, OdDb::kForRead);
+    fresh.clear();
+    if (ent.isNull()) {
+      entry.opened = false;  // gone (erased): no grips
+    } else if (unchanged(entry, ent.get(), except)) {
+      continue;
+    } else {
+      ask(entry, ent.get(), fresh, view, size);
+    }
+    if (fresh.size() == entry.count)
+      std::move(fresh.begin(), fresh.end(), m_grips.begin() + static_cast<long>(entry.first));
+    else
+      resized.emplace_back(i, std::move(fresh));
+  }
+  if (resized.empty()) return;
+  std::vector<Grip> grips;
+  size_t next = 0;
+  for (size_t i = 0; i < m_collected.size(); ++i) {
+    Collected& entry = m_collected[i];
+    const size_t first = grips.size();
+    if (next < resized.size() && resized[next].first == i) {
+      for (Grip& g : resized[next++].second) grips.push_back(std::move(g));
+    } else {
+      for (size_t k = 0; k < entry.count; ++k) grips.push_back(std::move(m_grips[entry.first + k]));
+    }
+    entry.first = first;
+    entry.count = grips.size() - first;
+  }
+  m_grips.swap(grips);
+}
+
+void GripEngine::collectGrips(std::vector<Grip>& out, const OdDbEntity* pEnt,
+                              const OdDbObjectId& id, const VqHostView& view, int size) {
+  // One list of records for every entity: it keeps its room from one to the next.
+  m_records.clear();
+  const OdResult res = pEnt->getGripPoints(m_records, view.unitsPerPixel, size, view.direction, 0);
   if (res == eOk) {
     int index = 0;
-    for (const OdDbGripDataPtr& rec : records) {
-      if (rec.isNull()) continue;
-      Grip g;
+    for (unsigned i = 0; i < m_records.size(); ++i) {
+      if (m_records[i].isNull()) continue;
+      out.emplace_back();
+      Grip& g = out.back();
       g.entityId = id;
-      g.point = rec->gripPoint();
+      g.point = m_records[i]->gripPoint();
       g.hasRecord = true;
       g.index = index++;
-      m_grips.push_back(g);
     }
+    m_records.clear();
   } else if (res == eNotImplementedYet) {
+    m_records.clear();
     // The entity offers only plain points; their drags go to the index form.
     OdGePoint3dArray points;
     if (pEnt->getGripPoints(points) != eOk) return;
     for (unsigned i = 0; i < points.size(); ++i) {
-      Grip g;
+      out.emplace_back();
+      Grip& g = out.back();
       g.entityId = id;
       g.point = points[i];
       g.index = static_cast<int>(i);
-      m_grips.push_back(g);
     }
+  } else {
+    m_records.clear();
   }
 }
 
@@ -100,8 +223,10 @@ OdDbGripDataPtrArray GripEngine::recordsOf(const OdDbObjectId& id) const {
   OdDbGripDataPtrArray records, kept;
   OdDbEntityPtr ent = openEntity(id, OdDb::kForRead);
   if (ent.isNull()) return kept;
+  const VqHostView& view = m_circumstances.view;
   try {
-    if (ent->getGripPoints(records, m_view.unitsPerPixel, m_size, m_view.direction, 0) != eOk)
+    if (ent->getGripPoints(records, view.unitsPerPixel, m_circumstances.size, view.direction, 0) !=
+        eOk)
       return kept;
   } catch (const OdError&) {
     return kept;
@@ -227,7 +352,9 @@ void GripEngine::endDrag(OdDbGripOperations::GripStatus status, Outcome outcome)
   m_hotRecord = OdDbGripDataPtr();
   if (!pRecord.isNull() && pRecord->gripOpStatFunc())
     pRecord->gripOpStatFunc()(pRecord.get(), g.entityId, status);
-  refresh();
+  // The dragged entity and whatever changed meanwhile (the filters may have edited others)
+  // are asked again; the rest keep their grips.
+  collect(true, g.entityId);
 }
 
 void GripEngine::onMessage(const MSG& msg) {

@@ -50,7 +50,7 @@ class YXHOST_API GripEngine {
   // Makes the entities the pick-first selection and collects their grips.
   void select(const OdArray<OdDbObjectId>& ids);
   void clearSelection();
-  // Collects the grips of the pick-first selection again.
+  // Collects the grips of the pick-first selection again, every entity's afresh.
   void refresh();
 
   const std::vector<Grip>& grips() const { return m_grips; }
@@ -81,9 +81,42 @@ class YXHOST_API GripEngine {
   Outcome dragGrip(int gripIndex, const std::vector<CPoint>& path);
 
  private:
+  // What the grips of one entity of the selection were collected from: the refresh at the end
+  // of a drag keeps the grips of every entity that has not changed since, instead of asking
+  // the whole selection again for the sake of the one entity that was dragged.
+  struct Collected {
+    OdDbObjectId id;
+    OdUInt64 modifications = 0;  // the entity's modification count when asked
+    size_t first = 0;            // its grips in m_grips
+    size_t count = 0;
+    bool opened = false;  // it could be opened (an erased entity cannot)
+    bool failed = false;  // it threw while it reported its grips: asked again every time
+  };
+  // Everything else grips are made from: the view, the grip size, the drawing and its UCS.
+  struct Circumstances {
+    VqHostView view;
+    int size = 0;
+    OdDbDatabase* pDb = nullptr;
+    OdGeMatrix3d ucs;
+    bool operator==(const Circumstances& other) const;
+  };
+  static Circumstances currentCircumstances(int size);
+  // Collects the grips of the pick-first selection. With keepUnchanged, and in the same
+  // circumstances as last time, an entity at the same place in the selection whose
+  // modification count stands still (and that is not the one named except) keeps the grips
+  // it was given last time.
+  void collect(bool keepUnchanged, const OdDbObjectId& except);
+  // Whether an entity keeps the grips it was given: it opened then, did not fail, is not the
+  // one named except, its modification count stands still and it is not open for write.
+  bool unchanged(const Collected& entry, const OdDbEntity* pEnt, const OdDbObjectId& except) const;
+  // Asks an entity for its grips, appended to out; the entry records what was asked.
+  void ask(Collected& entry, const OdDbEntity* pEnt, std::vector<Grip>& out, const VqHostView& view,
+           int size);
+  // The refresh for the same selection in the same circumstances.
+  void refreshInPlace(const OdDbObjectId& except, const VqHostView& view, int size);
   // Appends the grips of one entity (grip records, or else plain points).
-  void collectGrips(const OdDbEntity* pEnt, const OdDbObjectId& id, const VqHostView& view,
-                    int size);
+  void collectGrips(std::vector<Grip>& out, const OdDbEntity* pEnt, const OdDbObjectId& id,
+                    const VqHostView& view, int size);
   // The entity's records as collected (in the view and size of the last collection); empty
   // when it has none now.
   OdDbGripDataPtrArray recordsOf(const OdDbObjectId& id) const;
@@ -99,9 +132,9 @@ class YXHOST_API GripEngine {
 
   int m_handlerId = 0;
   std::vector<Grip> m_grips;
-  // The view and grip size the grips were collected in.
-  VqHostView m_view;
-  int m_size = 0;
+  std::vector<Collected> m_collected;  // one per member of the pick-first set, in its order
+  OdDbGripDataPtrArray m_records;      // what an entity gives, while its grips are collected
+  Circumstances m_circumstances;
   OdDbGripDataPtr m_hotRecord;
   int m_hot = -1;
   OdDbEntityPtr m_copy;

@@ -221,6 +221,7 @@ int odutRelRb(resbuf* rb) {
 
 OdArray<OdDbObjectId> vqHostPickFirst() {
   OdArray<OdDbObjectId> ids;
+  ids.reserve(static_cast<unsigned>(state().pickFirst.size()));
   for (const OdDbObjectId& id : state().pickFirst) ids.push_back(id);
   return ids;
 }
@@ -228,6 +229,7 @@ OdArray<OdDbObjectId> vqHostPickFirst() {
 void vqHostSetPickFirst(const OdArray<OdDbObjectId>& ids) {
   HostState& s = state();
   s.pickFirst.clear();
+  s.pickFirst.reserve(ids.size());
   for (unsigned i = 0; i < ids.size(); ++i) s.pickFirst.push_back(ids[i]);
   ++s.pickFirstGeneration;
 }

@@ -1,4 +1,5 @@
 // OdDbDatabase: handles, stubs, the block and layer tables and adding objects.
+#include <algorithm>
 #include <unordered_map>
 
 #include "DbFiler.h"
@@ -57,18 +58,44 @@ OdDbDatabase* OdDbDatabase::findBySerialNumber(OdInt32 serial) {
 
 size_t OdDbDatabase::numObjects() const {
   size_t n = 0;
-  for (const auto& entry : m_stubs)
-    if (entry.second->m_pObject) ++n;
+  m_stubs.forEach([&n](const OdDbStub* pStub) { n += pStub->m_pObject ? 1 : 0; });
   return n;
 }
 
+// The array covers a handle when that keeps it at most about twice as long as the table
+// holds stubs; it grows by doubling, and the hash table's entries that it then covers move
+// into it, so that a handle below the array's end is always found in the array.
+void OdDbDatabase::HandleTable::insert(OdDbHandle handle, OdDbStub* pStub) {
+  ++m_size;
+  if (handle < m_dense.size()) {
+    m_dense[handle] = pStub;
+    return;
+  }
+  const OdDbHandle limit = 2 * static_cast<OdDbHandle>(m_size) + 1024;
+  if (handle >= limit) {
+    m_sparse.emplace(handle, pStub);
+    return;
+  }
+  const size_t size = static_cast<size_t>(
+      std::min<OdDbHandle>(limit, std::max<OdDbHandle>(handle + 1, 2 * m_dense.size())));
+  m_dense.resize(size, nullptr);
+  m_dense[handle] = pStub;
+  for (auto it = m_sparse.begin(); it != m_sparse.end();) {
+    if (it->first < size) {
+      m_dense[it->first] = it->second;
+      it = m_sparse.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 OdDbStub* OdDbDatabase::stubFor(OdDbHandle handle, bool create) {
-  auto it = m_stubs.find(handle);
-  if (it != m_stubs.end()) return it->second;
+  if (OdDbStub* pStub = m_stubs.find(handle)) return pStub;
   if (!create || handle == 0) return nullptr;
   OdDbStub* pStub = new OdDbStub(this, handle);
   pStub->addRef();  // the database's reference
-  m_stubs[handle] = pStub;
+  m_stubs.insert(handle, pStub);
   if (handle >= m_handseed) m_handseed = handle + 1;
   return pStub;
 }
@@ -78,8 +105,7 @@ OdDbObjectId OdDbDatabase::getOdDbObjectId(OdDbHandle handle, bool createIfNotFo
 }
 
 OdDbObjectId OdDbDatabase::getOdDbObjectId(OdDbHandle handle) const {
-  auto it = m_stubs.find(handle);
-  return OdDbObjectId(it == m_stubs.end() ? nullptr : it->second);
+  return OdDbObjectId(m_stubs.find(handle));
 }
 
 void OdDbDatabase::adopt(OdDbObject* pObject, OdDbStub* pStub) {
@@ -94,7 +120,7 @@ OdDbObjectId OdDbDatabase::addOdDbObject(OdDbObject* pObject, const OdDbObjectId
                                          OdDbHandle handle) {
   if (!pObject || pObject->m_pStub) return OdDbObjectId::kNull;
   if (handle == 0) {
-    while (m_stubs.count(m_handseed)) ++m_handseed;
+    while (m_stubs.find(m_handseed)) ++m_handseed;
     handle = m_handseed;
   }
   OdDbStub* pStub = stubFor(handle, true);
@@ -109,7 +135,7 @@ OdDbObjectId OdDbDatabase::addTableRecord(OdDbObject* pRecord, std::vector<OdDbO
                                           OdDbHandle handle) {
   if (!pRecord || pRecord->m_pStub) return OdDbObjectId::kNull;
   if (handle == 0) {
-    while (m_stubs.count(m_handseed)) ++m_handseed;
+    while (m_stubs.find(m_handseed)) ++m_handseed;
     handle = m_handseed;
   }
   OdDbStub* pStub = stubFor(handle, true);
@@ -228,6 +254,11 @@ OdDbObjectIdArray OdDbDatabase::entityIds(const OdDbObjectId& blockId, bool incl
 // ---- privileged access ------------------------------------------------------------------------
 
 void OdDbDatabaseAccess::makeEmpty(OdDbDatabase* pDb) {
+  // The blocks' entity lists go first. Block records are table records or, from a damaged
+  // file, objects of their own; entities are owned by nothing else.
+  for (const std::vector<OdDbObjectId>* list : {&pDb->m_blocks, &pDb->m_others})
+    for (const OdDbObjectId& id : *list)
+      if (OdDbBlockTableRecord* pBlock = blockRecord(id)) pBlock->m_entities.clear();
   pDb->m_blocks.clear();
   pDb->m_layers.clear();
   pDb->m_others.clear();
@@ -235,24 +266,25 @@ void OdDbDatabaseAccess::makeEmpty(OdDbDatabase* pDb) {
   pDb->m_paperSpaceId.setNull();
   pDb->m_currentSpaceId.setNull();
   pDb->m_layerZeroId.setNull();
-  // Detach every object first, so that no destructor sees a half-dismantled database.
+  // Detach every object first, so that no destructor sees a half-dismantled database. Then
+  // the objects and the stubs go in handle order, the order they were made or read in, which
+  // is also about the order of their memory: a big drawing is released in one sweep instead
+  // of in jumps all over the heap.
   std::vector<OdDbObject*> objects;
-  for (auto& entry : pDb->m_stubs) {
-    OdDbStub* pStub = entry.second;
+  objects.reserve(pDb->m_stubs.size());
+  pDb->m_stubs.forEach([&objects](OdDbStub* pStub) {
     if (OdDbObject* pObj = pStub->m_pObject) {
-      if (OdDbBlockTableRecord* pBlock = dynamic_cast<OdDbBlockTableRecord*>(pObj))
-        pBlock->m_entities.clear();
       pObj->m_pStub = nullptr;
       pObj->m_openMode = OdDb::kNotOpen;
       objects.push_back(pObj);
     }
     pStub->m_pObject = nullptr;
     pStub->m_pDb = nullptr;
-  }
-  std::unordered_map<OdDbHandle, OdDbStub*> stubs;
+  });
+  OdDbDatabase::HandleTable stubs;
   stubs.swap(pDb->m_stubs);
   for (OdDbObject* pObj : objects) pObj->release();
-  for (auto& entry : stubs) entry.second->release();
+  stubs.forEach([](OdDbStub* pStub) { pStub->release(); });
   pDb->m_handseed = 1;
 }
 
@@ -309,7 +341,7 @@ OdDbObjectId OdDbDatabaseAccess::addEntityToBlock(OdDbDatabase* pDb, OdDbEntity*
 }
 
 void OdDbDatabaseAccess::reserveHandles(OdDbDatabase* pDb, size_t n) {
-  pDb->m_stubs.reserve(pDb->m_stubs.size() + n);
+  pDb->m_stubs.reserve(n);
 }
 
 OdDbObjectId OdDbDatabaseAccess::addObject(OdDbDatabase* pDb, OdDbObject* pObj,
@@ -318,8 +350,8 @@ OdDbObjectId OdDbDatabaseAccess::addObject(OdDbDatabase* pDb, OdDbObject* pObj,
 }
 
 bool OdDbDatabaseAccess::isHandleInUse(const OdDbDatabase* pDb, OdDbHandle handle) {
-  const auto it = pDb->m_stubs.find(handle);
-  return it != pDb->m_stubs.end() && it->second->m_pDb && it->second->m_pObject;
+  const OdDbStub* pStub = pDb->m_stubs.find(handle);
+  return pStub && pStub->m_pDb && pStub->m_pObject;
 }
 
 OdDbObjectIdArray OdDbDatabaseAccess::otherObjects(const OdDbDatabase* pDb) {
