@@ -285,11 +285,21 @@ int main(int argc, char** argv) {
   svgView.centerX = view.centre.x;
   svgView.centerY = view.centre.y;
   svgView.unitsPerPixel = view.unitsPerPixel;
+  // As vqnote renders to an SVG file: streamed through the safe saver as it is drawn.
+  const std::string svgPath = o.dir + "/scale_bench_" + std::to_string(n) + ".svg";
   size_t svgBytes = 0;
   operation("svg", o.reps, [&] {
-    OdGiSvgWriter svg(svgView);
-    drawAll(svg, db.get());
-    svgBytes = svg.document().size();
+    svgBytes = 0;
+    const OdResult res = odSaveFile(OdString(svgPath.c_str()), [&](const OdSaveAppend& append) {
+      OdGiSvgWriter svg(svgView);
+      svg.streamTo([&](const char* data, size_t size) {
+        svgBytes += size;
+        append(data, size);
+      });
+      drawAll(svg, db.get());
+      svg.finish();
+    });
+    if (res != eOk) std::abort();
   });
   if (wanted("svg")) figure("svg_bytes_per_note", static_cast<double>(svgBytes) * perNote);
 
@@ -359,5 +369,6 @@ int main(int argc, char** argv) {
   });
   std::remove(vqd.c_str());
   std::remove(dxf.c_str());
+  std::remove(svgPath.c_str());
   return 0;
 }

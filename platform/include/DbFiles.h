@@ -80,6 +80,12 @@ OdResult odSaveDxf(OdDbDatabase* pDb, const OdString& path, const OdDxfWriteOpti
 // stays until the new one is complete, links stay links, leftovers of killed saves go.
 // odLastSaveError() says why a save failed.
 OdResult odSaveFile(const OdString& path, const void* data, size_t size);
+// The same with the content made while it is written: write(append) hands the content over
+// in order, piece by piece, and the pieces go to the new file through a buffer, so that a large
+// content is never held whole. An OdError or out of memory thrown by write fails the save (its
+// text in odLastSaveError); any other exception passes on. Either way the old file stays.
+typedef std::function<void(const void* data, size_t size)> OdSaveAppend;
+OdResult odSaveFile(const OdString& path, const std::function<void(const OdSaveAppend&)>& write);
 // Reads a DXF file: layers, blocks and the entities of registered classes. Entities of other
 // classes, those that cannot read themselves and those that cannot be placed (in a BLOCK
 // without a usable name) are consumed and skipped: their number goes to *pSkipped and one

@@ -8,14 +8,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "DbFiles.h"
 #include "DbHatch.h"
 #include "DbPolyline.h"
 #include "DbText.h"
 #include "Gi/GiSvg.h"
+#include "OdError.h"
 #include "OdFont.h"
 
 namespace {
@@ -101,8 +104,9 @@ TEST(Svg, GroupTitleIsEscapedTextInsideItsGroup) {
   svg.endGroup();
   const std::string doc = svg.document();
   EXPECT_TRUE(parsesAsXml(doc, "title")) << doc;
-  EXPECT_TRUE(contains(doc, "<title>File 1: &lt;script&gt;alert(&apos;x&apos;)&lt;/script&gt;"
-                            "&amp;amp;\n  Comment: ]]&gt;  \xE5\x86\x99</title>"))
+  EXPECT_TRUE(contains(doc,
+                       "<title>File 1: &lt;script&gt;alert(&apos;x&apos;)&lt;/script&gt;"
+                       "&amp;amp;\n  Comment: ]]&gt;  \xE5\x86\x99</title>"))
       << doc;
   EXPECT_FALSE(contains(doc, "<script"));
   const size_t group = doc.find("<g id=\"note-7\"");
@@ -361,6 +365,80 @@ TEST(Svg, WriteFileReportsFailure) {
   std::string first;
   std::getline(f, first);
   EXPECT_EQ(first, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  std::remove(path.c_str());
+}
+
+// A streamed document is the kept one, byte for byte, whether it stops inside a group or not;
+// it reaches the sink in pieces no larger than about a chunk, and through the safe saver it
+// becomes the file.
+TEST(Svg, StreamedDocumentIsTheKeptOne) {
+  const auto draw = [](OdGiSvgWriter& svg, int n, bool leaveOpen) {
+    svg.setTitle(OD_T("streamed & kept"));
+    svg.setBackground(0x202020);
+    for (int i = 0; i < n; ++i) {
+      svg.beginGroup(OdString().format(OD_T("note-%d"), i), OD_T("VQNoteLine"));
+      const OdGePoint3d pts[3] = {{double(i), 0, 0}, {double(i), 5, 0}, {i + 2.5, 7, 0}};
+      svg.worldDraw()->geometry().polyline(3, pts);
+      svg.worldDraw()->geometry().circle(pts[1], 0.5, OdGeVector3d::kZAxis);
+      if (!leaveOpen || i + 1 < n) svg.endGroup();
+    }
+  };
+  for (const int n : {0, 3, 6000}) {
+    for (const bool leaveOpen : {false, true}) {
+      SCOPED_TRACE(testing::Message() << n << " groups" << (leaveOpen ? ", last left open" : ""));
+      if (n == 0 && leaveOpen) continue;
+      OdGiSvgWriter kept;
+      draw(kept, n, leaveOpen);
+      const std::string expected = kept.document();
+
+      OdGiSvgWriter streamed;
+      std::string got;
+      size_t pieces = 0, largest = 0;
+      streamed.streamTo([&](const char* data, size_t size) {
+        got.append(data, size);
+        ++pieces;
+        largest = std::max(largest, size);
+      });
+      draw(streamed, n, leaveOpen);
+      EXPECT_TRUE(streamed.document().empty());
+      streamed.finish();
+      EXPECT_EQ(got, expected);
+      EXPECT_LE(largest, OdGiSvgWriter::kStreamChunk + 4096);
+      if (expected.size() > 2 * OdGiSvgWriter::kStreamChunk) {
+        EXPECT_GE(pieces, expected.size() / (OdGiSvgWriter::kStreamChunk + 4096));
+      }
+    }
+  }
+
+  const std::string path = ::testing::TempDir() + "gi_svg_streamed.svg";
+  OdGiSvgWriter kept;
+  draw(kept, 6000, false);
+  ASSERT_EQ(
+      odSaveFile(OdString::fromUtf8(path),
+                 [&](const OdSaveAppend& append) {
+                   OdGiSvgWriter svg;
+                   svg.streamTo([&append](const char* data, size_t size) { append(data, size); });
+                   draw(svg, 6000, false);
+                   svg.finish();
+                 }),
+      eOk);
+  std::ifstream f(path, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(file, kept.document());
+
+  // A drawing that fails half-way leaves the file as it was.
+  EXPECT_EQ(odSaveFile(OdString::fromUtf8(path),
+                       [&](const OdSaveAppend& append) {
+                         OdGiSvgWriter svg;
+                         svg.streamTo([&append](const char* d, size_t n) { append(d, n); });
+                         draw(svg, 6000, false);
+                         throw OdError(eInvalidInput);
+                       }),
+            eInvalidInput);
+  std::ifstream again(path, std::ios::binary);
+  const std::string after((std::istreambuf_iterator<char>(again)),
+                          std::istreambuf_iterator<char>());
+  EXPECT_EQ(after, file);
   std::remove(path.c_str());
 }
 

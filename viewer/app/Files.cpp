@@ -19,11 +19,26 @@
 
 namespace fs = std::filesystem;
 
-void vqWriteFileSafely(const std::string& path, const std::string& content) {
+namespace {
+
+void refuseDirectory(const std::string& path) {
   std::error_code ec;
   if (fs::is_directory(fs::path(path), ec))
     throw VqCommandError("cannot write " + path + ": it is a directory");
+}
+
+}  // namespace
+
+void vqWriteFileSafely(const std::string& path, const std::string& content) {
+  refuseDirectory(path);
   if (odSaveFile(vqPlatformPath(path), content.data(), content.size()) != eOk)
+    throw vqFileError("write", path, odLastSaveError().toUtf8());
+}
+
+void vqStreamFileSafely(const std::string& path,
+                        const std::function<void(const OdSaveAppend&)>& write) {
+  refuseDirectory(path);
+  if (odSaveFile(vqPlatformPath(path), write) != eOk)
     throw vqFileError("write", path, odLastSaveError().toUtf8());
 }
 

@@ -1,14 +1,20 @@
 // Output files of vqnote.
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "DbFiles.h"
 #include "Errors.h"
 #include "OdString.h"
 
 // Writes the whole content to a temporary file beside the target and renames it over the
 // target, so that a failed write leaves an earlier file as it was. Throws VqCommandError.
 void vqWriteFileSafely(const std::string& path, const std::string& content);
+// The same with the content made while it is written: write(append) hands it over piece by
+// piece, and it is never held whole.
+void vqStreamFileSafely(const std::string& path,
+                        const std::function<void(const OdSaveAppend&)>& write);
 // The failure "cannot ACTION PATH: REASON"; a reason from the platform that starts with the
 // path itself has it dropped, so that the path is named once.
 VqCommandError vqFileError(const std::string& action, const std::string& path,

@@ -15,6 +15,7 @@
 #include "GripEngine.h"
 #include "NoteSvg.h"
 #include "OdError.h"
+#include "Output.h"
 #include "Raster.h"
 #include "Session.h"
 #include "VqHost.h"
@@ -200,58 +201,73 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
   });
 
   // The drawing under the notes, then the notes in drawing order.
-  std::vector<OdDbObjectId> notes;
-  svg.beginGroup(OD_T("drawing"), OD_T("drawing"));
-  for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
-    OdDbEntityPtr pEnt = VqSession::openEntity(id);
-    if (pEnt.isNull() || !layerShown(pEnt.get())) continue;
-    if (session.isNote(pEnt.get())) {
-      notes.push_back(id);
-      continue;
-    }
-    if (drawEntity(svg, pEnt.get(), id))
-      ++report.entities;
-    else
-      ++report.failed;
-  }
-  svg.endGroup();
-
-  for (const OdDbObjectId& id : notes) {
-    OdDbEntityPtr pEnt = VqSession::openEntity(id);
-    if (pEnt.isNull()) continue;
-    OdString cls = VqSession::className(pEnt.get());
-    if (VqSession::isProxy(pEnt.get())) cls += OD_T(" proxy");
-    svg.beginGroup(OdString::fromUtf8("note-" + VqSession::handleText(id)), cls,
-                   vqNoteSvgAttributes(session, pEnt.get(), id));
-    svg.groupTitle(vqNoteSvgTitle(session, pEnt.get(), id, attachmentTooltip(session, pEnt.get())));
-    if (drawEntity(svg, pEnt.get(), id))
-      ++report.entities;
-    else
-      ++report.failed;
-    ++report.notes;
-    pEnt.release();
-    if (options.grips) {
-      // The grips of this note as the grip engine collects and draws them for a selection.
-      GripEngine engine;
-      OdArray<OdDbObjectId> selection;
-      selection.push_back(id);
-      engine.select(selection);
-      svg.beginGroup(OdString(), OD_T("grips"));
-      svg.traits().setColor(kGripColor);
-      try {
-        engine.drawGrips(svg.viewportDraw());
-      } catch (const std::exception& e) {
-        vqWarn("the grips of entity " + VqSession::handleText(id) +
-               " could not be drawn: " + e.what());
+  const auto drawAll = [&] {
+    std::vector<OdDbObjectId> notes;
+    svg.beginGroup(OD_T("drawing"), OD_T("drawing"));
+    for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
+      OdDbEntityPtr pEnt = VqSession::openEntity(id);
+      if (pEnt.isNull() || !layerShown(pEnt.get())) continue;
+      if (session.isNote(pEnt.get())) {
+        notes.push_back(id);
+        continue;
       }
-      svg.endGroup();
-      vqLabelGrips(svg, engine);
-      engine.clearSelection();
+      if (drawEntity(svg, pEnt.get(), id))
+        ++report.entities;
+      else
+        ++report.failed;
     }
     svg.endGroup();
-  }
 
-  if (options.ucsIcon) drawUcsIcon(svg, pDb);
+    for (const OdDbObjectId& id : notes) {
+      OdDbEntityPtr pEnt = VqSession::openEntity(id);
+      if (pEnt.isNull()) continue;
+      OdString cls = VqSession::className(pEnt.get());
+      if (VqSession::isProxy(pEnt.get())) cls += OD_T(" proxy");
+      svg.beginGroup(OdString::fromUtf8("note-" + VqSession::handleText(id)), cls,
+                     vqNoteSvgAttributes(session, pEnt.get(), id));
+      svg.groupTitle(
+          vqNoteSvgTitle(session, pEnt.get(), id, attachmentTooltip(session, pEnt.get())));
+      if (drawEntity(svg, pEnt.get(), id))
+        ++report.entities;
+      else
+        ++report.failed;
+      ++report.notes;
+      pEnt.release();
+      if (options.grips) {
+        // The grips of this note as the grip engine collects and draws them for a selection.
+        GripEngine engine;
+        OdArray<OdDbObjectId> selection;
+        selection.push_back(id);
+        engine.select(selection);
+        svg.beginGroup(OdString(), OD_T("grips"));
+        svg.traits().setColor(kGripColor);
+        try {
+          engine.drawGrips(svg.viewportDraw());
+        } catch (const std::exception& e) {
+          vqWarn("the grips of entity " + VqSession::handleText(id) +
+                 " could not be drawn: " + e.what());
+        }
+        svg.endGroup();
+        vqLabelGrips(svg, engine);
+        engine.clearSelection();
+      }
+      svg.endGroup();
+    }
+
+    if (options.ucsIcon) drawUcsIcon(svg, pDb);
+  };
+
+  // An SVG file is written as it is drawn, never held whole; pictures and standard output
+  // take the whole document.
+  if (options.format == VqFormat::kSvg && !vqIsStandardOutput(outPath)) {
+    vqStreamFileSafely(outPath, [&](const OdSaveAppend& append) {
+      svg.streamTo([&append](const char* data, size_t size) { append(data, size); });
+      drawAll();
+      svg.finish();
+    });
+    return report;
+  }
+  drawAll();
   const std::string document = svg.document();
   vqWriteOutput(outPath,
                 options.format == VqFormat::kSvg

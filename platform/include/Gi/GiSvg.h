@@ -16,6 +16,10 @@
 //   svg.draw(pNote);
 //   svg.endGroup();
 //   std::string doc = svg.document();
+//
+// A large document can be streamed instead of kept: after streamTo(sink), the head and the
+// body drawn so far go to the sink whenever the body passes kStreamChunk bytes, and finish()
+// hands over the rest, so that the writer never holds more than about one chunk.
 #pragma once
 
 #include <functional>
@@ -59,8 +63,17 @@ class OdGiSvgWriter : public OdGiBaseContext {
   void groupTitle(const OdString& text);
   int openGroups() const { return m_openGroups; }
 
-  // The whole document; groups still open are closed in it.
+  // The whole document; groups still open are closed in it. Empty while streaming.
   std::string document() const;
+
+  // Streams the document into sink, in order. Call it before anything is drawn and after
+  // the title and background are set (the head goes out with the first chunk).
+  typedef std::function<void(const char* data, size_t size)> Sink;
+  static constexpr size_t kStreamChunk = 256 * 1024;
+  void streamTo(Sink sink);
+  // Hands the sink what is left: the rest of the body, the groups still open closed, the tail.
+  // The writer then streams no more.
+  void finish();
   // Writes document() to a file (UTF-8); false when the file cannot be written.
   bool writeFile(const std::string& path) const;
 
@@ -97,6 +110,8 @@ class OdGiSvgWriter : public OdGiBaseContext {
   std::string currentColor(bool area = false) const;
   std::string strokeAttrs(double width) const;
   void indent();
+  // Hands the head (the first time) and the body drawn so far to the sink.
+  void flushBody();
   std::string documentHead() const;
   std::string documentTail() const;
 
@@ -124,4 +139,6 @@ class OdGiSvgWriter : public OdGiBaseContext {
   OdString m_title;
   Text m_body;
   int m_openGroups = 0;
+  Sink m_sink;
+  bool m_headStreamed = false;
 };

@@ -608,3 +608,18 @@ OdResult odSaveFile(const OdString& path, const void* data, size_t size) {
   odSetLastSaveError(res == eOk ? OdString() : error);
   return res;
 }
+
+OdResult odSaveFile(const OdString& path, const std::function<void(const OdSaveAppend&)>& write) {
+  OdString error;
+  const OdResult res = odWriteFileSafely(
+      path,
+      [&](OdDbContentSink& sink) {
+        const OdSaveAppend append = [&sink](const void* data, size_t size) {
+          sink.append(data, size);
+        };
+        write(append);
+      },
+      error);
+  odSetLastSaveError(res == eOk ? OdString() : error);
+  return res;
+}

@@ -250,6 +250,8 @@ std::string OdGiSvgWriter::strokeAttrs(double width) const {
 }
 
 void OdGiSvgWriter::indent() {
+  // Every element starts here, so a chunk ends between elements.
+  if (m_sink && m_body.text.size() >= kStreamChunk) flushBody();
   for (int i = 0; i < m_openGroups + 2; ++i) m_body << "  ";
 }
 
@@ -263,8 +265,7 @@ void OdGiSvgWriter::beginGroup(const OdString& id, const OdString& cssClass,
   m_body << "<g";
   if (!id.isEmpty()) m_body << " id=\"" << xmlEscape(id) << "\"";
   if (!cssClass.isEmpty()) m_body << " class=\"" << xmlEscape(cssClass) << "\"";
-  for (const auto& a : attributes)
-    m_body << " " << a.first << "=\"" << xmlEscape(a.second) << "\"";
+  for (const auto& a : attributes) m_body << " " << a.first << "=\"" << xmlEscape(a.second) << "\"";
   m_body << ">\n";
   ++m_openGroups;
 }
@@ -310,7 +311,30 @@ std::string OdGiSvgWriter::documentTail() const {
   return tail;
 }
 
+void OdGiSvgWriter::streamTo(Sink sink) {
+  m_sink = std::move(sink);
+}
+
+void OdGiSvgWriter::flushBody() {
+  if (!m_headStreamed) {
+    const std::string head = documentHead();
+    m_sink(head.data(), head.size());
+    m_headStreamed = true;
+  }
+  m_sink(m_body.text.data(), m_body.text.size());
+  m_body.text.clear();  // keeps its room for the next chunk
+}
+
+void OdGiSvgWriter::finish() {
+  if (!m_sink) return;
+  flushBody();
+  const std::string tail = documentTail();
+  m_sink(tail.data(), tail.size());
+  m_sink = Sink();
+}
+
 std::string OdGiSvgWriter::document() const {
+  if (m_sink) return std::string();
   const std::string head = documentHead(), tail = documentTail();
   std::string doc;
   doc.reserve(head.size() + m_body.text.size() + tail.size());
