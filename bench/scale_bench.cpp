@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
   // Build: made, placed and added to the model space, each repetition into a drawing of its
   // own; all but the last are released again (timed too), the last is the one worked on.
   OdDbDatabasePtr db;
-  long rssStart = 0, held = 0;
+  long rssStart = 0, held = 0, heapBefore = 0;
   double tBuild = 1e300, tReleaseBuilt = 1e300, total = 0;
   for (int rep = 0; rep < o.reps || total < g_minSeconds; ++rep) {
     if (!db.isNull()) {
@@ -255,6 +255,7 @@ int main(int argc, char** argv) {
     db = vqHostNewDatabase();
     rssStart = statusBytes("VmRSS");
     const long heapStart = heapInUse();
+    heapBefore = heapStart;
     const double t0 = now();
     for (int i = 0; i < n; ++i) db->addEntity(noteAt(i, side).get(), db->getModelSpaceId());
     const double t = now() - t0;
@@ -280,6 +281,9 @@ int main(int argc, char** argv) {
     ReadingContext ctx;
     drawAll(ctx, db.get());
   });
+  // Once drawn, notes keep what they drew for the next draw: the drawing then holds more.
+  if (wanted("draw"))
+    figure("held_drawn_bytes_per_note", static_cast<double>(heapInUse() - heapBefore) * perNote);
 
   OdGiViewParams svgView;
   svgView.centerX = view.centre.x;

@@ -73,6 +73,17 @@ def main():
                     continue
                 ratios = [rows[s][key] / rows[s]["held_bytes_per_note"] for s in sizes]
                 print("  " + f"{op:12s}" + "".join(f"{v:11.2f}x" for v in ratios))
+            if "held_drawn_bytes_per_note" in rows[sizes[0]]:
+                drawn = [rows[s]["held_drawn_bytes_per_note"] for s in sizes]
+                print("  once drawn, notes keep their drawings: what the drawing then holds per")
+                print("  note, and the peaks of the operations after the first draw over it")
+                print("  " + f"{'held B/note':12s}" + "".join(f"{v:12.0f}" for v in drawn))
+                for op in OPERATIONS[OPERATIONS.index("draw"):]:
+                    key = op + "_peak"
+                    if key not in rows[sizes[0]]:
+                        continue
+                    ratios = [rows[s][key] / rows[s]["held_drawn_bytes_per_note"] for s in sizes]
+                    print("  " + f"{op:12s}" + "".join(f"{v:11.2f}x" for v in ratios))
             print()
         for bench in benches[1:]:
             print(f"{bench} over {benches[0]}: per-note time, same run")
