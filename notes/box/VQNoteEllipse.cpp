@@ -38,22 +38,39 @@ OdDbEntity* VQNoteEllipse::CreateEntity() const {
   // outline then has no vertices.
   const double ratio = std::fabs(h / w);
 
-  OdDbEllipsePtr pEllipse = OdDbEllipse::createObject();
-  pEllipse->set(startPoint + d / 2.0, OdGeVector3d::kZAxis, u * (w / 2.0), ratio, 0.0,
-                6.283185307179586);
+  // The frame the vertices were sampled from, compared value for value (no tolerance: any
+  // change samples again, and a frame with a NaN never matches).
+  const auto same = [](const OdGeVector3d& a, const OdGeVector3d& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+  };
+  if (!m_sampled.valid || !same(m_sampled.start.asVector(), startPoint.asVector()) ||
+      !same(m_sampled.end.asVector(), endPoint.asVector()) || !same(m_sampled.xAxis, u)) {
+    m_sampled.valid = false;
+    OdGePoint2dArray vertices;
+    OdDbEllipsePtr pEllipse = OdDbEllipse::createObject();
+    pEllipse->set(startPoint + d / 2.0, OdGeVector3d::kZAxis, u * (w / 2.0), ratio, 0.0,
+                  6.283185307179586);
+    double endParam = 0.0, length = 0.0;
+    if (pEllipse->getEndParam(endParam) == eOk &&
+        pEllipse->getDistAtParam(endParam, length) == eOk && std::isfinite(length)) {
+      const double step = length * 0.015625;
+      vertices.reserve(kOutlineVertices);
+      for (int i = 0; i < kOutlineVertices; ++i) {
+        OdGePoint3d point;
+        if (pEllipse->getPointAtDist(i * step, point) != eOk) continue;  // that vertex is missing
+        vertices.push_back(OdGePoint2d(point.x, point.y));
+      }
+    }
+    m_sampled.vertices.swap(vertices);
+    m_sampled.start = startPoint;
+    m_sampled.end = endPoint;
+    m_sampled.xAxis = u;
+    m_sampled.valid = true;
+  }
 
   OdDbPolylinePtr pLine = OdDbPolyline::createObject();
-  double endParam = 0.0, length = 0.0;
-  if (pEllipse->getEndParam(endParam) == eOk && pEllipse->getDistAtParam(endParam, length) == eOk &&
-      std::isfinite(length)) {
-    const double step = length * 0.015625;
-    unsigned index = 0;
-    for (int i = 0; i < kOutlineVertices; ++i) {
-      OdGePoint3d point;
-      if (pEllipse->getPointAtDist(i * step, point) != eOk) continue;  // that vertex is missing
-      pLine->addVertexAt(index++, OdGePoint2d(point.x, point.y), 0.0, -1.0, -1.0, 0);
-    }
-  }
+  for (unsigned i = 0; i < m_sampled.vertices.size(); ++i)
+    pLine->addVertexAt(i, m_sampled.vertices[i], 0.0, -1.0, -1.0, 0);
   pLine->setConstantWidth(GetPolylineWidth());
   pLine->setClosed(true);
   return pLine.detach();

@@ -22,6 +22,18 @@ class VQNOTE_EXPORT VQNoteEllipse : public VQNoteRect {
   // inscribed ellipse, from the middle of the frame's right edge counter-clockwise; the caller
   // owns and destroys it. A frame without width gives a polyline without vertices.
   OdDbEntity* CreateEntity() const override;
+
+ private:
+  // The outline's vertices as last sampled and the frame they were sampled from: the 65
+  // arc-length samples are nearly all an outline costs, and drawing, extents, grips and saving
+  // ask for it again while the frame stands still. Copies share them.
+  struct Sampled {
+    OdGePoint3d start, end;
+    OdGeVector3d xAxis;
+    OdGePoint2dArray vertices;
+    bool valid = false;
+  };
+  mutable Sampled m_sampled;
 };
 
 typedef OdSmartPtr<VQNoteEllipse> VQNoteEllipsePtr;
