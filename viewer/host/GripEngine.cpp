@@ -21,6 +21,13 @@ OdDbEntityPtr openEntity(const OdDbObjectId& id, OdDb::OpenMode mode) {
   return obj.isNull() ? OdDbEntityPtr() : OdDbEntity::cast(obj.get());
 }
 
+// The record numbered index among an entity's records (numbered as collectGrips numbers them);
+// null when the entity no longer offers that many.
+OdDbGripDataPtr recordAt(const OdDbGripDataPtrArray& records, int index) {
+  if (index < 0 || static_cast<unsigned>(index) >= records.size()) return OdDbGripDataPtr();
+  return records[static_cast<unsigned>(index)];
+}
+
 }  // namespace
 
 GripEngine::GripEngine() {
@@ -242,9 +249,7 @@ OdDbGripDataPtr GripEngine::gripRecord(int grip) const {
   if (grip == m_hot) return m_hotRecord;
   const Grip& g = m_grips[static_cast<size_t>(grip)];
   if (!g.hasRecord) return OdDbGripDataPtr();
-  const OdDbGripDataPtrArray records = recordsOf(g.entityId);
-  if (g.index < 0 || static_cast<unsigned>(g.index) >= records.size()) return OdDbGripDataPtr();
-  return records[static_cast<unsigned>(g.index)];
+  return recordAt(recordsOf(g.entityId), g.index);
 }
 
 int GripEngine::gripAtPixel(int px, int py) const {
@@ -285,8 +290,7 @@ void GripEngine::drawGrips(OdGiViewportDraw* pVd) const {
         records = recordsOf(g.entityId);
         recordsOfId = g.entityId;
       }
-      if (g.index >= 0 && static_cast<unsigned>(g.index) < records.size())
-        pRecord = records[static_cast<unsigned>(g.index)].get();
+      pRecord = recordAt(records, g.index).get();
     }
     if (pRecord && pRecord->viewportDraw()) {
       OdGePoint3d image = g.point + (hot ? m_offset : OdGeVector3d());
@@ -335,9 +339,7 @@ void GripEngine::beginDrag(int grip) {
   const Grip& g = m_grips[static_cast<size_t>(grip)];
   m_hotRecord = OdDbGripDataPtr();
   if (g.hasRecord) {
-    const OdDbGripDataPtrArray records = recordsOf(g.entityId);
-    if (g.index >= 0 && static_cast<unsigned>(g.index) < records.size())
-      m_hotRecord = records[static_cast<unsigned>(g.index)];
+    m_hotRecord = recordAt(recordsOf(g.entityId), g.index);
   }
   if (hotRecord() && hotRecord()->gripOpStatFunc())
     hotRecord()->gripOpStatFunc()(hotRecord(), g.entityId, OdDbGripOperations::kGripStart);
