@@ -22,11 +22,18 @@ class VQNOTE_EXPORT VQNoteEllipse : public VQNoteRect {
   // inscribed ellipse, from the middle of the frame's right edge counter-clockwise; the caller
   // owns and destroys it. A frame without width gives a polyline without vertices.
   OdDbEntity* CreateEntity() const override;
+  // A copy made through the filer, as the platform makes it, also takes the source's samples:
+  // they hold for the frame they came from, which the copy checks against its own as ever.
+  void copyFrom(const OdRxObject* pSource) override;
 
  private:
+  // The outline's vertices, sampled again only when the frame has changed since the last time.
+  const OdGePoint2dArray& Outline() const;
+
   // The outline's vertices as last sampled and the frame they were sampled from: the 65
   // arc-length samples are nearly all an outline costs, and drawing, extents, grips and saving
-  // ask for it again while the frame stands still. Copies share them.
+  // ask for it again while the frame stands still. Copies share them (the vertices are shared,
+  // not duplicated).
   struct Sampled {
     OdGePoint3d start, end;
     OdGeVector3d xAxis;

@@ -527,3 +527,34 @@ TEST_F(EllipseMirrorTest, MirrorTransformationKeepsTheOutlineOnTheMirroredEllips
 }
 
 }  // namespace
+
+// A copy made through the filer (as a save or the grip engine makes it) takes the source's
+// outline with it; each then outlines its own frame after a change, and copying over a note
+// that had sampled another frame gives the source's outline.
+TEST_F(EllipseMirrorTest, CopiesOutlineTheirOwnFrames) {
+  const auto make = [](const OdGePoint3d& a, const OdGePoint3d& b, double angle) {
+    VQNoteEllipsePtr p = VQNoteEllipse::createObject();
+    p->SetRotation(angle);
+    p->SetPoint(a, b);
+    return p;
+  };
+  const auto outline = [](const VQNoteEllipse* p) { return verticesOf(ellipseOutline(p).get()); };
+  for (const bool sampledFirst : {true, false}) {
+    SCOPED_TRACE(sampledFirst ? "source sampled before the copy" : "source not sampled");
+    VQNoteEllipsePtr pSource = make(OdGePoint3d(3, 9, 0), OdGePoint3d(14, -2, 0), 0.4);
+    const std::vector<OdGePoint3d> sourceOutline = outline(pSource.get());
+    pSource = make(OdGePoint3d(3, 9, 0), OdGePoint3d(14, -2, 0), 0.4);
+    if (sampledFirst) outline(pSource.get());
+    VQNoteEllipsePtr pCopy = VQNoteEllipse::cast(pSource->clone().get());
+    ASSERT_FALSE(pCopy.isNull());
+    EXPECT_EQ(outline(pCopy.get()), sourceOutline);
+
+    pCopy->SetPoint(OdGePoint3d(0, 4, 0), OdGePoint3d(20, 0, 0));
+    EXPECT_EQ(outline(pCopy.get()),
+              outline(make(OdGePoint3d(0, 4, 0), OdGePoint3d(20, 0, 0), 0.4).get()));
+    EXPECT_EQ(outline(pSource.get()), sourceOutline);
+
+    pCopy->copyFrom(pSource.get());
+    EXPECT_EQ(outline(pCopy.get()), sourceOutline);
+  }
+}

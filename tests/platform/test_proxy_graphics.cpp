@@ -191,6 +191,29 @@ TEST(ProxyGraphics, LightweightPolylinesKeepBulgesAndWidths) {
   EXPECT_EQ(got[0].points2d[1], OdGePoint2d(10, 5));
 }
 
+// Vertices are packed as bits: whatever bit a polyline's data ends on, its last values (whose
+// low bits are not zero here) come back exactly.
+TEST(ProxyGraphics, PolylineValuesComeBackExactlyWhateverBitTheyEndOn) {
+  for (int n = 1; n <= 9; ++n) {
+    std::vector<TestPline::Vertex> v;
+    for (int i = 0; i < n; ++i) {
+      const double a = 0.1 * (i + 1) + 1.0 / 3.0;
+      // Repeated coordinates and zero widths take two bits each, the rest 66.
+      v.push_back({i % 3 == 0 ? a : 7.0, a * 3, i % 2 ? -a / 7 : 0.0, i % 4 ? a / 9 : 0.0, a / 11});
+    }
+    const TestPline pl(v, false);
+    const std::vector<OdGiRecord> got = decode(encode([&](OdGiBaseContext& c) { c.pline(pl); }));
+    ASSERT_EQ(got.size(), 1u) << n;
+    ASSERT_EQ(got[0].points2d.size(), v.size()) << n;
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(got[0].points2d[i], OdGePoint2d(v[i].x, v[i].y)) << n << " " << i;
+      EXPECT_EQ(got[0].bulges[i], v[i].bulge) << n << " " << i;
+      EXPECT_EQ(got[0].startWidths[i], v[i].startWidth) << n << " " << i;
+      EXPECT_EQ(got[0].endWidths[i], v[i].endWidth) << n << " " << i;
+    }
+  }
+}
+
 // Several loops become one outline that the even-odd rule fills as the loops.
 TEST(ProxyGraphics, APolyPolygonBecomesOneOutlineThroughEveryLoop) {
   const OdGePoint3d pts[7] = {{0, 0, 0}, {9, 0, 0}, {9, 9, 0}, {0, 9, 0},

@@ -16,15 +16,29 @@ const OdUInt32 kCommandHeader = 8;
 // ---- bits of the lightweight polyline -----------------------------------------------------
 
 // Bits most significant first within each byte, multi-byte values little-endian.
+// Appends bits, first bit highest, to a byte vector: whole bytes go out as soon as they are
+// complete, through a small accumulator (a polyline's vertices are written this way, and the
+// graphics of every entity are written at each save).
 class BitWriter {
  public:
+  explicit BitWriter(std::vector<OdUInt8>& out) : m_out(out) {}
+  // The low count bits of value (count at most 32).
   void bits(OdUInt32 value, int count) {
-    for (int i = count - 1; i >= 0; --i) bit((value >> i) & 1);
+    m_acc = (m_acc << count) | (OdUInt64(value) & ((OdUInt64(1) << count) - 1));
+    m_pending += count;
+    while (m_pending >= 8) {
+      m_pending -= 8;
+      m_out.push_back(OdUInt8(m_acc >> m_pending));
+    }
   }
   void byte(OdUInt8 b) { bits(b, 8); }
   void rawDouble(double v) {
     OdUInt8 b[8];
     std::memcpy(b, &v, 8);
+    if (m_pending == 0) {
+      m_out.insert(m_out.end(), b, b + 8);
+      return;
+    }
     for (OdUInt8 x : b) byte(x);
   }
   void bitShort(OdInt16 v) {
@@ -56,16 +70,16 @@ class BitWriter {
       rawDouble(v);
     }
   }
-  const std::vector<OdUInt8>& bytes() const { return m_bytes; }
+  // Writes the last, partly filled byte (its unused bits zero).
+  void flush() {
+    if (m_pending) m_out.push_back(OdUInt8(m_acc << (8 - m_pending)));
+    m_pending = 0;
+  }
 
  private:
-  void bit(OdUInt32 b) {
-    if ((m_count & 7) == 0) m_bytes.push_back(0);
-    if (b) m_bytes.back() |= OdUInt8(0x80 >> (m_count & 7));
-    ++m_count;
-  }
-  std::vector<OdUInt8> m_bytes;
-  size_t m_count = 0;
+  std::vector<OdUInt8>& m_out;
+  OdUInt64 m_acc = 0;  // the bits not yet written are its low m_pending bits
+  int m_pending = 0;
 };
 
 class BitReader {
@@ -232,10 +246,13 @@ class StoredPolyline : public OdGiPolyline {
 
 // ---- writing ----------------------------------------------------------------------------------
 
-// One command's bytes: the header is filled in by finish().
+// One command, written straight into the stream's body after those before it; finish() fills in
+// its size.
 class OdGiProxyGraphicsWriter::Command {
  public:
-  explicit Command(OdUInt32 type) { u32(0), u32(type); }
+  Command(std::vector<OdUInt8>& body, OdUInt32 type) : m_b(body), m_start(body.size()) {
+    u32(0).u32(type);
+  }
   Command& u32(OdUInt32 v) {
     for (int i = 0; i < 4; ++i) m_b.push_back(OdUInt8((v >> (8 * i)) & 0xFF));
     return *this;
@@ -248,14 +265,13 @@ class OdGiProxyGraphicsWriter::Command {
   }
   Command& p(const OdGePoint3d& v) { return d(v.x).d(v.y).d(v.z); }
   Command& v(const OdGeVector3d& v) { return d(v.x).d(v.y).d(v.z); }
-  Command& raw(const std::vector<OdUInt8>& b) {
-    m_b.insert(m_b.end(), b.begin(), b.end());
-    return *this;
-  }
+  // The body, to append the command's further bytes to.
   std::vector<OdUInt8>& bytes() { return m_b; }
+  size_t start() const { return m_start; }
 
  private:
-  std::vector<OdUInt8> m_b;
+  std::vector<OdUInt8>& m_b;
+  size_t m_start;  // where the command begins in the body
 };
 
 OdGiProxyGraphicsWriter::OdGiProxyGraphicsWriter(const OdGiViewParams& view)
@@ -278,23 +294,22 @@ OdBinaryData OdGiProxyGraphicsWriter::bytes() const {
 
 void OdGiProxyGraphicsWriter::finish(Command& c) {
   std::vector<OdUInt8>& b = c.bytes();
-  while (b.size() % 4) b.push_back(0);
-  const OdUInt32 n = static_cast<OdUInt32>(b.size());
-  for (int i = 0; i < 4; ++i) b[i] = OdUInt8((n >> (8 * i)) & 0xFF);
-  m_body.insert(m_body.end(), b.begin(), b.end());
+  while ((b.size() - c.start()) % 4) b.push_back(0);
+  const OdUInt32 n = static_cast<OdUInt32>(b.size() - c.start());
+  for (int i = 0; i < 4; ++i) b[c.start() + i] = OdUInt8((n >> (8 * i)) & 0xFF);
   ++m_count;
 }
 
 void OdGiProxyGraphicsWriter::beginShape(bool fillable) {
   const OdGiTraitsData& t = traits().data();
   if (!m_started || t.color != m_color) {
-    Command c(kOdGiProxyColor);
+    Command c(m_body, kOdGiProxyColor);
     c.u32(t.color);
     finish(c);
     m_color = t.color;
   }
   if (!m_started || t.lineWeight != m_lineWeight) {
-    Command c(kOdGiProxyLineWeight);
+    Command c(m_body, kOdGiProxyLineWeight);
     c.u32(static_cast<OdUInt32>(static_cast<OdInt32>(t.lineWeight)));
     finish(c);
     m_lineWeight = t.lineWeight;
@@ -302,7 +317,7 @@ void OdGiProxyGraphicsWriter::beginShape(bool fillable) {
   m_started = true;
   // Readers reset the fill after every shape, so it is given again for each filled one.
   if (fillable && t.fillType == kOdGiFillAlways) {
-    Command c(kOdGiProxyFill);
+    Command c(m_body, kOdGiProxyFill);
     c.u32(1);
     finish(c);
   }
@@ -311,7 +326,7 @@ void OdGiProxyGraphicsWriter::beginShape(bool fillable) {
 void OdGiProxyGraphicsWriter::circle(const OdGePoint3d& center, double radius,
                                      const OdGeVector3d& normal) {
   beginShape(true);
-  Command c(kOdGiProxyCircle);
+  Command c(m_body, kOdGiProxyCircle);
   c.p(center).d(radius).v(normal);
   finish(c);
 }
@@ -321,7 +336,7 @@ void OdGiProxyGraphicsWriter::circularArc(const OdGePoint3d& center, double radi
                                           const OdGeVector3d& startVector, double sweepAngle,
                                           OdGiArcType arcType) {
   beginShape(arcType != kOdGiArcSimple);
-  Command c(kOdGiProxyArc);
+  Command c(m_body, kOdGiProxyArc);
   c.p(center).d(radius).v(normal).v(startVector).d(sweepAngle).u32(OdUInt32(arcType));
   finish(c);
 }
@@ -330,7 +345,7 @@ void OdGiProxyGraphicsWriter::polyline(OdInt32 nbPoints, const OdGePoint3d* pVer
                                        const OdGeVector3d*, OdGsMarker) {
   if (nbPoints <= 0 || !pVertexList) return;
   beginShape(false);
-  Command c(kOdGiProxyPolyline);
+  Command c(m_body, kOdGiProxyPolyline);
   c.u32(static_cast<OdUInt32>(nbPoints));
   for (OdInt32 i = 0; i < nbPoints; ++i) c.p(pVertexList[i]);
   finish(c);
@@ -339,7 +354,7 @@ void OdGiProxyGraphicsWriter::polyline(OdInt32 nbPoints, const OdGePoint3d* pVer
 void OdGiProxyGraphicsWriter::polygon(OdInt32 nbPoints, const OdGePoint3d* pVertexList) {
   if (nbPoints <= 0 || !pVertexList) return;
   beginShape(true);
-  Command c(kOdGiProxyPolygon);
+  Command c(m_body, kOdGiProxyPolygon);
   c.u32(static_cast<OdUInt32>(nbPoints));
   for (OdInt32 i = 0; i < nbPoints; ++i) c.p(pVertexList[i]);
   finish(c);
@@ -373,20 +388,21 @@ void OdGiProxyGraphicsWriter::pline(const OdGiPolyline& pl, OdUInt32 fromIndex, 
   const unsigned segs = numSegs == 0 || numSegs > avail ? avail : numSegs;
   // A closed polyline repeats its first vertex at the end: readers then agree on the closing
   // segment whatever they make of the closed flag.
-  std::vector<unsigned> index;
   const unsigned count = n > 1 ? segs + 1 : 1;
-  for (unsigned i = 0; i < count; ++i) index.push_back((fromIndex + i) % n);
+  const auto index = [&](unsigned k) { return (fromIndex + k) % n; };
 
   bool bulges = false, widths = false;
-  for (unsigned i : index) {
+  for (unsigned k = 0; k < count; ++k) {
     double s, e;
-    pl.getWidthsAt(i, s, e);
+    pl.getWidthsAt(index(k), s, e);
     if (s != 0.0 || e != 0.0) widths = true;
-    if (pl.getBulgeAt(i) != 0.0) bulges = true;
+    if (pl.getBulgeAt(index(k)) != 0.0) bulges = true;
   }
   const OdGeVector3d normal = pl.normal();
   const bool ownNormal = !(normal.x == 0.0 && normal.y == 0.0 && normal.z == 1.0);
-  BitWriter b;
+  beginShape(false);
+  Command c(m_body, kOdGiProxyLwPolyline);
+  BitWriter b(c.bytes());
   b.bitShort(static_cast<OdInt16>((ownNormal ? kLwNormal : 0) | (bulges ? kLwBulges : 0) |
                                   (widths ? kLwWidths : 0)));
   if (ownNormal) {
@@ -400,7 +416,7 @@ void OdGiProxyGraphicsWriter::pline(const OdGiPolyline& pl, OdUInt32 fromIndex, 
   OdGePoint2d prev;
   for (unsigned k = 0; k < count; ++k) {
     OdGePoint2d pt;
-    pl.getPointAt(index[k], pt);
+    pl.getPointAt(index(k), pt);
     if (k == 0) {
       b.rawDouble(pt.x);
       b.rawDouble(pt.y);
@@ -411,17 +427,15 @@ void OdGiProxyGraphicsWriter::pline(const OdGiPolyline& pl, OdUInt32 fromIndex, 
     prev = pt;
   }
   if (bulges)
-    for (unsigned i : index) b.bitDouble(pl.getBulgeAt(i));
+    for (unsigned k = 0; k < count; ++k) b.bitDouble(pl.getBulgeAt(index(k)));
   if (widths)
-    for (unsigned i : index) {
+    for (unsigned k = 0; k < count; ++k) {
       double s, e;
-      pl.getWidthsAt(i, s, e);
+      pl.getWidthsAt(index(k), s, e);
       b.bitDouble(s);
       b.bitDouble(e);
     }
-  beginShape(false);
-  Command c(kOdGiProxyLwPolyline);
-  c.raw(b.bytes());
+  b.flush();
   finish(c);
 }
 
@@ -447,7 +461,7 @@ void appendUtf16(std::vector<OdUInt8>& b, const OdString& text) {
 }  // namespace
 
 void OdGiProxyGraphicsWriter::label(const OdString& text) {
-  Command c(kOdGiProxyLabel);
+  Command c(m_body, kOdGiProxyLabel);
   appendUtf16(c.bytes(), text);
   finish(c);
 }
@@ -456,7 +470,7 @@ void OdGiProxyGraphicsWriter::text(const OdGePoint3d& position, const OdGeVector
                                    const OdGeVector3d& direction, double height, double width,
                                    double oblique, const OdString& msg) {
   beginShape(false);
-  Command c(kOdGiProxyText);
+  Command c(m_body, kOdGiProxyText);
   c.p(position).v(normal).v(direction).d(height).d(width).d(oblique);
   appendUtf16(c.bytes(), msg);
   finish(c);
