@@ -210,13 +210,20 @@ void OdDbDxfTextWriter::wrBinaryChunks(int lengthCode, const OdBinaryData& data)
   static const char kHex[] = "0123456789ABCDEF";
   wrInt32(lengthCode, static_cast<OdInt32>(data.length()));
   const unsigned kChunk = 127;
-  for (unsigned at = 0; at < data.length(); at += kChunk) {
-    std::string chunk;
-    for (unsigned i = at; i < data.length() && i < at + kChunk; ++i) {
-      chunk += kHex[data[i] >> 4];
-      chunk += kHex[data[i] & 15];
+  const OdUInt8* bytes = data.getPtr();
+  const unsigned n = data.length();
+  // Each chunk goes straight into the text as one item: the code, then its hexadecimal digits.
+  for (unsigned at = 0; at < n; at += kChunk) {
+    const unsigned end = std::min(n, at + kChunk);
+    m_text += "310\r\n";
+    const size_t start = m_text.size();
+    m_text.resize(start + 2 * size_t(end - at));
+    char* out = &m_text[start];
+    for (unsigned i = at; i < end; ++i) {
+      *out++ = kHex[bytes[i] >> 4];
+      *out++ = kHex[bytes[i] & 15];
     }
-    put(310, chunk);
+    m_text += "\r\n";
   }
 }
 
