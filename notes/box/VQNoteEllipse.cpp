@@ -53,8 +53,8 @@ const OdGePoint2dArray& VQNoteEllipse::Outline() const {
   pEllipse->set(startPoint + d / 2.0, OdGeVector3d::kZAxis, u * (w / 2.0), ratio, 0.0,
                 6.283185307179586);
   double endParam = 0.0, length = 0.0;
-  if (pEllipse->getEndParam(endParam) == eOk &&
-      pEllipse->getDistAtParam(endParam, length) == eOk && std::isfinite(length)) {
+  if (pEllipse->getEndParam(endParam) == eOk && pEllipse->getDistAtParam(endParam, length) == eOk &&
+      std::isfinite(length)) {
     const double step = length * 0.015625;
     vertices.reserve(kOutlineVertices);
     for (int i = 0; i < kOutlineVertices; ++i) {

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -443,3 +446,48 @@ TEST(Svg, StreamedDocumentIsTheKeptOne) {
 }
 
 }  // namespace
+
+// Numbers are written as "%.10g" writes them: the writer's own formatting against the
+// standard library's, over every magnitude it takes a fast path for and beyond, coordinates as
+// drawings hold them, integers, values on either side of a rounding tie, exact ties (which
+// round to even), carries into the next power of ten and the switch to exponent form.
+TEST(Svg, NumbersAreWrittenAsPercentPoint10G) {
+  const auto expectSame = [](double v) {
+    char want[64], got[64];
+    const char* wantEnd =
+        std::to_chars(want, want + sizeof want, v, std::chars_format::general, 10).ptr;
+    const char* gotEnd = odGiFormatG10(got, v);
+    ASSERT_EQ(std::string(want, size_t(wantEnd - want)), std::string(got, size_t(gotEnd - got)))
+        << std::hexfloat << v;
+  };
+  // Exact ties, carries, the bounds of the fixed form and of the exponents, tiny and huge.
+  const char* fixed =
+      "0 -0 1 -1 0.5 1234567890.5 1234567891.5 9999999999.5 9999999999.4 0.0001 0.00001 "
+      "0.000123456789012 1e9 1e10 1e-5 999999999.95 99999.999995 0.1 0.3 2.5e-7 "
+      "123456789012345678 1e22 1e23 5e-324 1.7976931348623157e308 12345.678905 12345.678915 "
+      "-0.000099999999995 4.35 1e15";
+  for (const char* at = fixed; *at;) {
+    char* end = nullptr;
+    const double v = std::strtod(at, &end);
+    ASSERT_NE(end, at);
+    expectSame(v);
+    at = end;
+    while (*at == ' ') ++at;
+  }
+  std::mt19937_64 random(17);
+  std::uniform_real_distribution<double> exponent(-16, 36), coordinate(-1e6, 1e6);
+  for (int i = 0; i < 300000; ++i) {
+    const double m = std::ldexp(static_cast<double>(random() >> 11), -53) + 0.5;
+    expectSame((i & 1 ? -m : m) * std::pow(10.0, exponent(random)));
+    expectSame(coordinate(random));
+    expectSame(std::round(coordinate(random) * 1e4) / 1e4);  // few digits
+    // Next to a tie of the tenth digit: a ten-digit value plus half a unit of its last digit.
+    const double base =
+        std::floor(std::ldexp(static_cast<double>(random() >> 11), -53) * 9e9) + 1e9;
+    const double scale = std::pow(10.0, static_cast<int>(exponent(random)) - 10);
+    const double tie = (base + 0.5) * scale;
+    expectSame(tie);
+    expectSame(std::nextafter(tie, 0.0));
+    expectSame(std::nextafter(tie, 1e300));
+  }
+}

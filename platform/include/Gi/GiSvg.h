@@ -25,11 +25,16 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "Gi/GiBaseContext.h"
 #include "OdString.h"
+
+// Writes the finite value v as printf's "%.10g" writes it in the C locale (how the SVG writer
+// writes numbers) and returns the end of the text; out must have room for 32 characters.
+char* odGiFormatG10(char* out, double v);
 
 class OdGiSvgWriter : public OdGiBaseContext {
  public:
@@ -129,6 +134,10 @@ class OdGiSvgWriter : public OdGiBaseContext {
     }
     Text& operator<<(char c) {
       text += c;
+      return *this;
+    }
+    Text& operator<<(std::string_view s) {
+      text += s;
       return *this;
     }
   };

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -14,32 +15,138 @@
 
 namespace {
 
-// A coordinate as "%.10g" writes it; to_chars gives the same text without the locale and
-// format parsing, which dominated the writing of large drawings.
-void appendNum(std::string& out, double v) {
-  if (!std::isfinite(v) || std::fabs(v) < 1e-12) {
-    out += '0';
-    return;
+// Powers of ten that doubles hold exactly.
+const double kExactPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The ten significant digits of a > 0 as an integer in [1e9, 1e10) and the decimal exponent of
+// the first, when one multiplication or division by an exact power of ten decides them: the
+// scaled value's rounding error is below 2e-6 for values under 2^34, so unless it lies within
+// 1e-5 of a tie, rounding it to an integer rounds the exact value. False otherwise.
+bool tenDigits(double a, OdUInt64& digits, int& exponent) {
+  // The exponent from the binary one (log10 2 = 0.30103), then put right by the scaled value.
+  OdUInt64 bits;
+  std::memcpy(&bits, &a, sizeof bits);
+  const int binary = static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+  int e = static_cast<int>(std::floor(binary * 0.30102999566398120));
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int k = 9 - e;
+    if (k > 22 || k < -22) return false;
+    const double y = k >= 0 ? a * kExactPowers[k] : a / kExactPowers[-k];
+    if (y < 1e9) {
+      --e;
+      continue;
+    }
+    if (y >= 1e10) {
+      ++e;
+      continue;
+    }
+    const OdUInt64 whole = static_cast<OdUInt64>(y);
+    const double frac = y - static_cast<double>(whole);
+    if (std::fabs(frac - 0.5) < 1e-5) return false;
+    digits = whole + (frac > 0.5 ? 1 : 0);
+    if (digits == 10000000000ull) {  // rounded up to the next power of ten
+      digits = 1000000000ull;
+      ++e;
+    }
+    exponent = e;
+    return true;
   }
-  char buf[32];
-  const std::to_chars_result r =
-      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 10);
-  out.append(buf, r.ptr);
+  return false;
 }
 
-std::string num(double v) {
-  std::string s;
-  appendNum(s, v);
-  return s;
+}  // namespace
+
+char* odGiFormatG10(char* out, double v) {
+  OdUInt64 digits = 0;
+  int e = 0;
+  if (v == 0.0 || !tenDigits(std::fabs(v), digits, e))
+    return std::to_chars(out, out + 32, v, std::chars_format::general, 10).ptr;
+  if (v < 0) *out++ = '-';
+  static const char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char d[10];
+  for (int i = 8; i >= 0; i -= 2, digits /= 100) std::memcpy(d + i, kPairs + 2 * (digits % 100), 2);
+  int n = 10;  // significant digits without the trailing zeros, which %g drops
+  while (n > 1 && d[n - 1] == '0') --n;
+  if (e >= -4 && e < 10) {
+    if (e >= 0) {
+      for (int i = 0; i <= e; ++i) *out++ = i < n ? d[i] : '0';
+      if (n > e + 1) {
+        *out++ = '.';
+        for (int i = e + 1; i < n; ++i) *out++ = d[i];
+      }
+    } else {
+      *out++ = '0';
+      *out++ = '.';
+      for (int i = -1; i > e; --i) *out++ = '0';
+      for (int i = 0; i < n; ++i) *out++ = d[i];
+    }
+    return out;
+  }
+  *out++ = d[0];
+  if (n > 1) {
+    *out++ = '.';
+    for (int i = 1; i < n; ++i) *out++ = d[i];
+  }
+  *out++ = 'e';
+  *out++ = e < 0 ? '-' : '+';
+  const int x = e < 0 ? -e : e;
+  if (x >= 100) *out++ = static_cast<char>('0' + x / 100);
+  *out++ = static_cast<char>('0' + x / 10 % 10);
+  *out++ = static_cast<char>('0' + x % 10);
+  return out;
 }
 
-std::string pt(const OdGePoint3d& p) {
-  std::string s;
-  s.reserve(24);
-  appendNum(s, p.x);
-  s += ',';
-  appendNum(s, p.y);
+namespace {
+
+// A number or a point as the document writes it, formatted on the stack: a document holds
+// hundreds of them per note, and a point as a string would be a heap block each.
+struct Formatted {
+  char text[72];
+  unsigned size = 0;
+  operator std::string_view() const { return std::string_view(text, size); }
+};
+
+std::string operator+(std::string s, const Formatted& f) {
+  s.append(f.text, f.size);
   return s;
+}
+std::string operator+(const char* a, const Formatted& f) {
+  return std::string(a) + f;
+}
+std::string& operator+=(std::string& s, const Formatted& f) {
+  return s.append(f.text, f.size);
+}
+std::ostream& operator<<(std::ostream& out, const Formatted& f) {
+  return out.write(f.text, f.size);
+}
+
+// Numbers as "%.10g" writes them, with values too small to matter (and ones that are not
+// finite) written as 0.
+char* putNum(char* out, double v) {
+  if (!std::isfinite(v) || std::fabs(v) < 1e-12) {
+    *out++ = '0';
+    return out;
+  }
+  return odGiFormatG10(out, v);
+}
+
+Formatted num(double v) {
+  Formatted f;
+  f.size = static_cast<unsigned>(putNum(f.text, v) - f.text);
+  return f;
+}
+
+Formatted pt(const OdGePoint3d& p) {
+  Formatted f;
+  char* out = putNum(f.text, p.x);
+  *out++ = ',';
+  f.size = static_cast<unsigned>(putNum(out, p.y) - f.text);
+  return f;
 }
 
 bool isPlanZ(const OdGeVector3d& n) {
@@ -607,9 +714,9 @@ void OdGiSvgWriter::text(const OdGePoint3d& position, const OdGeVector3d& normal
   // Points are appended to the path in place.
   auto at = [&](const char* op, double x, double y) {
     d += op;
-    appendNum(d, pen + x);
+    d += num(pen + x);
     d += ',';
-    appendNum(d, y);
+    d += num(y);
   };
   for (int i = 0; i < msg.getLength(); ++i) {
     const OdChar ch = msg.getAt(i);
