@@ -133,11 +133,6 @@ void OdDbDwgMemoryFiler::seek(OdUInt32 pos) {
 }
 
 void OdDbDwgMemoryFiler::fail(OdResult code, const char* what) {
-  // Reads end here: the read window closes (a value read stays at m_pos).
-  if (m_pGet) {
-    m_pos = static_cast<OdUInt32>(m_pGet - m_pBase);
-    m_pGet = m_pGetEnd = nullptr;
-  }
   if (m_status == eOk) {
     m_status = code;
     m_errorPos = what ? m_fieldStart : m_pos;
