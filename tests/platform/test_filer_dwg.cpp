@@ -568,7 +568,7 @@ class WindowFiler : public OdDbDwgFiler {
     m_pPutEnd = m_out + room;
   }
   void openGet(const std::vector<OdUInt8>& bytes) {
-    std::memcpy(m_in, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(m_in, bytes.data(), bytes.size());
     m_pGet = m_in;
     m_pGetEnd = m_in + bytes.size();
   }
