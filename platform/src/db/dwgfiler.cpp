@@ -133,6 +133,8 @@ void OdDbDwgMemoryFiler::seek(OdUInt32 pos) {
 }
 
 void OdDbDwgMemoryFiler::fail(OdResult code, const char* what) {
+  // The read window is open only while the status is eOk (see openReadWindow).
+  closeWindows();
   if (m_status == eOk) {
     m_status = code;
     m_errorPos = what ? m_fieldStart : m_pos;
@@ -155,8 +157,8 @@ OdString OdDbDwgMemoryFiler::errorText() const {
   return text;
 }
 
-// Every value goes through these two; both are inline in this file, so that a value of known
-// size becomes a plain copy.
+// Every value that the windows do not take goes through these two; both are inline in this
+// file, so that a value of known size becomes a plain copy.
 inline bool OdDbDwgMemoryFiler::take(void* out, OdUInt32 n) {
   if (m_status != eOk || n > dataLength() - m_pos) {
     fail(eEndOfFile);
