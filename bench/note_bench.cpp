@@ -491,8 +491,11 @@ class RecordingFiler : public OdDbDwgFiler {
   void resetFilerStatus() override { m_f->resetFilerStatus(); }
   OdDbDatabase* database() const override { return m_f->database(); }
 
+ protected:
+  // It opens no windows: every value reaches these.
+
 #define REC_INT(Type, Name, Op)                     \
-  Type rd##Name() override {                        \
+  Type doRd##Name() override {                      \
     const Type v = m_f->rd##Name();                 \
     log(FilerCall::Op).i = static_cast<OdInt64>(v); \
     return v;                                       \
@@ -507,58 +510,58 @@ class RecordingFiler : public OdDbDwgFiler {
   REC_INT(OdUInt32, UInt32, kUInt32)
   REC_INT(OdInt64, Int64, kInt64)
 #undef REC_INT
-  double rdDouble() override {
+  double doRdDouble() override {
     const double v = m_f->rdDouble();
     log(FilerCall::kDouble).d[0] = v;
     return v;
   }
-  OdGePoint2d rdPoint2d() override {
+  OdGePoint2d doRdPoint2d() override {
     const OdGePoint2d v = m_f->rdPoint2d();
     FilerCall& c = log(FilerCall::kPoint2d);
     c.d[0] = v.x;
     c.d[1] = v.y;
     return v;
   }
-  OdGePoint3d rdPoint3d() override {
+  OdGePoint3d doRdPoint3d() override {
     const OdGePoint3d v = m_f->rdPoint3d();
     set3(log(FilerCall::kPoint3d), v.x, v.y, v.z);
     return v;
   }
-  OdGeVector3d rdVector3d() override {
+  OdGeVector3d doRdVector3d() override {
     const OdGeVector3d v = m_f->rdVector3d();
     set3(log(FilerCall::kVector3d), v.x, v.y, v.z);
     return v;
   }
-  OdString rdString() override {
+  OdString doRdString() override {
     const OdString v = m_f->rdString();
     log(FilerCall::kString).s = v;
     return v;
   }
-  OdChar* rdWideString() override {
+  OdChar* doRdWideString() override {
     OdChar* p = m_f->rdWideString();
     log(FilerCall::kWideString).s = p ? OdString(p) : OdString();
     return p;
   }
-  void rdBytes(void* buffer, OdUInt32 n) override {
+  void doRdBytes(void* buffer, OdUInt32 n) override {
     m_f->rdBytes(buffer, n);
     const OdUInt8* p = static_cast<const OdUInt8*>(buffer);
     log(FilerCall::kBytes).bytes.assign(p, p + n);
   }
-  OdDbObjectId rdSoftPointerId() override {
+  OdDbObjectId doRdSoftPointerId() override {
     return logId(FilerCall::kSoftPointerId, m_f->rdSoftPointerId());
   }
-  OdDbObjectId rdHardPointerId() override {
+  OdDbObjectId doRdHardPointerId() override {
     return logId(FilerCall::kHardPointerId, m_f->rdHardPointerId());
   }
-  OdDbObjectId rdSoftOwnershipId() override {
+  OdDbObjectId doRdSoftOwnershipId() override {
     return logId(FilerCall::kSoftOwnershipId, m_f->rdSoftOwnershipId());
   }
-  OdDbObjectId rdHardOwnershipId() override {
+  OdDbObjectId doRdHardOwnershipId() override {
     return logId(FilerCall::kHardOwnershipId, m_f->rdHardOwnershipId());
   }
 
 #define REC_WR_INT(Type, Name, Op)                  \
-  void wr##Name(Type v) override {                  \
+  void doWr##Name(Type v) override {                \
     log(FilerCall::Op).i = static_cast<OdInt64>(v); \
     m_f->wr##Name(v);                               \
   }
@@ -571,50 +574,50 @@ class RecordingFiler : public OdDbDwgFiler {
   REC_WR_INT(OdUInt32, UInt32, kUInt32)
   REC_WR_INT(OdInt64, Int64, kInt64)
 #undef REC_WR_INT
-  void wrDouble(double v) override {
+  void doWrDouble(double v) override {
     log(FilerCall::kDouble).d[0] = v;
     m_f->wrDouble(v);
   }
-  void wrPoint2d(const OdGePoint2d& v) override {
+  void doWrPoint2d(const OdGePoint2d& v) override {
     FilerCall& c = log(FilerCall::kPoint2d);
     c.d[0] = v.x;
     c.d[1] = v.y;
     m_f->wrPoint2d(v);
   }
-  void wrPoint3d(const OdGePoint3d& v) override {
+  void doWrPoint3d(const OdGePoint3d& v) override {
     set3(log(FilerCall::kPoint3d), v.x, v.y, v.z);
     m_f->wrPoint3d(v);
   }
-  void wrVector3d(const OdGeVector3d& v) override {
+  void doWrVector3d(const OdGeVector3d& v) override {
     set3(log(FilerCall::kVector3d), v.x, v.y, v.z);
     m_f->wrVector3d(v);
   }
-  void wrString(const OdString& v) override {
+  void doWrString(const OdString& v) override {
     log(FilerCall::kString).s = v;
     m_f->wrString(v);
   }
-  void wrWideString(const OdChar* v) override {
+  void doWrWideString(const OdChar* v) override {
     log(FilerCall::kWideString).s = v ? OdString(v) : OdString();
     m_f->wrWideString(v);
   }
-  void wrBytes(const void* buffer, OdUInt32 n) override {
+  void doWrBytes(const void* buffer, OdUInt32 n) override {
     const OdUInt8* p = static_cast<const OdUInt8*>(buffer);
     log(FilerCall::kBytes).bytes.assign(p, p + n);
     m_f->wrBytes(buffer, n);
   }
-  void wrSoftPointerId(const OdDbObjectId& id) override {
+  void doWrSoftPointerId(const OdDbObjectId& id) override {
     log(FilerCall::kSoftPointerId).id = id;
     m_f->wrSoftPointerId(id);
   }
-  void wrHardPointerId(const OdDbObjectId& id) override {
+  void doWrHardPointerId(const OdDbObjectId& id) override {
     log(FilerCall::kHardPointerId).id = id;
     m_f->wrHardPointerId(id);
   }
-  void wrSoftOwnershipId(const OdDbObjectId& id) override {
+  void doWrSoftOwnershipId(const OdDbObjectId& id) override {
     log(FilerCall::kSoftOwnershipId).id = id;
     m_f->wrSoftOwnershipId(id);
   }
-  void wrHardOwnershipId(const OdDbObjectId& id) override {
+  void doWrHardOwnershipId(const OdDbObjectId& id) override {
     log(FilerCall::kHardOwnershipId).id = id;
     m_f->wrHardOwnershipId(id);
   }

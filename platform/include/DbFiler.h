@@ -9,6 +9,8 @@
 // values. No read ever allocates more than the remaining data can hold.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,16 @@ typedef OdArray<OdUInt8, OdMemoryAllocator<OdUInt8> > OdBinaryData;
 
 // ---------------------------------------------------------------------------------------------
 // Binary filer.
+//
+// The value readers and writers are plain inline functions over two windows that a filer may
+// open on bytes it holds, as a stream buffer does: a value that fits the write window, and
+// that the encoding keeps (a finite double, ...), is stored there as the memory filer encodes
+// it (see OdDbDwgMemoryFiler); a value that the read window holds whole, and that is
+// acceptable (a flag of 0 or 1, finite doubles), is taken from it. Either way it counts as one
+// value (m_nValues). Everything else goes to the filer's protected virtual of that kind
+// (doWrDouble, doRdBool, ...), which also gets every string, wide string and object ID. A
+// filer that does not hold its bytes leaves both windows empty, so that every value reaches
+// its virtual.
 class OdDbDwgFiler : public OdRxObject {
  public:
   ODRX_DECLARE_MEMBERS(OdDbDwgFiler);
@@ -40,51 +52,275 @@ class OdDbDwgFiler : public OdRxObject {
   // The database whose object IDs the filer reads and writes (may be null).
   virtual OdDbDatabase* database() const = 0;
 
-  virtual bool rdBool() = 0;
-  virtual OdInt8 rdInt8() = 0;
-  virtual OdUInt8 rdUInt8() = 0;
-  virtual OdInt16 rdInt16() = 0;
-  virtual OdUInt16 rdUInt16() = 0;
-  virtual OdInt32 rdInt32() = 0;
+  bool rdBool() {
+    if (m_pGetEnd - m_pGet >= 1 && *m_pGet <= 1) {
+      ++m_nValues;
+      return *m_pGet++ == 1;
+    }
+    return doRdBool();
+  }
+  OdInt8 rdInt8() {
+    OdUInt8 v;
+    return getFast(v) ? static_cast<OdInt8>(v) : doRdInt8();
+  }
+  OdUInt8 rdUInt8() {
+    OdUInt8 v;
+    return getFast(v) ? v : doRdUInt8();
+  }
+  OdInt16 rdInt16() {
+    OdUInt16 v;
+    return getFast(v) ? static_cast<OdInt16>(v) : doRdInt16();
+  }
+  OdUInt16 rdUInt16() {
+    OdUInt16 v;
+    return getFast(v) ? v : doRdUInt16();
+  }
+  OdInt32 rdInt32() {
+    OdUInt32 v;
+    return getFast(v) ? static_cast<OdInt32>(v) : doRdInt32();
+  }
   // The second signed 32-bit reader: same encoding as rdInt32.
-  virtual OdInt32 rdLong() = 0;
-  virtual OdUInt32 rdUInt32() = 0;
-  virtual OdInt64 rdInt64() = 0;
-  virtual double rdDouble() = 0;
-  virtual OdGePoint2d rdPoint2d() = 0;
-  virtual OdGePoint3d rdPoint3d() = 0;
-  virtual OdGeVector3d rdVector3d() = 0;
-  virtual OdString rdString() = 0;
+  OdInt32 rdLong() {
+    OdUInt32 v;
+    return getFast(v) ? static_cast<OdInt32>(v) : doRdLong();
+  }
+  OdUInt32 rdUInt32() {
+    OdUInt32 v;
+    return getFast(v) ? v : doRdUInt32();
+  }
+  OdInt64 rdInt64() {
+    OdUInt64 v;
+    return getFast(v) ? static_cast<OdInt64>(v) : doRdInt64();
+  }
+  double rdDouble() {
+    double v;
+    return getDoublesFast<1>(&v) ? v : doRdDouble();
+  }
+  OdGePoint2d rdPoint2d() {
+    double v[2];
+    return getDoublesFast<2>(v) ? OdGePoint2d(v[0], v[1]) : doRdPoint2d();
+  }
+  OdGePoint3d rdPoint3d() {
+    double v[3];
+    return getDoublesFast<3>(v) ? OdGePoint3d(v[0], v[1], v[2]) : doRdPoint3d();
+  }
+  OdGeVector3d rdVector3d() {
+    double v[3];
+    return getDoublesFast<3>(v) ? OdGeVector3d(v[0], v[1], v[2]) : doRdVector3d();
+  }
+  OdString rdString() { return doRdString(); }
   // A new zero-terminated buffer from odrxAlloc that the caller frees with odrxFree; null when
   // the read failed.
-  virtual OdChar* rdWideString() = 0;
+  OdChar* rdWideString() { return doRdWideString(); }
   // Reads exactly nBytes into buffer (zero-filled on failure).
-  virtual void rdBytes(void* buffer, OdUInt32 nBytes) = 0;
-  virtual OdDbObjectId rdSoftPointerId() = 0;
-  virtual OdDbObjectId rdHardPointerId() = 0;
-  virtual OdDbObjectId rdSoftOwnershipId() = 0;
-  virtual OdDbObjectId rdHardOwnershipId() = 0;
+  void rdBytes(void* buffer, OdUInt32 nBytes) {
+    if (m_pGet && OdUInt64(m_pGetEnd - m_pGet) >= nBytes) {
+      if (nBytes) std::memcpy(buffer, m_pGet, nBytes);
+      m_pGet += nBytes;
+      ++m_nValues;
+      return;
+    }
+    doRdBytes(buffer, nBytes);
+  }
+  OdDbObjectId rdSoftPointerId() { return doRdSoftPointerId(); }
+  OdDbObjectId rdHardPointerId() { return doRdHardPointerId(); }
+  OdDbObjectId rdSoftOwnershipId() { return doRdSoftOwnershipId(); }
+  OdDbObjectId rdHardOwnershipId() { return doRdHardOwnershipId(); }
 
-  virtual void wrBool(bool value) = 0;
-  virtual void wrInt8(OdInt8 value) = 0;
-  virtual void wrUInt8(OdUInt8 value) = 0;
-  virtual void wrInt16(OdInt16 value) = 0;
-  virtual void wrUInt16(OdUInt16 value) = 0;
-  virtual void wrInt32(OdInt32 value) = 0;
-  virtual void wrUInt32(OdUInt32 value) = 0;
-  virtual void wrInt64(OdInt64 value) = 0;
-  virtual void wrDouble(double value) = 0;
-  virtual void wrPoint2d(const OdGePoint2d& value) = 0;
-  virtual void wrPoint3d(const OdGePoint3d& value) = 0;
-  virtual void wrVector3d(const OdGeVector3d& value) = 0;
-  virtual void wrString(const OdString& value) = 0;
+  void wrBool(bool value) {
+    if (!putFast(static_cast<OdUInt8>(value ? 1 : 0))) doWrBool(value);
+  }
+  void wrInt8(OdInt8 value) {
+    if (!putFast(static_cast<OdUInt8>(value))) doWrInt8(value);
+  }
+  void wrUInt8(OdUInt8 value) {
+    if (!putFast(value)) doWrUInt8(value);
+  }
+  void wrInt16(OdInt16 value) {
+    if (!putFast(static_cast<OdUInt16>(value))) doWrInt16(value);
+  }
+  void wrUInt16(OdUInt16 value) {
+    if (!putFast(value)) doWrUInt16(value);
+  }
+  void wrInt32(OdInt32 value) {
+    if (!putFast(static_cast<OdUInt32>(value))) doWrInt32(value);
+  }
+  void wrUInt32(OdUInt32 value) {
+    if (!putFast(value)) doWrUInt32(value);
+  }
+  void wrInt64(OdInt64 value) {
+    if (!putFast(static_cast<OdUInt64>(value))) doWrInt64(value);
+  }
+  void wrDouble(double value) {
+    if (!putDoublesFast<1>(&value)) doWrDouble(value);
+  }
+  void wrPoint2d(const OdGePoint2d& value) {
+    const double v[2] = {value.x, value.y};
+    if (!putDoublesFast<2>(v)) doWrPoint2d(value);
+  }
+  void wrPoint3d(const OdGePoint3d& value) {
+    const double v[3] = {value.x, value.y, value.z};
+    if (!putDoublesFast<3>(v)) doWrPoint3d(value);
+  }
+  void wrVector3d(const OdGeVector3d& value) {
+    const double v[3] = {value.x, value.y, value.z};
+    if (!putDoublesFast<3>(v)) doWrVector3d(value);
+  }
+  void wrString(const OdString& value) { doWrString(value); }
   // A null text is written as the empty text.
-  virtual void wrWideString(const OdChar* value) = 0;
-  virtual void wrBytes(const void* buffer, OdUInt32 nBytes) = 0;
-  virtual void wrSoftPointerId(const OdDbObjectId& id) = 0;
-  virtual void wrHardPointerId(const OdDbObjectId& id) = 0;
-  virtual void wrSoftOwnershipId(const OdDbObjectId& id) = 0;
-  virtual void wrHardOwnershipId(const OdDbObjectId& id) = 0;
+  void wrWideString(const OdChar* value) { doWrWideString(value); }
+  void wrBytes(const void* buffer, OdUInt32 nBytes) {
+    if (m_pPut && OdUInt64(m_pPutEnd - m_pPut) >= nBytes) {
+      if (nBytes) std::memcpy(m_pPut, buffer, nBytes);
+      m_pPut += nBytes;
+      ++m_nValues;
+      return;
+    }
+    doWrBytes(buffer, nBytes);
+  }
+  void wrSoftPointerId(const OdDbObjectId& id) { doWrSoftPointerId(id); }
+  void wrHardPointerId(const OdDbObjectId& id) { doWrHardPointerId(id); }
+  void wrSoftOwnershipId(const OdDbObjectId& id) { doWrSoftOwnershipId(id); }
+  void wrHardOwnershipId(const OdDbObjectId& id) { doWrHardOwnershipId(id); }
+
+ protected:
+  // The values that the windows did not take, one virtual per reader and writer above.
+  virtual bool doRdBool() = 0;
+  virtual OdInt8 doRdInt8() = 0;
+  virtual OdUInt8 doRdUInt8() = 0;
+  virtual OdInt16 doRdInt16() = 0;
+  virtual OdUInt16 doRdUInt16() = 0;
+  virtual OdInt32 doRdInt32() = 0;
+  virtual OdInt32 doRdLong() = 0;
+  virtual OdUInt32 doRdUInt32() = 0;
+  virtual OdInt64 doRdInt64() = 0;
+  virtual double doRdDouble() = 0;
+  virtual OdGePoint2d doRdPoint2d() = 0;
+  virtual OdGePoint3d doRdPoint3d() = 0;
+  virtual OdGeVector3d doRdVector3d() = 0;
+  virtual OdString doRdString() = 0;
+  virtual OdChar* doRdWideString() = 0;
+  virtual void doRdBytes(void* buffer, OdUInt32 nBytes) = 0;
+  virtual OdDbObjectId doRdSoftPointerId() = 0;
+  virtual OdDbObjectId doRdHardPointerId() = 0;
+  virtual OdDbObjectId doRdSoftOwnershipId() = 0;
+  virtual OdDbObjectId doRdHardOwnershipId() = 0;
+
+  virtual void doWrBool(bool value) = 0;
+  virtual void doWrInt8(OdInt8 value) = 0;
+  virtual void doWrUInt8(OdUInt8 value) = 0;
+  virtual void doWrInt16(OdInt16 value) = 0;
+  virtual void doWrUInt16(OdUInt16 value) = 0;
+  virtual void doWrInt32(OdInt32 value) = 0;
+  virtual void doWrUInt32(OdUInt32 value) = 0;
+  virtual void doWrInt64(OdInt64 value) = 0;
+  virtual void doWrDouble(double value) = 0;
+  virtual void doWrPoint2d(const OdGePoint2d& value) = 0;
+  virtual void doWrPoint3d(const OdGePoint3d& value) = 0;
+  virtual void doWrVector3d(const OdGeVector3d& value) = 0;
+  virtual void doWrString(const OdString& value) = 0;
+  virtual void doWrWideString(const OdChar* value) = 0;
+  virtual void doWrBytes(const void* buffer, OdUInt32 nBytes) = 0;
+  virtual void doWrSoftPointerId(const OdDbObjectId& id) = 0;
+  virtual void doWrHardPointerId(const OdDbObjectId& id) = 0;
+  virtual void doWrSoftOwnershipId(const OdDbObjectId& id) = 0;
+  virtual void doWrHardOwnershipId(const OdDbObjectId& id) = 0;
+
+  // Values are stored little-endian whatever the machine; on a little-endian machine that is
+  // their own bytes, copied as they are.
+  template <class U>
+  static void storeLittle(OdUInt8* out, U value) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(out, &value, sizeof(U));
+#else
+    for (size_t i = 0; i < sizeof(U); ++i) out[i] = OdUInt8((value >> (8 * i)) & 0xFF);
+#endif
+  }
+  template <class U>
+  static U loadLittle(const OdUInt8* in) {
+    U value = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(&value, in, sizeof(U));
+#else
+    for (size_t i = 0; i < sizeof(U); ++i) value = U(value | (U(in[i]) << (8 * i)));
+#endif
+    return value;
+  }
+  static OdUInt64 bitsOf(double value) {
+    OdUInt64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+  }
+  static double doubleOf(OdUInt64 bits) {
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+  }
+  // Neither a NaN nor an infinity (whose exponent bits are all set); a test of the bits, so
+  // that no floating-point mode can change it.
+  static bool finiteBits(OdUInt64 bits) {
+    constexpr OdUInt64 kExponent = 0x7FF0000000000000ull;
+    return (bits & kExponent) != kExponent;
+  }
+
+  // The read window: the bytes from m_pGet up to m_pGetEnd may be read without a check. Both
+  // null (or equal) when the filer has none open.
+  const OdUInt8* m_pGet = nullptr;
+  const OdUInt8* m_pGetEnd = nullptr;
+  // The write window: the bytes from m_pPut up to m_pPutEnd may be written without a check.
+  OdUInt8* m_pPut = nullptr;
+  OdUInt8* m_pPutEnd = nullptr;
+  // Values handled in the windows, one each; a filer that numbers its values (to name one in
+  // an error) counts the ones its virtuals handle into it too.
+  OdUInt32 m_nValues = 0;
+
+ private:
+  template <class U>
+  bool putFast(U value) {
+    if (m_pPutEnd - m_pPut < static_cast<std::ptrdiff_t>(sizeof(U))) return false;
+    storeLittle<U>(m_pPut, value);
+    m_pPut += sizeof(U);
+    ++m_nValues;
+    return true;
+  }
+  template <class U>
+  bool getFast(U& value) {
+    if (m_pGetEnd - m_pGet < static_cast<std::ptrdiff_t>(sizeof(U))) return false;
+    value = loadLittle<U>(m_pGet);
+    m_pGet += sizeof(U);
+    ++m_nValues;
+    return true;
+  }
+  // N doubles of one value, put or taken in one piece when they all fit and are all finite.
+  template <unsigned N>
+  bool putDoublesFast(const double* in) {
+    if (m_pPutEnd - m_pPut < static_cast<std::ptrdiff_t>(8 * N)) return false;
+    OdUInt64 bits[N];
+    bool finite = true;
+    for (unsigned i = 0; i < N; ++i) {
+      bits[i] = bitsOf(in[i]);
+      finite &= finiteBits(bits[i]);
+    }
+    if (!finite) return false;
+    for (unsigned i = 0; i < N; ++i) storeLittle<OdUInt64>(m_pPut + 8 * i, bits[i]);
+    m_pPut += 8 * N;
+    ++m_nValues;
+    return true;
+  }
+  template <unsigned N>
+  bool getDoublesFast(double* out) {
+    if (m_pGetEnd - m_pGet < static_cast<std::ptrdiff_t>(8 * N)) return false;
+    bool finite = true;
+    for (unsigned i = 0; i < N; ++i) {
+      const OdUInt64 bits = loadLittle<OdUInt64>(m_pGet + 8 * i);
+      finite &= finiteBits(bits);
+      out[i] = doubleOf(bits);
+    }
+    if (!finite) return false;
+    m_pGet += 8 * N;
+    ++m_nValues;
+    return true;
+  }
 };
 typedef OdSmartPtr<OdDbDwgFiler> OdDbDwgFilerPtr;
 
@@ -121,7 +357,9 @@ class OdDbDwgMemoryFiler : public OdDbDwgFiler {
 
   // The bytes written so far (or set for reading with setBytes).
   const OdBinaryData& bytes() const {
-    settle();
+    // The windows point into the buffer, which is being handed out: they close first (so
+    // that a copy of the array is never written), and open again at the next value.
+    const_cast<OdDbDwgMemoryFiler*>(this)->settle();
     return m_data;
   }
   // Replaces the buffer, rewinds and clears the status.
@@ -134,11 +372,15 @@ class OdDbDwgMemoryFiler : public OdDbDwgFiler {
   void rewind();
   // Drops all bytes, rewinds and clears the status.
   void clear();
-  OdUInt32 position() const { return m_pos; }
+  OdUInt32 position() const {
+    if (m_pPut) return static_cast<OdUInt32>(m_pPut - m_pOwn);
+    if (m_pGet) return static_cast<OdUInt32>(m_pGet - m_pBase);
+    return m_pos;
+  }
   // Moves the read position (clamped to the end).
   void seek(OdUInt32 pos);
-  OdUInt32 length() const { return dataLength(); }
-  OdUInt32 bytesLeft() const { return dataLength() - m_pos; }
+  OdUInt32 length() const { return m_pPut ? static_cast<OdUInt32>(m_pPut - m_pOwn) : m_len; }
+  OdUInt32 bytesLeft() const { return length() - position(); }
   // Where the first error happened (the start of the value that could not be read or
   // written).
   OdUInt32 errorPosition() const { return m_errorPos; }
@@ -152,52 +394,86 @@ class OdDbDwgMemoryFiler : public OdDbDwgFiler {
   void resetFilerStatus() override { m_status = eOk; }
   OdDbDatabase* database() const override;
 
-  bool rdBool() override;
-  OdInt8 rdInt8() override;
-  OdUInt8 rdUInt8() override;
-  OdInt16 rdInt16() override;
-  OdUInt16 rdUInt16() override;
-  OdInt32 rdInt32() override;
-  OdInt32 rdLong() override;
-  OdUInt32 rdUInt32() override;
-  OdInt64 rdInt64() override;
-  double rdDouble() override;
-  OdGePoint2d rdPoint2d() override;
-  OdGePoint3d rdPoint3d() override;
-  OdGeVector3d rdVector3d() override;
-  OdString rdString() override;
-  OdChar* rdWideString() override;
-  void rdBytes(void* buffer, OdUInt32 nBytes) override;
-  OdDbObjectId rdSoftPointerId() override;
-  OdDbObjectId rdHardPointerId() override;
-  OdDbObjectId rdSoftOwnershipId() override;
-  OdDbObjectId rdHardOwnershipId() override;
+ protected:
+  // The values the windows did not take: the window's end reached, a value to refuse, or the
+  // first value after a change of direction, a rewind or a hand-out of the bytes. Each works
+  // on m_len and m_pos with the windows closed, and opens them again after the value. Final:
+  // a value the windows take never reaches a virtual, so no subclass may expect to see them.
+  bool doRdBool() final;
+  OdInt8 doRdInt8() final;
+  OdUInt8 doRdUInt8() final;
+  OdInt16 doRdInt16() final;
+  OdUInt16 doRdUInt16() final;
+  OdInt32 doRdInt32() final;
+  OdInt32 doRdLong() final;
+  OdUInt32 doRdUInt32() final;
+  OdInt64 doRdInt64() final;
+  double doRdDouble() final;
+  OdGePoint2d doRdPoint2d() final;
+  OdGePoint3d doRdPoint3d() final;
+  OdGeVector3d doRdVector3d() final;
+  OdString doRdString() final;
+  OdChar* doRdWideString() final;
+  void doRdBytes(void* buffer, OdUInt32 nBytes) final;
+  OdDbObjectId doRdSoftPointerId() final;
+  OdDbObjectId doRdHardPointerId() final;
+  OdDbObjectId doRdSoftOwnershipId() final;
+  OdDbObjectId doRdHardOwnershipId() final;
 
-  void wrBool(bool value) override;
-  void wrInt8(OdInt8 value) override;
-  void wrUInt8(OdUInt8 value) override;
-  void wrInt16(OdInt16 value) override;
-  void wrUInt16(OdUInt16 value) override;
-  void wrInt32(OdInt32 value) override;
-  void wrUInt32(OdUInt32 value) override;
-  void wrInt64(OdInt64 value) override;
-  void wrDouble(double value) override;
-  void wrPoint2d(const OdGePoint2d& value) override;
-  void wrPoint3d(const OdGePoint3d& value) override;
-  void wrVector3d(const OdGeVector3d& value) override;
-  void wrString(const OdString& value) override;
-  void wrWideString(const OdChar* value) override;
-  void wrBytes(const void* buffer, OdUInt32 nBytes) override;
-  void wrSoftPointerId(const OdDbObjectId& id) override;
-  void wrHardPointerId(const OdDbObjectId& id) override;
-  void wrSoftOwnershipId(const OdDbObjectId& id) override;
-  void wrHardOwnershipId(const OdDbObjectId& id) override;
+  void doWrBool(bool value) final;
+  void doWrInt8(OdInt8 value) final;
+  void doWrUInt8(OdUInt8 value) final;
+  void doWrInt16(OdInt16 value) final;
+  void doWrUInt16(OdUInt16 value) final;
+  void doWrInt32(OdInt32 value) final;
+  void doWrUInt32(OdUInt32 value) final;
+  void doWrInt64(OdInt64 value) final;
+  void doWrDouble(double value) final;
+  void doWrPoint2d(const OdGePoint2d& value) final;
+  void doWrPoint3d(const OdGePoint3d& value) final;
+  void doWrVector3d(const OdGeVector3d& value) final;
+  void doWrString(const OdString& value) final;
+  void doWrWideString(const OdChar* value) final;
+  void doWrBytes(const void* buffer, OdUInt32 nBytes) final;
+  void doWrSoftPointerId(const OdDbObjectId& id) final;
+  void doWrHardPointerId(const OdDbObjectId& id) final;
+  void doWrSoftOwnershipId(const OdDbObjectId& id) final;
+  void doWrHardOwnershipId(const OdDbObjectId& id) final;
 
  private:
+  // Folds what the windows did into m_len and m_pos, and closes them. Every slow path and
+  // every change of the buffer or the position starts with it.
+  void closeWindows() {
+    if (m_pPut) {
+      m_len = static_cast<OdUInt32>(m_pPut - m_pOwn);
+      m_pos = m_len;
+      m_pPut = m_pPutEnd = nullptr;
+    }
+    if (m_pGet) {
+      m_pos = static_cast<OdUInt32>(m_pGet - m_pBase);
+      m_pGet = m_pGetEnd = nullptr;
+    }
+  }
+  // After a value read: the rest of the data becomes the read window while the status is
+  // eOk (a failed filer reads nothing more until its status is reset).
+  void openReadWindow() {
+    if (m_status == eOk && m_pBase) {
+      m_pGet = m_pBase + m_pos;
+      m_pGetEnd = m_pBase + m_len;
+    }
+  }
+  // After a value written: the room after the data becomes the write window, when there is
+  // room and the position is at the end (a refused write leaves a read position elsewhere).
+  void openWriteWindow() {
+    if (m_roomEnd && m_pos == m_len) {
+      m_pPut = m_pOwn + m_len;
+      m_pPutEnd = m_pOwn + m_roomEnd;
+    }
+  }
   // Every value read or written counts as one field, so that an error can name it (the first
-  // error keeps its own field, see fail). Inline: it runs once per value.
+  // error keeps its own field, see fail); the windows count theirs in m_nValues.
   void startField(const char* kind) {
-    ++m_field;
+    ++m_nValues;
     m_fieldStart = m_pos;
     m_fieldKind = kind;
   }
@@ -219,11 +495,13 @@ class OdDbDwgMemoryFiler : public OdDbDwgFiler {
   }
   // Makes room for n more bytes and opens the whole room to extend (see m_roomEnd).
   bool makeRoom(OdUInt32 n);
-  // Gives m_data its true length and closes the room, before the buffer is handed out.
-  void settle() const {
+  // Closes the windows, gives m_data its true length and closes the room, before the buffer
+  // is handed out.
+  void settle() {
+    closeWindows();
     if (m_roomEnd || m_data.length() != m_len) settleBytes();
   }
-  void settleBytes() const;
+  void settleBytes();
   // The start of the data read (the view, or the own buffer).
   void setBase() { m_pBase = m_pView ? m_pView : m_data.getPtr(); }
   void fail(OdResult code, const char* what = nullptr);
@@ -243,24 +521,27 @@ class OdDbDwgMemoryFiler : public OdDbDwgFiler {
   void writeId(const OdDbObjectId& id);
   // Decodes a string into out; false (status set) when the data is short or bad.
   bool readUtf16(std::wstring& out);
+  OdChar* readWideString();
   void writeUtf16(const OdChar* value, size_t length);
 
   // While writing, m_data's length covers its whole room and only its first m_len bytes are
   // data; the bytes after them up to m_roomEnd may be written without a check, into m_pOwn,
-  // which the filer alone holds. Handing the bytes out (bytes(), which a copy may then share)
-  // first settles the length and closes the room (m_roomEnd 0), so a shared buffer is never
-  // written.
-  mutable OdBinaryData m_data;
-  mutable OdUInt8* m_pOwn = nullptr;
-  mutable OdUInt32 m_roomEnd = 0;
+  // which the filer alone holds (the write window is that room). Handing the bytes out
+  // (bytes(), which a copy may then share) first settles the length and closes the room
+  // (m_roomEnd 0), so a shared buffer is never written.
+  //
+  // While a window is open, the length and position it implies are the filer's: m_len and
+  // m_pos are brought up to date by closeWindows.
+  OdBinaryData m_data;
+  OdUInt8* m_pOwn = nullptr;
+  OdUInt32 m_roomEnd = 0;
   const OdUInt8* m_pBase = nullptr;  // the data read: the view or m_data's buffer
   OdUInt32 m_len = 0;                // its length
   OdUInt32 m_pos = 0;
   OdResult m_status = eOk;
   OdUInt32 m_errorPos = 0;
   const OdUInt8* m_pView = nullptr;  // bytes read in place (setView), or null
-  OdUInt32 m_field = 0;              // number of the value being read or written
-  OdUInt32 m_fieldStart = 0;         // where it starts
+  OdUInt32 m_fieldStart = 0;         // where the value being read or written starts
   const char* m_fieldKind = "";      // e.g. "a double"
   OdUInt32 m_errorField = 0;         // the field of the first error
   const char* m_errorFieldKind = "";

@@ -90,63 +90,63 @@ void RecordingDwgFiler::resetFilerStatus() {
   m_pMemory->resetFilerStatus();
 }
 
-#define RECORDING_READ(Type, name, Kind) \
-  Type RecordingDwgFiler::name() {       \
+#define RECORDING_READ(Type, Name, Kind) \
+  Type RecordingDwgFiler::doRd##Name() { \
     record(true, DwgValue::Kind);        \
-    return m_pMemory->name();            \
+    return m_pMemory->rd##Name();        \
   }
-RECORDING_READ(bool, rdBool, kBool)
-RECORDING_READ(OdInt8, rdInt8, kInt8)
-RECORDING_READ(OdUInt8, rdUInt8, kUInt8)
-RECORDING_READ(OdInt16, rdInt16, kInt16)
-RECORDING_READ(OdUInt16, rdUInt16, kUInt16)
-RECORDING_READ(OdInt32, rdInt32, kInt32)
-RECORDING_READ(OdInt32, rdLong, kLong)
-RECORDING_READ(OdUInt32, rdUInt32, kUInt32)
-RECORDING_READ(OdInt64, rdInt64, kInt64)
-RECORDING_READ(double, rdDouble, kDouble)
-RECORDING_READ(OdGePoint2d, rdPoint2d, kPoint2d)
-RECORDING_READ(OdGePoint3d, rdPoint3d, kPoint3d)
-RECORDING_READ(OdGeVector3d, rdVector3d, kVector3d)
-RECORDING_READ(OdString, rdString, kString)
-RECORDING_READ(OdChar*, rdWideString, kWideString)
-RECORDING_READ(OdDbObjectId, rdSoftPointerId, kSoftPointerId)
-RECORDING_READ(OdDbObjectId, rdHardPointerId, kHardPointerId)
-RECORDING_READ(OdDbObjectId, rdSoftOwnershipId, kSoftOwnershipId)
-RECORDING_READ(OdDbObjectId, rdHardOwnershipId, kHardOwnershipId)
+RECORDING_READ(bool, Bool, kBool)
+RECORDING_READ(OdInt8, Int8, kInt8)
+RECORDING_READ(OdUInt8, UInt8, kUInt8)
+RECORDING_READ(OdInt16, Int16, kInt16)
+RECORDING_READ(OdUInt16, UInt16, kUInt16)
+RECORDING_READ(OdInt32, Int32, kInt32)
+RECORDING_READ(OdInt32, Long, kLong)
+RECORDING_READ(OdUInt32, UInt32, kUInt32)
+RECORDING_READ(OdInt64, Int64, kInt64)
+RECORDING_READ(double, Double, kDouble)
+RECORDING_READ(OdGePoint2d, Point2d, kPoint2d)
+RECORDING_READ(OdGePoint3d, Point3d, kPoint3d)
+RECORDING_READ(OdGeVector3d, Vector3d, kVector3d)
+RECORDING_READ(OdString, String, kString)
+RECORDING_READ(OdChar*, WideString, kWideString)
+RECORDING_READ(OdDbObjectId, SoftPointerId, kSoftPointerId)
+RECORDING_READ(OdDbObjectId, HardPointerId, kHardPointerId)
+RECORDING_READ(OdDbObjectId, SoftOwnershipId, kSoftOwnershipId)
+RECORDING_READ(OdDbObjectId, HardOwnershipId, kHardOwnershipId)
 #undef RECORDING_READ
 
-void RecordingDwgFiler::rdBytes(void* buffer, OdUInt32 nBytes) {
+void RecordingDwgFiler::doRdBytes(void* buffer, OdUInt32 nBytes) {
   record(true, DwgValue::kBytes);
   m_pMemory->rdBytes(buffer, nBytes);
 }
 
-#define RECORDING_WRITE(Type, name, Kind)    \
-  void RecordingDwgFiler::name(Type value) { \
-    record(false, DwgValue::Kind);           \
-    m_pMemory->name(value);                  \
+#define RECORDING_WRITE(Type, Name, Kind)          \
+  void RecordingDwgFiler::doWr##Name(Type value) { \
+    record(false, DwgValue::Kind);                 \
+    m_pMemory->wr##Name(value);                    \
   }
-RECORDING_WRITE(bool, wrBool, kBool)
-RECORDING_WRITE(OdInt8, wrInt8, kInt8)
-RECORDING_WRITE(OdUInt8, wrUInt8, kUInt8)
-RECORDING_WRITE(OdInt16, wrInt16, kInt16)
-RECORDING_WRITE(OdUInt16, wrUInt16, kUInt16)
-RECORDING_WRITE(OdInt32, wrInt32, kInt32)
-RECORDING_WRITE(OdUInt32, wrUInt32, kUInt32)
-RECORDING_WRITE(OdInt64, wrInt64, kInt64)
-RECORDING_WRITE(double, wrDouble, kDouble)
-RECORDING_WRITE(const OdGePoint2d&, wrPoint2d, kPoint2d)
-RECORDING_WRITE(const OdGePoint3d&, wrPoint3d, kPoint3d)
-RECORDING_WRITE(const OdGeVector3d&, wrVector3d, kVector3d)
-RECORDING_WRITE(const OdString&, wrString, kString)
-RECORDING_WRITE(const OdChar*, wrWideString, kWideString)
-RECORDING_WRITE(const OdDbObjectId&, wrSoftPointerId, kSoftPointerId)
-RECORDING_WRITE(const OdDbObjectId&, wrHardPointerId, kHardPointerId)
-RECORDING_WRITE(const OdDbObjectId&, wrSoftOwnershipId, kSoftOwnershipId)
-RECORDING_WRITE(const OdDbObjectId&, wrHardOwnershipId, kHardOwnershipId)
+RECORDING_WRITE(bool, Bool, kBool)
+RECORDING_WRITE(OdInt8, Int8, kInt8)
+RECORDING_WRITE(OdUInt8, UInt8, kUInt8)
+RECORDING_WRITE(OdInt16, Int16, kInt16)
+RECORDING_WRITE(OdUInt16, UInt16, kUInt16)
+RECORDING_WRITE(OdInt32, Int32, kInt32)
+RECORDING_WRITE(OdUInt32, UInt32, kUInt32)
+RECORDING_WRITE(OdInt64, Int64, kInt64)
+RECORDING_WRITE(double, Double, kDouble)
+RECORDING_WRITE(const OdGePoint2d&, Point2d, kPoint2d)
+RECORDING_WRITE(const OdGePoint3d&, Point3d, kPoint3d)
+RECORDING_WRITE(const OdGeVector3d&, Vector3d, kVector3d)
+RECORDING_WRITE(const OdString&, String, kString)
+RECORDING_WRITE(const OdChar*, WideString, kWideString)
+RECORDING_WRITE(const OdDbObjectId&, SoftPointerId, kSoftPointerId)
+RECORDING_WRITE(const OdDbObjectId&, HardPointerId, kHardPointerId)
+RECORDING_WRITE(const OdDbObjectId&, SoftOwnershipId, kSoftOwnershipId)
+RECORDING_WRITE(const OdDbObjectId&, HardOwnershipId, kHardOwnershipId)
 #undef RECORDING_WRITE
 
-void RecordingDwgFiler::wrBytes(const void* buffer, OdUInt32 nBytes) {
+void RecordingDwgFiler::doWrBytes(const void* buffer, OdUInt32 nBytes) {
   record(false, DwgValue::kBytes);
   m_pMemory->wrBytes(buffer, nBytes);
 }

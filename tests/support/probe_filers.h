@@ -83,49 +83,50 @@ class RecordingDwgFiler : public OdDbDwgFiler {
   OdDbDatabase* database() const override { return m_pMemory->database(); }
   FilerType filerType() const override { return m_pMemory->filerType(); }
 
-  bool rdBool() override;
-  OdInt8 rdInt8() override;
-  OdUInt8 rdUInt8() override;
-  OdInt16 rdInt16() override;
-  OdUInt16 rdUInt16() override;
-  OdInt32 rdInt32() override;
-  OdInt32 rdLong() override;
-  OdUInt32 rdUInt32() override;
-  OdInt64 rdInt64() override;
-  double rdDouble() override;
-  OdGePoint2d rdPoint2d() override;
-  OdGePoint3d rdPoint3d() override;
-  OdGeVector3d rdVector3d() override;
-  OdString rdString() override;
-  OdChar* rdWideString() override;
-  void rdBytes(void* buffer, OdUInt32 nBytes) override;
-  OdDbObjectId rdSoftPointerId() override;
-  OdDbObjectId rdHardPointerId() override;
-  OdDbObjectId rdSoftOwnershipId() override;
-  OdDbObjectId rdHardOwnershipId() override;
-
-  void wrBool(bool value) override;
-  void wrInt8(OdInt8 value) override;
-  void wrUInt8(OdUInt8 value) override;
-  void wrInt16(OdInt16 value) override;
-  void wrUInt16(OdUInt16 value) override;
-  void wrInt32(OdInt32 value) override;
-  void wrUInt32(OdUInt32 value) override;
-  void wrInt64(OdInt64 value) override;
-  void wrDouble(double value) override;
-  void wrPoint2d(const OdGePoint2d& value) override;
-  void wrPoint3d(const OdGePoint3d& value) override;
-  void wrVector3d(const OdGeVector3d& value) override;
-  void wrString(const OdString& value) override;
-  void wrWideString(const OdChar* value) override;
-  void wrBytes(const void* buffer, OdUInt32 nBytes) override;
-  void wrSoftPointerId(const OdDbObjectId& id) override;
-  void wrHardPointerId(const OdDbObjectId& id) override;
-  void wrSoftOwnershipId(const OdDbObjectId& id) override;
-  void wrHardOwnershipId(const OdDbObjectId& id) override;
-
  protected:
   explicit RecordingDwgFiler(OdDbDatabase* pDb);
+  // Every value: the filer opens no windows, so each reaches its virtual here.
+  bool doRdBool() override;
+  OdInt8 doRdInt8() override;
+  OdUInt8 doRdUInt8() override;
+  OdInt16 doRdInt16() override;
+  OdUInt16 doRdUInt16() override;
+  OdInt32 doRdInt32() override;
+  OdInt32 doRdLong() override;
+  OdUInt32 doRdUInt32() override;
+  OdInt64 doRdInt64() override;
+  double doRdDouble() override;
+  OdGePoint2d doRdPoint2d() override;
+  OdGePoint3d doRdPoint3d() override;
+  OdGeVector3d doRdVector3d() override;
+  OdString doRdString() override;
+  OdChar* doRdWideString() override;
+  void doRdBytes(void* buffer, OdUInt32 nBytes) override;
+  OdDbObjectId doRdSoftPointerId() override;
+  OdDbObjectId doRdHardPointerId() override;
+  OdDbObjectId doRdSoftOwnershipId() override;
+  OdDbObjectId doRdHardOwnershipId() override;
+
+  void doWrBool(bool value) override;
+  void doWrInt8(OdInt8 value) override;
+  void doWrUInt8(OdUInt8 value) override;
+  void doWrInt16(OdInt16 value) override;
+  void doWrUInt16(OdUInt16 value) override;
+  void doWrInt32(OdInt32 value) override;
+  void doWrUInt32(OdUInt32 value) override;
+  void doWrInt64(OdInt64 value) override;
+  void doWrDouble(double value) override;
+  void doWrPoint2d(const OdGePoint2d& value) override;
+  void doWrPoint3d(const OdGePoint3d& value) override;
+  void doWrVector3d(const OdGeVector3d& value) override;
+  void doWrString(const OdString& value) override;
+  void doWrWideString(const OdChar* value) override;
+  void doWrBytes(const void* buffer, OdUInt32 nBytes) override;
+  void doWrSoftPointerId(const OdDbObjectId& id) override;
+  void doWrHardPointerId(const OdDbObjectId& id) override;
+  void doWrSoftOwnershipId(const OdDbObjectId& id) override;
+  void doWrHardOwnershipId(const OdDbObjectId& id) override;
+
   // Called at the start of every value, after it was recorded.
   virtual void onValue() {}
 

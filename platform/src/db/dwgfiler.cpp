@@ -33,6 +33,7 @@ OdDbDatabase* OdDbDwgMemoryFiler::database() const {
 }
 
 void OdDbDwgMemoryFiler::setBytes(const OdBinaryData& data) {
+  closeWindows();
   m_pView = nullptr;
   m_roomEnd = 0;
   m_data = data;  // shared with the caller's array until a write
@@ -42,6 +43,7 @@ void OdDbDwgMemoryFiler::setBytes(const OdBinaryData& data) {
 }
 
 void OdDbDwgMemoryFiler::setBytes(const void* data, size_t size) {
+  closeWindows();
   m_pView = nullptr;
   m_roomEnd = 0;
   m_data.clear();
@@ -63,6 +65,7 @@ void OdDbDwgMemoryFiler::setBytes(const void* data, size_t size) {
 }
 
 void OdDbDwgMemoryFiler::setView(const void* data, size_t size) {
+  closeWindows();
   m_data.clear();
   m_roomEnd = 0;
   m_pView = nullptr;
@@ -77,6 +80,7 @@ void OdDbDwgMemoryFiler::setView(const void* data, size_t size) {
   m_pView = data ? static_cast<const OdUInt8*>(data) : &kNothing;
   m_len = data ? static_cast<OdUInt32>(size) : 0;
   setBase();
+  openReadWindow();
 }
 
 void OdDbDwgMemoryFiler::ownBytes() {
@@ -90,25 +94,29 @@ void OdDbDwgMemoryFiler::ownBytes() {
   setBase();
 }
 
-void OdDbDwgMemoryFiler::settleBytes() const {
+void OdDbDwgMemoryFiler::settleBytes() {
   if (m_data.length() != m_len) m_data.resize(m_len);
   m_roomEnd = 0;
   m_pOwn = nullptr;
+  setBase();
 }
 
 void OdDbDwgMemoryFiler::rewind() {
+  closeWindows();
   m_pos = 0;
   m_status = eOk;
   m_errorPos = 0;
-  m_field = 0;
+  m_nValues = 0;
   m_fieldStart = 0;
   m_fieldKind = "";
   m_errorField = 0;
   m_errorFieldKind = "";
   m_errorWhat = "";
+  openReadWindow();
 }
 
 void OdDbDwgMemoryFiler::clear() {
+  closeWindows();
   m_pView = nullptr;
   m_roomEnd = 0;
   m_data.clear();  // keeps the room of a buffer the filer alone holds
@@ -119,14 +127,18 @@ void OdDbDwgMemoryFiler::clear() {
 }
 
 void OdDbDwgMemoryFiler::seek(OdUInt32 pos) {
+  closeWindows();
   m_pos = pos > dataLength() ? dataLength() : pos;
+  openReadWindow();
 }
 
 void OdDbDwgMemoryFiler::fail(OdResult code, const char* what) {
+  // The read window is open only while the status is eOk (see openReadWindow).
+  closeWindows();
   if (m_status == eOk) {
     m_status = code;
     m_errorPos = what ? m_fieldStart : m_pos;
-    m_errorField = m_field;
+    m_errorField = m_nValues;
     m_errorFieldKind = m_fieldKind;
     m_errorWhat = what ? what : (code == eEndOfFile ? "runs past the end of the data" : "");
   }
@@ -145,10 +157,10 @@ OdString OdDbDwgMemoryFiler::errorText() const {
   return text;
 }
 
-// Every value goes through these two; both are inline in this file, so that a value of known
-// size becomes a plain copy.
+// Every value that the windows do not take goes through these two; both are inline in this
+// file, so that a value of known size becomes a plain copy.
 inline bool OdDbDwgMemoryFiler::take(void* out, OdUInt32 n) {
-  if (m_status != eOk || n > bytesLeft()) {
+  if (m_status != eOk || n > dataLength() - m_pos) {
     fail(eEndOfFile);
     std::memset(out, 0, n);
     m_pos = dataLength();
@@ -226,58 +238,58 @@ U fromLittle(const OdUInt8* in) {
   for (size_t i = 0; i < sizeof(U); ++i) value = U(value | (U(in[i]) << (8 * i)));
   return value;
 }
-
-OdUInt64 bitsOf(double value) {
-  OdUInt64 bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-double doubleOf(OdUInt64 bits) {
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
 }  // namespace
 
+// The values the windows did not take. Each closes the windows, handles its value on m_len and
+// m_pos as a filer without windows would, and opens the window of its direction again: a read
+// the read window (while the status is eOk), a write the write window.
 #define FILER_UINT(Type, Unsigned, rd, wr, kind)           \
   Type OdDbDwgMemoryFiler::rd() {                          \
+    closeWindows();                                        \
     startField(kind);                                      \
     OdUInt8 buf[sizeof(Type)];                             \
     take(buf, sizeof(Type));                               \
+    openReadWindow();                                      \
     return static_cast<Type>(fromLittle<Unsigned>(buf));   \
   }                                                        \
   void OdDbDwgMemoryFiler::wr(Type value) {                \
+    closeWindows();                                        \
     startField(kind);                                      \
     OdUInt8 buf[sizeof(Type)];                             \
     toLittle<Unsigned>(static_cast<Unsigned>(value), buf); \
     put(buf, sizeof(Type));                                \
+    openWriteWindow();                                     \
   }
 
-FILER_UINT(OdInt8, OdUInt8, rdInt8, wrInt8, "an 8-bit integer")
-FILER_UINT(OdUInt8, OdUInt8, rdUInt8, wrUInt8, "an 8-bit integer")
-FILER_UINT(OdInt16, OdUInt16, rdInt16, wrInt16, "a 16-bit integer")
-FILER_UINT(OdUInt16, OdUInt16, rdUInt16, wrUInt16, "a 16-bit integer")
-FILER_UINT(OdInt32, OdUInt32, rdInt32, wrInt32, "a 32-bit integer")
-FILER_UINT(OdUInt32, OdUInt32, rdUInt32, wrUInt32, "a 32-bit integer")
-FILER_UINT(OdInt64, OdUInt64, rdInt64, wrInt64, "a 64-bit integer")
+FILER_UINT(OdInt8, OdUInt8, doRdInt8, doWrInt8, "an 8-bit integer")
+FILER_UINT(OdUInt8, OdUInt8, doRdUInt8, doWrUInt8, "an 8-bit integer")
+FILER_UINT(OdInt16, OdUInt16, doRdInt16, doWrInt16, "a 16-bit integer")
+FILER_UINT(OdUInt16, OdUInt16, doRdUInt16, doWrUInt16, "a 16-bit integer")
+FILER_UINT(OdInt32, OdUInt32, doRdInt32, doWrInt32, "a 32-bit integer")
+FILER_UINT(OdUInt32, OdUInt32, doRdUInt32, doWrUInt32, "a 32-bit integer")
+FILER_UINT(OdInt64, OdUInt64, doRdInt64, doWrInt64, "a 64-bit integer")
 #undef FILER_UINT
 
-OdInt32 OdDbDwgMemoryFiler::rdLong() {
-  return rdInt32();
+OdInt32 OdDbDwgMemoryFiler::doRdLong() {
+  return doRdInt32();
 }
 
-bool OdDbDwgMemoryFiler::rdBool() {
+bool OdDbDwgMemoryFiler::doRdBool() {
+  closeWindows();
   startField("a flag");
   OdUInt8 v = 0;
   take(&v, 1);
   if (v > 1) fail(eBadFileFormat, "is neither 0 nor 1");
+  openReadWindow();
   return v == 1;
 }
 
-void OdDbDwgMemoryFiler::wrBool(bool value) {
+void OdDbDwgMemoryFiler::doWrBool(bool value) {
+  closeWindows();
   startField("a flag");
   const OdUInt8 v = value ? 1 : 0;
   put(&v, 1);
+  openWriteWindow();
 }
 
 // Doubles inside points and vectors belong to the point's field; each coordinate must be a
@@ -309,7 +321,7 @@ inline void OdDbDwgMemoryFiler::rawDouble(double value) {
 // coordinate by coordinate, so that errors name the same byte either way.
 template <unsigned N>
 inline void OdDbDwgMemoryFiler::takeDoubles(double* out) {
-  if (m_status == eOk && N * 8 <= bytesLeft()) {
+  if (m_status == eOk && N * 8 <= dataLength() - m_pos) {
     const OdUInt8* p = data() + m_pos;
     bool finite = true;
     for (unsigned i = 0; i < N; ++i) {
@@ -318,10 +330,12 @@ inline void OdDbDwgMemoryFiler::takeDoubles(double* out) {
     }
     if (finite) {
       m_pos += N * 8;
+      openReadWindow();
       return;
     }
   }
   for (unsigned i = 0; i < N; ++i) out[i] = rawDouble();
+  openReadWindow();
 }
 
 template <unsigned N>
@@ -330,59 +344,68 @@ inline void OdDbDwgMemoryFiler::putDoubles(const double* in) {
   for (unsigned i = 0; i < N; ++i) finite = finite && std::isfinite(in[i]);
   if (!finite) {
     for (unsigned i = 0; i < N; ++i) rawDouble(in[i]);
-    return;
+  } else {
+    OdUInt8 buf[N * sizeof(double)];
+    for (unsigned i = 0; i < N; ++i) toLittle<OdUInt64>(bitsOf(in[i]), buf + 8 * i);
+    put(buf, sizeof buf);
   }
-  OdUInt8 buf[N * sizeof(double)];
-  for (unsigned i = 0; i < N; ++i) toLittle<OdUInt64>(bitsOf(in[i]), buf + 8 * i);
-  put(buf, sizeof buf);
+  openWriteWindow();
 }
 
-double OdDbDwgMemoryFiler::rdDouble() {
+double OdDbDwgMemoryFiler::doRdDouble() {
+  closeWindows();
   startField("a double");
   double v;
   takeDoubles<1>(&v);
   return v;
 }
 
-void OdDbDwgMemoryFiler::wrDouble(double value) {
+void OdDbDwgMemoryFiler::doWrDouble(double value) {
+  closeWindows();
   startField("a double");
   putDoubles<1>(&value);
 }
 
-OdGePoint2d OdDbDwgMemoryFiler::rdPoint2d() {
+OdGePoint2d OdDbDwgMemoryFiler::doRdPoint2d() {
+  closeWindows();
   startField("a 2D point");
   double v[2];
   takeDoubles<2>(v);
   return OdGePoint2d(v[0], v[1]);
 }
 
-OdGePoint3d OdDbDwgMemoryFiler::rdPoint3d() {
+OdGePoint3d OdDbDwgMemoryFiler::doRdPoint3d() {
+  closeWindows();
   startField("a 3D point");
   double v[3];
   takeDoubles<3>(v);
   return OdGePoint3d(v[0], v[1], v[2]);
 }
 
-OdGeVector3d OdDbDwgMemoryFiler::rdVector3d() {
+OdGeVector3d OdDbDwgMemoryFiler::doRdVector3d() {
+  closeWindows();
   startField("a 3D vector");
   double v[3];
   takeDoubles<3>(v);
   return OdGeVector3d(v[0], v[1], v[2]);
 }
 
-void OdDbDwgMemoryFiler::wrPoint2d(const OdGePoint2d& value) {
+void OdDbDwgMemoryFiler::doWrPoint2d(const OdGePoint2d& value) {
+  closeWindows();
   startField("a 2D point");
   const double v[2] = {value.x, value.y};
   putDoubles<2>(v);
 }
 
-void OdDbDwgMemoryFiler::wrPoint3d(const OdGePoint3d& value) {
+void OdDbDwgMemoryFiler::doWrPoint3d(const OdGePoint3d& value) {
+  closeWindows();
   startField("a 3D point");
   const double v[3] = {value.x, value.y, value.z};
   putDoubles<3>(v);
 }
 
-void OdDbDwgMemoryFiler::wrVector3d(const OdGeVector3d& value) {
+void OdDbDwgMemoryFiler::doWrVector3d(const OdGeVector3d& value) {
+  closeWindows();
   startField("a 3D vector");
   const double v[3] = {value.x, value.y, value.z};
   putDoubles<3>(v);
@@ -424,7 +447,7 @@ inline bool OdDbDwgMemoryFiler::decodeUtf16(Sink&& sink) {
   const OdUInt32 count = fromLittle<OdUInt32>(countBytes);
   if (m_status != eOk) return false;
   // A damaged count must not make us allocate: the units have to be there.
-  if (count > bytesLeft() / 2) {
+  if (count > (dataLength() - m_pos) / 2) {
     fail(eEndOfFile);
     m_pos = dataLength();
     return false;
@@ -498,13 +521,22 @@ bool OdDbDwgMemoryFiler::readUtf16(std::wstring& out) {
   return false;
 }
 
-OdString OdDbDwgMemoryFiler::rdString() {
+OdString OdDbDwgMemoryFiler::doRdString() {
+  closeWindows();
   std::wstring text;
   readUtf16(text);
+  openReadWindow();
   return OdString(std::move(text));
 }
 
-OdChar* OdDbDwgMemoryFiler::rdWideString() {
+OdChar* OdDbDwgMemoryFiler::doRdWideString() {
+  closeWindows();
+  OdChar* p = readWideString();
+  openReadWindow();
+  return p;
+}
+
+OdChar* OdDbDwgMemoryFiler::readWideString() {
   // Decoded straight into the buffer handed out: room for one character per unit and the
   // terminator, which the count of units (checked against the data) bounds.
   struct Sink {
@@ -635,23 +667,31 @@ inline void OdDbDwgMemoryFiler::writeUtf16(const OdChar* value, size_t length) {
   }
 }
 
-void OdDbDwgMemoryFiler::wrWideString(const OdChar* value) {
+void OdDbDwgMemoryFiler::doWrWideString(const OdChar* value) {
+  closeWindows();
   writeUtf16(value, value ? std::char_traits<OdChar>::length(value) : 0);
+  openWriteWindow();
 }
 
-void OdDbDwgMemoryFiler::wrString(const OdString& value) {
+void OdDbDwgMemoryFiler::doWrString(const OdString& value) {
+  closeWindows();
   // The whole text, so that a U+0000 inside it is seen and refused rather than cut at.
   writeUtf16(value.c_str(), value.str().size());
+  openWriteWindow();
 }
 
-void OdDbDwgMemoryFiler::rdBytes(void* buffer, OdUInt32 nBytes) {
+void OdDbDwgMemoryFiler::doRdBytes(void* buffer, OdUInt32 nBytes) {
+  closeWindows();
   startField("bytes");
   take(buffer, nBytes);
+  openReadWindow();
 }
 
-void OdDbDwgMemoryFiler::wrBytes(const void* buffer, OdUInt32 nBytes) {
+void OdDbDwgMemoryFiler::doWrBytes(const void* buffer, OdUInt32 nBytes) {
+  closeWindows();
   startField("bytes");
   put(buffer, nBytes);
+  openWriteWindow();
 }
 
 // ---- object IDs: the 64-bit handle ------------------------------------------------------------
@@ -687,27 +727,20 @@ inline void OdDbDwgMemoryFiler::writeId(const OdDbObjectId& id) {
   m_written.push_back(id);
 }
 
-OdDbObjectId OdDbDwgMemoryFiler::rdSoftPointerId() {
-  return readId();
-}
-OdDbObjectId OdDbDwgMemoryFiler::rdHardPointerId() {
-  return readId();
-}
-OdDbObjectId OdDbDwgMemoryFiler::rdSoftOwnershipId() {
-  return readId();
-}
-OdDbObjectId OdDbDwgMemoryFiler::rdHardOwnershipId() {
-  return readId();
-}
-void OdDbDwgMemoryFiler::wrSoftPointerId(const OdDbObjectId& id) {
-  writeId(id);
-}
-void OdDbDwgMemoryFiler::wrHardPointerId(const OdDbObjectId& id) {
-  writeId(id);
-}
-void OdDbDwgMemoryFiler::wrSoftOwnershipId(const OdDbObjectId& id) {
-  writeId(id);
-}
-void OdDbDwgMemoryFiler::wrHardOwnershipId(const OdDbObjectId& id) {
-  writeId(id);
-}
+#define FILER_ID(rd, wr)                                \
+  OdDbObjectId OdDbDwgMemoryFiler::rd() {               \
+    closeWindows();                                     \
+    const OdDbObjectId id = readId();                   \
+    openReadWindow();                                   \
+    return id;                                          \
+  }                                                     \
+  void OdDbDwgMemoryFiler::wr(const OdDbObjectId& id) { \
+    closeWindows();                                     \
+    writeId(id);                                        \
+    openWriteWindow();                                  \
+  }
+FILER_ID(doRdSoftPointerId, doWrSoftPointerId)
+FILER_ID(doRdHardPointerId, doWrHardPointerId)
+FILER_ID(doRdSoftOwnershipId, doWrSoftOwnershipId)
+FILER_ID(doRdHardOwnershipId, doWrHardOwnershipId)
+#undef FILER_ID
