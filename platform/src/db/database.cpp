@@ -254,11 +254,22 @@ OdDbObjectIdArray OdDbDatabase::entityIds(const OdDbObjectId& blockId, bool incl
 // ---- privileged access ------------------------------------------------------------------------
 
 void OdDbDatabaseAccess::makeEmpty(OdDbDatabase* pDb) {
+  // A walk over a big drawing misses the cache at every stub and object it touches; the next
+  // ones are known (the lists and the handle table), so each walk asks for them ahead.
+  constexpr size_t kAhead = 8;
   // The blocks' entity lists go first. Block records are table records or, from a damaged
   // file, objects of their own; entities are owned by nothing else.
   for (const std::vector<OdDbObjectId>* list : {&pDb->m_blocks, &pDb->m_others})
     for (const OdDbObjectId& id : *list)
-      if (OdDbBlockTableRecord* pBlock = blockRecord(id)) pBlock->m_entities.clear();
+      if (OdDbBlockTableRecord* pBlock = blockRecord(id)) {
+        std::vector<OdDbObjectId>& entities = pBlock->m_entities;
+        const size_t n = entities.size();
+        for (size_t i = 0; i < n; ++i) {
+          if (i + kAhead < n) __builtin_prefetch(entities[i + kAhead].stub(), 1);
+          entities[i].setNull();
+        }
+        entities.clear();
+      }
   pDb->m_blocks.clear();
   pDb->m_layers.clear();
   pDb->m_others.clear();
@@ -266,25 +277,39 @@ void OdDbDatabaseAccess::makeEmpty(OdDbDatabase* pDb) {
   pDb->m_paperSpaceId.setNull();
   pDb->m_currentSpaceId.setNull();
   pDb->m_layerZeroId.setNull();
-  // Detach every object first, so that no destructor sees a half-dismantled database. Then
-  // the objects and the stubs go in handle order, the order they were made or read in, which
-  // is also about the order of their memory: a big drawing is released in one sweep instead
-  // of in jumps all over the heap.
-  std::vector<OdDbObject*> objects;
-  objects.reserve(pDb->m_stubs.size());
-  pDb->m_stubs.forEach([&objects](OdDbStub* pStub) {
-    if (OdDbObject* pObj = pStub->m_pObject) {
-      pObj->m_pStub = nullptr;
-      pObj->m_openMode = OdDb::kNotOpen;
-      objects.push_back(pObj);
-    }
-    pStub->m_pObject = nullptr;
-    pStub->m_pDb = nullptr;
-  });
+  // Every stub lets go of its object and its database first, so that no destructor finds a
+  // half-dismantled database through an ID. Then the objects and the stubs go in handle
+  // order, the order they were made or read in, which is also about the order of their
+  // memory: a big drawing is released in one sweep instead of in jumps all over the heap.
+  // Each object is detached from its stub just before its reference goes, so that one that
+  // outlives the database (held elsewhere) is left in no database.
   OdDbDatabase::HandleTable stubs;
   stubs.swap(pDb->m_stubs);
-  for (OdDbObject* pObj : objects) pObj->release();
-  stubs.forEach([](OdDbStub* pStub) { pStub->release(); });
+  std::vector<OdDbStub*> all;
+  all.reserve(stubs.size());
+  stubs.forEach([&all](OdDbStub* pStub) { all.push_back(pStub); });
+  const size_t nStubs = all.size();
+  std::vector<OdDbObject*> objects;
+  objects.reserve(nStubs);
+  for (size_t i = 0; i < nStubs; ++i) {
+    if (i + kAhead < nStubs) __builtin_prefetch(all[i + kAhead], 1);
+    OdDbStub* pStub = all[i];
+    if (OdDbObject* pObj = pStub->m_pObject) objects.push_back(pObj);
+    pStub->m_pObject = nullptr;
+    pStub->m_pDb = nullptr;
+  }
+  const size_t nObjects = objects.size();
+  for (size_t i = 0; i < nObjects; ++i) {
+    if (i + kAhead < nObjects) __builtin_prefetch(objects[i + kAhead], 1);
+    OdDbObject* pObj = objects[i];
+    pObj->m_pStub = nullptr;
+    pObj->m_openMode = OdDb::kNotOpen;
+    pObj->release();
+  }
+  for (size_t i = 0; i < nStubs; ++i) {
+    if (i + kAhead < nStubs) __builtin_prefetch(all[i + kAhead], 1);
+    all[i]->release();
+  }
   pDb->m_handseed = 1;
 }
 
