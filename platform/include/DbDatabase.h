@@ -149,6 +149,11 @@ class OdDbDatabase : public OdRxObject {
 
   OdInt32 m_serial = 0;
   OdDbHandle m_handseed = 1;
+  // The store of the proxy graphics that loaded entities keep: blocks filled one after the
+  // other, so that a loaded drawing holds them in few blocks, in file order.
+  std::vector<void*> m_graphicsBlocks;
+  OdUInt8* m_graphicsAt = nullptr;
+  size_t m_graphicsLeft = 0;
   HandleTable m_stubs;
   std::vector<OdDbObjectId> m_blocks;
   std::vector<OdDbObjectId> m_layers;

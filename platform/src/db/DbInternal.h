@@ -28,7 +28,9 @@ class OdDbStub {
   // The proxy graphics an entity was loaded with, and a digest of the record it was loaded
   // from: while it files the same record they are saved again as they were, so that a drawing
   // written back is the same bytes whatever view it is saved in.
-  OdBinaryData m_loadedGraphics;
+  // The graphics lie in the database's store of loaded graphics and go with it.
+  const OdUInt8* m_loadedGraphics = nullptr;
+  OdUInt32 m_loadedGraphicsSize = 0;
   OdUInt64 m_loadedDigest = 0;
 };
 
@@ -57,6 +59,10 @@ struct OdDbDatabaseAccess {
   static OdDbObjectId addEntityToBlock(OdDbDatabase* pDb, OdDbEntity* pEnt,
                                        OdDbBlockTableRecord* pBlock, const OdDbObjectId& blockId,
                                        OdDbHandle handle);
+  // Keeps a loaded entity's proxy graphics with its stub, in the database's store: big blocks
+  // that the graphics of many entities share, freed with the database's objects.
+  static void keepLoadedGraphics(OdDbDatabase* pDb, OdDbStub* pStub, const OdUInt8* data,
+                                 OdUInt32 size, OdUInt64 digest);
   // Room in the handle table for n more objects (a loader that knows their number).
   static void reserveHandles(OdDbDatabase* pDb, size_t n);
   // Adds any other object under a handle with an owner.

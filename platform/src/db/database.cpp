@@ -1,10 +1,13 @@
 // OdDbDatabase: handles, stubs, the block and layer tables and adding objects.
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <unordered_map>
 
 #include "DbFiler.h"
 #include "DbHostAppServices.h"
 #include "DbInternal.h"
+#include "OdHeap.h"
 #include "RxInit.h"
 #include "RxObjectImpl.h"
 
@@ -297,6 +300,8 @@ void OdDbDatabaseAccess::makeEmpty(OdDbDatabase* pDb) {
     if (OdDbObject* pObj = pStub->m_pObject) objects.push_back(pObj);
     pStub->m_pObject = nullptr;
     pStub->m_pDb = nullptr;
+    pStub->m_loadedGraphics = nullptr;
+    pStub->m_loadedGraphicsSize = 0;
   }
   const size_t nObjects = objects.size();
   for (size_t i = 0; i < nObjects; ++i) {
@@ -310,7 +315,44 @@ void OdDbDatabaseAccess::makeEmpty(OdDbDatabase* pDb) {
     if (i + kAhead < nStubs) __builtin_prefetch(all[i + kAhead], 1);
     all[i]->release();
   }
+  for (void* pBlock : pDb->m_graphicsBlocks) odrxFree(pBlock);
+  pDb->m_graphicsBlocks.clear();
+  pDb->m_graphicsAt = nullptr;
+  pDb->m_graphicsLeft = 0;
   pDb->m_handseed = 1;
+}
+
+void OdDbDatabaseAccess::keepLoadedGraphics(OdDbDatabase* pDb, OdDbStub* pStub,
+                                            const OdUInt8* data, OdUInt32 size, OdUInt64 digest) {
+  constexpr size_t kBlock = size_t(1) << 20;
+  if (size == 0) return;
+  OdUInt8* pTo;
+  if (size > kBlock / 4) {
+    // A big one has a block of its own, so that the shared block goes on filling.
+    pTo = static_cast<OdUInt8*>(odrxAlloc(size));
+    if (!pTo) throw std::bad_alloc();
+    pDb->m_graphicsBlocks.push_back(pTo);
+  } else {
+    if (pDb->m_graphicsLeft < size) {
+      OdUInt8* pBlock = static_cast<OdUInt8*>(odrxAlloc(kBlock));
+      if (!pBlock) throw std::bad_alloc();
+      try {
+        pDb->m_graphicsBlocks.push_back(pBlock);
+      } catch (...) {
+        odrxFree(pBlock);
+        throw;
+      }
+      pDb->m_graphicsAt = pBlock;
+      pDb->m_graphicsLeft = kBlock;
+    }
+    pTo = pDb->m_graphicsAt;
+    pDb->m_graphicsAt += size;
+    pDb->m_graphicsLeft -= size;
+  }
+  std::memcpy(pTo, data, size);
+  pStub->m_loadedGraphics = pTo;
+  pStub->m_loadedGraphicsSize = size;
+  pStub->m_loadedDigest = digest;
 }
 
 bool OdDbDatabaseAccess::setSpecialIds(OdDbDatabase* pDb, const OdDbObjectId& modelSpace,

@@ -748,10 +748,8 @@ OdDbDatabasePtr Loader::load() {
         id = OdDbDatabaseAccess::addEntityToBlock(pDb, pEnt, m_pOwnerBlock, m_ownerId, handle);
         // An entity of a loaded class keeps its graphics for saving it unchanged.
         if (m_graphicsSize && !id.isNull() && !m_readProxy) {
-          OdDbStub* pStub = OdDbObjectAccess::stub(pEnt);
-          pStub->m_loadedGraphics.resize(m_graphicsSize);
-          std::memcpy(pStub->m_loadedGraphics.asArrayPtr(), m_graphics, m_graphicsSize);
-          pStub->m_loadedDigest = odRecordDigest(bytes, size);
+          OdDbDatabaseAccess::keepLoadedGraphics(pDb, OdDbObjectAccess::stub(pEnt), m_graphics,
+                                                 m_graphicsSize, odRecordDigest(bytes, size));
         }
         break;
       }
