@@ -28,21 +28,27 @@ OdDbDatabase::OdDbDatabase() {
   m_serial = g_nextSerial++;
   if (g_nextSerial <= 0) g_nextSerial = 1;
   liveDatabases()[m_serial] = this;
+  // Out of memory half way, what was made goes again (no destructor runs for this object).
+  try {
+    OdDbLayerTableRecord* pLayer0 = new OdDbLayerTableRecord;
+    pLayer0->setName(OD_T("0"));
+    m_layerZeroId = addTableRecord(pLayer0, m_layers, 0);
+    pLayer0->release();
 
-  OdDbLayerTableRecord* pLayer0 = new OdDbLayerTableRecord;
-  pLayer0->setName(OD_T("0"));
-  m_layerZeroId = addTableRecord(pLayer0, m_layers, 0);
-  pLayer0->release();
+    OdDbBlockTableRecord* pModel = new OdDbBlockTableRecord;
+    pModel->setName(OdDbBlockTableRecord::kModelSpaceName);
+    m_modelSpaceId = addTableRecord(pModel, m_blocks, 0);
+    pModel->release();
 
-  OdDbBlockTableRecord* pModel = new OdDbBlockTableRecord;
-  pModel->setName(OdDbBlockTableRecord::kModelSpaceName);
-  m_modelSpaceId = addTableRecord(pModel, m_blocks, 0);
-  pModel->release();
-
-  OdDbBlockTableRecord* pPaper = new OdDbBlockTableRecord;
-  pPaper->setName(OdDbBlockTableRecord::kPaperSpaceName);
-  m_paperSpaceId = addTableRecord(pPaper, m_blocks, 0);
-  pPaper->release();
+    OdDbBlockTableRecord* pPaper = new OdDbBlockTableRecord;
+    pPaper->setName(OdDbBlockTableRecord::kPaperSpaceName);
+    m_paperSpaceId = addTableRecord(pPaper, m_blocks, 0);
+    pPaper->release();
+  } catch (...) {
+    liveDatabases().erase(m_serial);
+    OdDbDatabaseAccess::makeEmpty(this);
+    throw;
+  }
 
   m_currentSpaceId = m_modelSpaceId;
 }

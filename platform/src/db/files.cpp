@@ -428,6 +428,8 @@ class Loader {
   }
   // Checks that the filer read cleanly; names the field otherwise.
   void check(const OdString& field) const {
+    if (m_f->filerStatus() == eEndOfFile && m_fd >= 0 && m_base == 0 && m_windowSize < m_body)
+      throw ReadMore();
     if (m_f->filerStatus() != eOk) {
       if (m_f->filerStatus() == eEndOfFile)
         damaged(OdString(OD_T("the file ends inside ")) + field, m_base + m_f->errorPosition());
@@ -444,14 +446,11 @@ class Loader {
   // Makes the body from keep to end (or to the end of the body) readable, keeping what is read
   // from keep on, and goes on reading at resume; from memory, all of it always is.
   void have(size_t keep, size_t end, size_t resume);
-  // After a part of variable length ran past what was read: reads twice as much from its start
-  // at and answers true, or false when the body was read to its end already.
-  bool haveMore(size_t at) {
-    const size_t readEnd = m_base + m_windowSize;
-    if (m_fd < 0 || readEnd >= m_body || m_f->filerStatus() != eEndOfFile) return false;
-    have(at, at + 2 * std::max<size_t>(readEnd - at, 64), at);
-    return true;
-  }
+  // Thrown when the header and class table run past the first part read: they are read again
+  // from the start in one part twice as long. They are always read in one part from the
+  // start of the file, as from memory, so that the fields an error names count from there.
+  struct ReadMore {};
+  OdDbDatabasePtr loadBody();
   // Whether the filer has read cleanly so far.
   bool ok() const { return m_f->filerStatus() == eOk; }
   // Texts that name an object record in errors. They are built only when a load fails.
@@ -561,6 +560,16 @@ OdDbDatabasePtr Loader::load() {
     m_windowSize = m_body;
     m_f->setView(m_data, m_body);
   }
+  for (;;) {
+    try {
+      return loadBody();
+    } catch (const ReadMore&) {
+      have(0, 2 * m_windowSize, 0);
+    }
+  }
+}
+
+OdDbDatabasePtr Loader::loadBody() {
   m_f->seek(sizeof kOdVqdMagic);
   const OdUInt16 major = m_f->rdUInt16();
   const OdUInt16 minor = m_f->rdUInt16();
@@ -587,7 +596,6 @@ OdDbDatabasePtr Loader::load() {
   if (headerSize < kHeaderFieldsSize || headerSize > left())
     damaged(OD_T("bad header size"), headerAt);
   const size_t headerEnd = pos() + headerSize;
-  have(pos(), headerEnd, pos());
   LayoutReader io(*m_f);
   HeaderFields header;
   walkHeaderFields(io, header);
@@ -599,7 +607,6 @@ OdDbDatabasePtr Loader::load() {
 
   // Class table.
   const size_t classesAt = pos();
-  have(classesAt, classesAt + 4, classesAt);
   const OdUInt32 nClasses = m_f->rdUInt32();
   check(OD_T("the class count"));
   if (nClasses > left() / kMinClassEntrySize) {
@@ -615,10 +622,7 @@ OdDbDatabasePtr Loader::load() {
     OdString field;
     field.format(OD_T("class table entry %u"), unsigned(i));
     const size_t at = pos();
-    have(at, at + kMinClassEntrySize, at);
-    do
-      walkClassEntry(io, c);
-    while (!ok() && haveMore(at));
+    walkClassEntry(io, c);
     check(field);
     if (c.info.className.isEmpty()) damaged(field + OD_T(" has no class name"), at);
     if (c.flags > 1) damaged(field + OD_T(" has unknown flags"), at);
