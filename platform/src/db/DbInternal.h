@@ -10,16 +10,25 @@
 #include "DbObject.h"
 #include "DbObjectId.h"
 
+struct OdDbStubBlock;
+
 // One per handle of a database. Counted: the database holds one reference and every ID one
 // more, so an ID that outlives its database still points at valid memory (with the database
-// and object cleared).
+// and object cleared). A database makes its stubs in blocks of many (OdDbStubBlock), one
+// after the other, so that a walk over them reads memory in order and a drawing of many
+// objects does not cost a heap block per stub.
 class OdDbStub {
  public:
-  OdDbStub(OdDbDatabase* pDb, OdDbHandle handle) : m_pDb(pDb), m_handle(handle) {}
+  OdDbStub(OdDbDatabase* pDb, OdDbHandle handle, OdDbStubBlock* pBlock)
+      : m_pDb(pDb), m_handle(handle), m_pBlock(pBlock) {}
   void addRef() { ++m_nRefs; }
   void release() {
-    if (--m_nRefs == 0) delete this;
+    if (--m_nRefs == 0) destroy();
   }
+  // Makes a stub in the database's current block (a new block when it is full).
+  static OdDbStub* make(OdDbDatabase* pDb, OdDbHandle handle);
+  // The database lets go of the block it makes stubs in (when it is emptied).
+  static void dropBlock(OdDbStubBlock*& pBlock);
 
   long m_nRefs = 0;
   OdDbDatabase* m_pDb;
@@ -32,6 +41,12 @@ class OdDbStub {
   const OdUInt8* m_loadedGraphics = nullptr;
   OdUInt32 m_loadedGraphicsSize = 0;
   OdUInt64 m_loadedDigest = 0;
+
+ private:
+  ~OdDbStub() = default;
+  // Gone: its block goes when its last stub has gone and the database no longer fills it.
+  void destroy();
+  OdDbStubBlock* m_pBlock;
 };
 
 struct OdDbObjectAccess {

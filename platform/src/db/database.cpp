@@ -30,20 +30,17 @@ OdDbDatabase::OdDbDatabase() {
   liveDatabases()[m_serial] = this;
   // Out of memory half way, what was made goes again (no destructor runs for this object).
   try {
-    OdDbLayerTableRecord* pLayer0 = new OdDbLayerTableRecord;
+    OdSmartPtr<OdDbLayerTableRecord> pLayer0(new OdDbLayerTableRecord, kOdRxObjAttach);
     pLayer0->setName(OD_T("0"));
-    m_layerZeroId = addTableRecord(pLayer0, m_layers, 0);
-    pLayer0->release();
+    m_layerZeroId = addTableRecord(pLayer0.get(), m_layers, 0);
 
-    OdDbBlockTableRecord* pModel = new OdDbBlockTableRecord;
+    OdSmartPtr<OdDbBlockTableRecord> pModel(new OdDbBlockTableRecord, kOdRxObjAttach);
     pModel->setName(OdDbBlockTableRecord::kModelSpaceName);
-    m_modelSpaceId = addTableRecord(pModel, m_blocks, 0);
-    pModel->release();
+    m_modelSpaceId = addTableRecord(pModel.get(), m_blocks, 0);
 
-    OdDbBlockTableRecord* pPaper = new OdDbBlockTableRecord;
+    OdSmartPtr<OdDbBlockTableRecord> pPaper(new OdDbBlockTableRecord, kOdRxObjAttach);
     pPaper->setName(OdDbBlockTableRecord::kPaperSpaceName);
-    m_paperSpaceId = addTableRecord(pPaper, m_blocks, 0);
-    pPaper->release();
+    m_paperSpaceId = addTableRecord(pPaper.get(), m_blocks, 0);
   } catch (...) {
     liveDatabases().erase(m_serial);
     OdDbDatabaseAccess::makeEmpty(this);
@@ -102,7 +99,7 @@ void OdDbDatabase::HandleTable::insert(OdDbHandle handle, OdDbStub* pStub) {
 OdDbStub* OdDbDatabase::stubFor(OdDbHandle handle, bool create) {
   if (OdDbStub* pStub = m_stubs.find(handle)) return pStub;
   if (!create || handle == 0) return nullptr;
-  OdDbStub* pStub = new OdDbStub(this, handle);
+  OdDbStub* pStub = OdDbStub::make(this, handle);
   pStub->addRef();  // the database's reference
   m_stubs.insert(handle, pStub);
   if (handle >= m_handseed) m_handseed = handle + 1;
@@ -180,10 +177,9 @@ OdDbObjectId OdDbDatabase::addBlock(const OdString& name, OdResult* pResult) {
   } else if (!getBlockId(name).isNull()) {
     res = eDuplicateKey;
   } else {
-    OdDbBlockTableRecord* pBlock = new OdDbBlockTableRecord;
+    OdSmartPtr<OdDbBlockTableRecord> pBlock(new OdDbBlockTableRecord, kOdRxObjAttach);
     pBlock->m_name = name;
-    id = addTableRecord(pBlock, m_blocks, 0);
-    pBlock->release();
+    id = addTableRecord(pBlock.get(), m_blocks, 0);
   }
   if (pResult) *pResult = res;
   return id;
@@ -219,12 +215,10 @@ OdDbObjectId OdDbDatabase::addLayer(const OdString& name, OdUInt16 colorIndex) {
   if (!OdDbLayerTableRecord::isValidName(name)) return OdDbObjectId::kNull;
   const OdDbObjectId existing = getLayerId(name);
   if (!existing.isNull()) return existing;
-  OdDbLayerTableRecord* pLayer = new OdDbLayerTableRecord;
+  OdSmartPtr<OdDbLayerTableRecord> pLayer(new OdDbLayerTableRecord, kOdRxObjAttach);
   pLayer->setName(name);
   if (pLayer->setColorIndex(colorIndex) != eOk) pLayer->setColorIndex(7);
-  const OdDbObjectId id = addTableRecord(pLayer, m_layers, 0);
-  pLayer->release();
-  return id;
+  return addTableRecord(pLayer.get(), m_layers, 0);
 }
 
 OdDbObjectIdArray OdDbDatabase::layerIds() const {
@@ -321,6 +315,7 @@ void OdDbDatabaseAccess::makeEmpty(OdDbDatabase* pDb) {
     if (i + kAhead < nStubs) __builtin_prefetch(all[i + kAhead], 1);
     all[i]->release();
   }
+  OdDbStub::dropBlock(pDb->m_pStubBlock);
   for (void* pBlock : pDb->m_graphicsBlocks) odrxFree(pBlock);
   pDb->m_graphicsBlocks.clear();
   pDb->m_graphicsAt = nullptr;
@@ -328,9 +323,47 @@ void OdDbDatabaseAccess::makeEmpty(OdDbDatabase* pDb) {
   pDb->m_handseed = 1;
 }
 
+// ---- stubs ------------------------------------------------------------------------------------
+
+struct OdDbStubBlock {
+  static constexpr size_t kStubs = 1000;
+  // Stubs made here that have not gone yet, and one more while the database makes stubs here.
+  size_t m_nLive = 1;
+  size_t m_nUsed = 0;
+  alignas(OdDbStub) unsigned char m_room[kStubs * sizeof(OdDbStub)];
+};
+
+OdDbStub* OdDbStub::make(OdDbDatabase* pDb, OdDbHandle handle) {
+  OdDbStubBlock*& pBlock = pDb->m_pStubBlock;
+  if (pBlock && pBlock->m_nUsed == OdDbStubBlock::kStubs) dropBlock(pBlock);
+  if (!pBlock) {
+    void* pMem = odrxAlloc(sizeof(OdDbStubBlock));
+    if (!pMem) throw std::bad_alloc();
+    pBlock = new (pMem) OdDbStubBlock;
+  }
+  OdDbStub* pStub =
+      new (pBlock->m_room + pBlock->m_nUsed * sizeof(OdDbStub)) OdDbStub(pDb, handle, pBlock);
+  ++pBlock->m_nUsed;
+  ++pBlock->m_nLive;
+  return pStub;
+}
+
+void OdDbStub::dropBlock(OdDbStubBlock*& pBlock) {
+  if (pBlock && --pBlock->m_nLive == 0) odrxFree(pBlock);
+  pBlock = nullptr;
+}
+
+void OdDbStub::destroy() {
+  OdDbStubBlock* pBlock = m_pBlock;
+  this->~OdDbStub();
+  dropBlock(pBlock);
+}
+
 void OdDbDatabaseAccess::keepLoadedGraphics(OdDbDatabase* pDb, OdDbStub* pStub,
                                             const OdUInt8* data, OdUInt32 size, OdUInt64 digest) {
-  constexpr size_t kBlock = size_t(1) << 20;
+  // Below the size that the C heap maps on its own: blocks freed with one drawing serve the next
+  // one without new pages.
+  constexpr size_t kBlock = size_t(64) << 10;
   if (size == 0) return;
   OdUInt8* pTo;
   if (size > kBlock / 4) {

@@ -406,7 +406,9 @@ void writeDatabase(OdDbDatabase* pDb, OdDbContentSink& out) {
 // ---- reading ----------------------------------------------------------------------------------
 
 // How much of a drawing file a load reads at a time.
-size_t g_readPart = size_t(1) << 20;
+// Small enough to come from the C heap (not mapped anew for every load) and to stay in the
+// cache between being read, checksummed and parsed.
+size_t g_readPart = size_t(64) << 10;
 
 // Reads a drawing from memory, or from a file in parts as it goes: the file is never held
 // whole, and each part is checksummed as it is read. Offsets in errors are those of the file.
