@@ -72,6 +72,37 @@ TEST_F(DbRelease, AnObjectHeldElsewhereOutlivesItsDatabaseInNone) {
   EXPECT_EQ(odrxLiveBlockCount(), blocks);
 }
 
+// IDs kept from several parts of a big database: each keeps its handle after the database is
+// gone, and the memory behind them goes only with the last of them.
+TEST_F(DbRelease, IdsKeptFromABigDatabaseStayValidUntilTheLastGoes) {
+  const long blocks = odrxLiveBlockCount();
+  std::vector<OdDbObjectId> kept;
+  std::vector<OdDbHandle> handles;
+  {
+    OdDbDatabasePtr pDb = OdDbDatabase::createObject();
+    std::vector<OdDbObjectId> all;
+    for (int i = 0; i < 2500; ++i)
+      all.push_back(pDb->addEntity(DbTestNote::createObject(), pDb->getModelSpaceId()));
+    for (size_t i : {0u, 996u, 997u, 1996u, 1997u, 2499u}) {
+      kept.push_back(all[i]);
+      handles.push_back(all[i].handle());
+    }
+  }
+  const long held = odrxLiveBlockCount();
+  EXPECT_GT(held, blocks);
+  while (!kept.empty()) {
+    for (size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(kept[i].handle(), handles[i]);
+      EXPECT_EQ(kept[i].database(), nullptr);
+      EXPECT_TRUE(kept[i].openObject().isNull());
+    }
+    EXPECT_GT(odrxLiveBlockCount(), blocks) << kept.size() << " IDs still kept";
+    kept.erase(kept.begin());
+    handles.erase(handles.begin());
+  }
+  EXPECT_EQ(odrxLiveBlockCount(), blocks);
+}
+
 // Objects that hold others of their database, before and after them in handle order: each
 // goes once, and none of their destructors reaches the database through what it holds.
 TEST_F(DbRelease, ObjectsHoldingEachOtherGoOnceAndSeeNoDatabase) {
