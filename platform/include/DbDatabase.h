@@ -23,6 +23,7 @@
 class OdDbObject;
 class OdDbEntity;
 class OdDbStub;
+struct OdDbStubBlock;
 class OdDbBlockTableRecord;
 class OdDbLayerTableRecord;
 
@@ -99,6 +100,7 @@ class OdDbDatabase : public OdRxObject {
 
  private:
   friend class OdDbObjectId;
+  friend class OdDbStub;
   friend class OdDbObject;
   friend class OdDbBlockTableRecord;
   friend struct OdDbDatabaseAccess;
@@ -149,6 +151,12 @@ class OdDbDatabase : public OdRxObject {
 
   OdInt32 m_serial = 0;
   OdDbHandle m_handseed = 1;
+  OdDbStubBlock* m_pStubBlock = nullptr;  // where the next stubs are made
+  // The store of the proxy graphics that loaded entities keep: blocks filled one after the
+  // other, so that a loaded drawing holds them in few blocks, in file order.
+  std::vector<void*> m_graphicsBlocks;
+  OdUInt8* m_graphicsAt = nullptr;
+  size_t m_graphicsLeft = 0;
   HandleTable m_stubs;
   std::vector<OdDbObjectId> m_blocks;
   std::vector<OdDbObjectId> m_layers;

@@ -127,6 +127,10 @@ int odOpenForReading(const OdString& path, size_t maxSize, const OdChar* what, s
 // odReadWholeFile then reports.
 bool odReadFileStart(const OdString& path, size_t n, std::string& out);
 
+// How many bytes a load of a drawing file reads at a time (at least 64); answers the old
+// figure. Tests make it small so that every part boundary falls inside some field.
+size_t odSetDrawingReadPart(size_t bytes);
+
 // The description of the last failed save of this thread (odLastSaveError).
 void odSetLastSaveError(const OdString& text);
 

@@ -10,16 +10,25 @@
 #include "DbObject.h"
 #include "DbObjectId.h"
 
+struct OdDbStubBlock;
+
 // One per handle of a database. Counted: the database holds one reference and every ID one
 // more, so an ID that outlives its database still points at valid memory (with the database
-// and object cleared).
+// and object cleared). A database makes its stubs in blocks of many (OdDbStubBlock), one
+// after the other, so that a walk over them reads memory in order and a drawing of many
+// objects does not cost a heap block per stub.
 class OdDbStub {
  public:
-  OdDbStub(OdDbDatabase* pDb, OdDbHandle handle) : m_pDb(pDb), m_handle(handle) {}
+  OdDbStub(OdDbDatabase* pDb, OdDbHandle handle, OdDbStubBlock* pBlock)
+      : m_pDb(pDb), m_handle(handle), m_pBlock(pBlock) {}
   void addRef() { ++m_nRefs; }
   void release() {
-    if (--m_nRefs == 0) delete this;
+    if (--m_nRefs == 0) destroy();
   }
+  // Makes a stub in the database's current block (a new block when it is full).
+  static OdDbStub* make(OdDbDatabase* pDb, OdDbHandle handle);
+  // The database lets go of the block it makes stubs in (when it is emptied).
+  static void dropBlock(OdDbStubBlock*& pBlock);
 
   long m_nRefs = 0;
   OdDbDatabase* m_pDb;
@@ -28,8 +37,16 @@ class OdDbStub {
   // The proxy graphics an entity was loaded with, and a digest of the record it was loaded
   // from: while it files the same record they are saved again as they were, so that a drawing
   // written back is the same bytes whatever view it is saved in.
-  OdBinaryData m_loadedGraphics;
+  // The graphics lie in the database's store of loaded graphics and go with it.
+  const OdUInt8* m_loadedGraphics = nullptr;
+  OdUInt32 m_loadedGraphicsSize = 0;
   OdUInt64 m_loadedDigest = 0;
+
+ private:
+  ~OdDbStub() = default;
+  // Gone: its block goes when its last stub has gone and the database no longer fills it.
+  void destroy();
+  OdDbStubBlock* m_pBlock;
 };
 
 struct OdDbObjectAccess {
@@ -57,6 +74,10 @@ struct OdDbDatabaseAccess {
   static OdDbObjectId addEntityToBlock(OdDbDatabase* pDb, OdDbEntity* pEnt,
                                        OdDbBlockTableRecord* pBlock, const OdDbObjectId& blockId,
                                        OdDbHandle handle);
+  // Keeps a loaded entity's proxy graphics with its stub, in the database's store: big blocks
+  // that the graphics of many entities share, freed with the database's objects.
+  static void keepLoadedGraphics(OdDbDatabase* pDb, OdDbStub* pStub, const OdUInt8* data,
+                                 OdUInt32 size, OdUInt64 digest);
   // Room in the handle table for n more objects (a loader that knows their number).
   static void reserveHandles(OdDbDatabase* pDb, size_t n);
   // Adds any other object under a handle with an owner.

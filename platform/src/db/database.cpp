@@ -1,10 +1,13 @@
 // OdDbDatabase: handles, stubs, the block and layer tables and adding objects.
 #include <algorithm>
+#include <cstring>
+#include <new>
 #include <unordered_map>
 
 #include "DbFiler.h"
 #include "DbHostAppServices.h"
 #include "DbInternal.h"
+#include "OdHeap.h"
 #include "RxInit.h"
 #include "RxObjectImpl.h"
 
@@ -25,21 +28,24 @@ OdDbDatabase::OdDbDatabase() {
   m_serial = g_nextSerial++;
   if (g_nextSerial <= 0) g_nextSerial = 1;
   liveDatabases()[m_serial] = this;
+  // Out of memory half way, what was made goes again (no destructor runs for this object).
+  try {
+    OdSmartPtr<OdDbLayerTableRecord> pLayer0(new OdDbLayerTableRecord, kOdRxObjAttach);
+    pLayer0->setName(OD_T("0"));
+    m_layerZeroId = addTableRecord(pLayer0.get(), m_layers, 0);
 
-  OdDbLayerTableRecord* pLayer0 = new OdDbLayerTableRecord;
-  pLayer0->setName(OD_T("0"));
-  m_layerZeroId = addTableRecord(pLayer0, m_layers, 0);
-  pLayer0->release();
+    OdSmartPtr<OdDbBlockTableRecord> pModel(new OdDbBlockTableRecord, kOdRxObjAttach);
+    pModel->setName(OdDbBlockTableRecord::kModelSpaceName);
+    m_modelSpaceId = addTableRecord(pModel.get(), m_blocks, 0);
 
-  OdDbBlockTableRecord* pModel = new OdDbBlockTableRecord;
-  pModel->setName(OdDbBlockTableRecord::kModelSpaceName);
-  m_modelSpaceId = addTableRecord(pModel, m_blocks, 0);
-  pModel->release();
-
-  OdDbBlockTableRecord* pPaper = new OdDbBlockTableRecord;
-  pPaper->setName(OdDbBlockTableRecord::kPaperSpaceName);
-  m_paperSpaceId = addTableRecord(pPaper, m_blocks, 0);
-  pPaper->release();
+    OdSmartPtr<OdDbBlockTableRecord> pPaper(new OdDbBlockTableRecord, kOdRxObjAttach);
+    pPaper->setName(OdDbBlockTableRecord::kPaperSpaceName);
+    m_paperSpaceId = addTableRecord(pPaper.get(), m_blocks, 0);
+  } catch (...) {
+    liveDatabases().erase(m_serial);
+    OdDbDatabaseAccess::makeEmpty(this);
+    throw;
+  }
 
   m_currentSpaceId = m_modelSpaceId;
 }
@@ -93,7 +99,7 @@ void OdDbDatabase::HandleTable::insert(OdDbHandle handle, OdDbStub* pStub) {
 OdDbStub* OdDbDatabase::stubFor(OdDbHandle handle, bool create) {
   if (OdDbStub* pStub = m_stubs.find(handle)) return pStub;
   if (!create || handle == 0) return nullptr;
-  OdDbStub* pStub = new OdDbStub(this, handle);
+  OdDbStub* pStub = OdDbStub::make(this, handle);
   pStub->addRef();  // the database's reference
   m_stubs.insert(handle, pStub);
   if (handle >= m_handseed) m_handseed = handle + 1;
@@ -171,10 +177,9 @@ OdDbObjectId OdDbDatabase::addBlock(const OdString& name, OdResult* pResult) {
   } else if (!getBlockId(name).isNull()) {
     res = eDuplicateKey;
   } else {
-    OdDbBlockTableRecord* pBlock = new OdDbBlockTableRecord;
+    OdSmartPtr<OdDbBlockTableRecord> pBlock(new OdDbBlockTableRecord, kOdRxObjAttach);
     pBlock->m_name = name;
-    id = addTableRecord(pBlock, m_blocks, 0);
-    pBlock->release();
+    id = addTableRecord(pBlock.get(), m_blocks, 0);
   }
   if (pResult) *pResult = res;
   return id;
@@ -210,12 +215,10 @@ OdDbObjectId OdDbDatabase::addLayer(const OdString& name, OdUInt16 colorIndex) {
   if (!OdDbLayerTableRecord::isValidName(name)) return OdDbObjectId::kNull;
   const OdDbObjectId existing = getLayerId(name);
   if (!existing.isNull()) return existing;
-  OdDbLayerTableRecord* pLayer = new OdDbLayerTableRecord;
+  OdSmartPtr<OdDbLayerTableRecord> pLayer(new OdDbLayerTableRecord, kOdRxObjAttach);
   pLayer->setName(name);
   if (pLayer->setColorIndex(colorIndex) != eOk) pLayer->setColorIndex(7);
-  const OdDbObjectId id = addTableRecord(pLayer, m_layers, 0);
-  pLayer->release();
-  return id;
+  return addTableRecord(pLayer.get(), m_layers, 0);
 }
 
 OdDbObjectIdArray OdDbDatabase::layerIds() const {
@@ -254,11 +257,22 @@ OdDbObjectIdArray OdDbDatabase::entityIds(const OdDbObjectId& blockId, bool incl
 // ---- privileged access ------------------------------------------------------------------------
 
 void OdDbDatabaseAccess::makeEmpty(OdDbDatabase* pDb) {
+  // A walk over a big drawing misses the cache at every stub and object it touches; the next
+  // ones are known (the lists and the handle table), so each walk asks for them ahead.
+  constexpr size_t kAhead = 8;
   // The blocks' entity lists go first. Block records are table records or, from a damaged
   // file, objects of their own; entities are owned by nothing else.
   for (const std::vector<OdDbObjectId>* list : {&pDb->m_blocks, &pDb->m_others})
     for (const OdDbObjectId& id : *list)
-      if (OdDbBlockTableRecord* pBlock = blockRecord(id)) pBlock->m_entities.clear();
+      if (OdDbBlockTableRecord* pBlock = blockRecord(id)) {
+        std::vector<OdDbObjectId>& entities = pBlock->m_entities;
+        const size_t n = entities.size();
+        for (size_t i = 0; i < n; ++i) {
+          if (i + kAhead < n) __builtin_prefetch(entities[i + kAhead].stub(), 1);
+          entities[i].setNull();
+        }
+        entities.clear();
+      }
   pDb->m_blocks.clear();
   pDb->m_layers.clear();
   pDb->m_others.clear();
@@ -266,26 +280,118 @@ void OdDbDatabaseAccess::makeEmpty(OdDbDatabase* pDb) {
   pDb->m_paperSpaceId.setNull();
   pDb->m_currentSpaceId.setNull();
   pDb->m_layerZeroId.setNull();
-  // Detach every object first, so that no destructor sees a half-dismantled database. Then
-  // the objects and the stubs go in handle order, the order they were made or read in, which
-  // is also about the order of their memory: a big drawing is released in one sweep instead
-  // of in jumps all over the heap.
-  std::vector<OdDbObject*> objects;
-  objects.reserve(pDb->m_stubs.size());
-  pDb->m_stubs.forEach([&objects](OdDbStub* pStub) {
-    if (OdDbObject* pObj = pStub->m_pObject) {
-      pObj->m_pStub = nullptr;
-      pObj->m_openMode = OdDb::kNotOpen;
-      objects.push_back(pObj);
-    }
-    pStub->m_pObject = nullptr;
-    pStub->m_pDb = nullptr;
-  });
+  // Every stub lets go of its object and its database first, so that no destructor finds a
+  // half-dismantled database through an ID. Then the objects and the stubs go in handle
+  // order, the order they were made or read in, which is also about the order of their
+  // memory: a big drawing is released in one sweep instead of in jumps all over the heap.
+  // Each object is detached from its stub just before its reference goes, so that one that
+  // outlives the database (held elsewhere) is left in no database.
   OdDbDatabase::HandleTable stubs;
   stubs.swap(pDb->m_stubs);
-  for (OdDbObject* pObj : objects) pObj->release();
-  stubs.forEach([](OdDbStub* pStub) { pStub->release(); });
+  std::vector<OdDbStub*> all;
+  all.reserve(stubs.size());
+  stubs.forEach([&all](OdDbStub* pStub) { all.push_back(pStub); });
+  const size_t nStubs = all.size();
+  std::vector<OdDbObject*> objects;
+  objects.reserve(nStubs);
+  for (size_t i = 0; i < nStubs; ++i) {
+    if (i + kAhead < nStubs) __builtin_prefetch(all[i + kAhead], 1);
+    OdDbStub* pStub = all[i];
+    if (OdDbObject* pObj = pStub->m_pObject) objects.push_back(pObj);
+    pStub->m_pObject = nullptr;
+    pStub->m_pDb = nullptr;
+    pStub->m_loadedGraphics = nullptr;
+    pStub->m_loadedGraphicsSize = 0;
+  }
+  const size_t nObjects = objects.size();
+  for (size_t i = 0; i < nObjects; ++i) {
+    if (i + kAhead < nObjects) __builtin_prefetch(objects[i + kAhead], 1);
+    OdDbObject* pObj = objects[i];
+    pObj->m_pStub = nullptr;
+    pObj->m_openMode = OdDb::kNotOpen;
+    pObj->release();
+  }
+  for (size_t i = 0; i < nStubs; ++i) {
+    if (i + kAhead < nStubs) __builtin_prefetch(all[i + kAhead], 1);
+    all[i]->release();
+  }
+  OdDbStub::dropBlock(pDb->m_pStubBlock);
+  for (void* pBlock : pDb->m_graphicsBlocks) odrxFree(pBlock);
+  pDb->m_graphicsBlocks.clear();
+  pDb->m_graphicsAt = nullptr;
+  pDb->m_graphicsLeft = 0;
   pDb->m_handseed = 1;
+}
+
+// ---- stubs ------------------------------------------------------------------------------------
+
+struct OdDbStubBlock {
+  static constexpr size_t kStubs = 1000;
+  // Stubs made here that have not gone yet, and one more while the database makes stubs here.
+  size_t m_nLive = 1;
+  size_t m_nUsed = 0;
+  alignas(OdDbStub) unsigned char m_room[kStubs * sizeof(OdDbStub)];
+};
+
+OdDbStub* OdDbStub::make(OdDbDatabase* pDb, OdDbHandle handle) {
+  OdDbStubBlock*& pBlock = pDb->m_pStubBlock;
+  if (pBlock && pBlock->m_nUsed == OdDbStubBlock::kStubs) dropBlock(pBlock);
+  if (!pBlock) {
+    void* pMem = odrxAlloc(sizeof(OdDbStubBlock));
+    if (!pMem) throw std::bad_alloc();
+    pBlock = new (pMem) OdDbStubBlock;
+  }
+  OdDbStub* pStub =
+      new (pBlock->m_room + pBlock->m_nUsed * sizeof(OdDbStub)) OdDbStub(pDb, handle, pBlock);
+  ++pBlock->m_nUsed;
+  ++pBlock->m_nLive;
+  return pStub;
+}
+
+void OdDbStub::dropBlock(OdDbStubBlock*& pBlock) {
+  if (pBlock && --pBlock->m_nLive == 0) odrxFree(pBlock);
+  pBlock = nullptr;
+}
+
+void OdDbStub::destroy() {
+  OdDbStubBlock* pBlock = m_pBlock;
+  this->~OdDbStub();
+  dropBlock(pBlock);
+}
+
+void OdDbDatabaseAccess::keepLoadedGraphics(OdDbDatabase* pDb, OdDbStub* pStub,
+                                            const OdUInt8* data, OdUInt32 size, OdUInt64 digest) {
+  // Below the size that the C heap maps on its own: blocks freed with one drawing serve the next
+  // one without new pages.
+  constexpr size_t kBlock = size_t(64) << 10;
+  if (size == 0) return;
+  OdUInt8* pTo;
+  if (size > kBlock / 4) {
+    // A big one has a block of its own, so that the shared block goes on filling.
+    pTo = static_cast<OdUInt8*>(odrxAlloc(size));
+    if (!pTo) throw std::bad_alloc();
+    pDb->m_graphicsBlocks.push_back(pTo);
+  } else {
+    if (pDb->m_graphicsLeft < size) {
+      OdUInt8* pBlock = static_cast<OdUInt8*>(odrxAlloc(kBlock));
+      if (!pBlock) throw std::bad_alloc();
+      try {
+        pDb->m_graphicsBlocks.push_back(pBlock);
+      } catch (...) {
+        odrxFree(pBlock);
+        throw;
+      }
+      pDb->m_graphicsAt = pBlock;
+      pDb->m_graphicsLeft = kBlock;
+    }
+    pTo = pDb->m_graphicsAt;
+    pDb->m_graphicsAt += size;
+    pDb->m_graphicsLeft -= size;
+  }
+  std::memcpy(pTo, data, size);
+  pStub->m_loadedGraphics = pTo;
+  pStub->m_loadedGraphicsSize = size;
+  pStub->m_loadedDigest = digest;
 }
 
 bool OdDbDatabaseAccess::setSpecialIds(OdDbDatabase* pDb, const OdDbObjectId& modelSpace,

@@ -1,5 +1,9 @@
 // Whole-database save and load in the project's own drawing format (".vqd"); the layout is
 // described in DbFiles.h and walked, in that order, by the walkers below.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -401,10 +405,19 @@ void writeDatabase(OdDbDatabase* pDb, OdDbContentSink& out) {
 
 // ---- reading ----------------------------------------------------------------------------------
 
+// How much of a drawing file a load reads at a time.
+// Small enough to come from the C heap (not mapped anew for every load) and to stay in the
+// cache between being read, checksummed and parsed.
+size_t g_readPart = size_t(64) << 10;
+
+// Reads a drawing from memory, or from a file in parts as it goes: the file is never held
+// whole, and each part is checksummed as it is read. Offsets in errors are those of the file.
 class Loader {
  public:
   Loader(const OdUInt8* data, size_t size, const OdString& source)
       : m_data(data), m_size(size), m_source(source) {}
+  // fd is a regular file of size bytes, at least sizeof kOdVqdMagic + 8; it stays open.
+  Loader(int fd, size_t size, const OdString& source) : m_size(size), m_fd(fd), m_source(source) {}
 
   OdDbDatabasePtr load();
 
@@ -417,13 +430,29 @@ class Loader {
   }
   // Checks that the filer read cleanly; names the field otherwise.
   void check(const OdString& field) const {
+    if (m_f->filerStatus() == eEndOfFile && m_fd >= 0 && m_base == 0 && m_windowSize < m_body)
+      throw ReadMore();
     if (m_f->filerStatus() != eOk) {
       if (m_f->filerStatus() == eEndOfFile)
-        damaged(OdString(OD_T("the file ends inside ")) + field, m_f->errorPosition());
+        damaged(OdString(OD_T("the file ends inside ")) + field, m_base + m_f->errorPosition());
       damaged(OdString(OD_T("bad value in ")) + field + OD_T(": ") + m_f->errorText(),
-              m_f->errorPosition());
+              m_base + m_f->errorPosition());
     }
   }
+  // The read position and what is left of the body, as offsets in the file.
+  size_t pos() const { return m_base + m_f->position(); }
+  size_t left() const { return m_body - pos(); }
+  void seekTo(size_t at) { m_f->seek(static_cast<OdUInt32>(at - m_base)); }
+  // Where the byte at offset at of the file is in memory (it must be in the part read).
+  const OdUInt8* inMemory(size_t offset) const { return m_data + (offset - m_base); }
+  // Makes the body from keep to end (or to the end of the body) readable, keeping what is read
+  // from keep on, and goes on reading at resume; from memory, all of it always is.
+  void have(size_t keep, size_t end, size_t resume);
+  // Thrown when the header and class table run past the first part read: they are read again
+  // from the start in one part twice as long. They are always read in one part from the
+  // start of the file, as from memory, so that the fields an error names count from there.
+  struct ReadMore {};
+  OdDbDatabasePtr loadBody();
   // Whether the filer has read cleanly so far.
   bool ok() const { return m_f->filerStatus() == eOk; }
   // Texts that name an object record in errors. They are built only when a load fails.
@@ -451,8 +480,17 @@ class Loader {
   const OdUInt8* m_graphics = nullptr;
   OdUInt32 m_graphicsSize = 0;
 
-  const OdUInt8* m_data;
-  size_t m_size;
+  const OdUInt8* m_data = nullptr;  // the body from m_base on, m_windowSize bytes of it
+  size_t m_size;                     // of the whole file
+  size_t m_body = 0;                 // bytes before the checksum
+  size_t m_base = 0;
+  size_t m_windowSize = 0;
+  // Reading from a file: the part read, and the checksum register over the body up to m_crcEnd.
+  int m_fd = -1;
+  std::vector<OdUInt8> m_buffer;
+  OdUInt32 m_crcReg = 0xFFFFFFFFu;
+  size_t m_crcEnd = 0;
+  OdUInt8 m_storedCrc[4] = {0, 0, 0, 0};
   std::vector<OdRxClass*> m_classes;  // the registered class of each class entry, or null
   OdString m_source;
   OdDbDwgMemoryFilerPtr m_f;
@@ -465,7 +503,51 @@ class Loader {
   OdDbDatabasePtr m_pDb;
 };
 
+void Loader::have(size_t keep, size_t end, size_t resume) {
+  end = std::min(end, m_body);
+  if (m_fd < 0 || (keep >= m_base && end <= m_base + m_windowSize)) return;
+  const size_t readEnd = m_base + m_windowSize;
+  const size_t size = std::min(std::max(end - keep, g_readPart), m_body - keep);
+  // What is already read from keep on moves to the front; the rest comes from the file.
+  const size_t kept = readEnd > keep ? readEnd - keep : 0;
+  if (m_buffer.size() < size) m_buffer.resize(size);
+  if (kept) std::memmove(m_buffer.data(), m_buffer.data() + (keep - m_base), kept);
+  for (size_t got = kept; got < size;) {
+    const ssize_t n =
+        ::pread(m_fd, m_buffer.data() + got, size - got, static_cast<off_t>(keep + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0)
+      throw OdError(eFileError, m_source + OD_T(": read error: ") +
+                                    OdString(n < 0 ? std::strerror(errno)
+                                                   : "the file became shorter while it was read"));
+    got += static_cast<size_t>(n);
+  }
+  // Parts are read in file order, each from where the last one ended (keep + kept is
+  // m_crcEnd), so every byte of the body goes into the checksum once, in order.
+  m_crcReg = crc32Update(m_crcReg, m_buffer.data() + kept, size - kept);
+  m_crcEnd = keep + size;
+  m_data = m_buffer.data();
+  m_base = keep;
+  m_windowSize = size;
+  m_f->setView(m_data, size);
+  seekTo(resume);
+}
+
 OdDbDatabasePtr Loader::load() {
+  m_f = OdDbDwgMemoryFiler::createObject(nullptr);
+  m_body = m_size >= 4 ? m_size - 4 : 0;
+  if (m_fd >= 0) {
+    for (size_t got = 0; got < 4;) {
+      const ssize_t n = ::pread(m_fd, m_storedCrc + got, 4 - got, static_cast<off_t>(m_body + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0)
+        throw OdError(eFileError, m_source + OD_T(": read error: ") +
+                                      OdString(n < 0 ? std::strerror(errno)
+                                                     : "the file became shorter while it was read"));
+      got += static_cast<size_t>(n);
+    }
+    have(0, g_readPart, 0);
+  }
   if (m_size < sizeof kOdVqdMagic || std::memcmp(m_data, kOdVqdMagic, sizeof kOdVqdMagic) != 0) {
     OdString text = m_source + OD_T(": not a drawing file of this program (wrong magic)");
     throw OdError(eBadFileFormat, text);
@@ -475,9 +557,21 @@ OdDbDatabasePtr Loader::load() {
   if (m_size < sizeof kOdVqdMagic + 4 + 4)
     damaged(OD_T("the file ends inside the format version"), m_size);
 
-  m_f = OdDbDwgMemoryFiler::createObject(nullptr);
   // The checksum is not part of the body. Read in place: the file is held once.
-  m_f->setView(m_data, m_size - 4);
+  if (m_fd < 0) {
+    m_windowSize = m_body;
+    m_f->setView(m_data, m_body);
+  }
+  for (;;) {
+    try {
+      return loadBody();
+    } catch (const ReadMore&) {
+      have(0, 2 * m_windowSize, 0);
+    }
+  }
+}
+
+OdDbDatabasePtr Loader::loadBody() {
   m_f->seek(sizeof kOdVqdMagic);
   const OdUInt16 major = m_f->rdUInt16();
   const OdUInt16 minor = m_f->rdUInt16();
@@ -498,12 +592,12 @@ OdDbDatabasePtr Loader::load() {
   m_f->setCreateMissingIds(true);
 
   // Header.
-  const size_t headerAt = m_f->position();
+  const size_t headerAt = pos();
   const OdUInt32 headerSize = m_f->rdUInt32();
   check(OD_T("the header"));
-  if (headerSize < kHeaderFieldsSize || headerSize > m_f->bytesLeft())
+  if (headerSize < kHeaderFieldsSize || headerSize > left())
     damaged(OD_T("bad header size"), headerAt);
-  const OdUInt32 headerEnd = m_f->position() + headerSize;
+  const size_t headerEnd = pos() + headerSize;
   LayoutReader io(*m_f);
   HeaderFields header;
   walkHeaderFields(io, header);
@@ -511,13 +605,13 @@ OdDbDatabasePtr Loader::load() {
   const OdDbHandle handseed = header.handseed;
   const OdDbHandle special[4] = {header.modelSpace, header.paperSpace, header.currentSpace,
                                  header.layerZero};
-  m_f->seek(headerEnd);
+  seekTo(headerEnd);
 
   // Class table.
-  const size_t classesAt = m_f->position();
+  const size_t classesAt = pos();
   const OdUInt32 nClasses = m_f->rdUInt32();
   check(OD_T("the class count"));
-  if (nClasses > m_f->bytesLeft() / kMinClassEntrySize) {
+  if (nClasses > left() / kMinClassEntrySize) {
     OdString what;
     what.format(OD_T("class count %u is more than the rest of the file can hold"),
                 unsigned(nClasses));
@@ -529,7 +623,7 @@ OdDbDatabasePtr Loader::load() {
     ClassEntry& c = classes[i];
     OdString field;
     field.format(OD_T("class table entry %u"), unsigned(i));
-    const size_t at = m_f->position();
+    const size_t at = pos();
     walkClassEntry(io, c);
     check(field);
     if (c.info.className.isEmpty()) damaged(field + OD_T(" has no class name"), at);
@@ -541,10 +635,11 @@ OdDbDatabasePtr Loader::load() {
 
   // Objects. Every text that names a record is made only on the way to an error: a drawing
   // that loads cleanly builds none.
-  const size_t objectsAt = m_f->position();
+  const size_t objectsAt = pos();
+  have(objectsAt, objectsAt + 4, objectsAt);
   const OdUInt32 nObjects = m_f->rdUInt32();
   check(OD_T("the object count"));
-  if (nObjects > m_f->bytesLeft() / kMinObjectRecordSize) {
+  if (nObjects > left() / kMinObjectRecordSize) {
     OdString what;
     what.format(OD_T("object count %u is more than the rest of the file can hold"),
                 unsigned(nObjects));
@@ -554,7 +649,8 @@ OdDbDatabasePtr Loader::load() {
   m_record->setCreateMissingIds(true);
   OdDbDatabaseAccess::reserveHandles(pDb, nObjects);
   for (OdUInt32 i = 0; i < nObjects; ++i) {
-    const size_t at = m_f->position();
+    const size_t at = pos();
+    have(at, at + kMinObjectRecordSize, at);
     RecordHeader h;
     walkRecordHeader(io, h);
     if (!ok()) check(recordField(i));
@@ -574,22 +670,23 @@ OdDbDatabasePtr Loader::load() {
       damaged(recordField(i) + OD_T(" (class ") + className +
                   OD_T("): graphics on a record that cannot have them"),
               at);
-    if (size > m_f->bytesLeft()) {
+    if (size > left()) {
       OdString what;
       what.format(OD_T("%ls (class %ls, handle %ls): %u bytes announced, %u left in the file"),
                   recordField(i).c_str(), className.c_str(), hex(handle).c_str(), unsigned(size),
-                  unsigned(m_f->bytesLeft()));
+                  unsigned(left()));
       damaged(what, at);
     }
     if (OdDbDatabaseAccess::isHandleInUse(pDb, handle))
       damaged(recordField(i) + OD_T(": handle ") + hex(handle) + OD_T(" is used twice"), at);
-    const size_t dataAt = m_f->position();
-    const OdUInt8* bytes = m_data + dataAt;
-    m_f->seek(static_cast<OdUInt32>(dataAt + size));
+    const size_t dataAt = pos();
+    // The record and what follows it up to the graphics size are read together.
+    have(dataAt, dataAt + size + (hasGraphics ? 4 : 0), dataAt);
+    seekTo(dataAt + size);
     m_graphics = nullptr;
     m_graphicsSize = 0;
     if (hasGraphics) {
-      const size_t graphicsAt = m_f->position();
+      const size_t graphicsAt = pos();
       GraphicsHeader g;
       walkGraphicsHeader(io, g);
       if (!ok()) check(recordField(i) + OD_T(" graphics"));
@@ -599,19 +696,21 @@ OdDbDatabasePtr Loader::load() {
                     className.c_str(), hex(handle).c_str());
         return text;
       };
-      if (g.size == 0 || g.size > m_f->bytesLeft()) {
+      if (g.size == 0 || g.size > left()) {
         OdString more;
         more.format(OD_T("%u bytes announced, %u left in the file"), unsigned(g.size),
-                    unsigned(m_f->bytesLeft()));
+                    unsigned(left()));
         damaged(what() + more, graphicsAt);
       }
-      m_graphics = m_data + m_f->position();
+      have(dataAt, pos() + g.size, pos());
+      m_graphics = inMemory(pos());
       m_graphicsSize = g.size;
       OdString why;
       if (odGiCheckProxyGraphics(m_graphics, m_graphicsSize, &why) != eOk)
         damaged(what() + why, graphicsAt);
-      m_f->seek(static_cast<OdUInt32>(m_f->position() + g.size));
+      seekTo(pos() + g.size);
     }
+    const OdUInt8* bytes = inMemory(dataAt);
 
     OdDbObjectPtr pObj = readObject(i, classes[classIdx], m_classes[classIdx], ObjectKind(kind),
                                     handle, bytes, size, dataAt);
@@ -655,10 +754,8 @@ OdDbDatabasePtr Loader::load() {
         id = OdDbDatabaseAccess::addEntityToBlock(pDb, pEnt, m_pOwnerBlock, m_ownerId, handle);
         // An entity of a loaded class keeps its graphics for saving it unchanged.
         if (m_graphicsSize && !id.isNull() && !m_readProxy) {
-          OdDbStub* pStub = OdDbObjectAccess::stub(pEnt);
-          pStub->m_loadedGraphics.resize(m_graphicsSize);
-          std::memcpy(pStub->m_loadedGraphics.asArrayPtr(), m_graphics, m_graphicsSize);
-          pStub->m_loadedDigest = odRecordDigest(bytes, size);
+          OdDbDatabaseAccess::keepLoadedGraphics(pDb, OdDbObjectAccess::stub(pEnt), m_graphics,
+                                                 m_graphicsSize, odRecordDigest(bytes, size));
         }
         break;
       }
@@ -673,12 +770,14 @@ OdDbDatabasePtr Loader::load() {
   }
   m_ownerId.setNull();
   m_pOwnerBlock = nullptr;
-  const size_t endAt = m_f->position();
-  if (m_f->bytesLeft() != 0) damaged(OD_T("unexpected data after the last object"), endAt);
-  const OdUInt32 storedCrc = OdUInt32(m_data[m_size - 4]) | (OdUInt32(m_data[m_size - 3]) << 8) |
-                             (OdUInt32(m_data[m_size - 2]) << 16) |
-                             (OdUInt32(m_data[m_size - 1]) << 24);
-  if (storedCrc != crc32(m_data, m_size - 4)) damaged(OD_T("checksum mismatch"), m_size - 4);
+  const size_t endAt = pos();
+  if (left() != 0) damaged(OD_T("unexpected data after the last object"), endAt);
+  const OdUInt8* tail = m_fd >= 0 ? m_storedCrc : m_data + m_body;
+  const OdUInt32 storedCrc = OdUInt32(tail[0]) | (OdUInt32(tail[1]) << 8) |
+                             (OdUInt32(tail[2]) << 16) | (OdUInt32(tail[3]) << 24);
+  // Read from a file, the body was checksummed part by part as it came in.
+  const OdUInt32 crc = m_fd >= 0 ? m_crcReg ^ 0xFFFFFFFFu : crc32(m_data, m_body);
+  if (storedCrc != crc) damaged(OD_T("checksum mismatch"), m_body);
 
   OdDbObjectId ids[4];
   for (int i = 0; i < 4; ++i)
@@ -809,10 +908,8 @@ OdResult odWriteDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& bytes, OdStrin
       bytes, [pDb](OdDbContentSink& out) { writeDatabase(pDb, out); }, pError);
 }
 
-OdDbDatabasePtr odReadDatabase(const OdUInt8* data, size_t size, const OdString& sourceName) {
-  if (!data && size) throw OdError(eInvalidInput);
-  static const OdUInt8 kEmpty = 0;
-  Loader loader(data ? data : &kEmpty, size, sourceName);
+namespace {
+OdDbDatabasePtr runLoader(Loader& loader, const OdString& sourceName) {
   // Whatever goes wrong inside an object's reader reaches the caller as an OdError.
   try {
     return loader.load();
@@ -824,6 +921,20 @@ OdDbDatabasePtr odReadDatabase(const OdUInt8* data, size_t size, const OdString&
     throw OdError(eBadFileFormat,
                   sourceName + OD_T(": damaged drawing file: ") + OdString(e.what()));
   }
+}
+}  // namespace
+
+size_t odSetDrawingReadPart(size_t bytes) {
+  const size_t old = g_readPart;
+  g_readPart = std::max<size_t>(bytes, 64);
+  return old;
+}
+
+OdDbDatabasePtr odReadDatabase(const OdUInt8* data, size_t size, const OdString& sourceName) {
+  if (!data && size) throw OdError(eInvalidInput);
+  static const OdUInt8 kEmpty = 0;
+  Loader loader(data ? data : &kEmpty, size, sourceName);
+  return runLoader(loader, sourceName);
 }
 
 OdResult odSaveDatabase(OdDbDatabase* pDb, const OdString& path) {
@@ -842,8 +953,23 @@ OdDbDatabasePtr odLoadDatabase(const OdString& path) {
       (head.size() < sizeof kOdVqdMagic ||
        std::memcmp(head.data(), kOdVqdMagic, sizeof kOdVqdMagic)))
     return odReadDatabase(reinterpret_cast<const OdUInt8*>(head.data()), head.size(), path);
-  std::string bytes;
   OdString error;
+  size_t size = 0;
+  const int fd = odOpenForReading(path, kOdMaxFileSize, OD_T("a drawing"), size, error);
+  if (fd == -1) throw OdError(eFileError, error);
+  if (fd >= 0) {
+    struct Closer {
+      int fd;
+      ~Closer() { ::close(fd); }
+    } closer{fd};
+    // A regular file is read in parts as the load goes (one too short for a format version
+    // is refused from memory, in the same words).
+    if (size >= sizeof kOdVqdMagic + 8) {
+      Loader loader(fd, size, path);
+      return runLoader(loader, path);
+    }
+  }
+  std::string bytes;
   if (!odReadWholeFile(path, kOdMaxFileSize, OD_T("a drawing"), bytes, error))
     throw OdError(eFileError, error);
   return odReadDatabase(reinterpret_cast<const OdUInt8*>(bytes.data()), bytes.size(), path);

@@ -171,9 +171,13 @@ OdBinaryData odEntityProxyGraphics(const OdDbEntity* pEnt, const OdBinaryData& r
   // The platform's own entities are drawn by every reader of the file.
   if (odIsPlatformClass(pEnt)) return OdBinaryData();
   const OdDbStub* pStub = OdDbObjectAccess::stub(pEnt);
-  if (pStub && !pStub->m_loadedGraphics.isEmpty() &&
-      pStub->m_loadedDigest == odRecordDigest(record.getPtr(), record.length()))
-    return pStub->m_loadedGraphics;
+  if (pStub && pStub->m_loadedGraphicsSize &&
+      pStub->m_loadedDigest == odRecordDigest(record.getPtr(), record.length())) {
+    OdBinaryData kept;
+    kept.resize(pStub->m_loadedGraphicsSize);
+    std::memcpy(kept.asArrayPtr(), pStub->m_loadedGraphics, pStub->m_loadedGraphicsSize);
+    return kept;
+  }
   // A copy draws, so that saving leaves the entity as it was (drawing may refresh what it
   // keeps from the view); the entity itself draws when its class makes no copies.
   OdRxObjectPtr pCopy;
