@@ -127,6 +127,11 @@ int odOpenForReading(const OdString& path, size_t maxSize, const OdChar* what, s
 // odReadWholeFile then reports.
 bool odReadFileStart(const OdString& path, size_t n, std::string& out);
 
+// Reads exactly size bytes of an open file from offset at into out, going on after interrupted
+// and short reads. False when the file ends first (errno then 0) or a read fails (errno says
+// why).
+bool odReadAt(int fd, void* out, size_t size, size_t at);
+
 // How many bytes a load of a drawing file reads at a time (at least 64); answers the old
 // figure. Tests make it small so that every part boundary falls inside some field.
 size_t odSetDrawingReadPart(size_t bytes);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "DbFileIo.h"
 #include "DbFiler.h"
 #include "DbInternal.h"
 #include "RxInit.h"
@@ -327,18 +328,10 @@ class Lines {
     want = std::min(std::max(want, kPart), m_size - m_pos);
     m_part.resize(want);
     m_partAt = m_pos;
-    size_t got = 0;
-    while (got < want) {
-      const ssize_t n = ::pread(m_fd, &m_part[got], want - got, static_cast<off_t>(m_pos + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        m_failed = true;
-        m_part.clear();
-        return false;
-      }
-      got += static_cast<size_t>(n);
-    }
-    return true;
+    if (odReadAt(m_fd, &m_part[0], want, m_pos)) return true;
+    m_failed = true;
+    m_part.clear();
+    return false;
   }
 
   const char* m_text = nullptr;
@@ -471,17 +464,10 @@ const char* OdDbDxfTextReader::rawAt(const Item& item) const {
     const size_t want = std::min(std::max<size_t>(item.length, kWindow), m_size - item.at);
     m_window.resize(want);
     m_windowAt = item.at;
-    size_t got = 0;
-    while (got < want) {
-      const ssize_t n =
-          ::pread(m_fd, &m_window[got], want - got, static_cast<off_t>(item.at + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        m_window.clear();
-        throw OdError(eFileError, OD_T("the DXF file could not be read again: it was changed or "
-                                       "a read failed"));
-      }
-      got += static_cast<size_t>(n);
+    if (!odReadAt(m_fd, &m_window[0], want, item.at)) {
+      m_window.clear();
+      throw OdError(eFileError, OD_T("the DXF file could not be read again: it was changed or "
+                                     "a read failed"));
     }
   }
   return m_window.data() + (item.at - m_windowAt);

@@ -583,6 +583,20 @@ int odOpenForReading(const OdString& path, size_t maxSize, const OdChar* what, s
   return fd.release();
 }
 
+bool odReadAt(int fd, void* out, size_t size, size_t at) {
+  char* p = static_cast<char*>(out);
+  for (size_t got = 0; got < size;) {
+    const ssize_t n = ::pread(fd, p + got, size - got, static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = 0;
+      return false;
+    }
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool odReadFileStart(const OdString& path, size_t n, std::string& out) {
   out.clear();
   Fd fd(::open(path.toUtf8().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));

@@ -448,6 +448,13 @@ class Loader {
   // Makes the body from keep to end (or to the end of the body) readable, keeping what is read
   // from keep on, and goes on reading at resume; from memory, all of it always is.
   void have(size_t keep, size_t end, size_t resume);
+  // Reads size bytes of the file from offset at; throws when it cannot.
+  void readAt(void* out, size_t size, size_t at) const {
+    if (!odReadAt(m_fd, out, size, at))
+      throw OdError(eFileError, m_source + OD_T(": read error: ") +
+                                    OdString(errno ? std::strerror(errno)
+                                                   : "the file became shorter while it was read"));
+  }
   // Thrown when the header and class table run past the first part read: they are read again
   // from the start in one part twice as long. They are always read in one part from the
   // start of the file, as from memory, so that the fields an error names count from there.
@@ -481,8 +488,8 @@ class Loader {
   OdUInt32 m_graphicsSize = 0;
 
   const OdUInt8* m_data = nullptr;  // the body from m_base on, m_windowSize bytes of it
-  size_t m_size;                     // of the whole file
-  size_t m_body = 0;                 // bytes before the checksum
+  size_t m_size;                    // of the whole file
+  size_t m_body = 0;                // bytes before the checksum
   size_t m_base = 0;
   size_t m_windowSize = 0;
   // Reading from a file: the part read, and the checksum register over the body up to m_crcEnd.
@@ -512,16 +519,7 @@ void Loader::have(size_t keep, size_t end, size_t resume) {
   const size_t kept = readEnd > keep ? readEnd - keep : 0;
   if (m_buffer.size() < size) m_buffer.resize(size);
   if (kept) std::memmove(m_buffer.data(), m_buffer.data() + (keep - m_base), kept);
-  for (size_t got = kept; got < size;) {
-    const ssize_t n =
-        ::pread(m_fd, m_buffer.data() + got, size - got, static_cast<off_t>(keep + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      throw OdError(eFileError, m_source + OD_T(": read error: ") +
-                                    OdString(n < 0 ? std::strerror(errno)
-                                                   : "the file became shorter while it was read"));
-    got += static_cast<size_t>(n);
-  }
+  readAt(m_buffer.data() + kept, size - kept, keep + kept);
   // Parts are read in file order, each from where the last one ended (keep + kept is
   // m_crcEnd), so every byte of the body goes into the checksum once, in order.
   m_crcReg = crc32Update(m_crcReg, m_buffer.data() + kept, size - kept);
@@ -537,15 +535,7 @@ OdDbDatabasePtr Loader::load() {
   m_f = OdDbDwgMemoryFiler::createObject(nullptr);
   m_body = m_size >= 4 ? m_size - 4 : 0;
   if (m_fd >= 0) {
-    for (size_t got = 0; got < 4;) {
-      const ssize_t n = ::pread(m_fd, m_storedCrc + got, 4 - got, static_cast<off_t>(m_body + got));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0)
-        throw OdError(eFileError, m_source + OD_T(": read error: ") +
-                                      OdString(n < 0 ? std::strerror(errno)
-                                                     : "the file became shorter while it was read"));
-      got += static_cast<size_t>(n);
-    }
+    readAt(m_storedCrc, 4, m_body);
     have(0, g_readPart, 0);
   }
   if (m_size < sizeof kOdVqdMagic || std::memcmp(m_data, kOdVqdMagic, sizeof kOdVqdMagic) != 0) {
