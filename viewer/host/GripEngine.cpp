@@ -21,6 +21,17 @@ OdDbEntityPtr openEntity(const OdDbObjectId& id, OdDb::OpenMode mode) {
   return obj.isNull() ? OdDbEntityPtr() : OdDbEntity::cast(obj.get());
 }
 
+// How many entities ahead a walk over the selection asks for the memory it will read: enough
+// to cover a miss to main memory with the work on the entities in between.
+constexpr size_t kPrefetchAhead = 8;
+
+// Asks for an entity's ID stub and for where the entity was last seen. A prefetch of memory
+// that has since moved or gone is harmless: nothing is read through it.
+inline void prefetchEntity(const OdDbObjectId& id, const void* where) {
+  __builtin_prefetch(id.stub());
+  if (where) __builtin_prefetch(where);
+}
+
 // The record numbered index among an entity's records (numbered as collectGrips numbers them);
 // null when the entity no longer offers that many.
 OdDbGripDataPtr recordAt(const OdDbGripDataPtrArray& records, int index) {
@@ -113,10 +124,16 @@ void GripEngine::collect(bool keepUnchanged, const OdDbObjectId& except) {
   for (size_t i = 0; i < members.size(); ++i) m_collected[i].id = members[i];
 
   for (size_t i = 0; i < m_collected.size(); ++i) {
+    if (i + kPrefetchAhead < m_collected.size()) {
+      const size_t ahead = i + kPrefetchAhead;
+      const bool same = ahead < oldCollected.size() && oldCollected[ahead].id == m_collected[ahead].id;
+      prefetchEntity(m_collected[ahead].id, same ? oldCollected[ahead].where : nullptr);
+    }
     Collected& entry = m_collected[i];
     const OdDbObjectId& id = entry.id;
     entry.first = m_grips.size();
     OdDbEntityPtr ent = openEntity(id, OdDb::kForRead);
+    entry.where = ent.get();
     if (!ent.isNull()) {
       const Collected* pOld = i < oldCollected.size() ? &oldCollected[i] : nullptr;
       if (keepUnchanged && pOld && pOld->id == id && unchanged(*pOld, ent.get(), except)) {
@@ -160,8 +177,13 @@ void GripEngine::refreshInPlace(const OdDbObjectId& except, const VqHostView& vi
   std::vector<std::pair<size_t, std::vector<Grip>>> resized;  // by entry, in order
   std::vector<Grip> fresh;
   for (size_t i = 0; i < m_collected.size(); ++i) {
+    if (i + kPrefetchAhead < m_collected.size()) {
+      const Collected& ahead = m_collected[i + kPrefetchAhead];
+      prefetchEntity(ahead.id, ahead.where);
+    }
     Collected& entry = m_collected[i];
     OdDbEntityPtr ent = openEntity(entry.id, OdDb::kForRead);
+    entry.where = ent.get();
     fresh.clear();
     if (ent.isNull()) {
       entry.opened = false;  // gone (erased): no grips
