@@ -32,6 +32,18 @@ inline void prefetchEntity(const OdDbObjectId& id, const void* where) {
   if (where) __builtin_prefetch(where);
 }
 
+// Empties a list of grips or entries, asking for the ID stubs ahead of their release (each
+// release writes the stub's reference count).
+template <class Item>
+void releaseInOrder(std::vector<Item>& items, OdDbObjectId Item::*idOf) {
+  const size_t n = items.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kPrefetchAhead < n) __builtin_prefetch((items[i + kPrefetchAhead].*idOf).stub(), 1);
+    (items[i].*idOf).setNull();
+  }
+  items.clear();
+}
+
 // The record numbered index among an entity's records (numbered as collectGrips numbers them);
 // null when the entity no longer offers that many.
 OdDbGripDataPtr recordAt(const OdDbGripDataPtrArray& records, int index) {
@@ -110,18 +122,26 @@ void GripEngine::collect(bool keepUnchanged, const OdDbObjectId& except) {
 
   std::vector<Collected> oldCollected;
   oldCollected.swap(m_collected);
+  // Forgotten now, unless kept grips are still to be taken from it.
+  if (!keepUnchanged) releaseInOrder(oldCollected, &Collected::id);
   std::vector<Grip> old;
   if (keepUnchanged) {
     old.swap(m_grips);
     m_grips.reserve(old.size());
   } else {
     // The old records go before the new ones are made; the list keeps its room for them.
-    m_grips.clear();
+    releaseInOrder(m_grips, &Grip::entityId);
+    // Every member has a grip or more as a rule: room for one each from the start saves the
+    // list's growth most of its copies.
+    m_grips.reserve(members.size());
   }
   // The members are copied first, so that the loop walks the engine's own list (an entity
   // asked for its grips might change the pick-first set).
   m_collected.resize(members.size());
-  for (size_t i = 0; i < members.size(); ++i) m_collected[i].id = members[i];
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (i + kPrefetchAhead < members.size()) __builtin_prefetch(members[i + kPrefetchAhead].stub(), 1);
+    m_collected[i].id = members[i];
+  }
 
   for (size_t i = 0; i < m_collected.size(); ++i) {
     if (i + kPrefetchAhead < m_collected.size()) {
