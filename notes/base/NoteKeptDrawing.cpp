@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -648,11 +649,95 @@ void replay(const Slot* s, size_t count, const OdString* texts, OdGiWorldDraw* p
 thread_local Recording t_recording;
 thread_local bool t_recordingInUse = false;
 
+// Where kept drawings live. Notes are drawn in the order of their space, again and again, so
+// the blocks of their kept drawings are cut one after the other out of big chunks: a draw over
+// the drawing then reads its kept primitives as one stream instead of gathering blocks from
+// all over the heap (at a million notes the scattered blocks cost a cache and TLB miss each).
+// A chunk counts its live blocks and goes back to the platform heap with the last of them;
+// the space of a block given back earlier is not reused (a redraw after a view change keeps
+// every note anew, in order, and empties the old chunks one by one). A block too big to share
+// a chunk gets a heap block of its own.
+class KeptArena {
+ public:
+  struct Chunk {
+    size_t size;  // bytes after this header
+    size_t used;
+    size_t live;  // blocks cut from it and not yet given back
+  };
+
+  // A block of `bytes` (a multiple of 8) and the chunk it was cut from (null: a heap block of
+  // its own); null when the heap has no room.
+  void* allocate(size_t bytes, Chunk*& chunk) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    chunk = nullptr;
+    const size_t chunkSize = nextChunkSize();
+    if (bytes > chunkSize / kOwnBlockShare) return ::odrxAlloc(bytes);
+    if (!m_pCurrent || m_pCurrent->size - m_pCurrent->used < bytes) {
+      void* pBlock = ::odrxAlloc(sizeof(Chunk) + chunkSize);
+      if (!pBlock) return nullptr;
+      Chunk* pNew = static_cast<Chunk*>(pBlock);
+      pNew->size = chunkSize;
+      pNew->used = 0;
+      pNew->live = 0;
+      m_chunkBytes += chunkSize;
+      // The chunk being left goes once its blocks have; an empty one goes now.
+      if (m_pCurrent && m_pCurrent->live == 0) freeChunk(m_pCurrent);
+      m_pCurrent = pNew;
+    }
+    chunk = m_pCurrent;
+    void* p = reinterpret_cast<char*>(m_pCurrent + 1) + m_pCurrent->used;
+    m_pCurrent->used += bytes;
+    ++m_pCurrent->live;
+    return p;
+  }
+
+  void release(void* p, Chunk* chunk) {
+    if (!chunk) {
+      ::odrxFree(p);
+      return;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (--chunk->live != 0) return;
+    if (chunk == m_pCurrent) m_pCurrent = nullptr;
+    freeChunk(chunk);
+  }
+
+ private:
+  // A quarter of what the chunks hold together, within bounds: few chunks for a big drawing,
+  // little room held for a small one.
+  size_t nextChunkSize() const {
+    size_t size = m_chunkBytes / 4;
+    if (size < kMinChunk) size = kMinChunk;
+    if (size > kMaxChunk) size = kMaxChunk;
+    return size;
+  }
+  void freeChunk(Chunk* chunk) {
+    m_chunkBytes -= chunk->size;
+    ::odrxFree(chunk);
+  }
+
+  static constexpr size_t kMinChunk = size_t(64) << 10;
+  static constexpr size_t kMaxChunk = size_t(4) << 20;
+  static constexpr size_t kOwnBlockShare = 8;  // a block over 1/8 of a chunk gets its own
+
+  std::mutex m_mutex;
+  Chunk* m_pCurrent = nullptr;
+  size_t m_chunkBytes = 0;  // bytes of all live chunks
+};
+static_assert(sizeof(KeptArena::Chunk) % 8 == 0, "blocks follow the chunk header");
+
+KeptArena& keptArena() {
+  // Never destroyed: notes may give back their drawings during the process's exit.
+  static KeptArena* pArena = new KeptArena;
+  return *pArena;
+}
+
 }  // namespace
 
 // The kept block: this header, the UCS (16 slots, when the key has one), the conditions, the
 // stream, then the texts.
 struct NoteKeptDrawing::Record {
+  KeptArena::Chunk* chunk;  // where the block was cut from
   OdUInt64 modifications;
   unsigned long long viewSerial;
   double polylineWidth;
@@ -679,6 +764,7 @@ struct NoteKeptDrawing::Record {
 };
 
 static_assert(alignof(OdString) <= alignof(Slot), "texts follow the slots");
+static_assert(sizeof(OdString) % sizeof(Slot) == 0, "blocks stay multiples of a slot");
 
 void NoteKeptDrawing::clear() const {
   static_assert(sizeof(Record) % sizeof(Slot) == 0, "slots follow the header");
@@ -687,8 +773,9 @@ void NoteKeptDrawing::clear() const {
   m_pRecord = nullptr;
   OdString* texts = p->texts();
   for (OdUInt32 i = 0; i < p->textCount; ++i) texts[i].~OdString();
+  KeptArena::Chunk* chunk = p->chunk;
   p->~Record();
-  ::odrxFree(p);
+  keptArena().release(p, chunk);
 }
 
 bool NoteKeptDrawing::draw(OdGiWorldDraw* pWd, const NoteDrawKey& key, const double& width,
@@ -737,12 +824,14 @@ bool NoteKeptDrawing::draw(OdGiWorldDraw* pWd, const NoteDrawKey& key, const dou
   const size_t bytes = sizeof(Record) +
                        (ucsSlots + rec.conditions.size() + rec.slots.size()) * sizeof(Slot) +
                        rec.texts.size() * sizeof(OdString);
-  void* pBlock = ::odrxAlloc(bytes);
+  KeptArena::Chunk* chunk = nullptr;
+  void* pBlock = keptArena().allocate(bytes, chunk);
   if (!pBlock) {
     clear();
     throw std::bad_alloc();
   }
   Record* p = new (pBlock) Record;
+  p->chunk = chunk;
   p->modifications = key.modifications;
   p->viewSerial = key.viewSerial;
   p->polylineWidth = width;

@@ -138,7 +138,17 @@ class VQNOTE_EXPORT VQNoteBase : public OdDbEntity {
     return field;
   }
 
-  // Fields, in declaration order. The DWG block has its own order (see the source file).
+  // What every draw reads of the note besides the platform entity's data comes first, next
+  // to it, so that a draw from the kept drawing touches as few cache lines of the note as it
+  // can: the outline width (a field), then the kept drawing (not filed, and not copied).
+  mutable double polylineWidth;
+
+ private:
+  NoteKeptDrawing m_keptDrawing;
+
+ protected:
+  // The other fields, in declaration order. The DWG block has its own order (see the source
+  // file).
   OdString id;
   unsigned short textColorIndex;
   double textSize;
@@ -146,16 +156,12 @@ class VQNOTE_EXPORT VQNoteBase : public OdDbEntity {
   double lineWeight;
   int drawBackgroud;
   int versionInJson;
-  mutable double polylineWidth;
   OdDbObjectId textStyle;
   long long userID;
 
  private:
   friend class NoteBlockWriter;
   friend class NoteBlockReader;
-
-  // What the note drew last, and under what; not filed, and not copied.
-  NoteKeptDrawing m_keptDrawing;
 };
 
 typedef OdSmartPtr<VQNoteBase> VQNoteBasePtr;

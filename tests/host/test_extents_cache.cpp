@@ -208,3 +208,41 @@ TEST_F(ExtentsCacheTest, ExtentsNoLongerUsedAreDropped) {
 }
 
 }  // namespace
+
+// Searches of a space far longer than the walk looks ahead, between which members go, move and
+// come (new ones possibly where erased ones were, and in other positions of the walk): every
+// search finds exactly the entities its window crosses.
+TEST_F(ExtentsCacheTest, LongWalksFindExactlyWhatTheWindowCrossesAfterEveryChange) {
+  std::vector<OdDbObjectId> ids;
+  for (int i = 0; i < 60; ++i)
+    ids.push_back(addSegment(db.get(), {i * 10.0, 0, 0}, {i * 10.0 + 5, 0, 0}));
+  const OdGePoint3d lo(-1, -1, 0), hi(1000, 1, 0);
+  std::set<OdDbObjectId> expected(ids.begin(), ids.end());
+  EXPECT_EQ(select(lo, hi), expected);
+  EXPECT_EQ(select(lo, hi), expected);
+
+  for (int k : {0, 2, 30, 52, 59}) {
+    OdDbObjectPtr obj = ids[static_cast<size_t>(k)].openObject(OdDb::kForWrite);
+    ASSERT_EQ(obj->erase(), eOk);
+    expected.erase(ids[static_cast<size_t>(k)]);
+  }
+  for (int k : {5, 40, 58}) {  // out of the window
+    OdDbEntityPtr e = OdDbEntity::cast(ids[static_cast<size_t>(k)].openObject(OdDb::kForWrite).get());
+    ASSERT_FALSE(e.isNull());
+    e->transformBy(OdGeMatrix3d::translation(OdGeVector3d(0, 50, 0)));
+    expected.erase(ids[static_cast<size_t>(k)]);
+  }
+  for (int i = 0; i < 4; ++i) expected.insert(addSegment(db.get(), {i * 3.0, 0, 0}, {i * 3.0 + 1, 0, 0}));
+  for (int i = 0; i < 4; ++i) addSegment(db.get(), {i * 3.0, 500, 0}, {i * 3.0 + 1, 500, 0});
+  EXPECT_EQ(select(lo, hi), expected);
+  EXPECT_EQ(select(lo, hi), expected);
+  // A window over part of the walk only.
+  std::set<OdDbObjectId> part;
+  for (const OdDbObjectId& id : expected) {
+    OdDbEntityPtr e = OdDbEntity::cast(id.openObject().get());
+    OdDbExtents ext;
+    ASSERT_EQ(e->getGeomExtents(ext), eOk);
+    if (ext.minPoint().x <= 205 && ext.maxPoint().x >= 95) part.insert(id);
+  }
+  EXPECT_EQ(select({95, -1, 0}, {205, 1, 0}), part);
+}

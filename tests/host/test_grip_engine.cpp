@@ -3,6 +3,8 @@
 // turns the button release into an Escape character.
 #include <algorithm>
 #include <functional>
+#include <ostream>
+#include <vector>
 
 #include "DbEntityName.h"
 #include "Gi/GiRecorder.h"
@@ -629,3 +631,86 @@ TEST_F(GripEngineTest, AfterADragAnEntityWithMoreGripsGetsThemAll) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grips of an engine as (entity, point, index) in order, to compare two engines.
+struct GripView {
+  OdDbObjectId id;
+  OdGePoint3d point;
+  int index;
+  bool operator==(const GripView& o) const {
+    return id == o.id && point.isEqualTo(o.point) && index == o.index;
+  }
+};
+std::vector<GripView> gripsOf(const GripEngine& engine) {
+  std::vector<GripView> out;
+  for (const GripEngine::Grip& g : engine.grips()) out.push_back({g.entityId, g.point, g.index});
+  return out;
+}
+void PrintTo(const GripView& g, std::ostream* os) {
+  *os << "#" << g.id.handle() << " (" << g.point.x << ", " << g.point.y << ") " << g.index;
+}
+
+}  // namespace
+
+// Selections far longer than the walks look ahead, changed at both ends and in the middle
+// (erased members, members moved, entities made where erased ones were, a new order): after
+// every change the engine's grips are those a new engine collects for the same selection, and
+// a drag of the last member's grip moves that member.
+TEST_F(GripEngineTest, BigSelectionsChangedAnywhereKeepTheGripsOfAFreshEngine) {
+  std::vector<OdDbObjectId> ids;
+  for (int i = 0; i < 40; ++i)
+    ids.push_back(addSegment(db.get(), {i * 20.0, 0, 0}, {i * 20.0 + 10, 0, 0}));
+  auto arrayOf = [](const std::vector<OdDbObjectId>& v) {
+    OdArray<OdDbObjectId> a;
+    for (const OdDbObjectId& id : v) a.push_back(id);
+    return a;
+  };
+  auto matchesFresh = [&](const GripEngine& engine) {
+    GripEngine fresh;
+    fresh.select(vqHostPickFirst());
+    EXPECT_EQ(gripsOf(engine), gripsOf(fresh));
+  };
+  GripEngine engine;
+  engine.select(arrayOf(ids));
+  ASSERT_EQ(engine.grips().size(), 3 * ids.size());
+  matchesFresh(engine);
+
+  // Erased near the start, within the look-ahead of the end, and in the middle; moved too.
+  for (int k : {0, 3, 20, 33, 38}) {
+    OdDbObjectPtr obj = ids[static_cast<size_t>(k)].openObject(OdDb::kForWrite);
+    ASSERT_EQ(obj->erase(), eOk);
+  }
+  for (int k : {1, 9, 39}) moveUp(ids[static_cast<size_t>(k)]);
+  // New entities may take the memory the erased ones had.
+  for (int i = 0; i < 5; ++i) addSegment(db.get(), {i * 7.0, 300, 0}, {i * 7.0 + 1, 300, 0});
+  engine.refresh();
+  matchesFresh(engine);
+
+  // A drag of the last member's first grip, then the refresh that keeps unchanged members.
+  const GripEngine::Grip last = engine.grips().back();
+  int lastFirst = -1;
+  for (size_t i = 0; i < engine.grips().size(); ++i)
+    if (engine.grips()[i].entityId == last.entityId) {
+      lastFirst = static_cast<int>(i);
+      break;
+    }
+  ASSERT_GE(lastFirst, 0);
+  const OdGePoint3d before = engine.grips()[static_cast<size_t>(lastFirst)].point;
+  const CPoint from = pixelOf(before);
+  EXPECT_EQ(engine.dragGrip(lastFirst, {CPoint(from.x + 4, from.y), CPoint(from.x + 8, from.y)}),
+            GripEngine::Outcome::kApplied);
+  EXPECT_FALSE(engine.grips()[static_cast<size_t>(lastFirst)].point.isEqualTo(before));
+  matchesFresh(engine);
+
+  // A new order of the same members, and a shorter selection, from the same engine.
+  std::vector<OdDbObjectId> reversed(ids.rbegin(), ids.rend());
+  engine.select(arrayOf(reversed));
+  matchesFresh(engine);
+  engine.select(arrayOf(std::vector<OdDbObjectId>(ids.begin() + 5, ids.begin() + 12)));
+  matchesFresh(engine);
+  engine.clearSelection();
+  EXPECT_TRUE(engine.grips().empty());
+  EXPECT_TRUE(vqHostPickFirst().isEmpty());
+}

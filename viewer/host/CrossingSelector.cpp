@@ -99,10 +99,14 @@ std::vector<OdDbObjectId> selectInWindow(OdDbDatabase* pDb, const OdDbObjectId& 
   ExtentsCache& cache = extentsCache();
   cache.beginSearch();
   OdDbExtents ext;
-  for (const OdDbObjectId& id : ids) {
+  // How many entities ahead the walk asks for the memory it will read.
+  constexpr unsigned kAhead = 8;
+  for (unsigned i = 0; i < ids.size(); ++i) {
+    if (i + kAhead < ids.size()) cache.prefetch(i + kAhead, ids[i + kAhead]);
     // Erased entities do not open, so they have no extents here.
-    if (cache.extents(id, ext) && query.accepts(ext)) result.push_back(id);
+    if (cache.extents(i, ids[i], ext) && query.accepts(ext)) result.push_back(ids[i]);
   }
+  cache.endWalk(ids.size());
   cache.endSearch();
   return result;
 }

@@ -21,6 +21,29 @@ OdDbEntityPtr openEntity(const OdDbObjectId& id, OdDb::OpenMode mode) {
   return obj.isNull() ? OdDbEntityPtr() : OdDbEntity::cast(obj.get());
 }
 
+// How many entities ahead a walk over the selection asks for the memory it will read: enough
+// to cover a miss to main memory with the work on the entities in between.
+constexpr size_t kPrefetchAhead = 8;
+
+// Asks for an entity's ID stub and for where the entity was last seen. A prefetch of memory
+// that has since moved or gone is harmless: nothing is read through it.
+inline void prefetchEntity(const OdDbObjectId& id, const void* where) {
+  __builtin_prefetch(id.stub());
+  if (where) __builtin_prefetch(where);
+}
+
+// Empties a list of grips or entries, asking for the ID stubs ahead of their release (each
+// release writes the stub's reference count).
+template <class Item>
+void releaseInOrder(std::vector<Item>& items, OdDbObjectId Item::*idOf) {
+  const size_t n = items.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kPrefetchAhead < n) __builtin_prefetch((items[i + kPrefetchAhead].*idOf).stub(), 1);
+    (items[i].*idOf).setNull();
+  }
+  items.clear();
+}
+
 // The record numbered index among an entity's records (numbered as collectGrips numbers them);
 // null when the entity no longer offers that many.
 OdDbGripDataPtr recordAt(const OdDbGripDataPtrArray& records, int index) {
@@ -99,24 +122,38 @@ void GripEngine::collect(bool keepUnchanged, const OdDbObjectId& except) {
 
   std::vector<Collected> oldCollected;
   oldCollected.swap(m_collected);
+  // Forgotten now, unless kept grips are still to be taken from it.
+  if (!keepUnchanged) releaseInOrder(oldCollected, &Collected::id);
   std::vector<Grip> old;
   if (keepUnchanged) {
     old.swap(m_grips);
     m_grips.reserve(old.size());
   } else {
     // The old records go before the new ones are made; the list keeps its room for them.
-    m_grips.clear();
+    releaseInOrder(m_grips, &Grip::entityId);
+    // Every member has a grip or more as a rule: room for one each from the start saves the
+    // list's growth most of its copies.
+    m_grips.reserve(members.size());
   }
   // The members are copied first, so that the loop walks the engine's own list (an entity
   // asked for its grips might change the pick-first set).
   m_collected.resize(members.size());
-  for (size_t i = 0; i < members.size(); ++i) m_collected[i].id = members[i];
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (i + kPrefetchAhead < members.size()) __builtin_prefetch(members[i + kPrefetchAhead].stub(), 1);
+    m_collected[i].id = members[i];
+  }
 
   for (size_t i = 0; i < m_collected.size(); ++i) {
+    if (i + kPrefetchAhead < m_collected.size()) {
+      const size_t ahead = i + kPrefetchAhead;
+      const bool same = ahead < oldCollected.size() && oldCollected[ahead].id == m_collected[ahead].id;
+      prefetchEntity(m_collected[ahead].id, same ? oldCollected[ahead].where : nullptr);
+    }
     Collected& entry = m_collected[i];
     const OdDbObjectId& id = entry.id;
     entry.first = m_grips.size();
     OdDbEntityPtr ent = openEntity(id, OdDb::kForRead);
+    entry.where = ent.get();
     if (!ent.isNull()) {
       const Collected* pOld = i < oldCollected.size() ? &oldCollected[i] : nullptr;
       if (keepUnchanged && pOld && pOld->id == id && unchanged(*pOld, ent.get(), except)) {
@@ -160,8 +197,13 @@ void GripEngine::refreshInPlace(const OdDbObjectId& except, const VqHostView& vi
   std::vector<std::pair<size_t, std::vector<Grip>>> resized;  // by entry, in order
   std::vector<Grip> fresh;
   for (size_t i = 0; i < m_collected.size(); ++i) {
+    if (i + kPrefetchAhead < m_collected.size()) {
+      const Collected& ahead = m_collected[i + kPrefetchAhead];
+      prefetchEntity(ahead.id, ahead.where);
+    }
     Collected& entry = m_collected[i];
     OdDbEntityPtr ent = openEntity(entry.id, OdDb::kForRead);
+    entry.where = ent.get();
     fresh.clear();
     if (ent.isNull()) {
       entry.opened = false;  // gone (erased): no grips

@@ -228,9 +228,20 @@ OdArray<OdDbObjectId> vqHostPickFirst() {
 
 void vqHostSetPickFirst(const OdArray<OdDbObjectId>& ids) {
   HostState& s = state();
-  s.pickFirst.clear();
-  s.pickFirst.reserve(ids.size());
-  for (unsigned i = 0; i < ids.size(); ++i) s.pickFirst.push_back(ids[i]);
+  // Each ID released and each one taken writes its stub's reference count: over a big
+  // selection the stubs are asked for some way ahead, so that their misses overlap.
+  constexpr size_t kAhead = 8;
+  std::vector<OdDbObjectId>& members = s.pickFirst;
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (i + kAhead < members.size()) __builtin_prefetch(members[i + kAhead].stub(), 1);
+    members[i].setNull();
+  }
+  members.clear();
+  members.reserve(ids.size());
+  for (unsigned i = 0; i < ids.size(); ++i) {
+    if (i + kAhead < ids.size()) __builtin_prefetch(ids[i + kAhead].stub(), 1);
+    members.push_back(ids[i]);
+  }
   ++s.pickFirstGeneration;
 }
 
