@@ -656,7 +656,9 @@ thread_local bool t_recordingInUse = false;
 // A chunk counts its live blocks and goes back to the platform heap with the last of them;
 // the space of a block given back earlier is not reused (a redraw after a view change keeps
 // every note anew, in order, and empties the old chunks one by one). A block too big to share
-// a chunk gets a heap block of its own.
+// a chunk gets a heap block of its own, and so does the drawing of a note outside any drawing:
+// such notes (the grip engine's moved copy at every mouse move) come and go in numbers, and
+// their dead blocks would otherwise fill chunks that one lasting drawing then holds.
 class KeptArena {
  public:
   struct Chunk {
@@ -667,9 +669,10 @@ class KeptArena {
 
   // A block of `bytes` (a multiple of 8) and the chunk it was cut from (null: a heap block of
   // its own); null when the heap has no room.
-  void* allocate(size_t bytes, Chunk*& chunk) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+  void* allocate(size_t bytes, bool shared, Chunk*& chunk) {
     chunk = nullptr;
+    if (!shared) return ::odrxAlloc(bytes);
+    std::lock_guard<std::mutex> lock(m_mutex);
     const size_t chunkSize = nextChunkSize();
     if (bytes > chunkSize / kOwnBlockShare) return ::odrxAlloc(bytes);
     if (!m_pCurrent || m_pCurrent->size - m_pCurrent->used < bytes) {
@@ -779,7 +782,7 @@ void NoteKeptDrawing::clear() const {
 }
 
 bool NoteKeptDrawing::draw(OdGiWorldDraw* pWd, const NoteDrawKey& key, const double& width,
-                           DrawFn draw, const void* pDrawer) const {
+                           DrawFn draw, const void* pDrawer, bool shared) const {
   if (m_pRecord && m_pRecord->matches(key)) {
     Record* p = m_pRecord;
     if (conditionsHold(p->conditions(), p->conditionCount, pWd->subEntityTraits())) {
@@ -825,7 +828,7 @@ bool NoteKeptDrawing::draw(OdGiWorldDraw* pWd, const NoteDrawKey& key, const dou
                        (ucsSlots + rec.conditions.size() + rec.slots.size()) * sizeof(Slot) +
                        rec.texts.size() * sizeof(OdString);
   KeptArena::Chunk* chunk = nullptr;
-  void* pBlock = keptArena().allocate(bytes, chunk);
+  void* pBlock = keptArena().allocate(bytes, shared, chunk);
   if (!pBlock) {
     clear();
     throw std::bad_alloc();
@@ -879,5 +882,5 @@ bool VQNoteBase::DrawKept(OdGiWorldDraw* pWd, unsigned dependsOn, NoteKeptDrawin
       for (int c = 0; c < 4; ++c) key.ucs[4 * r + c] = ucs.entry[r][c];
     key.hasUcs = true;
   }
-  return m_keptDrawing.draw(pWd, key, polylineWidth, draw, pDrawer);
+  return m_keptDrawing.draw(pWd, key, polylineWidth, draw, pDrawer, !objectId().isNull());
 }

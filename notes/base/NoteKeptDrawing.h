@@ -43,8 +43,12 @@ class NoteKeptDrawing {
   // polylineWidth as the drawing leaves `width`) and handed to pWd. A drawing that asks the
   // context anything but its traits is handed on and not kept. A failed allocation for what
   // is kept comes out as std::bad_alloc before anything reaches pWd, and nothing is kept.
+  // `shared`: whether the kept block may be cut from the chunks that the drawings of notes in
+  // a drawing share (see the arena in the .cpp); a note outside any drawing (a copy being
+  // dragged, a note being made) is drawn a few times and dropped, and keeps a heap block of
+  // its own, so that its short-lived drawings never hold a chunk that a lasting one shares.
   bool draw(OdGiWorldDraw* pWd, const NoteDrawKey& key, const double& width, DrawFn draw,
-            const void* pDrawer) const;
+            const void* pDrawer, bool shared) const;
 
   // Gives back what is kept.
   VQNOTE_EXPORT void clear() const;

@@ -1,9 +1,10 @@
-// Where notes keep their drawings: many notes' kept drawings share big blocks of the platform
-// heap, cut in the order the notes draw. These tests cover what sharing could get wrong:
-// drawings kept across the edges of shared blocks hand over what a fresh draw gives, blocks go
-// back to the heap once the last drawing in them goes (whatever order the notes go in), a
-// drawing too big to share has a block of its own, and a heap without room for a new block
-// draws nothing, keeps nothing, and draws in full next time.
+// Where notes keep their drawings: the kept drawings of notes in a drawing share big blocks of
+// the platform heap, cut in the order the notes draw. These tests cover what sharing could get
+// wrong: drawings kept across the edges of shared blocks hand over what a fresh draw gives,
+// blocks go back to the heap once the last drawing in them goes (whatever order the drawings
+// are replaced in), a drawing too big to share has a block of its own, notes outside a drawing
+// (moved copies, drawn once and dropped) leave no block held, and a heap without room for a
+// new block draws nothing, keeps nothing, and draws in full next time.
 #include <gtest/gtest.h>
 
 #include <new>
@@ -44,32 +45,42 @@ OdDbEntityPtr longStroke(int n) {
 class NoteKeptBlocksTest : public NoteFixture {};
 
 // Enough notes for their drawings to fill several shared blocks (a few thousand), every class
-// in turn; each is drawn, drawn again from what it kept, and compared with a fresh drawing.
-// They are then erased and released in an order that empties blocks from the middle first;
-// the heap ends where it started.
+// in turn, in a drawing of their own; each is drawn, drawn again from what it kept, and
+// compared with a fresh drawing. Their drawings are then replaced (each note changed and drawn
+// again) in an order that empties blocks from the middle first; the heap ends where it
+// started once the drawing goes.
 TEST_F(NoteKeptBlocksTest, ManyNotesKeepDrawingsThatAreFreshDrawingsAndGiveEveryBlockBack) {
   const long before = odrxLiveBlockCount();
   {
+    OdDbDatabasePtr pDb = OdDbDatabase::createObject();
     const std::vector<NoteSample> rows = noteSamplesWithGeometry();
     ASSERT_FALSE(rows.empty());
     const int n = 3000;
-    std::vector<OdDbEntityPtr> notes;
+    std::vector<OdDbObjectId> notes;
     std::vector<std::string> first;
     notes.reserve(n);
     first.reserve(n);
     for (int i = 0; i < n; ++i) {
-      notes.push_back(rows[static_cast<size_t>(i) % rows.size()].make());
+      OdDbEntityPtr p = rows[static_cast<size_t>(i) % rows.size()].make();
+      ASSERT_FALSE(p.isNull());
+      notes.push_back(pDb->addEntity(p.get()));
       ASSERT_FALSE(notes.back().isNull());
-      first.push_back(drawn(notes.back().get()));
+      first.push_back(drawn(p.get()));
     }
+    const auto drawnNow = [&](int i) {
+      return drawn(OdDbEntity::cast(notes[static_cast<size_t>(i)].openObject().get()).get());
+    };
     // Every kept drawing, wherever in a block it lies, hands over what was drawn first.
-    for (int i = 0; i < n; ++i) ASSERT_EQ(drawn(notes[i].get()), first[i]) << "note " << i;
-    // Free from the middle outwards, every third first: blocks empty out of order.
+    for (int i = 0; i < n; ++i) ASSERT_EQ(drawnNow(i), first[i]) << "note " << i;
+    // Replaced from the middle outwards, every third first: blocks empty out of order.
     for (int step : {3, 1})
       for (int i = n / 2; i < n + n / 2; ++i) {
         const int k = i % n;
-        if (k % step == 0 && !notes[k].isNull()) notes[k].release();
+        if (k % step != 0 || (step == 1 && k % 3 == 0)) continue;
+        { OdDbObjectPtr pWrite = notes[static_cast<size_t>(k)].openObject(OdDb::kForWrite); }
+        ASSERT_EQ(drawnNow(k), first[k]) << "note " << k;
       }
+    for (int i = 0; i < n; ++i) ASSERT_EQ(drawnNow(i), first[i]) << "note " << i;
   }
   EXPECT_EQ(odrxLiveBlockCount(), before);
 
@@ -93,65 +104,105 @@ TEST_F(NoteKeptBlocksTest, ManyNotesKeepDrawingsThatAreFreshDrawingsAndGiveEvery
 }
 
 // A drawing too big to share a block (tens of thousands of points) and small ones on either
-// side of it: each draws again as it drew first, and all blocks go back.
+// side of it, all in a drawing: each draws again as it drew first, and all blocks go back.
 TEST_F(NoteKeptBlocksTest, ADrawingTooBigToShareKeepsABlockOfItsOwn) {
   const long before = odrxLiveBlockCount();
   {
+    OdDbDatabasePtr pDb = OdDbDatabase::createObject();
     const std::vector<NoteSample> rows = noteSamplesWithGeometry();
     OdDbEntityPtr small1 = rows[0].make();
     OdDbEntityPtr big = longStroke(40000);
     OdDbEntityPtr small2 = rows[rows.size() - 1].make();
+    for (OdDbEntity* p : {small1.get(), big.get(), small2.get()})
+      ASSERT_FALSE(pDb->addEntity(p).isNull());
     const std::string a = drawn(small1.get()), b = drawn(big.get()), c = drawn(small2.get());
     EXPECT_GT(b.size(), 40000u) << "the stroke did not draw its points";
     EXPECT_EQ(drawn(small1.get()), a);
     EXPECT_EQ(drawn(big.get()), b);
     EXPECT_EQ(drawn(small2.get()), c);
-    big.release();
+    { OdDbObjectPtr pWrite = big->objectId().openObject(OdDb::kForWrite); }
+    EXPECT_EQ(drawn(big.get()), b);
     EXPECT_EQ(drawn(small1.get()), a);
     EXPECT_EQ(drawn(small2.get()), c);
   }
   EXPECT_EQ(odrxLiveBlockCount(), before);
 }
 
-// With no drawing kept anywhere, a note's first draw needs a new shared block: when the heap
-// refuses it, the draw reports a full heap, hands nothing to the context, keeps nothing and
-// leaves no block; once the heap has room the note draws as before.
+// Notes outside a drawing, such as the grip engine's moved copy made at every mouse move, are
+// drawn once and dropped by the thousand, while now and then a note of the drawing changes and
+// keeps a new drawing. The copies' drawings must not fill the shared blocks: each change would
+// otherwise leave a block of dead copies held by one lasting drawing.
+TEST_F(NoteKeptBlocksTest, NotesOutsideADrawingHoldNoSharedBlock) {
+  const std::vector<NoteSample> rows = noteSamplesWithGeometry();
+  OdDbDatabasePtr pDb = OdDbDatabase::createObject();
+  std::vector<OdDbObjectId> lasting;
+  for (int i = 0; i < 40; ++i) {
+    OdDbEntityPtr p = rows[static_cast<size_t>(i) % rows.size()].make();
+    lasting.push_back(pDb->addEntity(p.get()));
+    drawn(p.get());
+  }
+  const long before = odrxLiveBlockCount();
+  for (size_t i = 0; i < lasting.size(); ++i) {
+    for (int c = 0; c < 300; ++c) {
+      OdDbEntityPtr copy = rows[static_cast<size_t>(c) % rows.size()].make();
+      drawn(copy.get());
+      drawn(copy.get());
+    }
+    { OdDbObjectPtr pWrite = lasting[i].openObject(OdDb::kForWrite); }
+    drawn(OdDbEntity::cast(lasting[i].openObject().get()).get());
+  }
+  // The lasting notes' new drawings (a few tens of kilobytes) fit one new block at most.
+  EXPECT_LE(odrxLiveBlockCount(), before + 1);
+}
+
+// With no drawing kept anywhere, a note's first draw in a drawing needs a new shared block:
+// when the heap refuses it, the draw reports a full heap, hands nothing to the context, keeps
+// nothing and leaves no block; once the heap has room the note draws as before.
 TEST_F(NoteKeptBlocksTest, AHeapWithoutRoomForANewBlockDrawsNothingAndKeepsNothing) {
   const std::vector<NoteSample> rows = noteSamplesWithGeometry();
   for (const NoteSample& row : rows) {
     SCOPED_TRACE(row.className);
-    OdDbEntityPtr reference = row.make();
-    const std::string expected = drawn(reference.get());
-    reference.release();  // no kept drawing is left: the next one needs a new block
+    std::string expected;
+    {
+      OdDbDatabasePtr pDb = OdDbDatabase::createObject();
+      OdDbEntityPtr reference = row.make();
+      ASSERT_FALSE(pDb->addEntity(reference.get()).isNull());
+      expected = drawn(reference.get());
+    }  // no kept drawing is left: the next one needs a new block
     // Walk the draw's allocations until one is the new block (the last one a draw makes),
-    // each time with a new note, whose own blocks go with it.
+    // each time with a new note in a new drawing, whose blocks go with them.
     bool sawFailure = false;
     for (long k = 1; k < 10000; ++k) {
       const long before = odrxLiveBlockCount();
-      OdDbEntityPtr note = row.make();
-      OdGiRecorder rec;
-      odrxFailNthAllocation(k);
-      bool threw = false;
-      try {
-        note->worldDraw(rec.worldDraw());
-      } catch (const std::bad_alloc&) {
-        threw = true;
-      } catch (const OdError& err) {
-        threw = true;
-        EXPECT_EQ(err.code(), eOutOfMemory);
+      bool failed = false;
+      {
+        OdDbDatabasePtr pDb = OdDbDatabase::createObject();
+        OdDbEntityPtr note = row.make();
+        ASSERT_FALSE(pDb->addEntity(note.get()).isNull());
+        OdGiRecorder rec;
+        odrxFailNthAllocation(k);
+        bool threw = false;
+        try {
+          note->worldDraw(rec.worldDraw());
+        } catch (const std::bad_alloc&) {
+          threw = true;
+        } catch (const OdError& err) {
+          threw = true;
+          EXPECT_EQ(err.code(), eOutOfMemory);
+        }
+        failed = odrxAllocationFailed();
+        odrxFailNthAllocation(0);
+        if (!failed) {
+          EXPECT_EQ(rec.describe(), expected);
+        } else {
+          sawFailure = true;
+          EXPECT_TRUE(threw) << "allocation " << k << " failed unreported";
+          EXPECT_TRUE(rec.empty()) << "allocation " << k << ": the context got part of a drawing";
+          EXPECT_EQ(drawn(note.get()), expected) << "allocation " << k;
+        }
       }
-      const bool failed = odrxAllocationFailed();
-      odrxFailNthAllocation(0);
-      if (!failed) {
-        EXPECT_EQ(rec.describe(), expected);
-        break;  // the draw made fewer than k allocations
-      }
-      sawFailure = true;
-      EXPECT_TRUE(threw) << "allocation " << k << " failed unreported";
-      EXPECT_TRUE(rec.empty()) << "allocation " << k << ": the context got part of a drawing";
-      EXPECT_EQ(drawn(note.get()), expected) << "allocation " << k;
-      note.release();
       EXPECT_EQ(odrxLiveBlockCount(), before) << "allocation " << k << " left a block";
+      if (!failed) break;  // the draw made fewer than k allocations
     }
     EXPECT_TRUE(sawFailure);
   }
