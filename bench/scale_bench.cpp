@@ -151,9 +151,12 @@ class ReadingContext : public OdGiBaseContext {
   }
 };
 
+// As vqnote's render walks the current space.
 void drawAll(OdGiBaseContext& ctx, OdDbDatabase* pDb) {
-  for (const OdDbObjectId& id : pDb->entityIds(pDb->getModelSpaceId())) {
-    OdDbEntityPtr p = OdDbEntity::cast(id.openObject().get());
+  const OdDbObjectIdArray ids = pDb->entityIds(pDb->getModelSpaceId());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    OdDbObjectId::prefetchAhead(ids.getPtr(), ids.size(), i);
+    OdDbEntityPtr p = OdDbEntity::cast(ids[i].openObject().get());
     if (!p.isNull()) ctx.draw(p.get());
   }
 }

@@ -63,6 +63,13 @@ class OdDbObjectId {
   bool operator<(const OdDbObjectId& other) const;
   bool operator!() const { return isNull(); }
 
+  // For a walk that opens ids[0], ids[1], ... in turn (drawing a space, say): asks for the
+  // memory that the walk will soon need, so that it arrives while earlier objects are worked
+  // on; at step `at`, the ID record of ids[at + 16] and the start of the object of ids[at + 8]
+  // (its record asked for eight steps earlier). It changes nothing but speed: a drawing of
+  // many objects is spread over far more memory than the caches hold.
+  static void prefetchAhead(const OdDbObjectId* ids, size_t count, size_t at);
+
   // The stub (for the graphics interface, which names layers and objects by stub).
   OdDbStub* stub() const { return m_pStub; }
   operator OdDbStub*() const { return m_pStub; }

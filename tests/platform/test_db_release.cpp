@@ -52,7 +52,8 @@ TEST_F(DbRelease, AnObjectHeldElsewhereOutlivesItsDatabaseInNone) {
       p->m_text = OD_T("kept");
       id = pDb->addEntity(p, pDb->getModelSpaceId());
       p.release();
-      for (int i = 0; i < 100; ++i) pDb->addEntity(DbTestNote::createObject(), pDb->getModelSpaceId());
+      for (int i = 0; i < 100; ++i)
+        pDb->addEntity(DbTestNote::createObject(), pDb->getModelSpaceId());
       pKept = id.openObject(OdDb::kForRead);
       ASSERT_FALSE(pKept.isNull());
     }
@@ -101,6 +102,35 @@ TEST_F(DbRelease, IdsKeptFromABigDatabaseStayValidUntilTheLastGoes) {
     handles.erase(handles.begin());
   }
   EXPECT_EQ(odrxLiveBlockCount(), blocks);
+}
+
+// A walk that asks for memory ahead (OdDbObjectId::prefetchAhead) opens what a plain walk
+// opens, over null IDs, the last steps of the array and IDs whose database has gone; it reads
+// nothing outside the array it is given (the sanitizer build checks).
+TEST_F(DbRelease, WalksAskingAheadOpenWhatPlainWalksOpen) {
+  std::vector<OdDbObjectId> ids;
+  std::vector<OdDbHandle> expected;
+  {
+    OdDbDatabasePtr pDb = OdDbDatabase::createObject();
+    for (int i = 0; i < 60; ++i) {
+      ids.push_back(i % 7 == 3
+                        ? OdDbObjectId()
+                        : pDb->addEntity(DbTestNote::createObject(), pDb->getModelSpaceId()));
+      expected.push_back(ids.back().isNull() ? 0 : ids.back().handle());
+    }
+    for (size_t count : {ids.size(), size_t(20), size_t(9), size_t(1)}) {
+      for (size_t i = 0; i < count; ++i) {
+        OdDbObjectId::prefetchAhead(ids.data(), count, i);
+        const OdDbObjectPtr pObj = ids[i].openObject();
+        EXPECT_EQ(pObj.isNull() ? 0 : pObj->objectId().handle(), expected[i]) << i;
+      }
+    }
+    OdDbObjectId::prefetchAhead(nullptr, 0, 0);
+  }
+  for (size_t i = 0; i < ids.size(); ++i) {
+    OdDbObjectId::prefetchAhead(ids.data(), ids.size(), i);
+    EXPECT_TRUE(ids[i].openObject().isNull()) << i;
+  }
 }
 
 // Objects that hold others of their database, before and after them in handle order: each

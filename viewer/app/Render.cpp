@@ -204,7 +204,10 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
   const auto drawAll = [&] {
     std::vector<OdDbObjectId> notes;
     svg.beginGroup(OD_T("drawing"), OD_T("drawing"));
-    for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
+    const OdDbObjectIdArray ids = pDb->entityIds(pDb->currentSpaceId());
+    for (size_t i = 0; i < ids.size(); ++i) {
+      OdDbObjectId::prefetchAhead(ids.getPtr(), ids.size(), i);
+      const OdDbObjectId& id = ids[i];
       OdDbEntityPtr pEnt = VqSession::openEntity(id);
       if (pEnt.isNull() || !layerShown(pEnt.get())) continue;
       if (session.isNote(pEnt.get())) {
@@ -218,7 +221,9 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
     }
     svg.endGroup();
 
-    for (const OdDbObjectId& id : notes) {
+    for (size_t i = 0; i < notes.size(); ++i) {
+      OdDbObjectId::prefetchAhead(notes.data(), notes.size(), i);
+      const OdDbObjectId& id = notes[i];
       OdDbEntityPtr pEnt = VqSession::openEntity(id);
       if (pEnt.isNull()) continue;
       OdString cls = VqSession::className(pEnt.get());
