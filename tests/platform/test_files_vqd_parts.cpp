@@ -138,7 +138,8 @@ class VqdParts : public ::testing::Test {
     return outcomeOf([&] { return odLoadDatabase(OdString(m_path.c_str())); });
   }
   Outcome fromMemory(const Bytes& bytes, size_t length) {
-    return outcomeOf([&] { return odReadDatabase(bytes.data(), length, OdString(m_path.c_str())); });
+    return outcomeOf(
+        [&] { return odReadDatabase(bytes.data(), length, OdString(m_path.c_str())); });
   }
 
   std::string m_dir, m_path;
@@ -215,7 +216,8 @@ TEST_F(VqdParts, AChangedNoteIsDrawnAnewTheOthersKeepTheirGraphics) {
   // The same drawing made anew with the same change, everything drawn at the new scale.
   OdDbDatabasePtr pFresh = makeDrawing(6);
   {
-    OdDbObjectPtr pObj = pFresh->entityIds(pFresh->getModelSpaceId())[3].openObject(OdDb::kForWrite);
+    OdDbObjectPtr pObj =
+        pFresh->entityIds(pFresh->getModelSpaceId())[3].openObject(OdDb::kForWrite);
     static_cast<DbTestDrawnNote*>(pObj.get())->m_user = 1000;
   }
   const Bytes fresh = save(pFresh);

@@ -139,14 +139,16 @@ void GripEngine::collect(bool keepUnchanged, const OdDbObjectId& except) {
   // asked for its grips might change the pick-first set).
   m_collected.resize(members.size());
   for (size_t i = 0; i < members.size(); ++i) {
-    if (i + kPrefetchAhead < members.size()) __builtin_prefetch(members[i + kPrefetchAhead].stub(), 1);
+    if (i + kPrefetchAhead < members.size())
+      __builtin_prefetch(members[i + kPrefetchAhead].stub(), 1);
     m_collected[i].id = members[i];
   }
 
   for (size_t i = 0; i < m_collected.size(); ++i) {
     if (i + kPrefetchAhead < m_collected.size()) {
       const size_t ahead = i + kPrefetchAhead;
-      const bool same = ahead < oldCollected.size() && oldCollected[ahead].id == m_collected[ahead].id;
+      const bool same =
+          ahead < oldCollected.size() && oldCollected[ahead].id == m_collected[ahead].id;
       prefetchEntity(m_collected[ahead].id, same ? oldCollected[ahead].where : nullptr);
     }
     Collected& entry = m_collected[i];

@@ -359,8 +359,8 @@ void OdDbStub::destroy() {
   dropBlock(pBlock);
 }
 
-void OdDbDatabaseAccess::keepLoadedGraphics(OdDbDatabase* pDb, OdDbStub* pStub,
-                                            const OdUInt8* data, OdUInt32 size, OdUInt64 digest) {
+void OdDbDatabaseAccess::keepLoadedGraphics(OdDbDatabase* pDb, OdDbStub* pStub, const OdUInt8* data,
+                                            OdUInt32 size, OdUInt64 digest) {
   // Below the size that the C heap maps on its own: blocks freed with one drawing serve the next
   // one without new pages.
   constexpr size_t kBlock = size_t(64) << 10;
