@@ -69,6 +69,11 @@ class OdDbObjectId {
   // (its record asked for eight steps earlier). It changes nothing but speed: a drawing of
   // many objects is spread over far more memory than the caches hold.
   static void prefetchAhead(const OdDbObjectId* ids, size_t count, size_t at);
+  // The two steps of that, for walks over IDs that lie in records of the caller's own:
+  // prefetchRecord asks for the ID's record (forWrite when the walk will take or drop the ID,
+  // which writes its count); prefetchObject, some steps later, for the start of its object.
+  void prefetchRecord(bool forWrite = false) const;
+  void prefetchObject() const;
 
   // The stub (for the graphics interface, which names layers and objects by stub).
   OdDbStub* stub() const { return m_pStub; }

@@ -99,14 +99,11 @@ std::vector<OdDbObjectId> selectInWindow(OdDbDatabase* pDb, const OdDbObjectId& 
   ExtentsCache& cache = extentsCache();
   cache.beginSearch();
   OdDbExtents ext;
-  // How many entities ahead the walk asks for the memory it will read.
-  constexpr unsigned kAhead = 8;
   for (unsigned i = 0; i < ids.size(); ++i) {
-    if (i + kAhead < ids.size()) cache.prefetch(i + kAhead, ids[i + kAhead]);
+    OdDbObjectId::prefetchAhead(ids.getPtr(), ids.size(), i);
     // Erased entities do not open, so they have no extents here.
-    if (cache.extents(i, ids[i], ext) && query.accepts(ext)) result.push_back(ids[i]);
+    if (cache.extents(ids[i], ext) && query.accepts(ext)) result.push_back(ids[i]);
   }
-  cache.endWalk(ids.size());
   cache.endSearch();
   return result;
 }

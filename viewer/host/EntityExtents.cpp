@@ -45,21 +45,7 @@ bool regeneratesAtEveryDraw(const OdDbEntity* pEnt) {
 }  // namespace
 
 bool ExtentsCache::extents(const OdDbObjectId& id, OdDbExtents& ext) {
-  const void* where = nullptr;
-  return measure(id, ext, where);
-}
-
-bool ExtentsCache::extents(size_t position, const OdDbObjectId& id, OdDbExtents& ext) {
-  const void* where = nullptr;
-  const bool valid = measure(id, ext, where);
-  if (position >= m_walk.size()) m_walk.resize(position + 1, Seen{nullptr, nullptr});
-  m_walk[position] = Seen{id.stub(), where};
-  return valid;
-}
-
-bool ExtentsCache::measure(const OdDbObjectId& id, OdDbExtents& ext, const void*& where) {
   OdDbObjectPtr obj = id.openObject(OdDb::kForRead);
-  where = obj.get();
   if (obj.isNull()) return false;
   const bool beingWritten = obj->isWriteEnabled();
   const OdUInt64 modifications = obj->modificationCount();
@@ -115,8 +101,6 @@ void ExtentsCache::endSearch() {
 
 void ExtentsCache::clear() {
   m_entries.clear();
-  m_walk.clear();
-  m_walk.shrink_to_fit();
   m_used = 0;
 }
 

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <unordered_map>
-#include <vector>
 
 #include "DbExtents.h"
 #include "DbObjectId.h"
@@ -23,22 +22,6 @@ class ExtentsCache {
   // answers without reporting any is measured by what it draws.
   bool extents(const OdDbObjectId& id, OdDbExtents& ext);
 
-  // A search walks a space in its order, mostly the same entities as the search before: the
-  // entity met at each position and where it was are kept (only ever prefetched, never read
-  // through), so that a search can have the entities ahead on their way while it measures one.
-  void prefetch(size_t position, const OdDbObjectId& id) const {
-    __builtin_prefetch(id.stub());
-    if (position < m_walk.size() && m_walk[position].stub == id.stub())
-      __builtin_prefetch(m_walk[position].where);
-  }
-  // The extents as above, the entity noted as met at that position of the search.
-  bool extents(size_t position, const OdDbObjectId& id, OdDbExtents& ext);
-  // Ends a walk of `length` positions: what lay beyond is forgotten.
-  void endWalk(size_t length) {
-    if (m_walk.size() > length) m_walk.resize(length);
-    if (m_walk.capacity() > 2 * length + 1024) m_walk.shrink_to_fit();
-  }
-
   // Brackets one selection. At its end, entries that the selection did not use (entities
   // erased since, or of other drawings) are dropped once they outnumber the used ones.
   void beginSearch();
@@ -56,13 +39,6 @@ class ExtentsCache {
     unsigned search = 0;  // the last selection that used the entry
   };
   void markUsed(Entry& entry);
-  bool measure(const OdDbObjectId& id, OdDbExtents& ext, const void*& where);
-
-  struct Seen {
-    const OdDbStub* stub;
-    const void* where;
-  };
-  std::vector<Seen> m_walk;  // by position in the last search
 
   std::unordered_map<const OdDbStub*, Entry> m_entries;
   unsigned m_search = 0;

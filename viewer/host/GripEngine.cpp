@@ -25,11 +25,13 @@ OdDbEntityPtr openEntity(const OdDbObjectId& id, OdDb::OpenMode mode) {
 // to cover a miss to main memory with the work on the entities in between.
 constexpr size_t kPrefetchAhead = 8;
 
-// Asks for an entity's ID stub and for where the entity was last seen. A prefetch of memory
-// that has since moved or gone is harmless: nothing is read through it.
-inline void prefetchEntity(const OdDbObjectId& id, const void* where) {
-  __builtin_prefetch(id.stub());
-  if (where) __builtin_prefetch(where);
+// Asks for the memory a walk over a list of entries will read: the ID record of the entry two
+// spans ahead of position i, and the entity of the one a span ahead (its record asked for a
+// span earlier), as OdDbObjectId::prefetchAhead does for a plain list of IDs.
+template <class Item>
+void prefetchWalk(const std::vector<Item>& items, OdDbObjectId Item::*idOf, size_t i) {
+  if (i + 2 * kPrefetchAhead < items.size()) (items[i + 2 * kPrefetchAhead].*idOf).prefetchRecord();
+  if (i + kPrefetchAhead < items.size()) (items[i + kPrefetchAhead].*idOf).prefetchObject();
 }
 
 // Empties a list of grips or entries, asking for the ID stubs ahead of their release (each
@@ -38,7 +40,7 @@ template <class Item>
 void releaseInOrder(std::vector<Item>& items, OdDbObjectId Item::*idOf) {
   const size_t n = items.size();
   for (size_t i = 0; i < n; ++i) {
-    if (i + kPrefetchAhead < n) __builtin_prefetch((items[i + kPrefetchAhead].*idOf).stub(), 1);
+    if (i + kPrefetchAhead < n) (items[i + kPrefetchAhead].*idOf).prefetchRecord(true);
     (items[i].*idOf).setNull();
   }
   items.clear();
@@ -139,23 +141,16 @@ void GripEngine::collect(bool keepUnchanged, const OdDbObjectId& except) {
   // asked for its grips might change the pick-first set).
   m_collected.resize(members.size());
   for (size_t i = 0; i < members.size(); ++i) {
-    if (i + kPrefetchAhead < members.size())
-      __builtin_prefetch(members[i + kPrefetchAhead].stub(), 1);
+    if (i + kPrefetchAhead < members.size()) members[i + kPrefetchAhead].prefetchRecord(true);
     m_collected[i].id = members[i];
   }
 
   for (size_t i = 0; i < m_collected.size(); ++i) {
-    if (i + kPrefetchAhead < m_collected.size()) {
-      const size_t ahead = i + kPrefetchAhead;
-      const bool same =
-          ahead < oldCollected.size() && oldCollected[ahead].id == m_collected[ahead].id;
-      prefetchEntity(m_collected[ahead].id, same ? oldCollected[ahead].where : nullptr);
-    }
+    prefetchWalk(m_collected, &Collected::id, i);
     Collected& entry = m_collected[i];
     const OdDbObjectId& id = entry.id;
     entry.first = m_grips.size();
     OdDbEntityPtr ent = openEntity(id, OdDb::kForRead);
-    entry.where = ent.get();
     if (!ent.isNull()) {
       const Collected* pOld = i < oldCollected.size() ? &oldCollected[i] : nullptr;
       if (keepUnchanged && pOld && pOld->id == id && unchanged(*pOld, ent.get(), except)) {
@@ -199,13 +194,9 @@ void GripEngine::refreshInPlace(const OdDbObjectId& except, const VqHostView& vi
   std::vector<std::pair<size_t, std::vector<Grip>>> resized;  // by entry, in order
   std::vector<Grip> fresh;
   for (size_t i = 0; i < m_collected.size(); ++i) {
-    if (i + kPrefetchAhead < m_collected.size()) {
-      const Collected& ahead = m_collected[i + kPrefetchAhead];
-      prefetchEntity(ahead.id, ahead.where);
-    }
+    prefetchWalk(m_collected, &Collected::id, i);
     Collected& entry = m_collected[i];
     OdDbEntityPtr ent = openEntity(entry.id, OdDb::kForRead);
-    entry.where = ent.get();
     fresh.clear();
     if (ent.isNull()) {
       entry.opened = false;  // gone (erased): no grips

@@ -91,9 +91,6 @@ class YXHOST_API GripEngine {
     size_t count = 0;
     bool opened = false;  // it could be opened (an erased entity cannot)
     bool failed = false;  // it threw while it reported its grips: asked again every time
-    // Where the entity was when last opened: only ever prefetched, never read, so that a walk
-    // over the selection has the next entities on their way while it works on this one.
-    const void* where = nullptr;
   };
   // Everything else grips are made from: the view, the grip size, the drawing and its UCS.
   struct Circumstances {

@@ -233,13 +233,13 @@ void vqHostSetPickFirst(const OdArray<OdDbObjectId>& ids) {
   constexpr size_t kAhead = 8;
   std::vector<OdDbObjectId>& members = s.pickFirst;
   for (size_t i = 0; i < members.size(); ++i) {
-    if (i + kAhead < members.size()) __builtin_prefetch(members[i + kAhead].stub(), 1);
+    if (i + kAhead < members.size()) members[i + kAhead].prefetchRecord(true);
     members[i].setNull();
   }
   members.clear();
   members.reserve(ids.size());
   for (unsigned i = 0; i < ids.size(); ++i) {
-    if (i + kAhead < ids.size()) __builtin_prefetch(ids[i + kAhead].stub(), 1);
+    if (i + kAhead < ids.size()) ids[i + kAhead].prefetchRecord(true);
     members.push_back(ids[i]);
   }
   ++s.pickFirstGeneration;

@@ -87,17 +87,26 @@ OdResult OdDbObjectId::openObject(OdDbObjectPtr& pObj, OdDb::OpenMode mode, bool
 
 void OdDbObjectId::prefetchAhead(const OdDbObjectId* ids, size_t count, size_t at) {
   const size_t kRecordAhead = 16, kObjectAhead = 8;
-  if (at + kRecordAhead < count && ids[at + kRecordAhead].m_pStub)
-    __builtin_prefetch(ids[at + kRecordAhead].m_pStub);
-  if (at + kObjectAhead < count && ids[at + kObjectAhead].m_pStub) {
-    // The first three cache lines: the object's own data and the start of its class's.
-    const char* p = reinterpret_cast<const char*>(ids[at + kObjectAhead].m_pStub->m_pObject);
-    if (p) {
-      __builtin_prefetch(p);
-      __builtin_prefetch(p + 64);
-      __builtin_prefetch(p + 128);
-    }
-  }
+  if (at + kRecordAhead < count) ids[at + kRecordAhead].prefetchRecord();
+  if (at + kObjectAhead < count) ids[at + kObjectAhead].prefetchObject();
+}
+
+void OdDbObjectId::prefetchRecord(bool forWrite) const {
+  if (!m_pStub) return;
+  if (forWrite)
+    __builtin_prefetch(m_pStub, 1);
+  else
+    __builtin_prefetch(m_pStub);
+}
+
+void OdDbObjectId::prefetchObject() const {
+  if (!m_pStub) return;
+  // The first three cache lines: the object's own data and the start of its class's.
+  const char* p = reinterpret_cast<const char*>(m_pStub->m_pObject);
+  if (!p) return;
+  __builtin_prefetch(p);
+  __builtin_prefetch(p + 64);
+  __builtin_prefetch(p + 128);
 }
 
 OdDbObjectPtr OdDbObjectId::openObject(OdDb::OpenMode mode, bool openErasedOne,
