@@ -268,7 +268,7 @@ void OdDbDatabaseAccess::makeEmpty(OdDbDatabase* pDb) {
         std::vector<OdDbObjectId>& entities = pBlock->m_entities;
         const size_t n = entities.size();
         for (size_t i = 0; i < n; ++i) {
-          if (i + kAhead < n) __builtin_prefetch(entities[i + kAhead].stub(), 1);
+          if (i + kAhead < n) entities[i + kAhead].prefetchRecord(true);
           entities[i].setNull();
         }
         entities.clear();
