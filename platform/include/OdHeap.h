@@ -1,6 +1,8 @@
 // The platform heap. Every block is counted, so tests can prove that temporary objects are freed.
 #pragma once
 
+#include <new>
+
 #include "OdaCommon.h"
 
 void* odrxAlloc(size_t nBytes);
@@ -13,6 +15,37 @@ void odrxFree(void* pMemBlock);
 // and a kept block handed out again is an allocation like any other for the test switch below.
 void* odrxAllocObject(size_t nBytes);
 void odrxFreeObject(void* pMemBlock, size_t nBytes);
+
+// Blocks of big arrays (a list with an entry per entity of a big drawing): heap blocks that
+// the system may back with large pages, so that filling a fresh block of many megabytes takes
+// a page fault per 2 MB instead of one per 4 KB. Counted and failed by the test switch as
+// odrxAlloc blocks are; freed with odrxFree.
+void* odrxAllocLarge(size_t nBytes);
+
+// An allocator of standard containers over odrxAllocLarge, for lists that may grow to an entry
+// per entity of a big drawing.
+template <class T>
+struct OdLargeAllocator {
+  using value_type = T;
+  OdLargeAllocator() = default;
+  template <class U>
+  OdLargeAllocator(const OdLargeAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    void* p = odrxAllocLarge(n * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) { odrxFree(p); }
+  template <class U>
+  bool operator==(const OdLargeAllocator<U>&) const {
+    return true;
+  }
+  template <class U>
+  bool operator!=(const OdLargeAllocator<U>&) const {
+    return false;
+  }
+};
 
 // Number of blocks handed out by odrxAlloc/odrxRealloc and not yet freed.
 long odrxLiveBlockCount();

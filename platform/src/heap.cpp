@@ -5,7 +5,10 @@
 // among them, so the count must not cost a locked instruction per block: each thread counts
 // its own allocations and frees in a counter that only it writes, and the count of live
 // blocks is the sum over all threads.
+#include <sys/mman.h>
+
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -148,6 +151,21 @@ void* odrxAlloc(size_t nBytes) {
   if (failThisAllocation()) return nullptr;
   void* p = std::malloc(nBytes ? nBytes : 1);
   if (p) addToCount(1);
+  return p;
+}
+
+void* odrxAllocLarge(size_t nBytes) {
+  void* p = odrxAlloc(nBytes);
+#if defined(MADV_HUGEPAGE)
+  // Only the whole 2 MB spans inside the block are advised: the pages around them may be
+  // shared with other blocks. Where the system has no large pages the advice is ignored.
+  constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+  if (p && nBytes >= 2 * kLargePage) {
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(p) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + nBytes) & ~(kLargePage - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  }
+#endif
   return p;
 }
 

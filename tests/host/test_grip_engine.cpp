@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "DbEntityName.h"
+#include "DbPolyline.h"
 #include "Gi/GiRecorder.h"
 #include "GripEngine.h"
 #include "OdHeap.h"
@@ -713,4 +714,33 @@ TEST_F(GripEngineTest, BigSelectionsChangedAnywhereKeepTheGripsOfAFreshEngine) {
   engine.clearSelection();
   EXPECT_TRUE(engine.grips().empty());
   EXPECT_TRUE(vqHostPickFirst().isEmpty());
+}
+
+// The grip list grows ahead of the selection by what the entities so far project: entities with
+// few grips first and many later make it fall short several times, in the middle of an entity
+// too. Every entity still has its own grips, in the selection's order.
+TEST_F(GripEngineTest, GripsOfEntitiesWithFewThenManyGripsAreEachEntitysOwn) {
+  std::vector<OdDbObjectId> ids;
+  for (int i = 0; i < 300; ++i)
+    ids.push_back(addSegment(db.get(), {i * 20.0, 0, 0}, {i * 20.0 + 10, 0, 0}));
+  for (int i = 0; i < 12; ++i) {
+    OdDbPolylinePtr pl = OdDbPolyline::createObject();
+    for (unsigned v = 0; v < 150u; ++v)
+      pl->addVertexAt(v, OdGePoint2d(i * 50.0 + v, 100.0 + (v % 7)));
+    ids.push_back(db->addEntity(pl.get(), db->getModelSpaceId()));
+  }
+  OdArray<OdDbObjectId> all;
+  for (const OdDbObjectId& id : ids) all.push_back(id);
+  std::vector<GripView> expected;
+  for (const OdDbObjectId& id : ids) {
+    GripEngine alone;
+    alone.select(OdArray<OdDbObjectId>{id});
+    ASSERT_FALSE(alone.grips().empty());
+    const std::vector<GripView> own = gripsOf(alone);
+    expected.insert(expected.end(), own.begin(), own.end());
+  }
+  GripEngine engine;
+  engine.select(all);
+  EXPECT_EQ(gripsOf(engine), expected);
+  EXPECT_GT(engine.grips().size(), 300u * 3 + 12u * 100);
 }

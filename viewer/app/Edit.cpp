@@ -564,7 +564,7 @@ int vqGrips(const std::string& file, const VqNoteChoice& choice, const VqModuleC
   OdArray<OdDbObjectId> selection;
   selection.push_back(id);
   engine.select(selection);
-  const std::vector<GripEngine::Grip>& grips = engine.grips();
+  const GripEngine::GripList& grips = engine.grips();
   std::printf("%s: %zu grip%s\n", describe(session, id).c_str(), grips.size(),
               grips.size() == 1 ? "" : "s");
   for (size_t i = 0; i < grips.size(); ++i) {

@@ -1,6 +1,7 @@
 // The grip engine: selection, grip collection and drawing, and drags driven by messages.
 #include "GripEngine.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "DbHostAppServices.h"
@@ -28,22 +29,35 @@ constexpr size_t kPrefetchAhead = 8;
 // Asks for the memory a walk over a list of entries will read: the ID record of the entry two
 // spans ahead of position i, and the entity of the one a span ahead (its record asked for a
 // span earlier), as OdDbObjectId::prefetchAhead does for a plain list of IDs.
-template <class Item>
-void prefetchWalk(const std::vector<Item>& items, OdDbObjectId Item::*idOf, size_t i) {
+template <class Item, class List>
+void prefetchWalk(const List& items, OdDbObjectId Item::*idOf, size_t i) {
   if (i + 2 * kPrefetchAhead < items.size()) (items[i + 2 * kPrefetchAhead].*idOf).prefetchRecord();
   if (i + kPrefetchAhead < items.size()) (items[i + kPrefetchAhead].*idOf).prefetchObject();
 }
 
 // Empties a list of grips or entries, asking for the ID stubs ahead of their release (each
 // release writes the stub's reference count).
-template <class Item>
-void releaseInOrder(std::vector<Item>& items, OdDbObjectId Item::*idOf) {
+template <class Item, class List>
+void releaseInOrder(List& items, OdDbObjectId Item::*idOf) {
   const size_t n = items.size();
   for (size_t i = 0; i < n; ++i) {
     if (i + kPrefetchAhead < n) (items[i + kPrefetchAhead].*idOf).prefetchRecord(true);
     (items[i].*idOf).setNull();
   }
   items.clear();
+}
+
+// Grows a list of grips before it runs out of room, to as many as the members collected so
+// far (done of total) project for the whole selection: a big selection's list is then copied
+// about once instead of at every doubling, and it does not end with up to twice the room it
+// needs (at a million entities, each copy and each fresh block of pages costs more than the
+// grips themselves). A projection that falls short still grows the list by half at least.
+void makeRoomAhead(GripEngine::GripList& grips, size_t done, size_t total) {
+  constexpr size_t kRoomAhead = 64;  // more grips than most entities have
+  const size_t size = grips.size();
+  if (done >= total || grips.capacity() - size >= kRoomAhead) return;
+  const size_t projected = size + (size * (total - done) + done - 1) / done + kRoomAhead;
+  grips.reserve(std::max(projected, size + size / 2 + kRoomAhead));
 }
 
 // The record numbered index among an entity's records (numbered as collectGrips numbers them);
@@ -122,11 +136,11 @@ void GripEngine::collect(bool keepUnchanged, const OdDbObjectId& except) {
     return;
   }
 
-  std::vector<Collected> oldCollected;
+  CollectedList oldCollected;
   oldCollected.swap(m_collected);
   // Forgotten now, unless kept grips are still to be taken from it.
   if (!keepUnchanged) releaseInOrder(oldCollected, &Collected::id);
-  std::vector<Grip> old;
+  GripList old;
   if (keepUnchanged) {
     old.swap(m_grips);
     m_grips.reserve(old.size());
@@ -162,6 +176,7 @@ void GripEngine::collect(bool keepUnchanged, const OdDbObjectId& except) {
       }
     }
     entry.count = m_grips.size() - entry.first;
+    makeRoomAhead(m_grips, i + 1, m_collected.size());
   }
 }
 
@@ -171,7 +186,7 @@ bool GripEngine::unchanged(const Collected& entry, const OdDbEntity* pEnt,
          entry.modifications == pEnt->modificationCount() && !pEnt->isWriteEnabled();
 }
 
-void GripEngine::ask(Collected& entry, const OdDbEntity* pEnt, std::vector<Grip>& out,
+void GripEngine::ask(Collected& entry, const OdDbEntity* pEnt, GripList& out,
                      const VqHostView& view, int size) {
   entry.opened = true;
   entry.failed = false;
@@ -191,8 +206,8 @@ void GripEngine::ask(Collected& entry, const OdDbEntity* pEnt, std::vector<Grip>
 // take the place of its old ones when there are as many, and only when some entity's number
 // of grips changed is the list put together anew.
 void GripEngine::refreshInPlace(const OdDbObjectId& except, const VqHostView& view, int size) {
-  std::vector<std::pair<size_t, std::vector<Grip>>> resized;  // by entry, in order
-  std::vector<Grip> fresh;
+  std::vector<std::pair<size_t, GripList>> resized;  // by entry, in order
+  GripList fresh;
   for (size_t i = 0; i < m_collected.size(); ++i) {
     prefetchWalk(m_collected, &Collected::id, i);
     Collected& entry = m_collected[i];
@@ -211,7 +226,7 @@ void GripEngine::refreshInPlace(const OdDbObjectId& except, const VqHostView& vi
       resized.emplace_back(i, std::move(fresh));
   }
   if (resized.empty()) return;
-  std::vector<Grip> grips;
+  GripList grips;
   size_t next = 0;
   for (size_t i = 0; i < m_collected.size(); ++i) {
     Collected& entry = m_collected[i];
@@ -227,8 +242,8 @@ void GripEngine::refreshInPlace(const OdDbObjectId& except, const VqHostView& vi
   m_grips.swap(grips);
 }
 
-void GripEngine::collectGrips(std::vector<Grip>& out, const OdDbEntity* pEnt,
-                              const OdDbObjectId& id, const VqHostView& view, int size) {
+void GripEngine::collectGrips(GripList& out, const OdDbEntity* pEnt, const OdDbObjectId& id,
+                              const VqHostView& view, int size) {
   // One list of records for every entity: it keeps its room from one to the next.
   m_records.clear();
   const OdResult res = pEnt->getGripPoints(m_records, view.unitsPerPixel, size, view.direction, 0);

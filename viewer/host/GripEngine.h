@@ -19,6 +19,7 @@
 
 #include "DbEntity.h"
 #include "DbGripData.h"
+#include "OdHeap.h"
 #include "VqHost.h"
 
 class OdGiViewportDraw;
@@ -33,6 +34,9 @@ class YXHOST_API GripEngine {
     // Position in the entity's list; for the point-list form, the index that a move names.
     int index = 0;
   };
+
+  // Big selections have an entry per entity: the list's blocks may take large pages.
+  using GripList = std::vector<Grip, OdLargeAllocator<Grip>>;
 
   enum class Outcome {
     kNone,       // no drag finished yet
@@ -53,7 +57,7 @@ class YXHOST_API GripEngine {
   // Collects the grips of the pick-first selection again, every entity's afresh.
   void refresh();
 
-  const std::vector<Grip>& grips() const { return m_grips; }
+  const GripList& grips() const { return m_grips; }
   // The record of a grip of the grip-data form, asked of its entity again (the dragged grip's
   // own during a drag); null for the point-list form or when the entity no longer offers it.
   OdDbGripDataPtr gripRecord(int grip) const;
@@ -110,12 +114,12 @@ class YXHOST_API GripEngine {
   // one named except, its modification count stands still and it is not open for write.
   bool unchanged(const Collected& entry, const OdDbEntity* pEnt, const OdDbObjectId& except) const;
   // Asks an entity for its grips, appended to out; the entry records what was asked.
-  void ask(Collected& entry, const OdDbEntity* pEnt, std::vector<Grip>& out, const VqHostView& view,
+  void ask(Collected& entry, const OdDbEntity* pEnt, GripList& out, const VqHostView& view,
            int size);
   // The refresh for the same selection in the same circumstances.
   void refreshInPlace(const OdDbObjectId& except, const VqHostView& view, int size);
   // Appends the grips of one entity (grip records, or else plain points).
-  void collectGrips(std::vector<Grip>& out, const OdDbEntity* pEnt, const OdDbObjectId& id,
+  void collectGrips(GripList& out, const OdDbEntity* pEnt, const OdDbObjectId& id,
                     const VqHostView& view, int size);
   // The entity's records as collected (in the view and size of the last collection); empty
   // when it has none now.
@@ -131,9 +135,10 @@ class YXHOST_API GripEngine {
   int gripSize() const;
 
   int m_handlerId = 0;
-  std::vector<Grip> m_grips;
-  std::vector<Collected> m_collected;  // one per member of the pick-first set, in its order
-  OdDbGripDataPtrArray m_records;      // what an entity gives, while its grips are collected
+  GripList m_grips;
+  using CollectedList = std::vector<Collected, OdLargeAllocator<Collected>>;
+  CollectedList m_collected;       // one per member of the pick-first set, in its order
+  OdDbGripDataPtrArray m_records;  // what an entity gives, while its grips are collected
   Circumstances m_circumstances;
   OdDbGripDataPtr m_hotRecord;
   int m_hot = -1;
