@@ -305,6 +305,46 @@ TEST(ProxyGraphics, DamagedCountsAndValuesAreRefusedAndDrawNothing) {
   }
 }
 
+// Faulty values of a lightweight polyline, alone and together: checking tells the first fault
+// in the order points, bulges, widths, and drawing a faulty one draws nothing.
+TEST(ProxyGraphics, FaultyPolylineValuesAreToldInOrder) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  using V = TestPline::Vertex;
+  struct Case {
+    const char* name;
+    std::vector<V> vertices;
+    const char* words;  // null: the polyline is sound
+  };
+  const Case cases[] = {
+      {"sound", {{0, 0, 0.5, 1, 2}, {10, 0, 0, 2, 2}, {10, 5, -1, 0, 0}}, nullptr},
+      {"a later point not a number", {{0, 0, 0, 0, 0}, {nan, 1, 0, 0, 0}}, "a point"},
+      {"an infinite first point", {{inf, 0, 0, 0, 0}, {1, 1, 0, 0, 0}}, "a point"},
+      {"a bulge not a number", {{0, 0, 0, 0, 0}, {1, 1, nan, 0, 0}}, "a bulge"},
+      {"a negative start width", {{0, 0, 0, -1, 0}, {1, 1, 0, 0, 0}}, "a width"},
+      {"an infinite end width", {{0, 0, 0, 0, 0}, {1, 1, 0, 0, inf}}, "a width"},
+      {"bad widths and bulges", {{0, 0, 0, -1, 0}, {1, 1, inf, 0, 0}}, "a bulge"},
+      {"a bad point before everything else", {{0, 0, nan, -1, 0}, {1, nan, 0, 0, 0}}, "a point"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TestPline pl(c.vertices, false);
+    const Bytes b = encode([&](OdGiBaseContext& ctx) { ctx.pline(pl); });
+    OdString why;
+    OdGiRecorder rec;
+    if (!c.words) {
+      EXPECT_EQ(odGiCheckProxyGraphics(b.data(), b.size(), &why), eOk) << why.toUtf8();
+      ASSERT_EQ(odGiDrawProxyGraphics(b.data(), b.size(), rec, rec.traits()), eOk);
+      EXPECT_FALSE(rec.empty());
+      continue;
+    }
+    EXPECT_EQ(odGiCheckProxyGraphics(b.data(), b.size(), &why), eBadFileFormat);
+    EXPECT_NE(why.find(OdString::fromUtf8(c.words)), -1) << why.toUtf8();
+    EXPECT_EQ(odGiDrawProxyGraphics(b.data(), b.size(), rec, rec.traits()), eBadFileFormat);
+    EXPECT_TRUE(rec.empty());
+  }
+}
+
 // ---- drawing files ------------------------------------------------------------------------
 
 OdDbProxyClassInfo goneClass() {

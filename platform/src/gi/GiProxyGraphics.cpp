@@ -485,9 +485,12 @@ class Decoder {
  public:
   Decoder(const OdUInt8* data, size_t size) : m_data(data), m_size(size) {}
 
-  bool run(OdGiGeometry* pGeom, OdGiSubEntityTraits* pTraits) {
+  // Decodes every command: into the geometry and traits when given; otherwise only judged,
+  // keeping nothing but the label when keepLabel.
+  bool run(OdGiGeometry* pGeom, OdGiSubEntityTraits* pTraits, bool keepLabel = false) {
     m_pGeom = pGeom;
     m_pTraits = pTraits;
+    m_keepLabel = keepLabel;
     if (m_size == 0) return true;
     if (!m_data) return fail(OD_T("no data"));
     if (m_size < kStreamHeader) return fail(OD_T("the graphics end inside their header"));
@@ -637,16 +640,18 @@ class Decoder {
           w.format(OD_T("point count %u does not fit its data"), unsigned(n));
           return failAt(w);
         }
-        std::vector<OdGePoint3d> pts(n);
-        for (OdGePoint3d& pt : pts) pt = p();
+        if (!m_pGeom) {
+          for (OdUInt32 i = 0; i < n; ++i) p();
+          return checked();
+        }
+        m_points.resize(n);
+        for (OdGePoint3d& pt : m_points) pt = p();
         if (!checked()) return false;
         setFill();
-        if (m_pGeom) {
-          if (type == kOdGiProxyPolygon)
-            m_pGeom->polygon(static_cast<OdInt32>(n), pts.data());
-          else
-            m_pGeom->polyline(static_cast<OdInt32>(n), pts.data());
-        }
+        if (type == kOdGiProxyPolygon)
+          m_pGeom->polygon(static_cast<OdInt32>(n), m_points.data());
+        else
+          m_pGeom->polyline(static_cast<OdInt32>(n), m_points.data());
         return true;
       }
       case kOdGiProxyLwPolyline:
@@ -658,15 +663,15 @@ class Decoder {
         const double h = d(), w = d(), obl = d();
         if (!checked()) return false;
         OdString text;
-        if (!utf16(text)) return failAt(OD_T("the text has no end"));
+        if (!utf16(m_pGeom ? &text : nullptr)) return failAt(OD_T("the text has no end"));
         setFill();
         if (m_pGeom) m_pGeom->text(pos, n, dir, h, w, obl, text);
         return true;
       }
       case kOdGiProxyLabel: {
         OdString text;
-        if (!utf16(text)) return failAt(OD_T("the label has no end"));
-        m_label = text;
+        if (!utf16(m_keepLabel ? &text : nullptr)) return failAt(OD_T("the label has no end"));
+        if (m_keepLabel) m_label = text;
         return true;
       }
       default:
@@ -675,16 +680,17 @@ class Decoder {
     }
   }
 
-  // Reads UTF-16 text up to its two zero bytes; false when it has no end.
-  bool utf16(OdString& out) {
+  // Reads UTF-16 text up to its two zero bytes, into out when given; false when it has no end.
+  bool utf16(OdString* out) {
     std::wstring text;
     while (m_end - m_p >= 2) {
       OdUInt32 u = OdUInt32(m_p[0]) | (OdUInt32(m_p[1]) << 8);
       m_p += 2;
       if (u == 0) {
-        out = OdString(text.c_str());
+        if (out) *out = OdString(text.c_str());
         return true;
       }
+      if (!out) continue;
       if (u >= 0xD800 && u < 0xDC00 && m_end - m_p >= 2) {
         const OdUInt32 lo = OdUInt32(m_p[0]) | (OdUInt32(m_p[1]) << 8);
         if (lo >= 0xDC00 && lo < 0xE000) {
@@ -697,9 +703,14 @@ class Decoder {
     return false;
   }
 
+  // A check judges every value as it reads it and keeps none; a draw keeps them in the
+  // decoder's polyline, whose room serves every polyline of the graphics. Faults are told in
+  // the same order either way: data that ends early, then points, bulges, widths and normal.
   bool lwpolyline() {
     BitReader b(m_p, size_t(m_end - m_p));
-    StoredPolyline pl;
+    const bool keep = m_pGeom != nullptr;
+    StoredPolyline& pl = m_polyline;
+    pl.normalVector.set(0, 0, 1);
     const OdInt32 flags = b.bitShort();
     if (flags & 4) b.bitDouble();  // constant width (the widths below carry it)
     if (flags & 8) b.bitDouble();  // elevation
@@ -720,36 +731,43 @@ class Decoder {
                unsigned(nw));
       return failAt(w);
     }
-    pl.points.resize(n);
+    const auto finite = [](double v) { return std::isfinite(v); };
+    bool pointsFinite = true, bulgesFinite = true, widthsValid = true;
+    pl.points.resize(keep ? n : 0);
+    OdGePoint2d last;
     for (OdUInt32 i = 0; i < n; ++i) {
       if (i == 0) {
         const double x = b.rawDouble(), y = b.rawDouble();
-        pl.points[0].set(x, y);
+        last.set(x, y);
       } else {
-        const double x = b.defaultDouble(pl.points[i - 1].x);
-        const double y = b.defaultDouble(pl.points[i - 1].y);
-        pl.points[i].set(x, y);
+        const double x = b.defaultDouble(last.x);
+        const double y = b.defaultDouble(last.y);
+        last.set(x, y);
       }
       if (!b.ok()) return failAt(OD_T("the polyline's data ends early"));
+      pointsFinite = pointsFinite && finite(last.x) && finite(last.y);
+      if (keep) pl.points[i] = last;
     }
-    pl.bulges.resize(nb);
-    for (double& v : pl.bulges) v = b.bitDouble();
-    pl.startWidths.resize(nw);
-    pl.endWidths.resize(nw);
+    pl.bulges.resize(keep ? nb : 0);
+    for (OdUInt32 i = 0; i < nb; ++i) {
+      const double v = b.bitDouble();
+      bulgesFinite = bulgesFinite && finite(v);
+      if (keep) pl.bulges[i] = v;
+    }
+    pl.startWidths.resize(keep ? nw : 0);
+    pl.endWidths.resize(keep ? nw : 0);
     for (OdUInt32 i = 0; i < nw; ++i) {
-      pl.startWidths[i] = b.bitDouble();
-      pl.endWidths[i] = b.bitDouble();
+      const double s = b.bitDouble(), e = b.bitDouble();
+      widthsValid = widthsValid && finite(s) && finite(e) && s >= 0 && e >= 0;
+      if (keep) {
+        pl.startWidths[i] = s;
+        pl.endWidths[i] = e;
+      }
     }
     if (!b.ok()) return failAt(OD_T("the polyline's data ends early"));
-    const auto finite = [](double v) { return std::isfinite(v); };
-    for (const OdGePoint2d& pt : pl.points)
-      if (!finite(pt.x) || !finite(pt.y)) return failAt(OD_T("a point that is not finite"));
-    for (double v : pl.bulges)
-      if (!finite(v)) return failAt(OD_T("a bulge that is not finite"));
-    for (OdUInt32 i = 0; i < nw; ++i)
-      if (!finite(pl.startWidths[i]) || !finite(pl.endWidths[i]) || pl.startWidths[i] < 0 ||
-          pl.endWidths[i] < 0)
-        return failAt(OD_T("a width that is not a finite positive number"));
+    if (!pointsFinite) return failAt(OD_T("a point that is not finite"));
+    if (!bulgesFinite) return failAt(OD_T("a bulge that is not finite"));
+    if (!widthsValid) return failAt(OD_T("a width that is not a finite positive number"));
     if (!finite(pl.normalVector.x) || !finite(pl.normalVector.y) || !finite(pl.normalVector.z) ||
         pl.normalVector.length() == 0.0)
       return failAt(OD_T("a normal that is not a direction"));
@@ -769,6 +787,9 @@ class Decoder {
   bool m_short = false;
   bool m_notFinite = false;
   bool m_fill = false;
+  bool m_keepLabel = false;
+  StoredPolyline m_polyline;          // the lightweight polyline being drawn
+  std::vector<OdGePoint3d> m_points;  // the points of the polyline or polygon being drawn
   OdString m_why;
   OdString m_label;
 };
@@ -784,7 +805,7 @@ OdResult odGiCheckProxyGraphics(const OdUInt8* data, size_t size, OdString* pWhy
 
 OdString odGiProxyGraphicsLabel(const OdUInt8* data, size_t size) {
   Decoder dec(data, size);
-  return dec.run(nullptr, nullptr) ? dec.label() : OdString();
+  return dec.run(nullptr, nullptr, true) ? dec.label() : OdString();
 }
 
 OdResult odGiDrawProxyGraphics(const OdUInt8* data, size_t size, OdGiGeometry& geometry,
