@@ -198,6 +198,21 @@ TEST_F(DbObjects, ErasedObjectsOpenOnlyWhenAskedAndLeaveTheBlockList) {
   EXPECT_EQ(m_pDb->entityIds(m_pDb->getModelSpaceId()).length(), 2u);
 }
 
+// An object erased before it joins a database is erased through its ID too, and an erased one
+// that leaves with its database is one no ID finds erased any more.
+TEST_F(DbObjects, AnObjectErasedOutsideADatabaseStaysErasedInIt) {
+  DbTestNotePtr pNote = DbTestNote::createObject();
+  ASSERT_EQ(pNote->erase(), eOk);
+  const OdDbObjectId id = m_pDb->addEntity(pNote, m_pDb->getModelSpaceId());
+  ASSERT_FALSE(id.isNull());
+  EXPECT_TRUE(id.isErased());
+  EXPECT_TRUE(m_pDb->entityIds(m_pDb->getModelSpaceId()).isEmpty());
+  EXPECT_EQ(m_pDb->entityIds(m_pDb->getModelSpaceId(), true).length(), 1u);
+  pNote.release();
+  m_pDb.release();
+  EXPECT_FALSE(id.isErased());
+}
+
 TEST_F(DbObjects, EraseNeedsWriteAccess) {
   const OdDbObjectId id = addClosedNote();
   OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);

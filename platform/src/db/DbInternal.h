@@ -40,6 +40,10 @@ class OdDbStub {
   // The graphics lie in the database's store of loaded graphics and go with it.
   const OdUInt8* m_loadedGraphics = nullptr;
   OdUInt32 m_loadedGraphicsSize = 0;
+  // The object's erased flag, kept here as well (the object sets both): a walk over the IDs of
+  // a big drawing that skips erased ones then reads the stubs, which lie one after the other,
+  // instead of every object.
+  bool m_objectErased = false;
   OdUInt64 m_loadedDigest = 0;
 
  private:
@@ -51,7 +55,10 @@ class OdDbStub {
 
 struct OdDbObjectAccess {
   static OdDbStub* stub(const OdDbObject* pObj) { return pObj->m_pStub; }
-  static void setErased(OdDbObject* pObj, bool erased) { pObj->m_bErased = erased; }
+  static void setErased(OdDbObject* pObj, bool erased) {
+    pObj->m_bErased = erased;
+    if (pObj->m_pStub) pObj->m_pStub->m_objectErased = erased;
+  }
   static void setOpenMode(OdDbObject* pObj, OdDb::OpenMode mode) { pObj->setOpenMode(mode); }
 };
 

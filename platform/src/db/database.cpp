@@ -117,6 +117,7 @@ OdDbObjectId OdDbDatabase::getOdDbObjectId(OdDbHandle handle) const {
 void OdDbDatabase::adopt(OdDbObject* pObject, OdDbStub* pStub) {
   pObject->addRef();  // the database's reference
   pStub->m_pObject = pObject;
+  pStub->m_objectErased = pObject->m_bErased;
   pObject->m_pStub = pStub;
   // References the caller already holds count as opened for write.
   pObject->setOpenMode(pObject->m_nRefCounter > 1 ? OdDb::kForWrite : OdDb::kNotOpen);

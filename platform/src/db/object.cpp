@@ -100,7 +100,7 @@ OdResult OdDbObject::erase(bool erasing) {
   if (m_bErased == erasing) return eOk;
   const OdResult res = subErase(erasing);
   if (res != eOk) return res;
-  m_bErased = erasing;
+  OdDbObjectAccess::setErased(this, erasing);
   return eOk;
 }
 

@@ -51,7 +51,7 @@ OdDbDatabase* OdDbObjectId::database() const {
 }
 
 bool OdDbObjectId::isErased() const {
-  return m_pStub && m_pStub->m_pObject && m_pStub->m_pObject->isErased();
+  return m_pStub && m_pStub->m_pObject && m_pStub->m_objectErased;
 }
 
 bool OdDbObjectId::operator<(const OdDbObjectId& other) const {
