@@ -370,10 +370,22 @@ int main(int argc, char** argv) {
     tRelease = std::min(tRelease, now() - t0);
   });
   if (wanted("load")) figure("release", tRelease * perNote);
+  // A loaded drawing holds more than a built one (the graphics it was loaded with, kept for
+  // saving it again as it was): what it holds, from one more load, for the peaks to go by.
+  const auto heldByLoaded = [&](const char* name, const std::function<OdDbDatabasePtr()>& load) {
+    const long before = heapInUse();
+    OdDbDatabasePtr loaded = load();
+    if (loaded.isNull()) std::abort();
+    figure(name, static_cast<double>(heapInUse() - before) * perNote);
+  };
+  if (wanted("load"))
+    heldByLoaded("held_load_bytes_per_note", [&] { return odLoadDatabase(OdString(vqd.c_str())); });
   operation("dxf_read", o.reps, [&] {
     OdDbDatabasePtr loaded = odLoadDxf(OdString(dxf.c_str()));
     if (loaded.isNull()) std::abort();
   });
+  if (wanted("dxf_read"))
+    heldByLoaded("held_dxf_read_bytes_per_note", [&] { return odLoadDxf(OdString(dxf.c_str())); });
   std::remove(vqd.c_str());
   std::remove(dxf.c_str());
   std::remove(svgPath.c_str());

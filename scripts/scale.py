@@ -84,6 +84,16 @@ def main():
                         continue
                     ratios = [rows[s][key] / rows[s]["held_drawn_bytes_per_note"] for s in sizes]
                     print("  " + f"{op:12s}" + "".join(f"{v:11.2f}x" for v in ratios))
+            loads = [(op, f"held_{op}_bytes_per_note") for op in ("load", "dxf_read")]
+            loads = [(op, key) for op, key in loads if key in rows[sizes[0]]]
+            if loads:
+                print("  a loaded drawing holds what it was loaded with besides its notes: what it")
+                print("  holds per note, and the load's peak over it")
+                for op, key in loads:
+                    held = [rows[s][key] for s in sizes]
+                    print("  " + f"{op + ' B/note':12s}" + "".join(f"{v:12.0f}" for v in held))
+                    ratios = [rows[s][op + "_peak"] / rows[s][key] for s in sizes]
+                    print("  " + f"{op + ' peak':12s}" + "".join(f"{v:11.2f}x" for v in ratios))
             print()
         for bench in benches[1:]:
             print(f"{bench} over {benches[0]}: per-note time, same run")

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@
 
 class OdDbDatabase;
 
-typedef OdArray<OdUInt8, OdMemoryAllocator<OdUInt8> > OdBinaryData;
+typedef OdArray<OdUInt8, OdMemoryAllocator<OdUInt8>> OdBinaryData;
 
 // ---------------------------------------------------------------------------------------------
 // Binary filer.
@@ -808,6 +809,29 @@ class OdDbDxfTextReader : public OdDbDxfFiler {
     OdUInt32 length;
     OdInt16 code;
   };
+  // The items in blocks of a fixed size: the list of a file grows as the file is read, without
+  // the copies of an array that doubles and the room it holds twice over at its peak.
+  class ItemList {
+   public:
+    size_t size() const { return m_size; }
+    const Item& operator[](size_t i) const { return m_blocks[i >> kShift][i & kMask]; }
+    void push_back(const Item& item) {
+      if ((m_size >> kShift) == m_blocks.size()) m_blocks.emplace_back(new Item[kBlock]);
+      m_blocks[m_size >> kShift][m_size & kMask] = item;
+      ++m_size;
+    }
+    // Gives back every block.
+    void clear() {
+      m_blocks = std::vector<std::unique_ptr<Item[]>>();
+      m_size = 0;
+    }
+
+   private:
+    static constexpr unsigned kShift = 13;  // blocks of 8192 items (96 KB)
+    static constexpr size_t kBlock = size_t(1) << kShift, kMask = kBlock - 1;
+    std::vector<std::unique_ptr<Item[]>> m_blocks;
+    size_t m_size = 0;
+  };
   template <class Lines>
   OdResult split(Lines& lines);
   void releaseText();
@@ -834,7 +858,7 @@ class OdDbDxfTextReader : public OdDbDxfFiler {
   size_t m_size = 0;
   mutable std::string m_window;  // the file's bytes from m_windowAt on
   mutable size_t m_windowAt = 0;
-  std::vector<Item> m_items;
+  ItemList m_items;
   size_t m_next = 0;     // index of the next item
   size_t m_current = 0;  // index + 1 of the current item (0: none)
   bool m_objectLimit = false;

@@ -381,11 +381,9 @@ OdResult OdDbDxfTextReader::setTextFile(int fd, size_t size) {
     m_errorLine = 0;
     m_errorWhat = OD_T("the file could not be read");
     m_status = eFileError;
-    m_items = std::vector<Item>();
+    m_items.clear();
     return m_status;
   }
-  // The list grew as the file was read: it keeps no more than it holds.
-  m_items.shrink_to_fit();
   return res;
 }
 
@@ -415,19 +413,11 @@ OdResult OdDbDxfTextReader::split(Lines& lines) {
     m_errorLine = line;
     if (what) m_errorWhat = what;
     m_status = eBadFileFormat;
-    m_items = std::vector<Item>();
+    m_items.clear();
     return m_status;
   };
   // Items keep where their value lies in 32 bits; no file that is read comes near that.
   if (m_size > 0xFFFFFFF0u) return refuse(1, OD_T("the text is too large"));
-  if (m_text) {
-    // Two lines an item: the list is sized once.
-    size_t count = 1;
-    for (const char* p = m_text;
-         (p = static_cast<const char*>(std::memchr(p, '\n', m_size - (p - m_text)))); ++p)
-      ++count;
-    m_items.reserve(count / 2 + 1);
-  }
   lines.skipBom();
   int line = 0;
   size_t at = 0, length = 0;
@@ -546,7 +536,8 @@ void OdDbDxfTextReader::rewindTo(size_t mark) {
 
 OdDbHandle OdDbDxfTextReader::maxHandle() const {
   OdDbHandle maxH = 0;
-  for (const Item& item : m_items) {
+  for (size_t i = 0; i < m_items.size(); ++i) {
+    const Item& item = m_items[i];
     if (item.code != 5 && item.code != 105) continue;
     const std::string t = numberTextOf(item);
     char* end = nullptr;
