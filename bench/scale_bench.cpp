@@ -50,17 +50,23 @@ double now() {
 // big one (a short run is too easily caught by other work on the machine or a slow clock).
 double g_minSeconds = 0.5;  // --min-time (0 for exactly --reps, as under a profiler)
 
-// The fastest of at least reps runs of fn, in seconds.
-double fastest(int reps, const std::function<void()>& fn) {
+// The fastest of at least reps runs of fn, in seconds: what fn answers it took (the part of
+// its work that is timed).
+double fastest(int reps, const std::function<double()>& fn) {
   double best = 1e300, total = 0;
   for (int i = 0; i < reps || total < g_minSeconds; ++i) {
-    const double t0 = now();
-    fn();
-    const double t = now() - t0;
+    const double t = fn();
     best = std::min(best, t);
     total += t;
   }
   return best;
+}
+
+// How long fn takes.
+double timed(const std::function<void()>& fn) {
+  const double t0 = now();
+  fn();
+  return now() - t0;
 }
 
 // A figure of /proc/self/status in bytes ("VmHWM", "VmRSS").
@@ -216,12 +222,17 @@ void figure(const char* name, double value) {
 // the resident size before the drawing was built, per note: "<op>" and "<op>_peak".
 long g_rssStart = 0;
 double g_perNote = 1.0;
-void operation(const std::string& name, int reps, const std::function<void()>& fn) {
+// The time is what fn answers (operationTimedBy), or all of fn (operation).
+void operationTimedBy(const std::string& name, int reps, const std::function<double()>& fn) {
   if (!wanted(name)) return;
   resetPeak();
   figure(name.c_str(), fastest(reps, fn) * g_perNote);
   figure((name + "_peak").c_str(),
          static_cast<double>(statusBytes("VmHWM") - g_rssStart) * g_perNote);
+}
+
+void operation(const std::string& name, int reps, const std::function<void()>& fn) {
+  operationTimedBy(name, reps, [&] { return timed(fn); });
 }
 
 }  // namespace
@@ -363,11 +374,11 @@ int main(int argc, char** argv) {
     figure("release_built", tReleaseBuilt * perNote);
   }
   double tRelease = 1e300;
-  operation("load", o.reps, [&] {
-    OdDbDatabasePtr loaded = odLoadDatabase(OdString(vqd.c_str()));
-    const double t0 = now();
-    loaded.release();
-    tRelease = std::min(tRelease, now() - t0);
+  operationTimedBy("load", o.reps, [&] {
+    OdDbDatabasePtr loaded;
+    const double tLoad = timed([&] { loaded = odLoadDatabase(OdString(vqd.c_str())); });
+    tRelease = std::min(tRelease, timed([&] { loaded.release(); }));  // a figure of its own
+    return tLoad;
   });
   if (wanted("load")) figure("release", tRelease * perNote);
   // A loaded drawing holds more than a built one (the graphics it was loaded with, kept for
@@ -380,9 +391,11 @@ int main(int argc, char** argv) {
   };
   if (wanted("load"))
     heldByLoaded("held_load_bytes_per_note", [&] { return odLoadDatabase(OdString(vqd.c_str())); });
-  operation("dxf_read", o.reps, [&] {
-    OdDbDatabasePtr loaded = odLoadDxf(OdString(dxf.c_str()));
+  operationTimedBy("dxf_read", o.reps, [&] {
+    OdDbDatabasePtr loaded;
+    const double t = timed([&] { loaded = odLoadDxf(OdString(dxf.c_str())); });
     if (loaded.isNull()) std::abort();
+    return t;  // its release is not part of reading
   });
   if (wanted("dxf_read"))
     heldByLoaded("held_dxf_read_bytes_per_note", [&] { return odLoadDxf(OdString(dxf.c_str())); });
