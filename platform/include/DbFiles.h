@@ -113,6 +113,10 @@ OdDbDatabasePtr odReadDxf(const std::string& text, int* pSkipped = nullptr,
 // success).
 OdString odLastSaveError();
 
+// The CRC-32 that a drawing file ends with (the polynomial of zip and PNG) of size bytes,
+// continuing from the CRC of the bytes before them (0 for none), as zlib's crc32 does.
+OdUInt32 odCrc32(const OdUInt8* data, size_t size, OdUInt32 crcBefore = 0);
+
 // Whether saves (drawings, DXF, odSaveFile) flush the new file to disk before it replaces the
 // old one, and its folder after (fsync). Off by default: the replacement is atomic either way,
 // and the system writes the data out in its own time; an application turns it on where a

@@ -196,6 +196,35 @@ class VqdFiles : public ::testing::Test {
   std::string m_dir;
 };
 
+// The file's checksum at every length around the 16- and 64-byte steps of the fast path, at
+// every alignment, continued across splits, and over a megabyte: the same as a bit at a time.
+TEST(VqdChecksum, IsTheCrc32OfZipAtEveryLengthAlignmentAndSplit) {
+  const OdUInt8 check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  EXPECT_EQ(odCrc32(check, sizeof check), 0xCBF43926u);
+  EXPECT_EQ(odCrc32(nullptr, 0), 0u);
+  std::vector<OdUInt8> bytes((1 << 20) + 64);
+  OdUInt32 state = 12345;
+  for (OdUInt8& b : bytes) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<OdUInt8>(state >> 23);
+  }
+  for (size_t at = 0; at < 16; ++at)
+    for (size_t n = 0; n <= 300; ++n)
+      ASSERT_EQ(odCrc32(bytes.data() + at, n), crc32(bytes.data() + at, n)) << at << " " << n;
+  const size_t big = bytes.size() - 7;
+  const OdUInt32 whole = crc32(bytes.data() + 3, big);
+  EXPECT_EQ(odCrc32(bytes.data() + 3, big), whole);
+  for (size_t split : {size_t(1), size_t(63), size_t(64), size_t(65), size_t(4099), big - 17}) {
+    const OdUInt32 first = odCrc32(bytes.data() + 3, split);
+    EXPECT_EQ(odCrc32(bytes.data() + 3 + split, big - split, first), whole) << split;
+  }
+  // All zeros and all ones, whose folds carry the most.
+  for (const OdUInt8 fill : {OdUInt8(0), OdUInt8(0xFF)}) {
+    const std::vector<OdUInt8> same(1000, fill);
+    EXPECT_EQ(odCrc32(same.data(), same.size()), crc32(same.data(), same.size()));
+  }
+}
+
 TEST_F(VqdFiles, SaveLoadSaveIsByteIdentical) {
   const Bytes first = save(makeDrawing());
   ASSERT_FALSE(first.empty());
