@@ -320,6 +320,9 @@ int main(int argc, char** argv) {
     if (res != eOk) std::abort();
   });
   if (wanted("svg")) figure("svg_bytes_per_note", static_cast<double>(svgBytes) * perNote);
+  // Each file goes once nothing reads it any more: at a million notes the files take gigabytes,
+  // and what the system has not yet written of one would slow the writing of the next.
+  std::remove(svgPath.c_str());
 
   const std::string vqd = o.dir + "/scale_bench_" + std::to_string(n) + ".vqd";
   const std::string dxf = o.dir + "/scale_bench_" + std::to_string(n) + ".dxf";
@@ -391,6 +394,7 @@ int main(int argc, char** argv) {
   };
   if (wanted("load"))
     heldByLoaded("held_load_bytes_per_note", [&] { return odLoadDatabase(OdString(vqd.c_str())); });
+  std::remove(vqd.c_str());
   operationTimedBy("dxf_read", o.reps, [&] {
     OdDbDatabasePtr loaded;
     const double t = timed([&] { loaded = odLoadDxf(OdString(dxf.c_str())); });
@@ -399,8 +403,6 @@ int main(int argc, char** argv) {
   });
   if (wanted("dxf_read"))
     heldByLoaded("held_dxf_read_bytes_per_note", [&] { return odLoadDxf(OdString(dxf.c_str())); });
-  std::remove(vqd.c_str());
   std::remove(dxf.c_str());
-  std::remove(svgPath.c_str());
   return 0;
 }
