@@ -306,7 +306,11 @@ void OdDbDatabaseAccess::makeEmpty(OdDbDatabase* pDb) {
   }
   const size_t nObjects = objects.size();
   for (size_t i = 0; i < nObjects; ++i) {
-    if (i + kAhead < nObjects) __builtin_prefetch(objects[i + kAhead], 1);
+    // The first 512 bytes: the whole of most objects, whose destructors read members all over.
+    if (i + kAhead < nObjects) {
+      const char* p = reinterpret_cast<const char*>(objects[i + kAhead]);
+      for (int line = 0; line < 8; ++line) __builtin_prefetch(p + 64 * line, 1);
+    }
     OdDbObject* pObj = objects[i];
     pObj->m_pStub = nullptr;
     pObj->m_openMode = OdDb::kNotOpen;
