@@ -107,7 +107,15 @@ VQ_CRC_TARGET OdUInt32 crc32FoldBlocks(OdUInt32 reg, const OdUInt8* p, size_t bl
   return static_cast<OdUInt32>(_mm_extract_epi32(_mm_xor_si128(x1, t), 1));
 }
 
-const bool g_crcFolds = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+// Asked once, on first use: static initializers of a shared library may run before the
+// processor's features are read.
+bool crcFolds() {
+  static const bool folds = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  }();
+  return folds;
+}
 #undef VQ_CRC_TARGET
 #endif
 
@@ -115,7 +123,7 @@ const bool g_crcFolds = __builtin_cpu_supports("pclmul") && __builtin_cpu_suppor
 // register's complement at the end).
 OdUInt32 crc32Update(OdUInt32 reg, const OdUInt8* data, size_t size) {
 #if defined(__x86_64__)
-  if (g_crcFolds && size >= 64) {
+  if (size >= 64 && crcFolds()) {
     const size_t blocks = size / 16;
     reg = crc32FoldBlocks(reg, data, blocks);
     data += blocks * 16;
