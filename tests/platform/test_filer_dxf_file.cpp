@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -84,6 +85,10 @@ TEST(DxfFileReader, ReadsAFileInPartsAsItReadsTheTextInMemory) {
     EXPECT_TRUE(fromFile == itemsOf(pMem));
     ASSERT_GT(fromFile.size(), 5u);
     EXPECT_EQ(fromFile[5].value, std::wstring(L"a\nb^c"));  // the carets decoded
+    // The long value comes back whole (the list keeps lengths of 2 MiB and more aside).
+    const std::wstring whole(longValue, L'x');
+    EXPECT_TRUE(std::any_of(fromFile.begin(), fromFile.end(),
+                            [&](const Item& item) { return item.value == whole; }));
     // Going back to an item read long ago reads it again.
     pFile->rewindTo(1);
     ASSERT_EQ(pFile->nextItem(), 2);
