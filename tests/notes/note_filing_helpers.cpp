@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "DbFiles.h"
+
 namespace filing {
 
 std::string dataPath(const char* name) {
@@ -55,12 +57,7 @@ OdResult readRecord(OdDbObject* pObj, OdDbDatabase* pDb, const Bytes& bytes) {
 }
 
 OdUInt32 crc32Of(const OdUInt8* data, size_t size) {
-  OdUInt32 crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
+  return odCrc32(data, size);
 }
 
 void fixCrc(Bytes& file) {

@@ -37,17 +37,8 @@ const double kInf = std::numeric_limits<double>::infinity();
 // Passes every component test, but its length overflows to infinity.
 const OdGeVector3d kHugeNormal(2e154, 1e154, 0);
 
-OdUInt32 crc32(const OdUInt8* p, size_t n) {
-  OdUInt32 crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= p[i];
-    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-  }
-  return crc ^ 0xFFFFFFFFu;
-}
-
 void fixChecksum(Bytes& b) {
-  const OdUInt32 crc = crc32(b.data(), b.size() - 4);
+  const OdUInt32 crc = odCrc32(b.data(), b.size() - 4);
   for (int i = 0; i < 4; ++i) b[b.size() - 4 + i] = OdUInt8(crc >> (8 * i));
 }
 

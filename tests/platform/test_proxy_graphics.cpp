@@ -377,12 +377,7 @@ Bytes save(OdDbDatabase* pDb) {
 }
 
 void fixChecksum(Bytes& b) {
-  OdUInt32 crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i + 4 < b.size(); ++i) {
-    crc ^= b[i];
-    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-  }
-  setU32(b, b.size() - 4, crc ^ 0xFFFFFFFFu);
+  setU32(b, b.size() - 4, odCrc32(b.data(), b.size() - 4));
 }
 
 size_t findOnce(const Bytes& hay, const Bytes& needle) {

@@ -133,10 +133,6 @@ OdUInt32 crc32Update(OdUInt32 reg, const OdUInt8* data, size_t size) {
   return crc32UpdateTables(reg, data, size);
 }
 
-OdUInt32 crc32(const OdUInt8* data, size_t size) {
-  return crc32Update(0xFFFFFFFFu, data, size) ^ 0xFFFFFFFFu;
-}
-
 // The checksum of a message of total bytes after the bytes at offset changed by delta (old
 // xor new): the CRC is affine in the message, so the change is the CRC, without start value,
 // of delta followed by the zeros that stand for the rest of the message.
@@ -840,7 +836,7 @@ OdDbDatabasePtr Loader::loadBody() {
   const OdUInt32 storedCrc = OdUInt32(tail[0]) | (OdUInt32(tail[1]) << 8) |
                              (OdUInt32(tail[2]) << 16) | (OdUInt32(tail[3]) << 24);
   // Read from a file, the body was checksummed part by part as it came in.
-  const OdUInt32 crc = m_fd >= 0 ? m_crcReg ^ 0xFFFFFFFFu : crc32(m_data, m_body);
+  const OdUInt32 crc = m_fd >= 0 ? m_crcReg ^ 0xFFFFFFFFu : odCrc32(m_data, m_body);
   if (storedCrc != crc) damaged(OD_T("checksum mismatch"), m_body);
 
   OdDbObjectId ids[4];
