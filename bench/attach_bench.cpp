@@ -13,8 +13,6 @@
 // same bytes (filing). After the run the program prints each note measurement as a ratio to
 // its baseline, and the filing time per file; times are only printed, never judged.
 #include <benchmark/benchmark.h>
-
-#include "bench_support.h"
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -38,12 +36,12 @@
 #include "VQNotePictrue.h"
 #include "VQNoteVoice.h"
 #include "VqHost.h"
+#include "bench_support.h"
 
 namespace {
 
 constexpr double kUnitsPerPixel = 2.0;
 constexpr int kNotesFiled = 100;  // notes per filing pass
-
 
 OdDbDatabasePtr g_db;
 
@@ -455,7 +453,9 @@ void BM_ReadVoiceValues(benchmark::State& state) {
 }
 
 // The fastest of five repetitions: other work on the machine only ever adds time.
-double fastest(const std::vector<double>& v) { return benchFastest(v); }
+double fastest(const std::vector<double>& v) {
+  return benchFastest(v);
+}
 #define REPEATED                          \
   Unit(benchmark::kMicrosecond)           \
       ->Repetitions(5)                    \

@@ -17,8 +17,6 @@
 // and each note measurement's cost per point at every size with the spread across the sizes
 // (largest over smallest); times are only printed, never judged.
 #include <benchmark/benchmark.h>
-
-#include "bench_support.h"
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -39,6 +37,7 @@
 #include "VQNoteCloudLine.h"
 #include "VQNoteHandDrawLine.h"
 #include "VqHost.h"
+#include "bench_support.h"
 
 namespace {
 
@@ -46,7 +45,6 @@ constexpr double kUnitsPerPixel = 2.0;
 // The drawing length of the default line weight (1.3 pixels truncate to 1).
 constexpr double kOutlineWidth = 1 * kUnitsPerPixel;
 const int kSizes[] = {1000, 10000, 100000, 1000000};
-
 
 // ---- start-up ---------------------------------------------------------------------------
 
@@ -414,7 +412,9 @@ void BM_ReadStrokeValues(benchmark::State& st) {
 
 // Five repetitions each; the ratios use the fastest: other work on the machine only ever adds
 // time, so the minimum is the steadiest estimate of what the code costs.
-double fastest(const std::vector<double>& v) { return benchFastest(v); }
+double fastest(const std::vector<double>& v) {
+  return benchFastest(v);
+}
 #define STROKE_BENCH(fn)                  \
   BENCHMARK(fn)                           \
       ->Arg(1000)                         \

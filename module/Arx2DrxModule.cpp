@@ -2,14 +2,14 @@
 // load-time start-up.
 #include "Arx2DrxModule.h"
 
-#include "OdHeap.h"
-#include "yxHost.h"
-
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
 
 #include <new>
+
+#include "OdHeap.h"
+#include "yxHost.h"
 
 namespace {
 
@@ -17,25 +17,41 @@ namespace {
 VQNoteModule* g_pModuleObject = 0;
 
 // Load-time start-up of the library: the host's user-interface library is initialised once.
-__attribute__((constructor)) void vqnoteProcessAttach() { InitYxUiDLL(); }
+__attribute__((constructor)) void vqnoteProcessAttach() {
+  InitYxUiDLL();
+}
 
 }  // namespace
 
 Arx2DrxModule::Arx2DrxModule() : m_pEntryPoint(0), m_nLockCount(0) {}
 
-Arx2DrxModule::~Arx2DrxModule() { m_pEntryPoint = 0; }
+Arx2DrxModule::~Arx2DrxModule() {
+  m_pEntryPoint = 0;
+}
 
-void Arx2DrxModule::addRef() { ++m_nLockCount; }
+void Arx2DrxModule::addRef() {
+  ++m_nLockCount;
+}
 
-void Arx2DrxModule::release() { --m_nLockCount; }
+void Arx2DrxModule::release() {
+  --m_nLockCount;
+}
 
-long Arx2DrxModule::numRefs() const { return m_nLockCount; }
+long Arx2DrxModule::numRefs() const {
+  return m_nLockCount;
+}
 
-bool Arx2DrxModule::isReferenceCounted() const { return false; }
+bool Arx2DrxModule::isReferenceCounted() const {
+  return false;
+}
 
-void Arx2DrxModule::initApp() { EntryDispatch(kInitAppMsg, static_cast<OdRxModule*>(this)); }
+void Arx2DrxModule::initApp() {
+  EntryDispatch(kInitAppMsg, static_cast<OdRxModule*>(this));
+}
 
-void Arx2DrxModule::uninitApp() { EntryDispatch(kUnloadAppMsg, static_cast<OdRxModule*>(this)); }
+void Arx2DrxModule::uninitApp() {
+  EntryDispatch(kUnloadAppMsg, static_cast<OdRxModule*>(this));
+}
 
 int Arx2DrxModule::EntryDispatch(int msg, void* pPacket) {
   if (!m_pEntryPoint) {

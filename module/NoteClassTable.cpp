@@ -16,16 +16,11 @@
 namespace {
 
 const NoteClassRow kNoteClasses[] = {
-    VQNOTE_CLASS_ROW(VQNoteBase),
-    VQNOTE_CLASS_ROW(VQNoteLine),
-    VQNOTE_CLASS_ROW(VQNoteArrow),
-    VQNOTE_CLASS_ROW(VQNoteRect),
-    VQNOTE_CLASS_ROW(VQNoteEllipse),
-    VQNOTE_CLASS_ROW(VQNoteHandDrawLine),
-    VQNOTE_CLASS_ROW(VQNoteCloudLine),
-    VQNOTE_CLASS_ROW(VQNoteText),
-    VQNOTE_CLASS_ROW(VQNoteLeader),
-    VQNOTE_CLASS_ROW(VQNotePictrue),
+    VQNOTE_CLASS_ROW(VQNoteBase),      VQNOTE_CLASS_ROW(VQNoteLine),
+    VQNOTE_CLASS_ROW(VQNoteArrow),     VQNOTE_CLASS_ROW(VQNoteRect),
+    VQNOTE_CLASS_ROW(VQNoteEllipse),   VQNOTE_CLASS_ROW(VQNoteHandDrawLine),
+    VQNOTE_CLASS_ROW(VQNoteCloudLine), VQNOTE_CLASS_ROW(VQNoteText),
+    VQNOTE_CLASS_ROW(VQNoteLeader),    VQNOTE_CLASS_ROW(VQNotePictrue),
     VQNOTE_CLASS_ROW(VQNoteVoice),
 };
 
@@ -33,7 +28,9 @@ const int kNumNoteClasses = static_cast<int>(sizeof(kNoteClasses) / sizeof(kNote
 
 }  // namespace
 
-int noteClassCount() { return kNumNoteClasses; }
+int noteClassCount() {
+  return kNumNoteClasses;
+}
 
 const NoteClassRow* noteClassAt(int index) {
   if (index < 0 || index >= kNumNoteClasses) return 0;

@@ -6,9 +6,9 @@
 #include "RxObject.h"
 
 struct NoteClassRow {
-  const OdChar* name;    // class name, also the DXF name
-  void (*rxInit)();      // registers the class (and any unregistered ancestor)
-  OdRxClass** ppDesc;    // the class's g_pDesc
+  const OdChar* name;  // class name, also the DXF name
+  void (*rxInit)();    // registers the class (and any unregistered ancestor)
+  OdRxClass** ppDesc;  // the class's g_pDesc
 };
 
 #define VQNOTE_CLASS_ROW(Class) \

@@ -1,13 +1,12 @@
 // The module's entry point: message 1 brings the module alive (message filter, note classes),
 // message 2 takes it away again. Every step's result is ignored; the answer is always 0.
 #include "Arx2DrxModule.h"
+#include "Ed/EdCommandStack.h"
 #include "NoteClassTable.h"
 #include "NoteMsgFilter.h"
-#include "VQNoteExport.h"
-
-#include "Ed/EdCommandStack.h"
 #include "RxDynamicLinker.h"
 #include "RxModule.h"
+#include "VQNoteExport.h"
 #include "yxHost.h"
 
 namespace {

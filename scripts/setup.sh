@@ -18,7 +18,7 @@ if [ "$mode" != "--demo" ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-ezdxf libxml2-utils
              librsvg2-bin zlib1g-dev dpkg-dev poppler-utils chromium
              librecad-data python3-matplotlib
-             clang libclang-rt-14-dev librecad xvfb xauth strace)
+             clang clang-format libclang-rt-14-dev librecad xvfb xauth strace)
   # The browser test runs on Node.js; a Node.js that came from elsewhere (with its own npm) is
   # kept.
   command -v node >/dev/null || packages+=(nodejs)

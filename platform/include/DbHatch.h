@@ -1,7 +1,7 @@
 // Hatch: a region bounded by polyline loops (vertices with bulges) in a plane, filled with a
 // pattern. The platform fills the predefined pattern "SOLID"; any other pattern is drawn as its
-// boundary (each loop as a closed line). Loops are filled by the even-odd rule: a loop inside another is a hole, a loop inside
-// a hole an island again.
+// boundary (each loop as a closed line). Loops are filled by the even-odd rule: a loop inside
+// another is a hole, a loop inside a hole an island again.
 #pragma once
 
 #include "DbEntity.h"

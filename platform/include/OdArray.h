@@ -2,9 +2,6 @@
 // gives the mutating array its own copy, so a list handed out earlier keeps its contents.
 #pragma once
 
-#include "OdHeap.h"
-#include "OdaCommon.h"
-
 #include <atomic>
 #include <cstring>
 #include <initializer_list>
@@ -12,6 +9,9 @@
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
+
+#include "OdHeap.h"
+#include "OdaCommon.h"
 
 // Header that precedes the elements of every array buffer.
 struct OdArrayBuffer {

@@ -1,12 +1,12 @@
 // Wide text with value semantics.
 #pragma once
 
-#include "OdaCommon.h"
-
 #include <cstdarg>
 #include <string>
-#include <utility>
 #include <type_traits>
+#include <utility>
+
+#include "OdaCommon.h"
 
 // Formats like vswprintf, but with the wide-format conventions used throughout the platform:
 // %s and %ls take a wide string (const OdChar*), %S and %hs a narrow one (const char*),
@@ -36,7 +36,10 @@ class OdString {
   OdString& operator=(const OdString&) = default;
   OdString& operator=(OdString&&) noexcept = default;
   OdString& operator=(const OdChar* s) {
-    if (s) m_s.assign(s); else m_s.clear();
+    if (s)
+      m_s.assign(s);
+    else
+      m_s.clear();
     return *this;
   }
   OdString& operator=(OdChar ch) {
@@ -142,19 +145,45 @@ inline OdString operator+(OdChar a, const OdString& b) {
   return r;
 }
 
-inline bool operator==(const OdString& a, const OdString& b) { return a.str() == b.str(); }
-inline bool operator==(const OdString& a, const OdChar* b) { return a.compare(b) == 0; }
-inline bool operator==(const OdChar* a, const OdString& b) { return b.compare(a) == 0; }
-inline bool operator!=(const OdString& a, const OdString& b) { return !(a == b); }
-inline bool operator!=(const OdString& a, const OdChar* b) { return !(a == b); }
-inline bool operator!=(const OdChar* a, const OdString& b) { return !(a == b); }
-inline bool operator<(const OdString& a, const OdString& b) { return a.str() < b.str(); }
-inline bool operator<(const OdString& a, const OdChar* b) { return a.compare(b) < 0; }
-inline bool operator<(const OdChar* a, const OdString& b) { return b.compare(a) > 0; }
-inline bool operator>(const OdString& a, const OdString& b) { return b < a; }
-inline bool operator>(const OdString& a, const OdChar* b) { return a.compare(b) > 0; }
-inline bool operator<=(const OdString& a, const OdString& b) { return !(b < a); }
-inline bool operator>=(const OdString& a, const OdString& b) { return !(a < b); }
+inline bool operator==(const OdString& a, const OdString& b) {
+  return a.str() == b.str();
+}
+inline bool operator==(const OdString& a, const OdChar* b) {
+  return a.compare(b) == 0;
+}
+inline bool operator==(const OdChar* a, const OdString& b) {
+  return b.compare(a) == 0;
+}
+inline bool operator!=(const OdString& a, const OdString& b) {
+  return !(a == b);
+}
+inline bool operator!=(const OdString& a, const OdChar* b) {
+  return !(a == b);
+}
+inline bool operator!=(const OdChar* a, const OdString& b) {
+  return !(a == b);
+}
+inline bool operator<(const OdString& a, const OdString& b) {
+  return a.str() < b.str();
+}
+inline bool operator<(const OdString& a, const OdChar* b) {
+  return a.compare(b) < 0;
+}
+inline bool operator<(const OdChar* a, const OdString& b) {
+  return b.compare(a) > 0;
+}
+inline bool operator>(const OdString& a, const OdString& b) {
+  return b < a;
+}
+inline bool operator>(const OdString& a, const OdChar* b) {
+  return a.compare(b) > 0;
+}
+inline bool operator<=(const OdString& a, const OdString& b) {
+  return !(b < a);
+}
+inline bool operator>=(const OdString& a, const OdString& b) {
+  return !(a < b);
+}
 
 namespace std {
 template <>

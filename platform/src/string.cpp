@@ -1,11 +1,11 @@
 // OdString: UTF-8 conversion, searching, case mapping and formatting.
-#include "OdString.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
+
+#include "OdString.h"
 
 // Built before the ordinary static objects of this library, which may copy it.
 __attribute__((init_priority(101))) const OdString OdString::kEmpty;
@@ -157,7 +157,8 @@ void pad(std::wstring& out, const std::wstring& body, const Conversion& spec) {
 
 // Formats one numeric conversion with the C library (ASCII output) and widens it.
 template <class V>
-void formatNumber(std::wstring& out, const Conversion& spec, const char* lengthText, char conv, V value) {
+void formatNumber(std::wstring& out, const Conversion& spec, const char* lengthText, char conv,
+                  V value) {
   std::string f = "%";
   if (spec.left) f += '-';
   f += spec.flags;
@@ -203,9 +204,12 @@ OdString odFormatV(const OdChar* fmt, va_list argsIn) {
     }
     Conversion spec;
     for (;; ++p) {
-      if (*p == L'-') spec.left = true;
-      else if (*p == L'+' || *p == L' ' || *p == L'#' || *p == L'0') spec.flags += char(*p);
-      else break;
+      if (*p == L'-')
+        spec.left = true;
+      else if (*p == L'+' || *p == L' ' || *p == L'#' || *p == L'0')
+        spec.flags += char(*p);
+      else
+        break;
     }
     if (*p == L'*') {
       int w = va_arg(args, int);
@@ -249,12 +253,30 @@ OdString odFormatV(const OdChar* fmt, va_list argsIn) {
           spec.length = kL;
         }
         break;
-      case L'q': spec.length = kLL; ++p; break;
-      case L'j': spec.length = kJ; ++p; break;
-      case L'z': spec.length = kZ; ++p; break;
-      case L't': spec.length = kT; ++p; break;
-      case L'L': spec.length = kLongDouble; ++p; break;
-      case L'w': spec.length = kWide; ++p; break;
+      case L'q':
+        spec.length = kLL;
+        ++p;
+        break;
+      case L'j':
+        spec.length = kJ;
+        ++p;
+        break;
+      case L'z':
+        spec.length = kZ;
+        ++p;
+        break;
+      case L't':
+        spec.length = kT;
+        ++p;
+        break;
+      case L'L':
+        spec.length = kLongDouble;
+        ++p;
+        break;
+      case L'w':
+        spec.length = kWide;
+        ++p;
+        break;
       case L'I':
         if (p[1] == L'6' && p[2] == L'4') {
           spec.length = kLL;
@@ -267,7 +289,8 @@ OdString odFormatV(const OdChar* fmt, va_list argsIn) {
           ++p;
         }
         break;
-      default: break;
+      default:
+        break;
     }
     const OdChar conv = *p;
     if (!conv) {
@@ -280,14 +303,28 @@ OdString odFormatV(const OdChar* fmt, va_list argsIn) {
       case L'i': {
         long long v;
         switch (spec.length) {
-          case kHH: v = static_cast<signed char>(va_arg(args, int)); break;
-          case kH: v = static_cast<short>(va_arg(args, int)); break;
-          case kL: v = va_arg(args, long); break;
-          case kLL: v = va_arg(args, long long); break;
-          case kJ: v = va_arg(args, intmax_t); break;
+          case kHH:
+            v = static_cast<signed char>(va_arg(args, int));
+            break;
+          case kH:
+            v = static_cast<short>(va_arg(args, int));
+            break;
+          case kL:
+            v = va_arg(args, long);
+            break;
+          case kLL:
+            v = va_arg(args, long long);
+            break;
+          case kJ:
+            v = va_arg(args, intmax_t);
+            break;
           case kZ:
-          case kT: v = va_arg(args, ptrdiff_t); break;
-          default: v = va_arg(args, int); break;
+          case kT:
+            v = va_arg(args, ptrdiff_t);
+            break;
+          default:
+            v = va_arg(args, int);
+            break;
         }
         formatNumber(out, spec, "ll", 'd', v);
         break;
@@ -298,14 +335,28 @@ OdString odFormatV(const OdChar* fmt, va_list argsIn) {
       case L'X': {
         unsigned long long v;
         switch (spec.length) {
-          case kHH: v = static_cast<unsigned char>(va_arg(args, unsigned)); break;
-          case kH: v = static_cast<unsigned short>(va_arg(args, unsigned)); break;
-          case kL: v = va_arg(args, unsigned long); break;
-          case kLL: v = va_arg(args, unsigned long long); break;
-          case kJ: v = va_arg(args, uintmax_t); break;
+          case kHH:
+            v = static_cast<unsigned char>(va_arg(args, unsigned));
+            break;
+          case kH:
+            v = static_cast<unsigned short>(va_arg(args, unsigned));
+            break;
+          case kL:
+            v = va_arg(args, unsigned long);
+            break;
+          case kLL:
+            v = va_arg(args, unsigned long long);
+            break;
+          case kJ:
+            v = va_arg(args, uintmax_t);
+            break;
           case kZ:
-          case kT: v = va_arg(args, size_t); break;
-          default: v = va_arg(args, unsigned); break;
+          case kT:
+            v = va_arg(args, size_t);
+            break;
+          default:
+            v = va_arg(args, unsigned);
+            break;
         }
         formatNumber(out, spec, "ll", char(conv), v);
         break;
@@ -328,7 +379,8 @@ OdString odFormatV(const OdChar* fmt, va_list argsIn) {
         break;
       case L'c':
       case L'C': {
-        const bool narrow = (conv == L'c') ? spec.length == kH : spec.length != kL && spec.length != kWide;
+        const bool narrow =
+            (conv == L'c') ? spec.length == kH : spec.length != kL && spec.length != kWide;
         std::wstring body;
         if (narrow)
           body += static_cast<wchar_t>(static_cast<unsigned char>(va_arg(args, int)));
@@ -339,12 +391,15 @@ OdString odFormatV(const OdChar* fmt, va_list argsIn) {
       }
       case L's':
       case L'S': {
-        const bool narrow = (conv == L's') ? spec.length == kH : spec.length != kL && spec.length != kWide;
+        const bool narrow =
+            (conv == L's') ? spec.length == kH : spec.length != kL && spec.length != kWide;
         std::wstring body;
         if (narrow) {
           const char* s = va_arg(args, const char*);
-          if (s) decodeUtf8(reinterpret_cast<const unsigned char*>(s), std::strlen(s), body);
-          else body = L"(null)";
+          if (s)
+            decodeUtf8(reinterpret_cast<const unsigned char*>(s), std::strlen(s), body);
+          else
+            body = L"(null)";
         } else {
           const wchar_t* s = va_arg(args, const wchar_t*);
           if (s) {
@@ -391,7 +446,9 @@ OdString::OdString(const char* utf8) {
   if (utf8) decodeUtf8(reinterpret_cast<const unsigned char*>(utf8), std::strlen(utf8), m_s);
 }
 
-OdString OdString::fromUtf8(const std::string& utf8) { return fromUtf8(utf8.data(), utf8.size()); }
+OdString OdString::fromUtf8(const std::string& utf8) {
+  return fromUtf8(utf8.data(), utf8.size());
+}
 
 OdString OdString::fromUtf8(const char* utf8, size_t len) {
   OdString r;

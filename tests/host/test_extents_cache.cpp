@@ -8,8 +8,8 @@
 #include "DbFiler.h"
 #include "EntityExtents.h"
 #include "GripEngine.h"
-#include "host_fixture.h"
 #include "entities.h"
+#include "host_fixture.h"
 
 // Failure messages name entities by handle.
 void PrintTo(const OdDbObjectId& id, std::ostream* os) {
@@ -227,12 +227,14 @@ TEST_F(ExtentsCacheTest, LongWalksFindExactlyWhatTheWindowCrossesAfterEveryChang
     expected.erase(ids[static_cast<size_t>(k)]);
   }
   for (int k : {5, 40, 58}) {  // out of the window
-    OdDbEntityPtr e = OdDbEntity::cast(ids[static_cast<size_t>(k)].openObject(OdDb::kForWrite).get());
+    OdDbEntityPtr e =
+        OdDbEntity::cast(ids[static_cast<size_t>(k)].openObject(OdDb::kForWrite).get());
     ASSERT_FALSE(e.isNull());
     e->transformBy(OdGeMatrix3d::translation(OdGeVector3d(0, 50, 0)));
     expected.erase(ids[static_cast<size_t>(k)]);
   }
-  for (int i = 0; i < 4; ++i) expected.insert(addSegment(db.get(), {i * 3.0, 0, 0}, {i * 3.0 + 1, 0, 0}));
+  for (int i = 0; i < 4; ++i)
+    expected.insert(addSegment(db.get(), {i * 3.0, 0, 0}, {i * 3.0 + 1, 0, 0}));
   for (int i = 0; i < 4; ++i) addSegment(db.get(), {i * 3.0, 500, 0}, {i * 3.0 + 1, 500, 0});
   EXPECT_EQ(select(lo, hi), expected);
   EXPECT_EQ(select(lo, hi), expected);

@@ -1,8 +1,8 @@
 // What the stand-in host records for tests: how often the UI library was started, and every
 // call that makes a set the pick-first selection, with the entity name handed over.
 #include "DbEntityName.h"
-#include "host_fixture.h"
 #include "entities.h"
+#include "host_fixture.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "DbEntityName.h"
-#include "host_fixture.h"
 #include "entities.h"
+#include "host_fixture.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // System variables: typed values, case-insensitive names, failure answers that write nothing.
-#include <ostream>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <ostream>
 
 #include "host_fixture.h"
 

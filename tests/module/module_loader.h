@@ -2,14 +2,14 @@
 // expected load order of the note classes.
 #pragma once
 
-#include "OdString.h"
-#include "RxDynamicLinker.h"
-#include "RxObject.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "OdString.h"
+#include "RxDynamicLinker.h"
+#include "RxObject.h"
 
 namespace vqtest {
 
@@ -71,7 +71,9 @@ inline std::vector<OdString> noteClassChain(const OdRxClass* pClass) {
   return chain;
 }
 
-inline std::string narrow(const OdString& s) { return s.toUtf8(); }
+inline std::string narrow(const OdString& s) {
+  return s.toUtf8();
+}
 
 // Loads the module with the dynamic linker from an empty class registry; unloads on request
 // or at the end.

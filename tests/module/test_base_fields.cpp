@@ -1,6 +1,9 @@
 // VQNoteBase: defaults, accessors, the note layer, open-state checks, the version status and
 // the drawable flags.
-#include "VQNoteBase.h"
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
 
 #include "DbDatabase.h"
 #include "DbEntity.h"
@@ -8,12 +11,8 @@
 #include "DbHostAppServices.h"
 #include "Gi/GiRecorder.h"
 #include "OdError.h"
+#include "VQNoteBase.h"
 #include "host_fixture.h"
-
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
 
 namespace {
 
@@ -195,7 +194,8 @@ TEST_F(ClosedNoteTest, SettersNeedWriteAndGettersNeedRead) {
   const Access accesses[] = {
       {"SetID", [](VQNoteBase* p) { p->SetID(L"x"); }, eNotOpenForWrite},
       {"SetUserID", [](VQNoteBase* p) { p->SetUserID(1); }, eNotOpenForWrite},
-      {"SetTextStyle", [](VQNoteBase* p) { p->SetTextStyle(OdDbObjectId::kNull); }, eNotOpenForWrite},
+      {"SetTextStyle", [](VQNoteBase* p) { p->SetTextStyle(OdDbObjectId::kNull); },
+       eNotOpenForWrite},
       {"SetTextColorIndex", [](VQNoteBase* p) { p->SetTextColorIndex(1); }, eNotOpenForWrite},
       {"SetHatchColorIndex", [](VQNoteBase* p) { p->SetHatchColorIndex(1); }, eNotOpenForWrite},
       {"SetTextSize", [](VQNoteBase* p) { p->SetTextSize(1.0); }, eNotOpenForWrite},

@@ -1,18 +1,17 @@
 // Filing of VQNoteBase: the base block as golden bytes, older and newer blocks, the string
 // operations and the DXF markers.
-#include "VQNoteBase.h"
-
-#include "DbDatabase.h"
-#include "DbFiler.h"
-#include "OdHeap.h"
-#include "host_fixture.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "DbDatabase.h"
+#include "DbFiler.h"
+#include "OdHeap.h"
+#include "VQNoteBase.h"
+#include "host_fixture.h"
 
 namespace {
 
@@ -27,7 +26,9 @@ class ProbeNote : public VQNoteBase {
 };
 typedef OdSmartPtr<ProbeNote> ProbeNotePtr;
 
-ProbeNotePtr newProbe() { return ProbeNotePtr(new ProbeNote, kOdRxObjAttach); }
+ProbeNotePtr newProbe() {
+  return ProbeNotePtr(new ProbeNote, kOdRxObjAttach);
+}
 
 Bytes bytesOf(const OdDbDwgMemoryFiler* pFiler) {
   const OdBinaryData& data = pFiler->bytes();
@@ -250,8 +251,7 @@ TEST_F(NoteFilingTest, StringOperations) {
   OdDbDwgMemoryFilerPtr pFiler = newFiler();
   pNote->DwgOutString(pFiler.get(), OdString());
   pNote->DwgOutString(pFiler.get(), L"text");
-  EXPECT_EQ(bytesOf(pFiler.get()),
-            (Bytes{0, 0, 0, 0, 4, 0, 0, 0, 't', 0, 'e', 0, 'x', 0, 't', 0}));
+  EXPECT_EQ(bytesOf(pFiler.get()), (Bytes{0, 0, 0, 0, 4, 0, 0, 0, 't', 0, 'e', 0, 'x', 0, 't', 0}));
 
   pFiler->rewind();
   const long liveBefore = odrxLiveBlockCount();
@@ -287,7 +287,8 @@ std::vector<std::pair<int, std::string>> dxfItems(const std::string& text) {
     lines.push_back(line);
     start = end + 1;
   }
-  for (size_t i = 0; i + 1 < lines.size(); i += 2) items.emplace_back(std::stoi(lines[i]), lines[i + 1]);
+  for (size_t i = 0; i + 1 < lines.size(); i += 2)
+    items.emplace_back(std::stoi(lines[i]), lines[i + 1]);
   return items;
 }
 

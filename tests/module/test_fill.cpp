@@ -12,8 +12,8 @@
 #include "NoteRxFamily.h"
 #include "OdHeap.h"
 #include "VQNoteBase.h"
-#include "host_fixture.h"
 #include "fill_spy.h"
+#include "host_fixture.h"
 
 // Outside the anonymous namespace: the class family defines members a test does not call.
 namespace fill_test {

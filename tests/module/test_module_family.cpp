@@ -1,16 +1,15 @@
 // The runtime-class family of the note classes, shown on VQNoteBase: registration, queryX,
 // both casts, createObject and the pseudo-constructor.
-#include "VQNoteBase.h"
+#include <gtest/gtest.h>
+
+#include <new>
 
 #include "DbEntity.h"
 #include "DbFiler.h"
 #include "OdError.h"
 #include "OdHeap.h"
 #include "RxObject.h"
-
-#include <gtest/gtest.h>
-
-#include <new>
+#include "VQNoteBase.h"
 
 namespace {
 
@@ -24,7 +23,9 @@ class NoteFamilyTest : public ::testing::Test {
   }
 };
 
-OdRxObjectPtr makePlainEntity() { return OdRxObjectPtr(new OdDbEntity, kOdRxObjAttach); }
+OdRxObjectPtr makePlainEntity() {
+  return OdRxObjectPtr(new OdDbEntity, kOdRxObjAttach);
+}
 
 // An object whose queryX fails with a platform error.
 class ThrowingObject : public OdRxObject {

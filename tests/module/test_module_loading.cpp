@@ -1,23 +1,21 @@
 // Loading and unloading the built module through the platform's dynamic linker, as the viewer
 // does: classes, message filter and command group at load (message 1) and unload (message 2).
-#include "NoteMsgFilter.h"
-#include "VQNoteBase.h"
-
-#include "DbEntity.h"
-#include "Ed/EdCommandStack.h"
-#include "RxDynamicLinker.h"
-#include "RxObject.h"
-#include "host_fixture.h"
-#include "module_loader.h"
-
+#include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "DbEntity.h"
+#include "Ed/EdCommandStack.h"
+#include "NoteMsgFilter.h"
+#include "RxDynamicLinker.h"
+#include "RxObject.h"
+#include "VQNoteBase.h"
+#include "host_fixture.h"
+#include "module_loader.h"
 
 namespace {
 

@@ -1,17 +1,15 @@
 // The module object: creation through odrxCreateModuleObject, its lock count, the entry
 // dispatch, deletion and its name; the API version export.
-#include "Arx2DrxModule.h"
-
-#include "OdHeap.h"
-#include "RxModule.h"
-
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <limits.h>
 #include <stdlib.h>
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include "Arx2DrxModule.h"
+#include "OdHeap.h"
+#include "RxModule.h"
 
 namespace {
 

@@ -144,7 +144,7 @@ TEST_P(NoteHeapTest, EveryGripMoveLeavesNothing) {
       EXPECT_EQ(note->moveGripPointsAt(grips, OdGeVector3d(7, -4, 0), 0), eOk);
     }
     // A move may drop what the note kept for drawing; it adds nothing.
-      EXPECT_LE(odrxLiveBlockCount(), before);
+    EXPECT_LE(odrxLiveBlockCount(), before);
   }
   if (gripCount() == 0) return;
   // All grips at once, as a window of grips moves them.
@@ -156,7 +156,7 @@ TEST_P(NoteHeapTest, EveryGripMoveLeavesNothing) {
     EXPECT_EQ(note->moveGripPointsAt(grips, OdGeVector3d(-3, 2, 0), 0), eOk);
   }
   // A move may drop what the note kept for drawing; it adds nothing.
-      EXPECT_LE(odrxLiveBlockCount(), before);
+  EXPECT_LE(odrxLiveBlockCount(), before);
 }
 
 }  // namespace

@@ -1,18 +1,18 @@
 // OdArray: shared copy-on-write buffers, element lifetimes and the shared empty buffer.
-#include "Ge/GePoint3d.h"
-#include "OdArray.h"
-#include "OdHeap.h"
-#include "OdString.h"
-
-#include <ostream>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "Ge/GePoint3d.h"
+#include "OdArray.h"
+#include "OdHeap.h"
+#include "OdString.h"
 
 namespace {
 
@@ -115,7 +115,8 @@ TEST_F(ArrayTest, SettingPhysicalLengthToZeroReturnsToTheSharedBuffer) {
   CountedArray a = makeArray(3);
   a.setPhysicalLength(0);
   EXPECT_EQ(a.length(), 0u);
-  EXPECT_EQ(static_cast<const void*>(a.getPtr()), static_cast<const void*>(CountedArray().getPtr()));
+  EXPECT_EQ(static_cast<const void*>(a.getPtr()),
+            static_cast<const void*>(CountedArray().getPtr()));
 }
 
 TEST_F(ArrayTest, CopyingSharesTheBufferAndCopiesNoElement) {
@@ -182,46 +183,55 @@ TEST_P(ArrayMutation, DetachesFromTheSharedBuffer) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryMutatingCall, ArrayMutation,
-    ::testing::Values(
-        MutationCase{"subscript", [](CountedArray& a) { a[1].value = -1; }},
-        MutationCase{"at", [](CountedArray& a) { a.at(1).value = -1; }},
-        MutationCase{"setAt", [](CountedArray& a) { a.setAt(1, Counted(-1)); }},
-        MutationCase{"setAtWithOwnElement", [](CountedArray& a) { a.setAt(1, a.getAt(4)); }},
-        MutationCase{"first", [](CountedArray& a) { a.first().value = -1; }},
-        MutationCase{"last", [](CountedArray& a) { a.last().value = -1; }},
-        MutationCase{"append", [](CountedArray& a) { a.append(Counted(9)); }},
-        MutationCase{"appendOwnElement", [](CountedArray& a) { a.append(a.getAt(0)); }},
-        MutationCase{"appendDefault", [](CountedArray& a) { a.append(); }},
-        MutationCase{"appendArray", [](CountedArray& a) { a.append(makeArray(2)); }},
-        MutationCase{"appendItself", [](CountedArray& a) { a.append(a); }},
-        MutationCase{"pushBack", [](CountedArray& a) { a.push_back(Counted(9)); }},
-        MutationCase{"emplaceBack", [](CountedArray& a) { a.emplace_back(9); }},
-        MutationCase{"insertAtFront", [](CountedArray& a) { a.insertAt(0, Counted(9)); }},
-        MutationCase{"insertAtEnd", [](CountedArray& a) { a.insertAt(5, Counted(9)); }},
-        MutationCase{"removeAt", [](CountedArray& a) { a.removeAt(2); }},
-        MutationCase{"removeFirst", [](CountedArray& a) { a.removeFirst(); }},
-        MutationCase{"removeLast", [](CountedArray& a) { a.removeLast(); }},
-        MutationCase{"removeValue", [](CountedArray& a) { a.remove(Counted(3)); }},
-        MutationCase{"removeSubArray", [](CountedArray& a) { a.removeSubArray(1, 3); }},
-        MutationCase{"removeAll", [](CountedArray& a) { a.removeAll(); }},
-        MutationCase{"clear", [](CountedArray& a) { a.clear(); }},
-        MutationCase{"resizeDown", [](CountedArray& a) { a.resize(2); }},
-        MutationCase{"resizeUp", [](CountedArray& a) { a.resize(9); }},
-        MutationCase{"resizeWithValue", [](CountedArray& a) { a.resize(9, Counted(7)); }},
-        MutationCase{"setLogicalLength", [](CountedArray& a) { a.setLogicalLength(3); }},
-        MutationCase{"setPhysicalLengthLarger", [](CountedArray& a) { a.setPhysicalLength(50); }},
-        MutationCase{"setPhysicalLengthSmaller", [](CountedArray& a) { a.setPhysicalLength(2); }},
-        MutationCase{"setPhysicalLengthZero", [](CountedArray& a) { a.setPhysicalLength(0); }},
-        MutationCase{"reserve", [](CountedArray& a) { a.reserve(64); }},
-        MutationCase{"asArrayPtr", [](CountedArray& a) { a.asArrayPtr()[0].value = -1; }},
-        MutationCase{"begin", [](CountedArray& a) { a.begin()->value = -1; }},
-        MutationCase{"end", [](CountedArray& a) { (a.end() - 1)->value = -1; }},
-        MutationCase{"rangeFor", [](CountedArray& a) { for (Counted& c : a) c.value *= 10; }},
-        MutationCase{"swapElements", [](CountedArray& a) { a.swap(0, 4); }},
-        MutationCase{"reverse", [](CountedArray& a) { a.reverse(); }},
-        MutationCase{"erase", [](CountedArray& a) { a.erase(a.begin() + 1); }},
-        MutationCase{"setGrowLength", [](CountedArray& a) { a.setGrowLength(100); }}),
-    [](const ::testing::TestParamInfo<MutationCase>& info) { return std::string(info.param.name); });
+    ::testing::
+        Values(
+            MutationCase{"subscript", [](CountedArray& a) { a[1].value = -1; }},
+            MutationCase{"at", [](CountedArray& a) { a.at(1).value = -1; }},
+            MutationCase{"setAt", [](CountedArray& a) { a.setAt(1, Counted(-1)); }},
+            MutationCase{"setAtWithOwnElement", [](CountedArray& a) { a.setAt(1, a.getAt(4)); }},
+            MutationCase{"first", [](CountedArray& a) { a.first().value = -1; }},
+            MutationCase{"last", [](CountedArray& a) { a.last().value = -1; }},
+            MutationCase{"append", [](CountedArray& a) { a.append(Counted(9)); }},
+            MutationCase{"appendOwnElement", [](CountedArray& a) { a.append(a.getAt(0)); }},
+            MutationCase{"appendDefault", [](CountedArray& a) { a.append(); }},
+            MutationCase{"appendArray", [](CountedArray& a) { a.append(makeArray(2)); }},
+            MutationCase{"appendItself", [](CountedArray& a) { a.append(a); }},
+            MutationCase{"pushBack", [](CountedArray& a) { a.push_back(Counted(9)); }},
+            MutationCase{"emplaceBack", [](CountedArray& a) { a.emplace_back(9); }},
+            MutationCase{"insertAtFront", [](CountedArray& a) { a.insertAt(0, Counted(9)); }},
+            MutationCase{"insertAtEnd", [](CountedArray& a) { a.insertAt(5, Counted(9)); }},
+            MutationCase{"removeAt", [](CountedArray& a) { a.removeAt(2); }},
+            MutationCase{"removeFirst", [](CountedArray& a) { a.removeFirst(); }},
+            MutationCase{"removeLast", [](CountedArray& a) { a.removeLast(); }},
+            MutationCase{"removeValue", [](CountedArray& a) { a.remove(Counted(3)); }},
+            MutationCase{"removeSubArray", [](CountedArray& a) { a.removeSubArray(1, 3); }},
+            MutationCase{"removeAll", [](CountedArray& a) { a.removeAll(); }},
+            MutationCase{"clear", [](CountedArray& a) { a.clear(); }},
+            MutationCase{"resizeDown", [](CountedArray& a) { a.resize(2); }},
+            MutationCase{"resizeUp", [](CountedArray& a) { a.resize(9); }},
+            MutationCase{"resizeWithValue", [](CountedArray& a) { a.resize(9, Counted(7)); }},
+            MutationCase{"setLogicalLength", [](CountedArray& a) { a.setLogicalLength(3); }},
+            MutationCase{"setPhysicalLengthLarger",
+                         [](CountedArray& a) { a.setPhysicalLength(50); }},
+            MutationCase{"setPhysicalLengthSmaller",
+                         [](CountedArray& a) { a.setPhysicalLength(2); }},
+            MutationCase{"setPhysicalLengthZero", [](CountedArray& a) { a.setPhysicalLength(0); }},
+            MutationCase{"reserve", [](CountedArray& a) { a.reserve(64); }},
+            MutationCase{"asArrayPtr", [](CountedArray& a) { a.asArrayPtr()[0].value = -1; }},
+            MutationCase{"begin", [](CountedArray& a) { a.begin()->value = -1; }},
+            MutationCase{"end", [](CountedArray& a) { (a.end() - 1)->value = -1; }},
+            MutationCase{
+                "rangeFor",
+                [](CountedArray& a) {
+                  for (Counted& c : a) c.value *= 10;
+                }},
+            MutationCase{"swapElements", [](CountedArray& a) { a.swap(0, 4); }},
+            MutationCase{"reverse", [](CountedArray& a) { a.reverse(); }},
+            MutationCase{"erase", [](CountedArray& a) { a.erase(a.begin() + 1); }},
+            MutationCase{"setGrowLength", [](CountedArray& a) { a.setGrowLength(100); }}),
+    [](const ::testing::TestParamInfo<MutationCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(ArrayTest, ConstAccessNeverCopies) {
   CountedArray a = makeArray(4);
@@ -258,7 +268,8 @@ TEST_F(ArrayTest, MovingTransfersTheBufferAndLeavesTheEmptyOne) {
   CountedArray b(std::move(a));
   EXPECT_EQ(b.getPtr(), buffer);
   EXPECT_EQ(a.length(), 0u);  // NOLINT: moved-from state is specified
-  EXPECT_EQ(static_cast<const void*>(a.getPtr()), static_cast<const void*>(CountedArray().getPtr()));
+  EXPECT_EQ(static_cast<const void*>(a.getPtr()),
+            static_cast<const void*>(CountedArray().getPtr()));
   CountedArray c;
   c = std::move(b);
   EXPECT_EQ(c.getPtr(), buffer);
@@ -453,7 +464,8 @@ TEST_F(ArrayTest, NestedArraysAreCopiedOnWriteAtEachLevel) {
 TEST_F(ArrayTest, StringElementsAreFreedWithTheArray) {
   {
     OdArray<OdString> names;
-    for (int i = 0; i < 100; ++i) names.append(OdString(L"a fairly long name for the heap ") + OdString(L'x', i));
+    for (int i = 0; i < 100; ++i)
+      names.append(OdString(L"a fairly long name for the heap ") + OdString(L'x', i));
     OdArray<OdString> other(names);
     other[3] = L"changed";
     EXPECT_EQ(names[3], OdString(L"a fairly long name for the heap ") + OdString(L'x', 3));

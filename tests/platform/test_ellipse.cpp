@@ -29,7 +29,9 @@ void expectPointNear(const OdGePoint3d& a, const OdGePoint3d& b, double eps = 1e
 // Arc length of the ellipse with half-axes a (along the major vector) and b = ratio * a
 // between two parameters, by composite Simpson with many panels: an independent reference.
 double referenceLength(double a, double b, double t0, double t1, int panels = 200000) {
-  auto f = [&](double t) { return std::sqrt(a * a * std::sin(t) * std::sin(t) + b * b * std::cos(t) * std::cos(t)); };
+  auto f = [&](double t) {
+    return std::sqrt(a * a * std::sin(t) * std::sin(t) + b * b * std::cos(t) * std::cos(t));
+  };
   const double h = (t1 - t0) / panels;
   double s = f(t0) + f(t1);
   for (int i = 1; i < panels; ++i) s += f(t0 + i * h) * (i % 2 ? 4 : 2);
@@ -259,16 +261,17 @@ TEST_P(EllipseRefuses, KeepsPreviousState) {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EllipseRefuses,
-    ::testing::Values(BadInput{"NaNRatio", {0, 0, 1}, {2, 0, 0}, kNaN},
-                      BadInput{"InfiniteRatio", {0, 0, 1}, {2, 0, 0}, kInf},
-                      BadInput{"NegativeRatio", {0, 0, 1}, {2, 0, 0}, -0.5},
-                      BadInput{"ZeroMajorAxis", {0, 0, 1}, {0, 0, 0}, 0.5},
-                      BadInput{"NaNMajorAxis", {0, 0, 1}, {kNaN, 0, 0}, 0.5},
-                      BadInput{"ZeroNormal", {0, 0, 0}, {2, 0, 0}, 0.5},
-                      BadInput{"AxisAlongNormal", {0, 0, 1}, {0, 0, 2}, 0.5}),
-    [](const ::testing::TestParamInfo<BadInput>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, EllipseRefuses,
+                         ::testing::Values(BadInput{"NaNRatio", {0, 0, 1}, {2, 0, 0}, kNaN},
+                                           BadInput{"InfiniteRatio", {0, 0, 1}, {2, 0, 0}, kInf},
+                                           BadInput{"NegativeRatio", {0, 0, 1}, {2, 0, 0}, -0.5},
+                                           BadInput{"ZeroMajorAxis", {0, 0, 1}, {0, 0, 0}, 0.5},
+                                           BadInput{"NaNMajorAxis", {0, 0, 1}, {kNaN, 0, 0}, 0.5},
+                                           BadInput{"ZeroNormal", {0, 0, 0}, {2, 0, 0}, 0.5},
+                                           BadInput{"AxisAlongNormal", {0, 0, 1}, {0, 0, 2}, 0.5}),
+                         [](const ::testing::TestParamInfo<BadInput>& i) {
+                           return std::string(i.param.name);
+                         });
 
 TEST(Ellipse, SetRadiusRatioRefusesNaN) {
   OdDbEllipsePtr el = OdDbEllipse::createObject();
@@ -297,8 +300,8 @@ TEST(Ellipse, TransformKeepsParametersAndRatio) {
   ASSERT_EQ(el->set({1, 0, 0}, OdGeVector3d::kZAxis, {2, 0, 0}, 2.0, 0.0, kPi), eOk);
   OdGePoint3d before;
   el->getPointAtParam(1.0, before);
-  const OdGeMatrix3d m = OdGeMatrix3d::rotation(0.7, OdGeVector3d::kZAxis, {3, 3, 0}) *
-                         OdGeMatrix3d::scaling(1.5);
+  const OdGeMatrix3d m =
+      OdGeMatrix3d::rotation(0.7, OdGeVector3d::kZAxis, {3, 3, 0}) * OdGeMatrix3d::scaling(1.5);
   ASSERT_EQ(el->transformBy(m), eOk);
   OdGePoint3d after;
   el->getPointAtParam(1.0, after);

@@ -1,4 +1,11 @@
 // Geometry conventions: angles, tolerances, directions, matrices and planes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
 #include "Ge/GeContext.h"
 #include "Ge/GeMatrix3d.h"
 #include "Ge/GePlane.h"
@@ -6,19 +13,14 @@
 #include "Ge/GePoint3d.h"
 #include "Ge/GeVector3d.h"
 
-#include <ostream>
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <stdexcept>
-#include <string>
-
 namespace {
 
 const double kPi = 3.14159265358979323846;
 const double kTwoPi = 2.0 * kPi;
 
-OdGeVector3d dir(double angle) { return OdGeVector3d(std::cos(angle), std::sin(angle), 0.0); }
+OdGeVector3d dir(double angle) {
+  return OdGeVector3d(std::cos(angle), std::sin(angle), 0.0);
+}
 
 template <class Case>
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
@@ -31,7 +33,8 @@ void expectPointNear(const OdGePoint3d& actual, const OdGePoint3d& expected, dou
   EXPECT_NEAR(actual.z, expected.z, eps);
 }
 
-void expectVectorNear(const OdGeVector3d& actual, const OdGeVector3d& expected, double eps = 1e-12) {
+void expectVectorNear(const OdGeVector3d& actual, const OdGeVector3d& expected,
+                      double eps = 1e-12) {
   EXPECT_NEAR(actual.x, expected.x, eps);
   EXPECT_NEAR(actual.y, expected.y, eps);
   EXPECT_NEAR(actual.z, expected.z, eps);
@@ -108,23 +111,32 @@ INSTANTIATE_TEST_SUITE_P(
     Quadrants, GeAngleTo,
     ::testing::Values(
         AngleCase{"same", OdGeVector3d::kXAxis, OdGeVector3d::kXAxis, OdGeVector3d::kZAxis, 0.0},
-        AngleCase{"firstQuadrant", OdGeVector3d::kXAxis, dir(kPi / 6), OdGeVector3d::kZAxis, kPi / 6},
-        AngleCase{"quarterTurn", OdGeVector3d::kXAxis, OdGeVector3d::kYAxis, OdGeVector3d::kZAxis, kPi / 2},
-        AngleCase{"secondQuadrant", OdGeVector3d::kXAxis, dir(2 * kPi / 3), OdGeVector3d::kZAxis, 2 * kPi / 3},
-        AngleCase{"halfTurn", OdGeVector3d::kXAxis, -OdGeVector3d::kXAxis, OdGeVector3d::kZAxis, kPi},
-        AngleCase{"thirdQuadrant", OdGeVector3d::kXAxis, dir(7 * kPi / 6), OdGeVector3d::kZAxis, 7 * kPi / 6},
-        AngleCase{"threeQuarters", OdGeVector3d::kXAxis, -OdGeVector3d::kYAxis, OdGeVector3d::kZAxis, 1.5 * kPi},
-        AngleCase{"fourthQuadrant", OdGeVector3d::kXAxis, dir(-kPi / 3), OdGeVector3d::kZAxis, 5 * kPi / 3},
-        AngleCase{"justBelowZeroMapsNearTwoPi", OdGeVector3d::kXAxis, dir(-1e-12), OdGeVector3d::kZAxis,
-                  kTwoPi - 1e-12},
-        AngleCase{"justAboveZero", OdGeVector3d::kXAxis, dir(1e-12), OdGeVector3d::kZAxis, 1e-12},
-        AngleCase{"referenceDownwardsFlips", OdGeVector3d::kXAxis, OdGeVector3d::kYAxis, -OdGeVector3d::kZAxis,
-                  1.5 * kPi},
-        AngleCase{"unnormalisedInputs", OdGeVector3d(5, 0, 0), OdGeVector3d(0, 0.01, 0), OdGeVector3d(0, 0, 9),
+        AngleCase{"firstQuadrant", OdGeVector3d::kXAxis, dir(kPi / 6), OdGeVector3d::kZAxis,
+                  kPi / 6},
+        AngleCase{"quarterTurn", OdGeVector3d::kXAxis, OdGeVector3d::kYAxis, OdGeVector3d::kZAxis,
                   kPi / 2},
+        AngleCase{"secondQuadrant", OdGeVector3d::kXAxis, dir(2 * kPi / 3), OdGeVector3d::kZAxis,
+                  2 * kPi / 3},
+        AngleCase{"halfTurn", OdGeVector3d::kXAxis, -OdGeVector3d::kXAxis, OdGeVector3d::kZAxis,
+                  kPi},
+        AngleCase{"thirdQuadrant", OdGeVector3d::kXAxis, dir(7 * kPi / 6), OdGeVector3d::kZAxis,
+                  7 * kPi / 6},
+        AngleCase{"threeQuarters", OdGeVector3d::kXAxis, -OdGeVector3d::kYAxis,
+                  OdGeVector3d::kZAxis, 1.5 * kPi},
+        AngleCase{"fourthQuadrant", OdGeVector3d::kXAxis, dir(-kPi / 3), OdGeVector3d::kZAxis,
+                  5 * kPi / 3},
+        AngleCase{"justBelowZeroMapsNearTwoPi", OdGeVector3d::kXAxis, dir(-1e-12),
+                  OdGeVector3d::kZAxis, kTwoPi - 1e-12},
+        AngleCase{"justAboveZero", OdGeVector3d::kXAxis, dir(1e-12), OdGeVector3d::kZAxis, 1e-12},
+        AngleCase{"referenceDownwardsFlips", OdGeVector3d::kXAxis, OdGeVector3d::kYAxis,
+                  -OdGeVector3d::kZAxis, 1.5 * kPi},
+        AngleCase{"unnormalisedInputs", OdGeVector3d(5, 0, 0), OdGeVector3d(0, 0.01, 0),
+                  OdGeVector3d(0, 0, 9), kPi / 2},
         AngleCase{"startNotOnAxis", dir(kPi / 4), dir(kPi / 4 + 3.0), OdGeVector3d::kZAxis, 3.0},
-        AngleCase{"aboutXAxis", OdGeVector3d::kYAxis, OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, kPi / 2},
-        AngleCase{"zeroVectorGivesZero", OdGeVector3d::kIdentity, OdGeVector3d::kXAxis, OdGeVector3d::kZAxis, 0.0}),
+        AngleCase{"aboutXAxis", OdGeVector3d::kYAxis, OdGeVector3d::kZAxis, OdGeVector3d::kXAxis,
+                  kPi / 2},
+        AngleCase{"zeroVectorGivesZero", OdGeVector3d::kIdentity, OdGeVector3d::kXAxis,
+                  OdGeVector3d::kZAxis, 0.0}),
     caseName<AngleCase>);
 
 TEST(GeAngleTo, ResultStaysBelowTwoPiForVanishingNegativeAngles) {
@@ -177,14 +189,16 @@ INSTANTIATE_TEST_SUITE_P(
         PlaneAngleCase{"zIgnored", OdGeVector3d(2, 0, 5), OdGePlane::kXYPlane, 0.0},
         PlaneAngleCase{"thirdQuadrant", OdGeVector3d(-1, -1, 3), OdGePlane::kXYPlane, 1.25 * kPi},
         PlaneAngleCase{"justBelowXAxis", dir(-1e-12), OdGePlane::kXYPlane, kTwoPi - 1e-12},
-        PlaneAngleCase{"justPastHalfTurn", OdGeVector3d(-1, -1e-13, 0), OdGePlane::kXYPlane, kPi + 1e-13},
+        PlaneAngleCase{"justPastHalfTurn", OdGeVector3d(-1, -1e-13, 0), OdGePlane::kXYPlane,
+                       kPi + 1e-13},
         PlaneAngleCase{"normalOnlyGivesZero", OdGeVector3d::kZAxis, OdGePlane::kXYPlane, 0.0},
         PlaneAngleCase{"yzPlane", OdGeVector3d(7, 0, 1), OdGePlane::kYZPlane, kPi / 2},
         PlaneAngleCase{"zxPlane", OdGeVector3d(1, 0, 0), OdGePlane::kZXPlane, kPi / 2},
-        PlaneAngleCase{"planeFromZNormal", OdGeVector3d(0, 1, 0), OdGePlane(OdGePoint3d(1, 2, 3), OdGeVector3d(0, 0, 4)),
-                       kPi / 2},
+        PlaneAngleCase{"planeFromZNormal", OdGeVector3d(0, 1, 0),
+                       OdGePlane(OdGePoint3d(1, 2, 3), OdGeVector3d(0, 0, 4)), kPi / 2},
         PlaneAngleCase{"upsideDownPlane", OdGeVector3d(0, 1, 0),
-                       OdGePlane(OdGePoint3d::kOrigin, OdGeVector3d::kXAxis, -OdGeVector3d::kYAxis), 1.5 * kPi}),
+                       OdGePlane(OdGePoint3d::kOrigin, OdGeVector3d::kXAxis, -OdGeVector3d::kYAxis),
+                       1.5 * kPi}),
     caseName<PlaneAngleCase>);
 
 TEST(GeAngleOnPlane, RotatedAxisGivesTheRotationAngle) {
@@ -275,21 +289,32 @@ const OdGeTol kThousandth(0.001, 0.001);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GeDirections,
-    ::testing::Values(
-        DirectionCase{"sameDirectionLonger", OdGeVector3d::kXAxis, OdGeVector3d(7, 0, 0), OdGeTol(), true, true},
-        DirectionCase{"opposite", OdGeVector3d::kXAxis, OdGeVector3d(-3, 0, 0), OdGeTol(), true, false},
-        DirectionCase{"perpendicular", OdGeVector3d::kXAxis, OdGeVector3d::kYAxis, kThousandth, false, false},
-        DirectionCase{"slightlyOffInside", OdGeVector3d::kXAxis, dir(0.0009), kThousandth, true, true},
-        DirectionCase{"slightlyOffOutside", OdGeVector3d::kXAxis, dir(0.0011), kThousandth, false, false},
-        DirectionCase{"oppositeSlightlyOffInside", OdGeVector3d::kXAxis, -dir(0.0009), kThousandth, true, false},
-        DirectionCase{"oppositeSlightlyOffOutside", OdGeVector3d::kXAxis, -dir(0.0011), kThousandth, false, false},
-        DirectionCase{"defaultToleranceRejectsMicroradian", OdGeVector3d::kXAxis, dir(1e-6), OdGeTol(), false, false},
-        DirectionCase{"zeroAndAxis", OdGeVector3d::kIdentity, OdGeVector3d::kZAxis, kThousandth, false, false},
-        DirectionCase{"bothZero", OdGeVector3d::kIdentity, OdGeVector3d::kIdentity, kThousandth, false, false},
-        DirectionCase{"viewFromBelowIsPlan", OdGeVector3d(0, 0, -1), OdGeVector3d::kZAxis, kThousandth, true, false},
-        DirectionCase{"viewFromAboveIsPlan", OdGeVector3d(0, 0, 2), OdGeVector3d::kZAxis, kThousandth, true, true},
-        DirectionCase{"isometricViewIsNotPlan", OdGeVector3d(1, 1, 1), OdGeVector3d::kZAxis, kThousandth, false,
-                      false}),
+    ::testing::Values(DirectionCase{"sameDirectionLonger", OdGeVector3d::kXAxis,
+                                    OdGeVector3d(7, 0, 0), OdGeTol(), true, true},
+                      DirectionCase{"opposite", OdGeVector3d::kXAxis, OdGeVector3d(-3, 0, 0),
+                                    OdGeTol(), true, false},
+                      DirectionCase{"perpendicular", OdGeVector3d::kXAxis, OdGeVector3d::kYAxis,
+                                    kThousandth, false, false},
+                      DirectionCase{"slightlyOffInside", OdGeVector3d::kXAxis, dir(0.0009),
+                                    kThousandth, true, true},
+                      DirectionCase{"slightlyOffOutside", OdGeVector3d::kXAxis, dir(0.0011),
+                                    kThousandth, false, false},
+                      DirectionCase{"oppositeSlightlyOffInside", OdGeVector3d::kXAxis, -dir(0.0009),
+                                    kThousandth, true, false},
+                      DirectionCase{"oppositeSlightlyOffOutside", OdGeVector3d::kXAxis,
+                                    -dir(0.0011), kThousandth, false, false},
+                      DirectionCase{"defaultToleranceRejectsMicroradian", OdGeVector3d::kXAxis,
+                                    dir(1e-6), OdGeTol(), false, false},
+                      DirectionCase{"zeroAndAxis", OdGeVector3d::kIdentity, OdGeVector3d::kZAxis,
+                                    kThousandth, false, false},
+                      DirectionCase{"bothZero", OdGeVector3d::kIdentity, OdGeVector3d::kIdentity,
+                                    kThousandth, false, false},
+                      DirectionCase{"viewFromBelowIsPlan", OdGeVector3d(0, 0, -1),
+                                    OdGeVector3d::kZAxis, kThousandth, true, false},
+                      DirectionCase{"viewFromAboveIsPlan", OdGeVector3d(0, 0, 2),
+                                    OdGeVector3d::kZAxis, kThousandth, true, true},
+                      DirectionCase{"isometricViewIsNotPlan", OdGeVector3d(1, 1, 1),
+                                    OdGeVector3d::kZAxis, kThousandth, false, false}),
     caseName<DirectionCase>);
 
 TEST(GeVectorLength, ZeroAndUnitLength) {
@@ -332,8 +357,8 @@ TEST(GePerpVector, QuarterTurnInThePlaneAndPerpendicularElsewhere) {
   const OdGeVector3d zPerp = OdGeVector3d::kZAxis.perpVector();
   EXPECT_FALSE(zPerp.isZeroLength());
   EXPECT_NEAR(zPerp.dotProduct(OdGeVector3d::kZAxis), 0.0, 1e-15);
-  for (const OdGeVector3d& v : {OdGeVector3d(0.001, 0.002, 1), OdGeVector3d(1, 2, 3), OdGeVector3d(-4, 0, 0.5),
-                                OdGeVector3d(0, 0, -7)}) {
+  for (const OdGeVector3d& v : {OdGeVector3d(0.001, 0.002, 1), OdGeVector3d(1, 2, 3),
+                                OdGeVector3d(-4, 0, 0.5), OdGeVector3d(0, 0, -7)}) {
     const OdGeVector3d p = v.perpVector();
     EXPECT_FALSE(p.isZeroLength());
     EXPECT_NEAR(p.dotProduct(v), 0.0, 1e-12);
@@ -367,18 +392,24 @@ TEST_P(GeVectorRotate, RightHandRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GeVectorRotate,
-    ::testing::Values(
-        RotateCase{"xAboutZ", OdGeVector3d::kXAxis, kPi / 2, OdGeVector3d::kZAxis, OdGeVector3d::kYAxis},
-        RotateCase{"xAboutMinusZ", OdGeVector3d::kXAxis, kPi / 2, -OdGeVector3d::kZAxis, -OdGeVector3d::kYAxis},
-        RotateCase{"longAxis", OdGeVector3d::kXAxis, kPi / 2, OdGeVector3d(0, 0, 5), OdGeVector3d::kYAxis},
-        RotateCase{"yAboutX", OdGeVector3d::kYAxis, kPi / 2, OdGeVector3d::kXAxis, OdGeVector3d::kZAxis},
-        RotateCase{"zAboutY", OdGeVector3d::kZAxis, kPi / 2, OdGeVector3d::kYAxis, OdGeVector3d::kXAxis},
-        RotateCase{"alongAxisUnchanged", OdGeVector3d(0, 0, 3), 1.234, OdGeVector3d::kZAxis, OdGeVector3d(0, 0, 3)},
-        RotateCase{"diagonalAxisCycles", OdGeVector3d::kXAxis, 2 * kPi / 3, OdGeVector3d(1, 1, 1),
-                   OdGeVector3d::kYAxis},
-        RotateCase{"negativeAngle", OdGeVector3d::kYAxis, -kPi / 2, OdGeVector3d::kZAxis, OdGeVector3d::kXAxis},
-        RotateCase{"zeroAxisLeavesVector", OdGeVector3d(1, 2, 3), 1.0, OdGeVector3d::kIdentity,
-                   OdGeVector3d(1, 2, 3)}),
+    ::testing::Values(RotateCase{"xAboutZ", OdGeVector3d::kXAxis, kPi / 2, OdGeVector3d::kZAxis,
+                                 OdGeVector3d::kYAxis},
+                      RotateCase{"xAboutMinusZ", OdGeVector3d::kXAxis, kPi / 2,
+                                 -OdGeVector3d::kZAxis, -OdGeVector3d::kYAxis},
+                      RotateCase{"longAxis", OdGeVector3d::kXAxis, kPi / 2, OdGeVector3d(0, 0, 5),
+                                 OdGeVector3d::kYAxis},
+                      RotateCase{"yAboutX", OdGeVector3d::kYAxis, kPi / 2, OdGeVector3d::kXAxis,
+                                 OdGeVector3d::kZAxis},
+                      RotateCase{"zAboutY", OdGeVector3d::kZAxis, kPi / 2, OdGeVector3d::kYAxis,
+                                 OdGeVector3d::kXAxis},
+                      RotateCase{"alongAxisUnchanged", OdGeVector3d(0, 0, 3), 1.234,
+                                 OdGeVector3d::kZAxis, OdGeVector3d(0, 0, 3)},
+                      RotateCase{"diagonalAxisCycles", OdGeVector3d::kXAxis, 2 * kPi / 3,
+                                 OdGeVector3d(1, 1, 1), OdGeVector3d::kYAxis},
+                      RotateCase{"negativeAngle", OdGeVector3d::kYAxis, -kPi / 2,
+                                 OdGeVector3d::kZAxis, OdGeVector3d::kXAxis},
+                      RotateCase{"zeroAxisLeavesVector", OdGeVector3d(1, 2, 3), 1.0,
+                                 OdGeVector3d::kIdentity, OdGeVector3d(1, 2, 3)}),
     caseName<RotateCase>);
 
 TEST(GePointRotate, AboutAnAxisThroughAPoint) {
@@ -468,7 +499,9 @@ TEST(GeMatrix, ScalingAboutAPoint) {
   expectPointNear(s * OdGePoint3d(1, 1, 1), OdGePoint3d(1, 1, 1), 0.0);
   expectVectorNear(s * OdGeVector3d(1, 0, 0), OdGeVector3d(2, 0, 0), 0.0);
   EXPECT_DOUBLE_EQ(s.scale(), 2.0);
-  EXPECT_DOUBLE_EQ((OdGeMatrix3d::rotation(0.7, OdGeVector3d(1, 2, 3)) * OdGeMatrix3d::scaling(3.0)).scale(), 3.0);
+  EXPECT_DOUBLE_EQ(
+      (OdGeMatrix3d::rotation(0.7, OdGeVector3d(1, 2, 3)) * OdGeMatrix3d::scaling(3.0)).scale(),
+      3.0);
 }
 
 TEST(GeMatrix, ProductAppliesTheRightFactorFirst) {
@@ -496,7 +529,8 @@ TEST(GeMatrix, RotationThroughACentreEqualsTranslateRotateTranslateBack) {
   const OdGeVector3d axis(1, 1, 2);
   const double a = 0.83;
   const OdGeMatrix3d direct = OdGeMatrix3d::rotation(a, axis, c);
-  const OdGeMatrix3d composed = OdGeMatrix3d::translation(c.asVector()) * OdGeMatrix3d::rotation(a, axis) *
+  const OdGeMatrix3d composed = OdGeMatrix3d::translation(c.asVector()) *
+                                OdGeMatrix3d::rotation(a, axis) *
                                 OdGeMatrix3d::translation(-c.asVector());
   EXPECT_TRUE(direct.isEqualTo(composed, OdGeTol(1e-14, 1e-14)));
   expectPointNear(direct * c, c, 1e-15);
@@ -538,8 +572,8 @@ INSTANTIATE_TEST_SUITE_P(
         MatrixCase{"composite", OdGeMatrix3d::translation(OdGeVector3d(100, 200, 0)) *
                                     OdGeMatrix3d::rotation(0.4, OdGeVector3d::kZAxis) *
                                     OdGeMatrix3d::scaling(12.5)},
-        MatrixCase{"mirror", OdGeMatrix3d::mirroring(
-                                 OdGePlane(OdGePoint3d(1, 1, 1), OdGeVector3d(1, 2, 2)))}),
+        MatrixCase{"mirror", OdGeMatrix3d::mirroring(OdGePlane(OdGePoint3d(1, 1, 1),
+                                                               OdGeVector3d(1, 2, 2)))}),
     [](const ::testing::TestParamInfo<MatrixCase>& info) { return std::string(info.param.name); });
 
 TEST(GeMatrix, SingularMatrixIsRefused) {
@@ -564,7 +598,8 @@ TEST(GeMatrix, Determinants) {
 }
 
 TEST(GeMatrix, MirroringInAPlane) {
-  const OdGeMatrix3d m = OdGeMatrix3d::mirroring(OdGePlane(OdGePoint3d(0, 0, 2), OdGeVector3d::kZAxis));
+  const OdGeMatrix3d m =
+      OdGeMatrix3d::mirroring(OdGePlane(OdGePoint3d(0, 0, 2), OdGeVector3d::kZAxis));
   expectPointNear(m * OdGePoint3d(1, 1, 5), OdGePoint3d(1, 1, -1), 1e-15);
   expectVectorNear(m * OdGeVector3d(0, 0, 1), OdGeVector3d(0, 0, -1), 1e-15);
 }
@@ -615,8 +650,8 @@ TEST(GePlane, XYPlaneFrame) {
 }
 
 TEST(GePlane, FrameOfAnArbitraryPlaneIsOrthonormal) {
-  for (const OdGeVector3d& n : {OdGeVector3d(1, 2, 3), OdGeVector3d(0, 0, -1), OdGeVector3d(0.001, 0, 1),
-                                OdGeVector3d(-5, 0, 0)}) {
+  for (const OdGeVector3d& n : {OdGeVector3d(1, 2, 3), OdGeVector3d(0, 0, -1),
+                                OdGeVector3d(0.001, 0, 1), OdGeVector3d(-5, 0, 0)}) {
     const OdGePlane plane(OdGePoint3d(1, -1, 2), n);
     OdGePoint3d o;
     OdGeVector3d x, y;

@@ -1,5 +1,11 @@
 // Filing of the platform's temporary entity classes: DWG records that read back exactly,
 // damaged and newer records refused cleanly, and DXF output that reads back.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
 #include "DbArc.h"
 #include "DbCircle.h"
 #include "DbDatabase.h"
@@ -9,12 +15,6 @@
 #include "DbHatch.h"
 #include "DbPolyline.h"
 #include "DbText.h"
-
-#include <ostream>
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <string>
 
 namespace {
 
@@ -33,7 +33,8 @@ OdDbEntityPtr makePolyline() {
 OdDbEntityPtr makeHatch() {
   OdDbHatchPtr h = OdDbHatch::createObject();
   OdGePoint2dArray a, b;
-  for (auto p : {OdGePoint2d(0, 0), OdGePoint2d(8, 0), OdGePoint2d(8, 8), OdGePoint2d(0, 8)}) a.append(p);
+  for (auto p : {OdGePoint2d(0, 0), OdGePoint2d(8, 0), OdGePoint2d(8, 8), OdGePoint2d(0, 8)})
+    a.append(p);
   for (auto p : {OdGePoint2d(2, 2), OdGePoint2d(6, 2), OdGePoint2d(4, 6)}) b.append(p);
   OdGeDoubleArray bulges;
   bulges.append(0.0);
@@ -136,11 +137,11 @@ TEST(EntityFilingDamage, HugeCountsAllocateNothing) {
   OdDbPolylinePtr pl = OdDbPolyline::createObject();
   OdDbDwgMemoryFilerPtr f = OdDbDwgMemoryFiler::createObject(nullptr);
   ASSERT_EQ(pl->OdDbEntity::dwgOutFields(f.get()), eOk);
-  f->wrUInt8(1);      // version
-  f->wrUInt8(0);      // closed
-  f->wrDouble(0.0);   // constant width
-  f->wrDouble(0.0);   // elevation
-  f->wrDouble(0.0);   // thickness
+  f->wrUInt8(1);     // version
+  f->wrUInt8(0);     // closed
+  f->wrDouble(0.0);  // constant width
+  f->wrDouble(0.0);  // elevation
+  f->wrDouble(0.0);  // thickness
   f->wrVector3d(OdGeVector3d::kZAxis);
   f->wrUInt32(0xFFFFFFFFu);
   f->wrPoint2d(OdGePoint2d(1, 2));

@@ -1,5 +1,11 @@
 // Draw contexts: traits captured with every primitive, draw() as a viewer runs it, the
 // viewport, and the platform's entity classes registered at start-up.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+
 #include "DbArc.h"
 #include "DbCircle.h"
 #include "DbEllipse.h"
@@ -7,12 +13,6 @@
 #include "DbPolyline.h"
 #include "DbText.h"
 #include "Gi/GiRecorder.h"
-
-#include <ostream>
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <string>
 
 namespace {
 

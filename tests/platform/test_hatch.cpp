@@ -1,12 +1,12 @@
 // Hatch: polyline loops with bulges, solid fill, nested loops as holes (recorded and in SVG).
-#include "DbHatch.h"
-#include "Gi/GiRecorder.h"
-#include "Gi/GiSvg.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+
+#include "DbHatch.h"
+#include "Gi/GiRecorder.h"
+#include "Gi/GiSvg.h"
 
 namespace {
 

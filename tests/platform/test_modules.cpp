@@ -1,6 +1,5 @@
 // Loading and unloading module libraries through the dynamic linker, with the test modules of
 // testmodule/ that write every call they receive to a log file.
-#include <ostream>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 

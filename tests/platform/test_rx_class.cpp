@@ -1,8 +1,8 @@
 // The runtime-class registry: registration with every argument, parents and isDerivedFrom,
 // pseudo-constructors, protocol extensions, deletion and the platform's own classes.
-#include <ostream>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 

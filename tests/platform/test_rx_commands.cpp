@@ -1,7 +1,7 @@
 // The command stack: groups of commands, looked up and removed without regard to case.
-#include <ostream>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "Ed/EdCommandStack.h"

@@ -1,8 +1,8 @@
 // Reference counting, smart pointers, queryX/x/isKindOf, cast, clone and createObject of
 // runtime objects.
-#include <ostream>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "OdHeap.h"

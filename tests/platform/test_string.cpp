@@ -1,16 +1,18 @@
 // OdString: UTF-8 conversion, searching, case, comparison and formatting.
-#include "OdString.h"
-
-#include <ostream>
 #include <gtest/gtest.h>
 
 #include <cstdarg>
 #include <functional>
+#include <ostream>
 #include <string>
+
+#include "OdString.h"
 
 namespace {
 
-std::string utf8(const OdString& s) { return s.toUtf8(); }
+std::string utf8(const OdString& s) {
+  return s.toUtf8();
+}
 
 }  // namespace
 
@@ -72,20 +74,30 @@ TEST_P(StringUtf8, Decodes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, StringUtf8,
-    ::testing::Values(
-        Utf8Case{"ascii", "Note 1", L"Note 1", true},
-        Utf8Case{"twoBytes", "caf\xC3\xA9", L"caf\u00E9", true},
-        Utf8Case{"threeBytes", "\xE2\x82\xAC 5", L"\u20AC 5", true},
-        Utf8Case{"cjk", "\xE4\xB8\xAD\xE6\x96\x87", L"\u4E2D\u6587", true},
-        Utf8Case{"fourBytesNonBmp", "a\xF0\x9F\x98\x80z", std::wstring(L"a") + wchar_t(0x1F600) + L"z", true},
-        Utf8Case{"highestCodePoint", "\xF4\x8F\xBF\xBF", std::wstring(1, wchar_t(0x10FFFF)), true},
-        Utf8Case{"strayContinuation", "a\x80" "b", L"a\uFFFDb", false},
-        Utf8Case{"truncatedAtEnd", "ab\xE2\x82", L"ab\uFFFD", false},
-        Utf8Case{"truncatedBeforeAscii", "\xE2\x82" "x", L"\uFFFDx", false},
-        Utf8Case{"overlongSlash", "\xC0\xAF", L"\uFFFD", false},
-        Utf8Case{"encodedSurrogate", "\xED\xA0\x80", L"\uFFFD", false},
-        Utf8Case{"beyondUnicode", "\xF4\x90\x80\x80", L"\uFFFD", false},
-        Utf8Case{"invalidLeadByte", "\xFF" "ok", L"\uFFFDok", false}),
+    ::testing::Values(Utf8Case{"ascii", "Note 1", L"Note 1", true},
+                      Utf8Case{"twoBytes", "caf\xC3\xA9", L"caf\u00E9", true},
+                      Utf8Case{"threeBytes", "\xE2\x82\xAC 5", L"\u20AC 5", true},
+                      Utf8Case{"cjk", "\xE4\xB8\xAD\xE6\x96\x87", L"\u4E2D\u6587", true},
+                      Utf8Case{"fourBytesNonBmp", "a\xF0\x9F\x98\x80z",
+                               std::wstring(L"a") + wchar_t(0x1F600) + L"z", true},
+                      Utf8Case{"highestCodePoint", "\xF4\x8F\xBF\xBF",
+                               std::wstring(1, wchar_t(0x10FFFF)), true},
+                      Utf8Case{"strayContinuation",
+                               "a\x80"
+                               "b",
+                               L"a\uFFFDb", false},
+                      Utf8Case{"truncatedAtEnd", "ab\xE2\x82", L"ab\uFFFD", false},
+                      Utf8Case{"truncatedBeforeAscii",
+                               "\xE2\x82"
+                               "x",
+                               L"\uFFFDx", false},
+                      Utf8Case{"overlongSlash", "\xC0\xAF", L"\uFFFD", false},
+                      Utf8Case{"encodedSurrogate", "\xED\xA0\x80", L"\uFFFD", false},
+                      Utf8Case{"beyondUnicode", "\xF4\x90\x80\x80", L"\uFFFD", false},
+                      Utf8Case{"invalidLeadByte",
+                               "\xFF"
+                               "ok",
+                               L"\uFFFDok", false}),
     [](const ::testing::TestParamInfo<Utf8Case>& info) { return std::string(info.param.name); });
 
 TEST(StringUtf8, EncodesEveryPlane) {
@@ -146,18 +158,19 @@ TEST_P(StringFind, FindsSubstring) {
   EXPECT_EQ(OdString(c.text).find(c.needle, c.start), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StringFind,
-    ::testing::Values(FindCase{"atStart", L"abcabc", L"abc", 0, 0},
-                      FindCase{"second", L"abcabc", L"abc", 1, 3},
-                      FindCase{"missing", L"abcabc", L"abd", 0, -1},
-                      FindCase{"startPastEnd", L"abc", L"a", 10, -1},
-                      FindCase{"negativeStart", L"abc", L"c", -5, 2},
-                      FindCase{"nullNeedle", L"abc", nullptr, 0, -1},
-                      FindCase{"emptyNeedle", L"abc", L"", 1, 1},
-                      FindCase{"inEmpty", L"", L"a", 0, -1},
-                      FindCase{"longerThanText", L"ab", L"abc", 0, -1}),
-    [](const ::testing::TestParamInfo<FindCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, StringFind,
+                         ::testing::Values(FindCase{"atStart", L"abcabc", L"abc", 0, 0},
+                                           FindCase{"second", L"abcabc", L"abc", 1, 3},
+                                           FindCase{"missing", L"abcabc", L"abd", 0, -1},
+                                           FindCase{"startPastEnd", L"abc", L"a", 10, -1},
+                                           FindCase{"negativeStart", L"abc", L"c", -5, 2},
+                                           FindCase{"nullNeedle", L"abc", nullptr, 0, -1},
+                                           FindCase{"emptyNeedle", L"abc", L"", 1, 1},
+                                           FindCase{"inEmpty", L"", L"a", 0, -1},
+                                           FindCase{"longerThanText", L"ab", L"abc", 0, -1}),
+                         [](const ::testing::TestParamInfo<FindCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(StringSearch, FindCharacter) {
   const OdString s(L"a.b.c");
@@ -181,7 +194,9 @@ void PrintTo(const SliceCase& c, std::ostream* os) {
 
 class StringSlice : public ::testing::TestWithParam<SliceCase> {};
 
-TEST_P(StringSlice, Slices) { EXPECT_EQ(GetParam().slice(OdString(L"abcdef")), GetParam().expected); }
+TEST_P(StringSlice, Slices) {
+  EXPECT_EQ(GetParam().slice(OdString(L"abcdef")), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StringSlice,
@@ -273,8 +288,8 @@ struct CompareCase {
   const char* name;
   const OdChar* a;
   const OdChar* b;
-  int sign;        // of compare
-  int iSign;       // of iCompare
+  int sign;   // of compare
+  int iSign;  // of iCompare
 };
 
 // Test listings and failure messages show the case by its name.
@@ -284,7 +299,9 @@ void PrintTo(const CompareCase& c, std::ostream* os) {
 
 class StringCompare : public ::testing::TestWithParam<CompareCase> {};
 
-int signOf(int v) { return (v > 0) - (v < 0); }
+int signOf(int v) {
+  return (v > 0) - (v < 0);
+}
 
 TEST_P(StringCompare, Orders) {
   const CompareCase& c = GetParam();
@@ -333,7 +350,9 @@ void PrintTo(const FormatCase& c, std::ostream* os) {
 
 class StringFormat : public ::testing::TestWithParam<FormatCase> {};
 
-TEST_P(StringFormat, Formats) { EXPECT_EQ(GetParam().make().str(), GetParam().expected); }
+TEST_P(StringFormat, Formats) {
+  EXPECT_EQ(GetParam().make().str(), GetParam().expected);
+}
 
 OdString fmt(const OdChar* f, ...) {
   va_list args;
@@ -350,9 +369,11 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"percentSIsWide", [] { return fmt(L"[%s]", L"wide"); }, L"[wide]"},
         FormatCase{"percentLsIsWide", [] { return fmt(L"[%ls]", L"wide"); }, L"[wide]"},
         FormatCase{"wideNonAscii", [] { return fmt(L"%s", L"\u4E2D\u00E9"); }, L"\u4E2D\u00E9"},
-        FormatCase{"percentCapitalSIsNarrowUtf8", [] { return fmt(L"%S!", "caf\xC3\xA9"); }, L"caf\u00E9!"},
+        FormatCase{"percentCapitalSIsNarrowUtf8", [] { return fmt(L"%S!", "caf\xC3\xA9"); },
+                   L"caf\u00E9!"},
         FormatCase{"percentHsIsNarrow", [] { return fmt(L"%hs", "narrow"); }, L"narrow"},
-        FormatCase{"nullWideString", [] { return fmt(L"%s", static_cast<const OdChar*>(nullptr)); }, L"(null)"},
+        FormatCase{"nullWideString", [] { return fmt(L"%s", static_cast<const OdChar*>(nullptr)); },
+                   L"(null)"},
         FormatCase{"widthRight", [] { return fmt(L"[%6s]", L"ab"); }, L"[    ab]"},
         FormatCase{"widthLeft", [] { return fmt(L"[%-6s]", L"ab"); }, L"[ab    ]"},
         FormatCase{"stringPrecision", [] { return fmt(L"[%.3s]", L"abcdef"); }, L"[abc]"},
@@ -360,10 +381,12 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"negativeStarWidth", [] { return fmt(L"[%*d]", -4, 7); }, L"[7   ]"},
         FormatCase{"wideChar", [] { return fmt(L"%c%c", L'\u00E9', L'Z'); }, L"\u00E9Z"},
         FormatCase{"narrowChar", [] { return fmt(L"%hc", 'q'); }, L"q"},
-        FormatCase{"integers", [] { return fmt(L"%d %i %u", -42, 17, 4000000000u); }, L"-42 17 4000000000"},
+        FormatCase{"integers", [] { return fmt(L"%d %i %u", -42, 17, 4000000000u); },
+                   L"-42 17 4000000000"},
         FormatCase{"longs", [] { return fmt(L"%ld %lld", -7L, -9000000000LL); }, L"-7 -9000000000"},
         FormatCase{"windowsI64", [] { return fmt(L"%I64d", 12345678901LL); }, L"12345678901"},
-        FormatCase{"hex", [] { return fmt(L"%x %X %#x %08X", 255, 255, 255, 0xBEEF); }, L"ff FF 0xff 0000BEEF"},
+        FormatCase{"hex", [] { return fmt(L"%x %X %#x %08X", 255, 255, 255, 0xBEEF); },
+                   L"ff FF 0xff 0000BEEF"},
         FormatCase{"zeroPadAndSign", [] { return fmt(L"%05d|%+d|% d", 42, 3, 3); }, L"00042|+3| 3"},
         FormatCase{"fixed4", [] { return fmt(L"%.4f", 3.14159265); }, L"3.1416"},
         FormatCase{"fixedDefault", [] { return fmt(L"%f", 0.5); }, L"0.500000"},
@@ -372,7 +395,8 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"exponent", [] { return fmt(L"%e", 12345.678); }, L"1.234568e+04"},
         FormatCase{"general", [] { return fmt(L"%g %g", 0.0001, 1e20); }, L"0.0001 1e+20"},
         FormatCase{"percent", [] { return fmt(L"100%% sure"); }, L"100% sure"},
-        FormatCase{"mixed", [] { return fmt(L"%s=%d (%.1f%%)", L"count", 3, 37.5); }, L"count=3 (37.5%)"},
+        FormatCase{"mixed", [] { return fmt(L"%s=%d (%.1f%%)", L"count", 3, 37.5); },
+                   L"count=3 (37.5%)"},
         FormatCase{"unknownConversionKept", [] { return fmt(L"a%yb"); }, L"a%yb"},
         FormatCase{"trailingPercentKept", [] { return fmt(L"50%"); }, L"50%"},
         FormatCase{"noConversions", [] { return fmt(L"plain text"); }, L"plain text"}),
@@ -400,8 +424,9 @@ TEST(StringFormatting, LongOutputIsNotTruncated) {
 TEST(StringFormatting, FormattingItsOwnTextIsSafe) {
   OdString s(L"base text that is long enough not to fit in a small buffer");
   s.format(L"%s + %s", s.c_str(), s.c_str());
-  EXPECT_EQ(s, L"base text that is long enough not to fit in a small buffer + "
-               L"base text that is long enough not to fit in a small buffer");
+  EXPECT_EQ(s,
+            L"base text that is long enough not to fit in a small buffer + "
+            L"base text that is long enough not to fit in a small buffer");
 }
 
 TEST(StringFormatting, PercentNWritesNothing) {

@@ -17,12 +17,10 @@ struct FormatRow {
   const char* extension;
 };
 
-const FormatRow kFormats[] = {{VqFormat::kSvg, "svg", ".svg"},
-                              {VqFormat::kPng, "png", ".png"},
-                              {VqFormat::kPdf, "pdf", ".pdf"},
-                              {VqFormat::kDxf, "dxf", ".dxf"},
-                              {VqFormat::kDrawing, "vqd", ".vqd"},
-                              {VqFormat::kJson, "json", ".json"}};
+const FormatRow kFormats[] = {
+    {VqFormat::kSvg, "svg", ".svg"},     {VqFormat::kPng, "png", ".png"},
+    {VqFormat::kPdf, "pdf", ".pdf"},     {VqFormat::kDxf, "dxf", ".dxf"},
+    {VqFormat::kDrawing, "vqd", ".vqd"}, {VqFormat::kJson, "json", ".json"}};
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),

@@ -255,8 +255,7 @@ int main(int argc, char** argv) {
       ->required();
   addModuleOption(list, module, true);
 
-  CLI::App* dxf =
-      app.add_subcommand("dxf", "Save a drawing as DXF (notes with their graphics)");
+  CLI::App* dxf = app.add_subcommand("dxf", "Save a drawing as DXF (notes with their graphics)");
   dxf->add_option("FILE", file, "The drawing (.vqd, or .dxf of any program)")
       ->type_name("FILE")
       ->required();

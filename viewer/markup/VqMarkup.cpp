@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "DbDatabase.h"
-#include "NoteKinds.h"
 #include "Ge/GeVector3d.h"
+#include "NoteKinds.h"
 #include "RxObject.h"
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"

@@ -34,12 +34,16 @@ class OdGeMatrix3d {
                                const OdGePoint3d& center = OdGePoint3d::kOrigin) {
     return OdGeMatrix3d().setToRotation(angle, axis, center);
   }
-  static OdGeMatrix3d translation(const OdGeVector3d& v) { return OdGeMatrix3d().setToTranslation(v); }
+  static OdGeMatrix3d translation(const OdGeVector3d& v) {
+    return OdGeMatrix3d().setToTranslation(v);
+  }
   static OdGeMatrix3d scaling(double scale, const OdGePoint3d& center = OdGePoint3d::kOrigin) {
     return OdGeMatrix3d().setToScaling(scale, center);
   }
   static OdGeMatrix3d mirroring(const OdGePoint3d& p) { return OdGeMatrix3d().setToMirroring(p); }
-  static OdGeMatrix3d mirroring(const OdGePlane& plane) { return OdGeMatrix3d().setToMirroring(plane); }
+  static OdGeMatrix3d mirroring(const OdGePlane& plane) {
+    return OdGeMatrix3d().setToMirroring(plane);
+  }
 
   // The translation part (last column).
   OdGeVector3d translation() const { return OdGeVector3d(entry[0][3], entry[1][3], entry[2][3]); }
@@ -59,10 +63,16 @@ class OdGeMatrix3d {
 
   OdGeMatrix3d& setToProduct(const OdGeMatrix3d& a, const OdGeMatrix3d& b);
   // this = left * this
-  OdGeMatrix3d& preMultBy(const OdGeMatrix3d& left) { return setToProduct(left, OdGeMatrix3d(*this)); }
+  OdGeMatrix3d& preMultBy(const OdGeMatrix3d& left) {
+    return setToProduct(left, OdGeMatrix3d(*this));
+  }
   // this = this * right
-  OdGeMatrix3d& postMultBy(const OdGeMatrix3d& right) { return setToProduct(OdGeMatrix3d(*this), right); }
-  OdGeMatrix3d operator*(const OdGeMatrix3d& m) const { return OdGeMatrix3d().setToProduct(*this, m); }
+  OdGeMatrix3d& postMultBy(const OdGeMatrix3d& right) {
+    return setToProduct(OdGeMatrix3d(*this), right);
+  }
+  OdGeMatrix3d operator*(const OdGeMatrix3d& m) const {
+    return OdGeMatrix3d().setToProduct(*this, m);
+  }
   OdGeMatrix3d& operator*=(const OdGeMatrix3d& m) { return postMultBy(m); }
 
   // Every entry within tol.equalVector() of the other's.

@@ -32,9 +32,13 @@ class OdGePlane {
     yAxis = m_yAxis;
   }
   // Distance along the normal, positive on the side the normal points to.
-  double signedDistanceTo(const OdGePoint3d& p) const { return (p - m_origin).dotProduct(m_normal); }
+  double signedDistanceTo(const OdGePoint3d& p) const {
+    return (p - m_origin).dotProduct(m_normal);
+  }
   double distanceTo(const OdGePoint3d& p) const { return std::fabs(signedDistanceTo(p)); }
-  OdGePoint3d closestPointTo(const OdGePoint3d& p) const { return p - m_normal * signedDistanceTo(p); }
+  OdGePoint3d closestPointTo(const OdGePoint3d& p) const {
+    return p - m_normal * signedDistanceTo(p);
+  }
   bool isOn(const OdGePoint3d& p, const OdGeTol& tol = OdGeContext::gTol) const {
     return distanceTo(p) <= tol.equalPoint();
   }

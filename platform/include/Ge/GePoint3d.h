@@ -30,7 +30,8 @@ class OdGePoint3d {
   // p = M * p, the point taken as a column vector (x, y, z, 1).
   OdGePoint3d& transformBy(const OdGeMatrix3d& m);
   // Turns the point by angle counter-clockwise about the axis through center.
-  OdGePoint3d& rotateBy(double angle, const OdGeVector3d& axis, const OdGePoint3d& center = kOrigin);
+  OdGePoint3d& rotateBy(double angle, const OdGeVector3d& axis,
+                        const OdGePoint3d& center = kOrigin);
   OdGePoint3d& scaleBy(double factor, const OdGePoint3d& center = kOrigin) {
     return *this = center + (*this - center) * factor;
   }
@@ -39,9 +40,15 @@ class OdGePoint3d {
     return set(p.x + v.x, p.y + v.y, p.z + v.z);
   }
 
-  OdGePoint3d operator+(const OdGeVector3d& v) const { return OdGePoint3d(x + v.x, y + v.y, z + v.z); }
-  OdGePoint3d operator-(const OdGeVector3d& v) const { return OdGePoint3d(x - v.x, y - v.y, z - v.z); }
-  OdGeVector3d operator-(const OdGePoint3d& p) const { return OdGeVector3d(x - p.x, y - p.y, z - p.z); }
+  OdGePoint3d operator+(const OdGeVector3d& v) const {
+    return OdGePoint3d(x + v.x, y + v.y, z + v.z);
+  }
+  OdGePoint3d operator-(const OdGeVector3d& v) const {
+    return OdGePoint3d(x - v.x, y - v.y, z - v.z);
+  }
+  OdGeVector3d operator-(const OdGePoint3d& p) const {
+    return OdGeVector3d(x - p.x, y - p.y, z - p.z);
+  }
   OdGePoint3d& operator+=(const OdGeVector3d& v) { return set(x + v.x, y + v.y, z + v.z); }
   OdGePoint3d& operator-=(const OdGeVector3d& v) { return set(x - v.x, y - v.y, z - v.z); }
   OdGePoint3d operator*(double s) const { return OdGePoint3d(x * s, y * s, z * s); }
@@ -59,7 +66,8 @@ class OdGePoint3d {
 
 inline constexpr OdGePoint3d OdGePoint3d::kOrigin{0.0, 0.0, 0.0};
 
-inline OdGePoint3d& OdGePoint3d::rotateBy(double angle, const OdGeVector3d& axis, const OdGePoint3d& center) {
+inline OdGePoint3d& OdGePoint3d::rotateBy(double angle, const OdGeVector3d& axis,
+                                          const OdGePoint3d& center) {
   OdGeVector3d v = *this - center;
   v.rotateBy(angle, axis);
   return *this = center + v;

@@ -1,9 +1,9 @@
 // Two-dimensional vector.
 #pragma once
 
-#include "Ge/GeContext.h"
-
 #include <cmath>
+
+#include "Ge/GeContext.h"
 
 class OdGeVector2d {
  public:
@@ -29,9 +29,13 @@ class OdGeVector2d {
   // Angle from the X axis, counter-clockwise, in [0, 2*pi).
   double angle() const;
   // Unsigned angle to v, in [0, pi].
-  double angleTo(const OdGeVector2d& v) const { return std::atan2(std::fabs(crossProduct(v)), dotProduct(v)); }
+  double angleTo(const OdGeVector2d& v) const {
+    return std::atan2(std::fabs(crossProduct(v)), dotProduct(v));
+  }
 
-  bool isZeroLength(const OdGeTol& tol = OdGeContext::gTol) const { return length() <= tol.equalVector(); }
+  bool isZeroLength(const OdGeTol& tol = OdGeContext::gTol) const {
+    return length() <= tol.equalVector();
+  }
   bool isUnitLength(const OdGeTol& tol = OdGeContext::gTol) const {
     return std::fabs(length() - 1.0) <= tol.equalVector();
   }
@@ -75,7 +79,9 @@ class OdGeVector2d {
   double y;
 };
 
-inline OdGeVector2d operator*(double s, const OdGeVector2d& v) { return v * s; }
+inline OdGeVector2d operator*(double s, const OdGeVector2d& v) {
+  return v * s;
+}
 
 inline constexpr OdGeVector2d OdGeVector2d::kIdentity{0.0, 0.0};
 inline constexpr OdGeVector2d OdGeVector2d::kXAxis{1.0, 0.0};

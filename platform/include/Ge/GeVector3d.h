@@ -1,10 +1,10 @@
 // Three-dimensional vector.
 #pragma once
 
+#include <cmath>
+
 #include "Ge/GeContext.h"
 #include "OdArray.h"
-
-#include <cmath>
 
 class OdGeMatrix3d;
 class OdGePlane;
@@ -43,7 +43,9 @@ class OdGeVector3d {
   // its normal, in [0, 2*pi).
   double angleOnPlane(const OdGePlane& plane) const;
 
-  bool isZeroLength(const OdGeTol& tol = OdGeContext::gTol) const { return length() <= tol.equalVector(); }
+  bool isZeroLength(const OdGeTol& tol = OdGeContext::gTol) const {
+    return length() <= tol.equalVector();
+  }
   bool isUnitLength(const OdGeTol& tol = OdGeContext::gTol) const {
     return std::fabs(length() - 1.0) <= tol.equalVector();
   }
@@ -84,14 +86,20 @@ class OdGeVector3d {
   bool isParallelTo(const OdGeVector3d& v, const OdGeTol& tol = OdGeContext::gTol) const;
   bool isPerpendicularTo(const OdGeVector3d& v, const OdGeTol& tol = OdGeContext::gTol) const;
 
-  OdGeVector3d& setToProduct(const OdGeVector3d& v, double s) { return set(v.x * s, v.y * s, v.z * s); }
+  OdGeVector3d& setToProduct(const OdGeVector3d& v, double s) {
+    return set(v.x * s, v.y * s, v.z * s);
+  }
   OdGeVector3d& setToProduct(const OdGeMatrix3d& m, const OdGeVector3d& v);
   OdGeVector3d& setToSum(const OdGeVector3d& a, const OdGeVector3d& b) {
     return set(a.x + b.x, a.y + b.y, a.z + b.z);
   }
 
-  OdGeVector3d operator+(const OdGeVector3d& v) const { return OdGeVector3d(x + v.x, y + v.y, z + v.z); }
-  OdGeVector3d operator-(const OdGeVector3d& v) const { return OdGeVector3d(x - v.x, y - v.y, z - v.z); }
+  OdGeVector3d operator+(const OdGeVector3d& v) const {
+    return OdGeVector3d(x + v.x, y + v.y, z + v.z);
+  }
+  OdGeVector3d operator-(const OdGeVector3d& v) const {
+    return OdGeVector3d(x - v.x, y - v.y, z - v.z);
+  }
   OdGeVector3d operator-() const { return OdGeVector3d(-x, -y, -z); }
   OdGeVector3d operator*(double s) const { return OdGeVector3d(x * s, y * s, z * s); }
   OdGeVector3d operator/(double s) const { return OdGeVector3d(x / s, y / s, z / s); }
@@ -110,7 +118,9 @@ class OdGeVector3d {
   double z;
 };
 
-inline OdGeVector3d operator*(double s, const OdGeVector3d& v) { return v * s; }
+inline OdGeVector3d operator*(double s, const OdGeVector3d& v) {
+  return v * s;
+}
 
 inline constexpr OdGeVector3d OdGeVector3d::kIdentity{0.0, 0.0, 0.0};
 inline constexpr OdGeVector3d OdGeVector3d::kXAxis{1.0, 0.0, 0.0};

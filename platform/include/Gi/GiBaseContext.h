@@ -7,6 +7,8 @@
 //   pEntity->worldDraw(ctx.worldDraw());   // or drive a context directly
 #pragma once
 
+#include <memory>
+
 #include "Ge/GeMatrix3d.h"
 #include "Ge/GePoint2d.h"
 #include "Ge/GePoint3d.h"
@@ -19,8 +21,6 @@
 #include "Gi/GiViewportDraw.h"
 #include "Gi/GiWorldDraw.h"
 #include "OdaCommon.h"
-
-#include <memory>
 
 // A copy of every trait value, as in force when a primitive was emitted.
 struct OdGiTraitsData {

@@ -33,8 +33,7 @@ class OdGiGeometry {
                            OdGiArcType arcType = kOdGiArcSimple) = 0;
   // The arc from firstPoint through secondPoint to thirdPoint.
   virtual void circularArc(const OdGePoint3d& firstPoint, const OdGePoint3d& secondPoint,
-                           const OdGePoint3d& thirdPoint,
-                           OdGiArcType arcType = kOdGiArcSimple) = 0;
+                           const OdGePoint3d& thirdPoint, OdGiArcType arcType = kOdGiArcSimple) = 0;
 
   // Connected line segments through nbPoints points.
   virtual void polyline(OdInt32 nbPoints, const OdGePoint3d* pVertexList,

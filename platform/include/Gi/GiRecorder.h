@@ -8,17 +8,17 @@
 //   EXPECT_EQ(pl.traits.color, 1);  EXPECT_DOUBLE_EQ(pl.startWidths[0], 2.0);
 #pragma once
 
-#include "Gi/GiBaseContext.h"
-#include "OdString.h"
-
 #include <string>
 #include <vector>
+
+#include "Gi/GiBaseContext.h"
+#include "OdString.h"
 
 struct OdGiRecord {
   enum Kind { kCircle, kCircularArc, kPolyline, kPolygon, kPolyPolygon, kPline, kText };
 
   Kind kind = kPolyline;
-  OdGiTraitsData traits;        // the traits in force when the primitive was emitted
+  OdGiTraitsData traits;          // the traits in force when the primitive was emitted
   bool fromViewportDraw = false;  // emitted through the viewport-draw context
 
   // kCircle, kCircularArc: centre, radius, normal; arcs also start vector, sweep, arc type.
@@ -33,7 +33,7 @@ struct OdGiRecord {
   // loopSizes. kPline: the vertices in world coordinates (from the polyline's plane).
   std::vector<OdGePoint3d> points;
   std::vector<int> loopSizes;
-  bool hasNormal = false;         // kPolyline: whether a normal was passed (then in normal)
+  bool hasNormal = false;  // kPolyline: whether a normal was passed (then in normal)
   OdGsMarker baseSubEntMarker = -1;
 
   // kPline: per-vertex bulge and widths in force, the flags, and the range drawn.

@@ -3,9 +3,9 @@
 // the values current when it is emitted.
 #pragma once
 
-#include "OdaCommon.h"
-
 #include <cstdint>
+
+#include "OdaCommon.h"
 
 class OdDbStub;
 

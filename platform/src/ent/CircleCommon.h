@@ -3,14 +3,16 @@
 // convention). Internal to the entity implementations.
 #pragma once
 
+#include <cmath>
+
 #include "DbExtents.h"
 #include "EntCommon.h"
 
-#include <cmath>
-
 namespace odent {
 
-inline bool isValidRadius(double radius) { return radius > 0 && std::isfinite(radius); }
+inline bool isValidRadius(double radius) {
+  return radius > 0 && std::isfinite(radius);
+}
 
 inline bool isValidCircle(const OdGePoint3d& center, double radius, const OdGeVector3d& normal) {
   return odgi::isFinite(center) && isValidRadius(radius) && isUnitNormal(normal);
@@ -91,11 +93,21 @@ OdResult dxfInCircle(OdDbDxfFiler* pFiler, OdGePoint3d& center, double& radius,
   OdGeVector3d n = OdGeVector3d::kZAxis;
   for (int code = pFiler->nextItem(); code != -1; code = pFiler->nextItem()) {
     switch (code) {
-      case 10: c = pFiler->rdPoint3d(); break;
-      case 40: radius = pFiler->rdDouble(); break;
-      case 39: thickness = pFiler->rdDouble(); break;
-      case 210: n = pFiler->rdVector3d(); break;
-      default: other(code); break;
+      case 10:
+        c = pFiler->rdPoint3d();
+        break;
+      case 40:
+        radius = pFiler->rdDouble();
+        break;
+      case 39:
+        thickness = pFiler->rdDouble();
+        break;
+      case 210:
+        n = pFiler->rdVector3d();
+        break;
+      default:
+        other(code);
+        break;
     }
     if (pFiler->filerStatus() != eOk) return pFiler->filerStatus();
   }

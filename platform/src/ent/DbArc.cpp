@@ -1,10 +1,10 @@
 // OdDbArc.
 #include "DbArc.h"
 
+#include <cmath>
+
 #include "CircleCommon.h"
 #include "Gi/GiWorldDraw.h"
-
-#include <cmath>
 
 ODENT_DEFINE_MEMBERS(OdDbArc, OdDbCurve, "ARC")
 
@@ -12,9 +12,18 @@ using odgi::kTwoPi;
 
 OdDbArc::OdDbArc() = default;
 
-OdGePoint3d OdDbArc::center() const { assertReadEnabled(); return m_center; }
-void OdDbArc::setCenter(const OdGePoint3d& center) { assertWriteEnabled(); m_center = center; }
-double OdDbArc::radius() const { assertReadEnabled(); return m_radius; }
+OdGePoint3d OdDbArc::center() const {
+  assertReadEnabled();
+  return m_center;
+}
+void OdDbArc::setCenter(const OdGePoint3d& center) {
+  assertWriteEnabled();
+  m_center = center;
+}
+double OdDbArc::radius() const {
+  assertReadEnabled();
+  return m_radius;
+}
 
 OdResult OdDbArc::setRadius(double radius) {
   assertWriteEnabled();
@@ -23,7 +32,10 @@ OdResult OdDbArc::setRadius(double radius) {
   return eOk;
 }
 
-OdGeVector3d OdDbArc::normal() const { assertReadEnabled(); return m_normal; }
+OdGeVector3d OdDbArc::normal() const {
+  assertReadEnabled();
+  return m_normal;
+}
 
 OdResult OdDbArc::setNormal(const OdGeVector3d& normal) {
   assertWriteEnabled();
@@ -32,7 +44,10 @@ OdResult OdDbArc::setNormal(const OdGeVector3d& normal) {
   return eOk;
 }
 
-double OdDbArc::startAngle() const { assertReadEnabled(); return m_startAngle; }
+double OdDbArc::startAngle() const {
+  assertReadEnabled();
+  return m_startAngle;
+}
 
 OdResult OdDbArc::setStartAngle(double angle) {
   assertWriteEnabled();
@@ -41,7 +56,10 @@ OdResult OdDbArc::setStartAngle(double angle) {
   return eOk;
 }
 
-double OdDbArc::endAngle() const { assertReadEnabled(); return m_endAngle; }
+double OdDbArc::endAngle() const {
+  assertReadEnabled();
+  return m_endAngle;
+}
 
 OdResult OdDbArc::setEndAngle(double angle) {
   assertWriteEnabled();
@@ -56,8 +74,14 @@ double OdDbArc::totalAngle() const {
   return a > 0 ? a : kTwoPi;
 }
 
-double OdDbArc::thickness() const { assertReadEnabled(); return m_thickness; }
-void OdDbArc::setThickness(double thickness) { assertWriteEnabled(); m_thickness = thickness; }
+double OdDbArc::thickness() const {
+  assertReadEnabled();
+  return m_thickness;
+}
+void OdDbArc::setThickness(double thickness) {
+  assertWriteEnabled();
+  m_thickness = thickness;
+}
 
 OdResult OdDbArc::getStartParam(double& startParam) const {
   assertReadEnabled();

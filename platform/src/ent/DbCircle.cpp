@@ -1,10 +1,10 @@
 // OdDbCircle.
 #include "DbCircle.h"
 
+#include <cmath>
+
 #include "CircleCommon.h"
 #include "Gi/GiWorldDraw.h"
-
-#include <cmath>
 
 ODENT_DEFINE_MEMBERS(OdDbCircle, OdDbCurve, "CIRCLE")
 
@@ -12,9 +12,18 @@ using odgi::kTwoPi;
 
 OdDbCircle::OdDbCircle() = default;
 
-OdGePoint3d OdDbCircle::center() const { assertReadEnabled(); return m_center; }
-void OdDbCircle::setCenter(const OdGePoint3d& center) { assertWriteEnabled(); m_center = center; }
-double OdDbCircle::radius() const { assertReadEnabled(); return m_radius; }
+OdGePoint3d OdDbCircle::center() const {
+  assertReadEnabled();
+  return m_center;
+}
+void OdDbCircle::setCenter(const OdGePoint3d& center) {
+  assertWriteEnabled();
+  m_center = center;
+}
+double OdDbCircle::radius() const {
+  assertReadEnabled();
+  return m_radius;
+}
 
 OdResult OdDbCircle::setRadius(double radius) {
   assertWriteEnabled();
@@ -23,7 +32,10 @@ OdResult OdDbCircle::setRadius(double radius) {
   return eOk;
 }
 
-OdGeVector3d OdDbCircle::normal() const { assertReadEnabled(); return m_normal; }
+OdGeVector3d OdDbCircle::normal() const {
+  assertReadEnabled();
+  return m_normal;
+}
 
 OdResult OdDbCircle::setNormal(const OdGeVector3d& normal) {
   assertWriteEnabled();
@@ -32,11 +44,23 @@ OdResult OdDbCircle::setNormal(const OdGeVector3d& normal) {
   return eOk;
 }
 
-double OdDbCircle::thickness() const { assertReadEnabled(); return m_thickness; }
-void OdDbCircle::setThickness(double thickness) { assertWriteEnabled(); m_thickness = thickness; }
+double OdDbCircle::thickness() const {
+  assertReadEnabled();
+  return m_thickness;
+}
+void OdDbCircle::setThickness(double thickness) {
+  assertWriteEnabled();
+  m_thickness = thickness;
+}
 
-OdResult OdDbCircle::getStartParam(double& startParam) const { startParam = 0; return eOk; }
-OdResult OdDbCircle::getEndParam(double& endParam) const { endParam = kTwoPi; return eOk; }
+OdResult OdDbCircle::getStartParam(double& startParam) const {
+  startParam = 0;
+  return eOk;
+}
+OdResult OdDbCircle::getEndParam(double& endParam) const {
+  endParam = kTwoPi;
+  return eOk;
+}
 
 OdResult OdDbCircle::getPointAtParam(double param, OdGePoint3d& pointOnCurve) const {
   assertReadEnabled();

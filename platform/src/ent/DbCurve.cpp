@@ -8,11 +8,19 @@ ODRX_REGISTER_PLATFORM_CLASS(OdDbCurve);
 
 OdDbCurve::OdDbCurve() = default;
 
-bool OdDbCurve::isClosed() const { return false; }
-bool OdDbCurve::isPeriodic() const { return false; }
+bool OdDbCurve::isClosed() const {
+  return false;
+}
+bool OdDbCurve::isPeriodic() const {
+  return false;
+}
 
-OdResult OdDbCurve::getStartParam(double&) const { return eNotImplementedYet; }
-OdResult OdDbCurve::getEndParam(double&) const { return eNotImplementedYet; }
+OdResult OdDbCurve::getStartParam(double&) const {
+  return eNotImplementedYet;
+}
+OdResult OdDbCurve::getEndParam(double&) const {
+  return eNotImplementedYet;
+}
 
 OdResult OdDbCurve::getStartPoint(OdGePoint3d& startPoint) const {
   double p;
@@ -26,10 +34,18 @@ OdResult OdDbCurve::getEndPoint(OdGePoint3d& endPoint) const {
   return r == eOk ? getPointAtParam(p, endPoint) : r;
 }
 
-OdResult OdDbCurve::getPointAtParam(double, OdGePoint3d&) const { return eNotImplementedYet; }
-OdResult OdDbCurve::getParamAtPoint(const OdGePoint3d&, double&) const { return eNotImplementedYet; }
-OdResult OdDbCurve::getDistAtParam(double, double&) const { return eNotImplementedYet; }
-OdResult OdDbCurve::getParamAtDist(double, double&) const { return eNotImplementedYet; }
+OdResult OdDbCurve::getPointAtParam(double, OdGePoint3d&) const {
+  return eNotImplementedYet;
+}
+OdResult OdDbCurve::getParamAtPoint(const OdGePoint3d&, double&) const {
+  return eNotImplementedYet;
+}
+OdResult OdDbCurve::getDistAtParam(double, double&) const {
+  return eNotImplementedYet;
+}
+OdResult OdDbCurve::getParamAtDist(double, double&) const {
+  return eNotImplementedYet;
+}
 
 OdResult OdDbCurve::getDistAtPoint(const OdGePoint3d& pointOnCurve, double& dist) const {
   double p;
@@ -43,5 +59,9 @@ OdResult OdDbCurve::getPointAtDist(double dist, OdGePoint3d& pointOnCurve) const
   return r == eOk ? getPointAtParam(p, pointOnCurve) : r;
 }
 
-OdResult OdDbCurve::getFirstDeriv(double, OdGeVector3d&) const { return eNotImplementedYet; }
-OdResult OdDbCurve::getArea(double&) const { return eNotImplementedYet; }
+OdResult OdDbCurve::getFirstDeriv(double, OdGeVector3d&) const {
+  return eNotImplementedYet;
+}
+OdResult OdDbCurve::getArea(double&) const {
+  return eNotImplementedYet;
+}

@@ -1,12 +1,12 @@
 // OdDbEllipse: ellipse as a curve, with arc lengths by adaptive Gauss-Legendre quadrature.
 #include "DbEllipse.h"
 
-#include "EntCommon.h"
-#include "Gi/GiWorldDraw.h"
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include "EntCommon.h"
+#include "Gi/GiWorldDraw.h"
 
 ODENT_DEFINE_MEMBERS(OdDbEllipse, OdDbCurve, "ELLIPSE")
 
@@ -136,7 +136,10 @@ OdResult OdDbEllipse::set(const OdGePoint3d& center, const OdGeVector3d& unitNor
   return eOk;
 }
 
-OdGePoint3d OdDbEllipse::center() const { assertReadEnabled(); return m_center; }
+OdGePoint3d OdDbEllipse::center() const {
+  assertReadEnabled();
+  return m_center;
+}
 
 OdResult OdDbEllipse::setCenter(const OdGePoint3d& center) {
   assertWriteEnabled();
@@ -145,15 +148,24 @@ OdResult OdDbEllipse::setCenter(const OdGePoint3d& center) {
   return eOk;
 }
 
-OdGeVector3d OdDbEllipse::normal() const { assertReadEnabled(); return m_normal; }
-OdGeVector3d OdDbEllipse::majorAxis() const { assertReadEnabled(); return m_major; }
+OdGeVector3d OdDbEllipse::normal() const {
+  assertReadEnabled();
+  return m_normal;
+}
+OdGeVector3d OdDbEllipse::majorAxis() const {
+  assertReadEnabled();
+  return m_major;
+}
 
 OdGeVector3d OdDbEllipse::minorAxis() const {
   assertReadEnabled();
   return m_normal.crossProduct(m_major) * m_ratio;
 }
 
-double OdDbEllipse::radiusRatio() const { assertReadEnabled(); return m_ratio; }
+double OdDbEllipse::radiusRatio() const {
+  assertReadEnabled();
+  return m_ratio;
+}
 
 OdResult OdDbEllipse::setRadiusRatio(double ratio) {
   assertWriteEnabled();
@@ -271,7 +283,9 @@ bool OdDbEllipse::isClosed() const {
   return m_endParam - m_startParam >= kTwoPi - 1e-12;
 }
 
-bool OdDbEllipse::isPeriodic() const { return isClosed(); }
+bool OdDbEllipse::isPeriodic() const {
+  return isClosed();
+}
 
 OdResult OdDbEllipse::getStartParam(double& startParam) const {
   assertReadEnabled();
@@ -370,7 +384,10 @@ OdResult OdDbEllipse::getParamAtDist(double dist, double& param) const {
   for (int it = 0; it < 100; ++it) {
     const double f = lengthAtT - dist;
     if (std::fabs(f) <= 1e-14 * total) break;
-    if (f > 0) hi = t; else lo = t;
+    if (f > 0)
+      hi = t;
+    else
+      lo = t;
     const double sp = speedAt(t);
     double next = sp > 0 ? t - f / sp : 0.5 * (lo + hi);
     if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
@@ -527,13 +544,26 @@ OdResult OdDbEllipse::dxfInFields(OdDbDxfFiler* pFiler) {
   double ratio = 1.0, s = 0.0, e = kTwoPi;
   for (int code = pFiler->nextItem(); code != -1; code = pFiler->nextItem()) {
     switch (code) {
-      case 10: c = pFiler->rdPoint3d(); break;
-      case 11: m = pFiler->rdPoint3d(); break;
-      case 210: n = pFiler->rdVector3d(); break;
-      case 40: ratio = pFiler->rdDouble(); break;
-      case 41: s = pFiler->rdDouble(); break;
-      case 42: e = pFiler->rdDouble(); break;
-      default: break;
+      case 10:
+        c = pFiler->rdPoint3d();
+        break;
+      case 11:
+        m = pFiler->rdPoint3d();
+        break;
+      case 210:
+        n = pFiler->rdVector3d();
+        break;
+      case 40:
+        ratio = pFiler->rdDouble();
+        break;
+      case 41:
+        s = pFiler->rdDouble();
+        break;
+      case 42:
+        e = pFiler->rdDouble();
+        break;
+      default:
+        break;
     }
     if (pFiler->filerStatus() != eOk) return pFiler->filerStatus();
   }

@@ -1,11 +1,11 @@
 // OdDbHatch: polyline loops filled solid by the even-odd rule.
 #include "DbHatch.h"
 
-#include "EntCommon.h"
-#include "Gi/GiWorldDraw.h"
-
 #include <cmath>
 #include <vector>
+
+#include "EntCommon.h"
+#include "Gi/GiWorldDraw.h"
 
 ODENT_DEFINE_MEMBERS(OdDbHatch, OdDbEntity, "HATCH")
 
@@ -57,7 +57,8 @@ void OdDbHatch::appendLoop(OdInt32 loopType, const OdGePoint2dArray& vertices,
   Loop l;
   l.type = loopType;
   l.vertices = vertices;
-  for (unsigned i = 0; i < vertices.size(); ++i) l.bulges.append(i < bulges.size() ? bulges[i] : 0.0);
+  for (unsigned i = 0; i < vertices.size(); ++i)
+    l.bulges.append(i < bulges.size() ? bulges[i] : 0.0);
   m_loops.append(l);
 }
 
@@ -94,19 +95,40 @@ void OdDbHatch::setPattern(HatchPatternType patType, const OdString& patName) {
   m_patternName = patName;
 }
 
-OdDbHatch::HatchPatternType OdDbHatch::patternType() const { assertReadEnabled(); return m_patternType; }
-OdString OdDbHatch::patternName() const { assertReadEnabled(); return m_patternName; }
+OdDbHatch::HatchPatternType OdDbHatch::patternType() const {
+  assertReadEnabled();
+  return m_patternType;
+}
+OdString OdDbHatch::patternName() const {
+  assertReadEnabled();
+  return m_patternName;
+}
 
 bool OdDbHatch::isSolidFill() const {
   assertReadEnabled();
   return m_patternType == kPreDefined && m_patternName.iCompare(OD_T("SOLID")) == 0;
 }
 
-void OdDbHatch::setHatchStyle(HatchStyle style) { assertWriteEnabled(); m_style = style; }
-OdDbHatch::HatchStyle OdDbHatch::hatchStyle() const { assertReadEnabled(); return m_style; }
-double OdDbHatch::elevation() const { assertReadEnabled(); return m_elevation; }
-void OdDbHatch::setElevation(double elevation) { assertWriteEnabled(); m_elevation = elevation; }
-OdGeVector3d OdDbHatch::normal() const { assertReadEnabled(); return m_normal; }
+void OdDbHatch::setHatchStyle(HatchStyle style) {
+  assertWriteEnabled();
+  m_style = style;
+}
+OdDbHatch::HatchStyle OdDbHatch::hatchStyle() const {
+  assertReadEnabled();
+  return m_style;
+}
+double OdDbHatch::elevation() const {
+  assertReadEnabled();
+  return m_elevation;
+}
+void OdDbHatch::setElevation(double elevation) {
+  assertWriteEnabled();
+  m_elevation = elevation;
+}
+OdGeVector3d OdDbHatch::normal() const {
+  assertReadEnabled();
+  return m_normal;
+}
 
 OdResult OdDbHatch::setNormal(const OdGeVector3d& normal) {
   assertWriteEnabled();
@@ -189,8 +211,8 @@ OdResult OdDbHatch::subGetGeomExtents(OdDbExtents& extents) const {
       OdGePoint2d c;
       double r, a0, sw;
       if (odgi::bulgeArc(p, l.vertices[(k + 1) % n], l.bulges[k], c, r, a0, sw))
-        odgi::addArcExtents(ext, odgi::planeToWorld(m_normal, m_elevation, c.x, c.y), ax, ay, r,
-                            a0, sw);
+        odgi::addArcExtents(ext, odgi::planeToWorld(m_normal, m_elevation, c.x, c.y), ax, ay, r, a0,
+                            sw);
     }
   }
   if (!ext.isValidExtents()) return eInvalidExtents;
@@ -344,18 +366,30 @@ OdResult OdDbHatch::dxfInFields(OdDbDxfFiler* pFiler) {
         if (!loops.isEmpty() && !loops.last().bulges.isEmpty())
           loops.last().bulges.last() = pFiler->rdDouble();
         break;
-      case 210: n = pFiler->rdVector3d(); break;
-      case 2: name = pFiler->rdString(); break;
-      case 91: inLoops = true; break;
+      case 210:
+        n = pFiler->rdVector3d();
+        break;
+      case 2:
+        name = pFiler->rdString();
+        break;
+      case 91:
+        inLoops = true;
+        break;
       case 92: {
         Loop l;
         l.type = pFiler->rdInt32();
         loops.append(l);
         break;
       }
-      case 75: style = pFiler->rdInt16(); inLoops = false; break;
-      case 76: patType = pFiler->rdInt16(); break;
-      default: break;
+      case 75:
+        style = pFiler->rdInt16();
+        inLoops = false;
+        break;
+      case 76:
+        patType = pFiler->rdInt16();
+        break;
+      default:
+        break;
     }
     if (pFiler->filerStatus() != eOk) return pFiler->filerStatus();
   }
@@ -364,7 +398,8 @@ OdResult OdDbHatch::dxfInFields(OdDbDxfFiler* pFiler) {
   m_normal = n.normal();
   m_patternName = name;
   m_patternType = (patType >= kUserDefined && patType <= kCustomDefined)
-                      ? static_cast<HatchPatternType>(patType) : kPreDefined;
+                      ? static_cast<HatchPatternType>(patType)
+                      : kPreDefined;
   m_style = (style >= kNormal && style <= kIgnore) ? static_cast<HatchStyle>(style) : kNormal;
   m_loops = loops;
   return pFiler->filerStatus();

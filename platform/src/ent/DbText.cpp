@@ -1,12 +1,12 @@
 // OdDbText: single-line text with extents from the platform font's metrics.
 #include "DbText.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "EntCommon.h"
 #include "Gi/GiWorldDraw.h"
 #include "OdFont.h"
-
-#include <algorithm>
-#include <cmath>
 
 ODENT_DEFINE_MEMBERS(OdDbText, OdDbEntity, "TEXT")
 
@@ -67,7 +67,10 @@ void OdDbText::setTextString(const OdString& text) {
   m_text = text;
 }
 
-double OdDbText::height() const { assertReadEnabled(); return m_height; }
+double OdDbText::height() const {
+  assertReadEnabled();
+  return m_height;
+}
 
 OdResult OdDbText::setHeight(double height) {
   assertWriteEnabled();
@@ -76,7 +79,10 @@ OdResult OdDbText::setHeight(double height) {
   return eOk;
 }
 
-double OdDbText::rotation() const { assertReadEnabled(); return m_rotation; }
+double OdDbText::rotation() const {
+  assertReadEnabled();
+  return m_rotation;
+}
 
 OdResult OdDbText::setRotation(double rotation) {
   assertWriteEnabled();
@@ -85,7 +91,10 @@ OdResult OdDbText::setRotation(double rotation) {
   return eOk;
 }
 
-double OdDbText::widthFactor() const { assertReadEnabled(); return m_widthFactor; }
+double OdDbText::widthFactor() const {
+  assertReadEnabled();
+  return m_widthFactor;
+}
 
 OdResult OdDbText::setWidthFactor(double widthFactor) {
   assertWriteEnabled();
@@ -94,7 +103,10 @@ OdResult OdDbText::setWidthFactor(double widthFactor) {
   return eOk;
 }
 
-double OdDbText::oblique() const { assertReadEnabled(); return m_oblique; }
+double OdDbText::oblique() const {
+  assertReadEnabled();
+  return m_oblique;
+}
 
 OdResult OdDbText::setOblique(double oblique) {
   assertWriteEnabled();
@@ -103,10 +115,19 @@ OdResult OdDbText::setOblique(double oblique) {
   return eOk;
 }
 
-double OdDbText::thickness() const { assertReadEnabled(); return m_thickness; }
-void OdDbText::setThickness(double thickness) { assertWriteEnabled(); m_thickness = thickness; }
+double OdDbText::thickness() const {
+  assertReadEnabled();
+  return m_thickness;
+}
+void OdDbText::setThickness(double thickness) {
+  assertWriteEnabled();
+  m_thickness = thickness;
+}
 
-OdGeVector3d OdDbText::normal() const { assertReadEnabled(); return m_normal; }
+OdGeVector3d OdDbText::normal() const {
+  assertReadEnabled();
+  return m_normal;
+}
 
 OdResult OdDbText::setNormal(const OdGeVector3d& normal) {
   assertWriteEnabled();
@@ -115,8 +136,14 @@ OdResult OdDbText::setNormal(const OdGeVector3d& normal) {
   return eOk;
 }
 
-OdDbObjectId OdDbText::textStyle() const { assertReadEnabled(); return m_style; }
-void OdDbText::setTextStyle(const OdDbObjectId& textStyleId) { assertWriteEnabled(); m_style = textStyleId; }
+OdDbObjectId OdDbText::textStyle() const {
+  assertReadEnabled();
+  return m_style;
+}
+void OdDbText::setTextStyle(const OdDbObjectId& textStyleId) {
+  assertWriteEnabled();
+  m_style = textStyleId;
+}
 
 void OdDbText::getBoundingPoints(OdGePoint3dArray& points) const {
   assertReadEnabled();
@@ -268,17 +295,38 @@ OdResult OdDbText::dxfInFields(OdDbDxfFiler* pFiler) {
   int mode = 0;
   for (int code = pFiler->nextItem(); code != -1; code = pFiler->nextItem()) {
     switch (code) {
-      case 39: m_thickness = pFiler->rdDouble(); break;
-      case 10: pos = pFiler->rdPoint3d(); break;
-      case 11: al = pFiler->rdPoint3d(); break;
-      case 40: h = pFiler->rdDouble() / OdFont::kCapHeightRatio; break;
-      case 1: m_text = pFiler->rdString(); break;
-      case 50: rot = pFiler->rdDouble() * odgi::kPi / 180.0; break;
-      case 41: wf = pFiler->rdDouble(); break;
-      case 51: ob = pFiler->rdDouble() * odgi::kPi / 180.0; break;
-      case 72: mode = pFiler->rdInt16(); break;
-      case 210: n = pFiler->rdVector3d(); break;
-      default: break;
+      case 39:
+        m_thickness = pFiler->rdDouble();
+        break;
+      case 10:
+        pos = pFiler->rdPoint3d();
+        break;
+      case 11:
+        al = pFiler->rdPoint3d();
+        break;
+      case 40:
+        h = pFiler->rdDouble() / OdFont::kCapHeightRatio;
+        break;
+      case 1:
+        m_text = pFiler->rdString();
+        break;
+      case 50:
+        rot = pFiler->rdDouble() * odgi::kPi / 180.0;
+        break;
+      case 41:
+        wf = pFiler->rdDouble();
+        break;
+      case 51:
+        ob = pFiler->rdDouble() * odgi::kPi / 180.0;
+        break;
+      case 72:
+        mode = pFiler->rdInt16();
+        break;
+      case 210:
+        n = pFiler->rdVector3d();
+        break;
+      default:
+        break;
     }
     if (pFiler->filerStatus() != eOk) return pFiler->filerStatus();
   }

@@ -1,9 +1,9 @@
 // 4x4 transformation matrices.
-#include "Ge/GeMatrix3d.h"
-#include "Ge/GePlane.h"
-
 #include <algorithm>
 #include <stdexcept>
+
+#include "Ge/GeMatrix3d.h"
+#include "Ge/GePlane.h"
 
 namespace {
 
@@ -55,7 +55,8 @@ bool invert4(const double in[4][4], double out[4][4], double relTol, double* det
 
 }  // namespace
 
-OdGeMatrix3d& OdGeMatrix3d::setToRotation(double angle, const OdGeVector3d& axis, const OdGePoint3d& center) {
+OdGeMatrix3d& OdGeMatrix3d::setToRotation(double angle, const OdGeVector3d& axis,
+                                          const OdGePoint3d& center) {
   setToIdentity();
   const double len = axis.length();
   if (len == 0.0) return *this;
@@ -72,7 +73,8 @@ OdGeMatrix3d& OdGeMatrix3d::setToRotation(double angle, const OdGeVector3d& axis
   entry[2][2] = t * kz * kz + c;
   // Keep center fixed: translation = center - R * center.
   for (int r = 0; r < 3; ++r)
-    entry[r][3] = center[r] - (entry[r][0] * center.x + entry[r][1] * center.y + entry[r][2] * center.z);
+    entry[r][3] =
+        center[r] - (entry[r][0] * center.x + entry[r][1] * center.y + entry[r][2] * center.z);
   return *this;
 }
 
@@ -97,7 +99,9 @@ OdGeMatrix3d& OdGeMatrix3d::setToScaling(double scale, const OdGePoint3d& center
   return *this;
 }
 
-OdGeMatrix3d& OdGeMatrix3d::setToMirroring(const OdGePoint3d& p) { return setToScaling(-1.0, p); }
+OdGeMatrix3d& OdGeMatrix3d::setToMirroring(const OdGePoint3d& p) {
+  return setToScaling(-1.0, p);
+}
 
 OdGeMatrix3d& OdGeMatrix3d::setToMirroring(const OdGePlane& plane) {
   setToIdentity();
@@ -134,7 +138,8 @@ void OdGeMatrix3d::getCoordSystem(OdGePoint3d& origin, OdGeVector3d& xAxis, OdGe
 double OdGeMatrix3d::scale() const {
   double best = 0.0;
   for (int c = 0; c < 3; ++c) {
-    const double len = std::sqrt(entry[0][c] * entry[0][c] + entry[1][c] * entry[1][c] + entry[2][c] * entry[2][c]);
+    const double len = std::sqrt(entry[0][c] * entry[0][c] + entry[1][c] * entry[1][c] +
+                                 entry[2][c] * entry[2][c]);
     best = std::max(best, len);
   }
   return best;
@@ -160,7 +165,8 @@ bool OdGeMatrix3d::inverse(OdGeMatrix3d& result, double tol) const {
 
 OdGeMatrix3d OdGeMatrix3d::inverse() const {
   OdGeMatrix3d result;
-  if (!inverse(result, 0.0)) throw std::domain_error("OdGeMatrix3d::inverse: the matrix is singular");
+  if (!inverse(result, 0.0))
+    throw std::domain_error("OdGeMatrix3d::inverse: the matrix is singular");
   return result;
 }
 

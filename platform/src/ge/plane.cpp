@@ -10,7 +10,8 @@ OdGePlane& OdGePlane::set(const OdGePoint3d& origin, const OdGeVector3d& normal)
   return *this;
 }
 
-OdGePlane& OdGePlane::set(const OdGePoint3d& origin, const OdGeVector3d& uAxis, const OdGeVector3d& vAxis) {
+OdGePlane& OdGePlane::set(const OdGePoint3d& origin, const OdGeVector3d& uAxis,
+                          const OdGeVector3d& vAxis) {
   m_origin = origin;
   m_xAxis = uAxis.normal();
   m_normal = uAxis.crossProduct(vAxis).normal();

@@ -20,7 +20,9 @@ double toZeroTwoPi(double a) {
 
 // ---- 2D ------------------------------------------------------------------------------
 
-double OdGeVector2d::angle() const { return toZeroTwoPi(std::atan2(y, x)); }
+double OdGeVector2d::angle() const {
+  return toZeroTwoPi(std::atan2(y, x));
+}
 
 bool OdGeVector2d::isCodirectionalTo(const OdGeVector2d& v, const OdGeTol& tol) const {
   const double la = length(), lb = v.length();
@@ -79,7 +81,9 @@ OdGeVector3d& OdGeVector3d::setToProduct(const OdGeMatrix3d& m, const OdGeVector
              m.entry[2][0] * vx + m.entry[2][1] * vy + m.entry[2][2] * vz);
 }
 
-OdGeVector3d& OdGeVector3d::transformBy(const OdGeMatrix3d& m) { return setToProduct(m, *this); }
+OdGeVector3d& OdGeVector3d::transformBy(const OdGeMatrix3d& m) {
+  return setToProduct(m, *this);
+}
 
 OdGeVector3d& OdGeVector3d::mirror(const OdGeVector3d& normalToPlane) {
   const double l2 = normalToPlane.lengthSqrd();
@@ -130,4 +134,6 @@ OdGePoint3d& OdGePoint3d::setToProduct(const OdGeMatrix3d& m, const OdGePoint3d&
   return set(rx, ry, rz);
 }
 
-OdGePoint3d& OdGePoint3d::transformBy(const OdGeMatrix3d& m) { return setToProduct(m, *this); }
+OdGePoint3d& OdGePoint3d::transformBy(const OdGeMatrix3d& m) {
+  return setToProduct(m, *this);
+}

@@ -2,15 +2,15 @@
 // viewport-draw contexts that forward every primitive to the owning context.
 #include "Gi/GiBaseContext.h"
 
-#include "GiMath.h"
-
 #include <cmath>
 #include <vector>
 
+#include "GiMath.h"
+
 bool OdGiTraitsData::operator==(const OdGiTraitsData& o) const {
   return color == o.color && hasTrueColor == o.hasTrueColor &&
-         (!hasTrueColor || trueColor == o.trueColor) && layer == o.layer && lineType == o.lineType &&
-         fillType == o.fillType && lineWeight == o.lineWeight &&
+         (!hasTrueColor || trueColor == o.trueColor) && layer == o.layer &&
+         lineType == o.lineType && fillType == o.fillType && lineWeight == o.lineWeight &&
          lineTypeScale == o.lineTypeScale && thickness == o.thickness &&
          selectionMarker == o.selectionMarker && drawFlags == o.drawFlags;
 }
@@ -124,7 +124,9 @@ class OdGiBaseContext::Viewport : public OdGiViewport {
     lowerLeft.set(0.0, m_ctx->m_view.heightPx);
     upperRight.set(m_ctx->m_view.widthPx, 0.0);
   }
-  OdGeMatrix3d getWorldToEyeTransform() const override { return getEyeToWorldTransform().inverse(); }
+  OdGeMatrix3d getWorldToEyeTransform() const override {
+    return getEyeToWorldTransform().inverse();
+  }
   OdGeMatrix3d getEyeToWorldTransform() const override {
     OdGeVector3d x, y;
     odgi::planeAxes(viewDir(), x, y);
@@ -185,8 +187,12 @@ OdGiBaseContext::OdGiBaseContext(const OdGiViewParams& view)
 
 OdGiBaseContext::~OdGiBaseContext() = default;
 
-OdGiWorldDraw* OdGiBaseContext::worldDraw() { return m_worldDraw.get(); }
-OdGiViewportDraw* OdGiBaseContext::viewportDraw() { return m_viewportDraw.get(); }
+OdGiWorldDraw* OdGiBaseContext::worldDraw() {
+  return m_worldDraw.get();
+}
+OdGiViewportDraw* OdGiBaseContext::viewportDraw() {
+  return m_viewportDraw.get();
+}
 
 void OdGiBaseContext::setView(const OdGiViewParams& view) {
   m_view = view;

@@ -103,8 +103,7 @@ void OdGiExtentsCollector::pline(const OdGiPolyline& pl, OdUInt32 fromIndex, OdU
       odgi::addArcExtents(line, world(c.x, c.y), px, py, r, start, sweep);
   }
   if (!line.isValidExtents()) return;
-  const double h =
-      m_countWidths && widest > 0 && std::isfinite(widest) ? widest / 2.0 : 0.0;
+  const double h = m_countWidths && widest > 0 && std::isfinite(widest) ? widest / 2.0 : 0.0;
   // A disc of radius h in the plane reaches sqrt(1 - n_i^2) * h along world axis i.
   const OdGeVector3d grow(h * std::sqrt(std::max(0.0, 1 - normal.x * normal.x)),
                           h * std::sqrt(std::max(0.0, 1 - normal.y * normal.y)),

@@ -1,24 +1,32 @@
 // Geometry helpers shared by the draw contexts and the temporary entities (internal).
 #pragma once
 
+#include <cmath>
+#include <vector>
+
 #include "DbExtents.h"
 #include "Ge/GeMatrix3d.h"
 #include "Ge/GePoint2d.h"
 #include "Ge/GePoint3d.h"
 #include "Ge/GeVector3d.h"
 
-#include <cmath>
-#include <vector>
-
 namespace odgi {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTwoPi = 2.0 * kPi;
 
-inline bool isFinite(double v) { return std::isfinite(v); }
-inline bool isFinite(const OdGePoint3d& p) { return isFinite(p.x) && isFinite(p.y) && isFinite(p.z); }
-inline bool isFinite(const OdGeVector3d& v) { return isFinite(v.x) && isFinite(v.y) && isFinite(v.z); }
-inline bool isFinite(const OdGePoint2d& p) { return isFinite(p.x) && isFinite(p.y); }
+inline bool isFinite(double v) {
+  return std::isfinite(v);
+}
+inline bool isFinite(const OdGePoint3d& p) {
+  return isFinite(p.x) && isFinite(p.y) && isFinite(p.z);
+}
+inline bool isFinite(const OdGeVector3d& v) {
+  return isFinite(v.x) && isFinite(v.y) && isFinite(v.z);
+}
+inline bool isFinite(const OdGePoint2d& p) {
+  return isFinite(p.x) && isFinite(p.y);
+}
 
 // Angle in [0, 2 pi).
 double normalizeAngle(double a);
@@ -47,8 +55,8 @@ void addArcExtents(OdDbExtents& ext, const OdGePoint3d& c, const OdGeVector3d& x
 int arcChordCount(double sweep);
 
 // The points of a bulged segment from p0 to p1 (plane coordinates), p0 excluded, p1 included.
-void appendBulgeSegment(std::vector<OdGePoint2d>& out, const OdGePoint2d& p0,
-                        const OdGePoint2d& p1, double bulge);
+void appendBulgeSegment(std::vector<OdGePoint2d>& out, const OdGePoint2d& p0, const OdGePoint2d& p1,
+                        double bulge);
 
 // Whether m maps the plane with that normal conformally (equal scale along two perpendicular
 // directions, angles kept); the scale is stored in scale.
