@@ -41,6 +41,7 @@ const std::vector<NoteSample> kSamples = {
        return OdDbEntityPtr(p);
      },
      "VQNoteBase.hex",
+     {0},
      0,
      {}},
     {"VQNoteLine",
@@ -54,8 +55,9 @@ const std::vector<NoteSample> kSamples = {
        return OdDbEntityPtr(p);
      },
      "VQNoteLine.hex",
+     {0, 79},
      4,
-     {}},
+     {{1, nullptr}}},
     {"VQNoteArrow",
      "VQNoteLine",
      2,
@@ -68,8 +70,9 @@ const std::vector<NoteSample> kSamples = {
        return OdDbEntityPtr(p);
      },
      "VQNoteArrow.hex",
+     {0, 81, 130},
      4,
-     {}},
+     {{0, nullptr}}},
     {"VQNoteRect",
      "VQNoteBase",
      2,
@@ -81,8 +84,9 @@ const std::vector<NoteSample> kSamples = {
        return OdDbEntityPtr(p);
      },
      "VQNoteRect.hex",
+     {0, 79},
      6,
-     {{1, "VQNoteRect_v1.hex"}}},
+     {{1, "VQNoteRect_v1.hex"}, {0, nullptr}}},
     {"VQNoteEllipse",
      "VQNoteRect",
      2,
@@ -94,8 +98,9 @@ const std::vector<NoteSample> kSamples = {
        return OdDbEntityPtr(p);
      },
      "VQNoteEllipse.hex",
+     {0, 85},
      6,
-     {}},
+     {{1, nullptr}, {0, nullptr}}},
     {"VQNoteHandDrawLine",
      "VQNoteBase",
      2,
@@ -107,8 +112,9 @@ const std::vector<NoteSample> kSamples = {
        return OdDbEntityPtr(p);
      },
      "VQNoteHandDrawLine.hex",
+     {0, 87},
      4,
-     {},
+     {{1, nullptr}, {0, nullptr}},
      true,
      {VQNoteHandDrawLine::kGripMove},
      true,
@@ -125,8 +131,9 @@ const std::vector<NoteSample> kSamples = {
        return OdDbEntityPtr(p);
      },
      "VQNoteCloudLine.hex",
+     {0, 81},
      4,
-     {},
+     {{1, nullptr}, {0, nullptr}},
      true,
      {VQNoteCloudLine::kGripMove},
      true,
@@ -143,8 +150,9 @@ const std::vector<NoteSample> kSamples = {
        return OdDbEntityPtr(p);
      },
      "VQNoteText.hex",
+     {0, 79},
      6,
-     {},
+     {{1, nullptr}, {0, nullptr}},
      false,
      {},
      true,
@@ -164,8 +172,9 @@ const std::vector<NoteSample> kSamples = {
        return OdDbEntityPtr(p);
      },
      "VQNoteLeader.hex",
+     {0, 83, 162},
      7,
-     {},
+     {{1, nullptr}},
      false,
      // Only the leader point turns with the note: the side of the text is decided afresh in
      // the user coordinate system, and the landing grip lies along the user X axis.
@@ -182,6 +191,7 @@ const std::vector<NoteSample> kSamples = {
        return OdDbEntityPtr(p);
      },
      "VQNotePictrue.hex",
+     {0, 85},
      1,
      {{1, "VQNotePictrue_v1.hex"}},
      true,
@@ -199,6 +209,7 @@ const std::vector<NoteSample> kSamples = {
        return OdDbEntityPtr(p);
      },
      "VQNoteVoice.hex",
+     {0, 81, 180},
      1,
      {{1, "VQNoteVoice_v1.hex"}, {0, "VQNoteVoice_v0.hex"}},
      true,
