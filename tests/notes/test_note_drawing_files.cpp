@@ -139,8 +139,8 @@ TEST_P(NoteDrawingFileTest, ANewerBlockBecomesAProxyThatSurvivesASaveUnchanged) 
         OdDbObjectPtr pObj = loaded[i].openObject();
         OdDbProxyEntityPtr pProxy = OdDbProxyEntity::cast(pObj.get());
         if (i != which) {
-          EXPECT_TRUE(pProxy.isNull()) << "note " << i << " is still a note, not a "
-                                       << narrow(pObj->isA()->name());
+          EXPECT_TRUE(pProxy.isNull())
+              << "note " << i << " is still a note, not a " << narrow(pObj->isA()->name());
           EXPECT_EQ(pObj->isA()->name(), className());
           continue;
         }

@@ -95,6 +95,27 @@ TEST_P(NoteRecordTest, TheSampleWritesItsGoldenRecord) {
   EXPECT_EQ(hex(noteRecordOf(pNote.get(), db.get())), hex(golden));
 }
 
+// What a note lays out for its grips (the text notes' frame) is not filed. The outline width
+// in the base block follows the view whenever the note is measured, so the record before is
+// taken after its extents were.
+TEST_P(NoteRecordTest, LayingOutTheGripsChangesNothingInTheRecord) {
+  OdDbEntityPtr pNote = GetParam().make();
+  OdDbExtents ext;
+  pNote->getGeomExtents(ext);
+  const Bytes before = noteRecordOf(pNote.get(), db.get());
+  gripPositions(pNote.get());
+  EXPECT_EQ(hex(noteRecordOf(pNote.get(), db.get())), hex(before));
+}
+
+// A note read over one that had laid itself out lays itself out again from what it read.
+TEST_P(NoteRecordTest, ANoteReadOverALaidOutOneHasTheGripsOfWhatItRead) {
+  const std::vector<OdGePoint3d> expected = gripPositions(GetParam().make().get());
+  OdDbEntityPtr pNote = fresh();
+  gripPositions(pNote.get());
+  ASSERT_EQ(readNoteRecord(pNote.get(), golden, db.get()), eOk);
+  EXPECT_EQ(gripPositions(pNote.get()), expected);
+}
+
 TEST_P(NoteRecordTest, TheGoldenRecordReadsBackToItself) {
   zoom(3.0);  // a fresh object's pixel-derived defaults differ from every stored value
   OdDbEntityPtr pNote = readBack(golden);
