@@ -14,6 +14,7 @@
 #include "NoteMsgFilter.h"
 #include "VQNotePictrue.h"
 #include "VQNoteVoice.h"
+#include "case_name.h"
 #include "drag_fixture.h"
 #include "note_fixture.h"
 
@@ -58,10 +59,7 @@ class AttachDragTest : public DragFixture<NoteFixture>,
   OdDbObjectId noteId;
 };
 
-INSTANTIATE_TEST_SUITE_P(Notes, AttachDragTest, ::testing::ValuesIn(kDrags),
-                         [](const ::testing::TestParamInfo<DragCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Notes, AttachDragTest, ::testing::ValuesIn(kDrags), CaseName());
 
 TEST_P(AttachDragTest, PositionGripMovesTheDatabaseNoteOnce) {
   const double u = GetParam().unitsPerPixel;

@@ -14,6 +14,7 @@
 #include "Gi/GiRecorder.h"
 #include "VQNotePictrue.h"
 #include "VQNoteVoice.h"
+#include "case_name.h"
 #include "note_fixture.h"
 
 namespace {
@@ -261,10 +262,7 @@ const LabelCase kLabels[] = {
 
 class VoiceLabelTest : public NoteFixture, public ::testing::WithParamInterface<LabelCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Seconds, VoiceLabelTest, ::testing::ValuesIn(kLabels),
-                         [](const ::testing::TestParamInfo<LabelCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Seconds, VoiceLabelTest, ::testing::ValuesIn(kLabels), CaseName());
 
 TEST_P(VoiceLabelTest, IsTheNumberASpaceAndTheLetterS) {
   VQNoteVoicePtr pNote = VQNoteVoice::createObject();

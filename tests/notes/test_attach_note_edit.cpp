@@ -14,6 +14,7 @@
 #include "Ge/GePlane.h"
 #include "VQNotePictrue.h"
 #include "VQNoteVoice.h"
+#include "case_name.h"
 #include "note_fixture.h"
 
 namespace {
@@ -152,10 +153,7 @@ class AttachListTest : public NoteFixture,
 INSTANTIATE_TEST_SUITE_P(Cases, AttachListTest,
                          ::testing::Combine(::testing::ValuesIn(kKinds),
                                             ::testing::ValuesIn(kListCases)),
-                         [](const ::testing::TestParamInfo<std::tuple<NoteKind, ListCase>>& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         CaseName());
 
 TEST_P(AttachListTest, StepsLeaveTheFilesAndTheirComments) {
   const ListCase& c = std::get<1>(GetParam());
@@ -338,10 +336,7 @@ class AttachMoveTest : public NoteFixture,
 INSTANTIATE_TEST_SUITE_P(Cases, AttachMoveTest,
                          ::testing::Combine(::testing::ValuesIn(kKinds),
                                             ::testing::ValuesIn(kMoves)),
-                         [](const ::testing::TestParamInfo<std::tuple<NoteKind, MoveCase>>& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         CaseName());
 
 TEST_P(AttachMoveTest, MovesThePositionByTheOffsetPerIndexZero) {
   const MoveCase& c = std::get<1>(GetParam());
@@ -465,12 +460,10 @@ class AttachListingTest : public NoteFixture,
                           public ::testing::WithParamInterface<std::tuple<NoteKind, ListingCase>> {
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AttachListingTest,
-    ::testing::Combine(::testing::ValuesIn(kKinds), ::testing::ValuesIn(kListings)),
-    [](const ::testing::TestParamInfo<std::tuple<NoteKind, ListingCase>>& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, AttachListingTest,
+                         ::testing::Combine(::testing::ValuesIn(kKinds),
+                                            ::testing::ValuesIn(kListings)),
+                         CaseName());
 
 TEST_P(AttachListingTest, PlatformLinesThenOneLinePerFile) {
   const ListingCase& c = std::get<1>(GetParam());

@@ -19,6 +19,7 @@
 #include "Gi/GiRecorder.h"
 #include "VQNotePictrue.h"
 #include "VQNoteVoice.h"
+#include "case_name.h"
 #include "note_filing_helpers.h"
 #include "note_fixture.h"
 #include "note_samples.h"
@@ -113,10 +114,7 @@ class AttachGoldenTest : public AttachFilingTest, public ::testing::WithParamInt
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Records, AttachGoldenTest, ::testing::ValuesIn(kGoldens),
-                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Records, AttachGoldenTest, ::testing::ValuesIn(kGoldens), CaseName());
 
 TEST_P(AttachGoldenTest, RecordMatchesTheGoldenBytes) {
   VQNotePictruePtr pNote = golden();

@@ -12,6 +12,7 @@
 #include "GripEngine.h"
 #include "NoteMsgFilter.h"
 #include "box_note_support.h"
+#include "case_name.h"
 #include "drag_fixture.h"
 
 namespace {
@@ -83,15 +84,11 @@ class BoxDragTest : public DragFixture<NoteFixture>,
   OdDbObjectId noteId;
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    KindsZoomsAndGrips, BoxDragTest,
-    ::testing::Combine(::testing::ValuesIn(boxKinds()), ::testing::Values(1.0, 2.0),
-                       ::testing::ValuesIn(dragCases())),
-    [](const ::testing::TestParamInfo<std::tuple<BoxKind, double, DragCase>>& info) {
-      return std::string(std::get<0>(info.param).name) +
-             (std::get<1>(info.param) == 1.0 ? "AtZoom1_" : "AtZoom2_") +
-             std::get<2>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(KindsZoomsAndGrips, BoxDragTest,
+                         ::testing::Combine(::testing::ValuesIn(boxKinds()),
+                                            ::testing::Values(1.0, 2.0),
+                                            ::testing::ValuesIn(dragCases())),
+                         CaseName());
 
 TEST_P(BoxDragTest, DatabaseNoteEndsAsTheDragLeftIt) {
   const DragCase& c = drag();

@@ -8,6 +8,7 @@
 
 #include "Gi/GiSvg.h"
 #include "box_note_support.h"
+#include "case_name.h"
 
 namespace {
 
@@ -32,10 +33,7 @@ class BoxDrawTest : public NoteFixture,
 INSTANTIATE_TEST_SUITE_P(KindsAndZooms, BoxDrawTest,
                          ::testing::Combine(::testing::ValuesIn(boxKinds()),
                                             ::testing::Values(1.0, 2.0)),
-                         [](const ::testing::TestParamInfo<std::tuple<BoxKind, double>>& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == 1.0 ? "AtZoom1" : "AtZoom2");
-                         });
+                         CaseName());
 
 TEST_P(BoxDrawTest, WithoutBackgroundOnlyTheClosedOutline) {
   zoom(upp());
@@ -145,10 +143,7 @@ TEST_F(BoxZoomTest, WidthKeepsItsScreenSizeAndTheShapeItsDrawingSize) {
 
 class BoxSvgTest : public NoteFixture, public ::testing::WithParamInterface<BoxKind> {};
 
-INSTANTIATE_TEST_SUITE_P(Kinds, BoxSvgTest, ::testing::ValuesIn(boxKinds()),
-                         [](const ::testing::TestParamInfo<BoxKind>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, BoxSvgTest, ::testing::ValuesIn(boxKinds()), CaseName());
 
 // The paths of the note's group, in document order.
 std::vector<std::string> pathsOf(const std::string& doc, const std::string& groupId) {

@@ -14,6 +14,7 @@
 #include "NoteMsgFilter.h"
 #include "OdHeap.h"
 #include "box_note_support.h"
+#include "case_name.h"
 
 namespace {
 
@@ -97,10 +98,7 @@ class BoxListTest : public NoteFixture,
 INSTANTIATE_TEST_SUITE_P(KindsAndValues, BoxListTest,
                          ::testing::Combine(::testing::ValuesIn(boxKinds()),
                                             ::testing::ValuesIn(kListings)),
-                         [](const ::testing::TestParamInfo<std::tuple<BoxKind, ListCase>>& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         CaseName());
 
 TEST_P(BoxListTest, PlatformLinesThenCornersAndTheAngleInDegrees) {
   const ListCase& c = std::get<1>(GetParam());
@@ -119,10 +117,7 @@ TEST_P(BoxListTest, PlatformLinesThenCornersAndTheAngleInDegrees) {
 
 class BoxEditTest : public NoteFixture, public ::testing::WithParamInterface<BoxKind> {};
 
-INSTANTIATE_TEST_SUITE_P(Kinds, BoxEditTest, ::testing::ValuesIn(boxKinds()),
-                         [](const ::testing::TestParamInfo<BoxKind>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, BoxEditTest, ::testing::ValuesIn(boxKinds()), CaseName());
 
 TEST_P(BoxEditTest, ExtentsAreThoseOfTheFlatOutline) {
   VQNoteRectPtr pNote = makeBox(GetParam(), OdGePoint3d(10, 0, 4), OdGePoint3d(0, 5, 4));
@@ -189,12 +184,10 @@ class BoxTransformTest : public NoteFixture,
                          public ::testing::WithParamInterface<std::tuple<BoxKind, TransformCase>> {
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    KindsAndMatrices, BoxTransformTest,
-    ::testing::Combine(::testing::ValuesIn(boxKinds()), ::testing::ValuesIn(transformCases())),
-    [](const ::testing::TestParamInfo<std::tuple<BoxKind, TransformCase>>& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(KindsAndMatrices, BoxTransformTest,
+                         ::testing::Combine(::testing::ValuesIn(boxKinds()),
+                                            ::testing::ValuesIn(transformCases())),
+                         CaseName());
 
 TEST_P(BoxTransformTest, CornersAndAngleFollowTheMatrix) {
   const TransformCase& c = std::get<1>(GetParam());
@@ -277,10 +270,7 @@ class BoxGripPointsTest : public NoteFixture,
 INSTANTIATE_TEST_SUITE_P(KindsAndZooms, BoxGripPointsTest,
                          ::testing::Combine(::testing::ValuesIn(boxKinds()),
                                             ::testing::Values(1.0, 2.5)),
-                         [](const ::testing::TestParamInfo<std::tuple<BoxKind, double>>& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == 1.0 ? "AtZoom1" : "AtZoom2_5");
-                         });
+                         CaseName());
 
 TEST_P(BoxGripPointsTest, SixRecordsCornersRotationOutsideTheRightEdgeAndCentre) {
   const double upp = std::get<1>(GetParam());
@@ -442,10 +432,7 @@ class BoxGripMoveTest : public NoteFixture,
 INSTANTIATE_TEST_SUITE_P(KindsAndMoves, BoxGripMoveTest,
                          ::testing::Combine(::testing::ValuesIn(boxKinds()),
                                             ::testing::ValuesIn(moveCases())),
-                         [](const ::testing::TestParamInfo<std::tuple<BoxKind, MoveCase>>& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         CaseName());
 
 TEST_P(BoxGripMoveTest, NoteInNoDatabase) {
   const MoveCase& c = std::get<1>(GetParam());
@@ -503,10 +490,7 @@ TEST_P(BoxGripMoveTest, NoteInTheDatabaseLeavesThePendingFlagAsItWas) {
 
 class BoxGripEdgeTest : public NoteFixture, public ::testing::WithParamInterface<BoxKind> {};
 
-INSTANTIATE_TEST_SUITE_P(Kinds, BoxGripEdgeTest, ::testing::ValuesIn(boxKinds()),
-                         [](const ::testing::TestParamInfo<BoxKind>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, BoxGripEdgeTest, ::testing::ValuesIn(boxKinds()), CaseName());
 
 TEST_P(BoxGripEdgeTest, EmptyMoveStillNormalises) {
   OdSmartPtr<RectProbe> probe(new RectProbe, kOdRxObjAttach);

@@ -14,6 +14,7 @@
 #include "DbFiles.h"
 #include "Gi/GiRecorder.h"
 #include "box_note_support.h"
+#include "case_name.h"
 #include "note_filing_helpers.h"
 #include "note_samples.h"
 
@@ -34,10 +35,7 @@ double doubleAt(const Bytes& b, size_t at) {
 
 class BoxFilingTest : public NoteFixture, public ::testing::WithParamInterface<BoxKind> {};
 
-INSTANTIATE_TEST_SUITE_P(Kinds, BoxFilingTest, ::testing::ValuesIn(boxKinds()),
-                         [](const ::testing::TestParamInfo<BoxKind>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, BoxFilingTest, ::testing::ValuesIn(boxKinds()), CaseName());
 
 TEST_P(BoxFilingTest, RectangleBlockHoldsVersionTwoCornersAndAngleInFileOrder) {
   VQNoteRectPtr pNote = makeBox(GetParam(), OdGePoint3d(10, 0, 1), OdGePoint3d(0, 5, 2));

@@ -12,6 +12,7 @@
 #include "Ge/GeMatrix3d.h"
 #include "Ge/GePlane.h"
 #include "box_note_support.h"
+#include "case_name.h"
 
 namespace {
 
@@ -54,10 +55,7 @@ class BoxNormalisationTest : public NoteFixture,
 INSTANTIATE_TEST_SUITE_P(Cases, BoxNormalisationTest,
                          ::testing::Combine(::testing::ValuesIn(boxKinds()),
                                             ::testing::ValuesIn(kNormCases)),
-                         [](const ::testing::TestParamInfo<std::tuple<BoxKind, NormCase>>& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         CaseName());
 
 TEST_P(BoxNormalisationTest, SettersStoreTheTopLeftAndBottomRightCorners) {
   const NormCase& c = std::get<1>(GetParam());
@@ -157,10 +155,7 @@ const FrameCase kFrameCases[] = {
 
 class BoxFrameDataTest : public NoteFixture, public ::testing::WithParamInterface<FrameCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Cases, BoxFrameDataTest, ::testing::ValuesIn(kFrameCases),
-                         [](const ::testing::TestParamInfo<FrameCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, BoxFrameDataTest, ::testing::ValuesIn(kFrameCases), CaseName());
 
 TEST_P(BoxFrameDataTest, CornersAndAxes) {
   const FrameCase& c = GetParam();
@@ -195,10 +190,7 @@ const RectOutlineCase kRectOutlines[] = {
 class RectOutlineTest : public NoteFixture,
                         public ::testing::WithParamInterface<RectOutlineCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Cases, RectOutlineTest, ::testing::ValuesIn(kRectOutlines),
-                         [](const ::testing::TestParamInfo<RectOutlineCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, RectOutlineTest, ::testing::ValuesIn(kRectOutlines), CaseName());
 
 TEST_P(RectOutlineTest, ClosedFourVertexPolylineFromTopLeftCounterClockwise) {
   const RectOutlineCase& c = GetParam();
@@ -259,9 +251,7 @@ class EllipseExampleTest : public NoteFixture,
                            public ::testing::WithParamInterface<EllipseExampleCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Cases, EllipseExampleTest, ::testing::ValuesIn(kEllipseExamples),
-                         [](const ::testing::TestParamInfo<EllipseExampleCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST_P(EllipseExampleTest, SixtyFiveVerticesOnTheInscribedEllipse) {
   const EllipseExampleCase& c = GetParam();
@@ -340,10 +330,7 @@ const ArcCase kArcCases[] = {
 
 class EllipseArcLengthTest : public NoteFixture, public ::testing::WithParamInterface<ArcCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Frames, EllipseArcLengthTest, ::testing::ValuesIn(kArcCases),
-                         [](const ::testing::TestParamInfo<ArcCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Frames, EllipseArcLengthTest, ::testing::ValuesIn(kArcCases), CaseName());
 
 TEST_P(EllipseArcLengthTest, SixtyFourEqualArcsFromTheMiddleOfTheRightEdge) {
   const ArcCase& c = GetParam();
@@ -412,9 +399,7 @@ class EllipseDegenerateTest : public NoteFixture,
                               public ::testing::WithParamInterface<DegenerateCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Frames, EllipseDegenerateTest, ::testing::ValuesIn(kDegenerate),
-                         [](const ::testing::TestParamInfo<DegenerateCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST_P(EllipseDegenerateTest, DrawsWhatTheFrameHoldsAndKeepsTheExtentsOfItsCorners) {
   const DegenerateCase& c = GetParam();

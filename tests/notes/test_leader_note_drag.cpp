@@ -13,6 +13,7 @@
 #include "GripEngine.h"
 #include "NoteMsgFilter.h"
 #include "VQNoteLeader.h"
+#include "case_name.h"
 #include "drag_fixture.h"
 #include "note_fixture.h"
 #include "yxHost.h"
@@ -52,10 +53,7 @@ class LeaderDragTest : public DragFixture<NoteFixture>,
   OdDbObjectId noteId;
 };
 
-INSTANTIATE_TEST_SUITE_P(Zooms, LeaderDragTest, ::testing::Values(1.0, 2.0),
-                         [](const ::testing::TestParamInfo<double>& info) {
-                           return info.param == 1.0 ? std::string("AtZoom1") : "AtZoom2";
-                         });
+INSTANTIATE_TEST_SUITE_P(Zooms, LeaderDragTest, ::testing::Values(1.0, 2.0), CaseName());
 
 TEST_P(LeaderDragTest, DraggingTheLeaderPointAcrossTheAnchorPutsTheTextOnTheOtherSide) {
   const double u = GetParam();

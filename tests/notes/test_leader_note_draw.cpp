@@ -12,6 +12,7 @@
 
 #include "Ge/GeMatrix3d.h"
 #include "Gi/GiRecorder.h"
+#include "case_name.h"
 #include "leader_note_probe.h"
 #include "note_fixture.h"
 
@@ -159,10 +160,7 @@ const TraitsCase kTraits[] = {
 };
 
 class LeaderTraitsTest : public NoteFixture, public ::testing::WithParamInterface<TraitsCase> {};
-INSTANTIATE_TEST_SUITE_P(Callers, LeaderTraitsTest, ::testing::ValuesIn(kTraits),
-                         [](const ::testing::TestParamInfo<TraitsCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Callers, LeaderTraitsTest, ::testing::ValuesIn(kTraits), CaseName());
 
 TEST_P(LeaderTraitsTest, LinesInTheCallersColourTextInItsOwnTraitsRestored) {
   LeaderProbePtr p = makeLeader({50, 0, 0}, {20, 10, 0});

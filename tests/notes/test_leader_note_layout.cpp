@@ -13,6 +13,7 @@
 #include "DbPolyline.h"
 #include "Ge/GeMatrix3d.h"
 #include "ViewServices.h"
+#include "case_name.h"
 #include "leader_note_probe.h"
 #include "note_fixture.h"
 
@@ -80,10 +81,7 @@ class LeaderSideTest : public LeaderLayoutTest, public ::testing::WithParamInter
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Sides, LeaderSideTest, ::testing::ValuesIn(sideCases()),
-                         [](const ::testing::TestParamInfo<SideCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sides, LeaderSideTest, ::testing::ValuesIn(sideCases()), CaseName());
 
 TEST_P(LeaderSideTest, TextTakesTheSideAwayFromTheLeaderPoint) {
   const SideCase& c = GetParam();
@@ -252,10 +250,7 @@ const PointMoveCase kPointMoves[] = {
 
 class LeaderPointMoveTest : public LeaderLayoutTest,
                             public ::testing::WithParamInterface<PointMoveCase> {};
-INSTANTIATE_TEST_SUITE_P(Moves, LeaderPointMoveTest, ::testing::ValuesIn(kPointMoves),
-                         [](const ::testing::TestParamInfo<PointMoveCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Moves, LeaderPointMoveTest, ::testing::ValuesIn(kPointMoves), CaseName());
 
 TEST_P(LeaderPointMoveTest, MovesTheLeaderPointTheAnchorOrBoth) {
   const PointMoveCase& c = GetParam();
@@ -311,10 +306,7 @@ class LeaderCornerTest : public LeaderLayoutTest,
 INSTANTIATE_TEST_SUITE_P(Corners, LeaderCornerTest,
                          ::testing::Combine(::testing::ValuesIn(kCorners),
                                             ::testing::Values(0.0, 0.3)),
-                         [](const ::testing::TestParamInfo<std::tuple<CornerCase, double>>& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == 0 ? "" : "_Turned");
-                         });
+                         CaseName("Turn"));
 
 TEST_P(LeaderCornerTest, OutwardAlongTheBaselineScalesTheTextAboutTheCornerThatStays) {
   LeaderProbePtr p = note();

@@ -14,6 +14,7 @@
 #include "NoteMsgFilter.h"
 #include "VQNoteArrow.h"
 #include "VQNoteLine.h"
+#include "case_name.h"
 #include "drag_fixture.h"
 #include "note_fixture.h"
 
@@ -65,10 +66,7 @@ class LineRotationDragTest : public DragFixture<NoteFixture>,
   OdDbObjectId noteId;
 };
 
-INSTANTIATE_TEST_SUITE_P(Notes, LineRotationDragTest, ::testing::ValuesIn(kDrags),
-                         [](const ::testing::TestParamInfo<DragCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Notes, LineRotationDragTest, ::testing::ValuesIn(kDrags), CaseName());
 
 TEST_P(LineRotationDragTest, ReleaseTurnsTheDatabaseNoteOnceAndCancelsTheHostEdit) {
   const double u = GetParam().unitsPerPixel;

@@ -9,6 +9,7 @@
 #include "Ge/GeMatrix3d.h"
 #include "VQNoteArrow.h"
 #include "VQNoteLine.h"
+#include "case_name.h"
 #include "note_fixture.h"
 
 namespace {
@@ -37,10 +38,7 @@ class LineEditTest : public NoteFixture, public ::testing::WithParamInterface<No
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Kinds, LineEditTest, ::testing::ValuesIn(kKinds),
-                         [](const ::testing::TestParamInfo<NoteKind>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, LineEditTest, ::testing::ValuesIn(kKinds), CaseName());
 
 TEST_P(LineEditTest, ExtentsHoldZAndNotTheWidthOrTheHead) {
   VQNoteLinePtr pNote = make(OdGePoint3d(0, 0, 5), OdGePoint3d(10, 0, 5));
@@ -137,10 +135,7 @@ class LineListTest : public NoteFixture,
 INSTANTIATE_TEST_SUITE_P(KindsAndValues, LineListTest,
                          ::testing::Combine(::testing::ValuesIn(kKinds),
                                             ::testing::ValuesIn(kListings)),
-                         [](const ::testing::TestParamInfo<std::tuple<NoteKind, ListCase>>& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         CaseName());
 
 TEST_P(LineListTest, PlatformLinesThenBothPoints) {
   const ListCase& c = std::get<1>(GetParam());

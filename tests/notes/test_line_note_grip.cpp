@@ -14,6 +14,7 @@
 #include "OdHeap.h"
 #include "VQNoteArrow.h"
 #include "VQNoteLine.h"
+#include "case_name.h"
 #include "note_fixture.h"
 
 namespace {
@@ -57,10 +58,7 @@ class LineGripPointsTest : public NoteFixture,
 INSTANTIATE_TEST_SUITE_P(KindsAndZooms, LineGripPointsTest,
                          ::testing::Combine(::testing::ValuesIn(kKinds),
                                             ::testing::Values(1.0, 2.5)),
-                         [](const ::testing::TestParamInfo<std::tuple<NoteKind, double>>& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == 1.0 ? "AtZoom1" : "AtZoom2_5");
-                         });
+                         CaseName());
 
 TEST_P(LineGripPointsTest, FourRecordsEndsRotationBeyondTheEndAndMiddle) {
   const double upp = std::get<1>(GetParam());
@@ -198,10 +196,7 @@ class LineGripMoveTest : public NoteFixture,
 INSTANTIATE_TEST_SUITE_P(KindsAndMoves, LineGripMoveTest,
                          ::testing::Combine(::testing::ValuesIn(kKinds),
                                             ::testing::ValuesIn(kMoves)),
-                         [](const ::testing::TestParamInfo<std::tuple<NoteKind, MoveCase>>& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+                         CaseName());
 
 TEST_P(LineGripMoveTest, NoteInNoDatabase) {
   const MoveCase& c = std::get<1>(GetParam());
@@ -266,9 +261,7 @@ class LineRotationWithoutOffsetTest : public NoteFixture,
                                       public ::testing::WithParamInterface<NoteKind> {};
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LineRotationWithoutOffsetTest, ::testing::ValuesIn(kKinds),
-                         [](const ::testing::TestParamInfo<NoteKind>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST_P(LineRotationWithoutOffsetTest, LeavesTheLineAndRecordsNoTurn) {
   VQNoteLinePtr pNote = makeNote(GetParam(), OdGePoint3d(-3, -4, 1), OdGePoint3d(3, 4, 1));

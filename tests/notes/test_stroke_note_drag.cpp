@@ -14,6 +14,7 @@
 #include "Ge/GeMatrix3d.h"
 #include "GripEngine.h"
 #include "NoteMsgFilter.h"
+#include "case_name.h"
 #include "drag_fixture.h"
 #include "note_fixture.h"
 #include "stroke_geometry.h"
@@ -95,10 +96,7 @@ class StrokeDragTest : public DragFixture<NoteFixture>,
   OdGePoint3d centre;
 };
 
-INSTANTIATE_TEST_SUITE_P(Notes, StrokeDragTest, ::testing::ValuesIn(kDrags),
-                         [](const ::testing::TestParamInfo<DragCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Notes, StrokeDragTest, ::testing::ValuesIn(kDrags), CaseName());
 
 TEST_P(StrokeDragTest, RotationGripTurnsTheDatabaseNoteOnceThroughTheFilter) {
   const double u = GetParam().unitsPerPixel;

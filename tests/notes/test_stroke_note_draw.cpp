@@ -15,6 +15,7 @@
 #include "Ge/GePlane.h"
 #include "Gi/GiRecorder.h"
 #include "OdHeap.h"
+#include "case_name.h"
 #include "note_fixture.h"
 #include "stroke_geometry.h"
 
@@ -64,10 +65,7 @@ class StrokeDrawTest : public NoteFixture,
 INSTANTIATE_TEST_SUITE_P(CasesAndZooms, StrokeDrawTest,
                          ::testing::Combine(::testing::ValuesIn(kDraws),
                                             ::testing::Values(1.0, 2.5)),
-                         [](const ::testing::TestParamInfo<std::tuple<DrawCase, double>>& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == 1.0 ? "_Zoom1" : "_Zoom2_5");
-                         });
+                         CaseName());
 
 TEST_P(StrokeDrawTest, OnePolylineThroughThePointsWithTheOutlineWidth) {
   const DrawCase& c = std::get<0>(GetParam());
@@ -153,10 +151,7 @@ const OutlineCase kOutlines[] = {
 
 class CloudOutsideTest : public NoteFixture, public ::testing::WithParamInterface<OutlineCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Outlines, CloudOutsideTest, ::testing::ValuesIn(kOutlines),
-                         [](const ::testing::TestParamInfo<OutlineCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Outlines, CloudOutsideTest, ::testing::ValuesIn(kOutlines), CaseName());
 
 TEST_P(CloudOutsideTest, EveryScallopLiesOutsideTheStroke) {
   const OdGePoint3dArray& outline = GetParam().points;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Gi/GiRecorder.h"
+#include "case_name.h"
 #include "note_filing_helpers.h"
 #include "note_fixture.h"
 #include "note_samples.h"
@@ -92,10 +93,7 @@ const ReadCase kReads[] = {
 class StrokeRecordReadTest : public StrokeFilingTest,
                              public ::testing::WithParamInterface<ReadCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Records, StrokeRecordReadTest, ::testing::ValuesIn(kReads),
-                         [](const ::testing::TestParamInfo<ReadCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Records, StrokeRecordReadTest, ::testing::ValuesIn(kReads), CaseName());
 
 TEST_P(StrokeRecordReadTest, ReaderAnswers) {
   const ReadCase& c = GetParam();

@@ -13,6 +13,7 @@
 #include "Gi/GiRecorder.h"
 #include "NoteGripData.h"
 #include "NoteMsgFilter.h"
+#include "case_name.h"
 #include "note_fixture.h"
 #include "stroke_geometry.h"
 
@@ -63,10 +64,7 @@ class StrokeGripPointsTest : public NoteFixture,
 INSTANTIATE_TEST_SUITE_P(CasesAndZooms, StrokeGripPointsTest,
                          ::testing::Combine(::testing::ValuesIn(kFrames),
                                             ::testing::Values(1.0, 2.5)),
-                         [](const ::testing::TestParamInfo<std::tuple<FrameCase, double>>& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == 1.0 ? "_Zoom1" : "_Zoom2_5");
-                         });
+                         CaseName());
 
 TEST_P(StrokeGripPointsTest, FrameCornersRotationRightOfTheFrameAndCentre) {
   const FrameCase& c = std::get<0>(GetParam());

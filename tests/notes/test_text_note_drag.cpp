@@ -16,6 +16,7 @@
 #include "NoteMsgFilter.h"
 #include "VQNoteText.h"
 #include "ViewServices.h"
+#include "case_name.h"
 #include "drag_fixture.h"
 #include "note_fixture.h"
 #include "yxHost.h"
@@ -49,10 +50,7 @@ class TextDragTest : public DragFixture<NoteFixture>, public ::testing::WithPara
   OdDbObjectId noteId;
 };
 
-INSTANTIATE_TEST_SUITE_P(Zooms, TextDragTest, ::testing::Values(1.0, 2.0),
-                         [](const ::testing::TestParamInfo<double>& info) {
-                           return info.param == 1.0 ? std::string("AtZoom1") : "AtZoom2";
-                         });
+INSTANTIATE_TEST_SUITE_P(Zooms, TextDragTest, ::testing::Values(1.0, 2.0), CaseName());
 
 TEST_P(TextDragTest, RotationGripTurnsTheDatabaseNoteOnceThroughTheFilter) {
   GripEngine engine;

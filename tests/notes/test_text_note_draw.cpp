@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Gi/GiRecorder.h"
+#include "case_name.h"
 #include "note_fixture.h"
 #include "text_note_probe.h"
 
@@ -93,10 +94,7 @@ const TraitsCase kTraits[] = {
 };
 
 class TextTraitsTest : public NoteFixture, public ::testing::WithParamInterface<TraitsCase> {};
-INSTANTIATE_TEST_SUITE_P(Callers, TextTraitsTest, ::testing::ValuesIn(kTraits),
-                         [](const ::testing::TestParamInfo<TraitsCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Callers, TextTraitsTest, ::testing::ValuesIn(kTraits), CaseName());
 
 TEST_P(TextTraitsTest, TheCallersColourAndLineWeightComeBack) {
   const TraitsCase& c = GetParam();

@@ -15,6 +15,7 @@
 #include "Gi/GiRecorder.h"
 #include "NoteGripData.h"
 #include "NoteMsgFilter.h"
+#include "case_name.h"
 #include "note_fixture.h"
 #include "text_note_probe.h"
 
@@ -167,10 +168,7 @@ std::vector<MoveCase> moveCases() {
 
 class TextGripMoveTest : public NoteFixture, public ::testing::WithParamInterface<MoveCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Moves, TextGripMoveTest, ::testing::ValuesIn(moveCases()),
-                         [](const ::testing::TestParamInfo<MoveCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Moves, TextGripMoveTest, ::testing::ValuesIn(moveCases()), CaseName());
 
 TEST_P(TextGripMoveTest, ScalesOrMovesAsTheExampleSays) {
   const MoveCase& c = GetParam();
@@ -198,9 +196,7 @@ std::vector<MoveCase> cornerCases() {
 class TextCornerRuleTest : public NoteFixture, public ::testing::WithParamInterface<MoveCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Corners, TextCornerRuleTest, ::testing::ValuesIn(cornerCases()),
-                         [](const ::testing::TestParamInfo<MoveCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 // The frame, laid out again with the new height and anchor, keeps the corner opposite the
 // dragged one where it was (for the fixed frame of the examples).
@@ -241,10 +237,7 @@ class TextRealResizeTest : public NoteFixture,
 INSTANTIATE_TEST_SUITE_P(Corners, TextRealResizeTest,
                          ::testing::Combine(::testing::ValuesIn(kRealResizes),
                                             ::testing::Values(0.0, 1.1)),
-                         [](const ::testing::TestParamInfo<std::tuple<RealResize, double>>& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == 0.0 ? "" : "At1_1");
-                         });
+                         CaseName("Turn"));
 
 TEST_P(TextRealResizeTest, KeepsTheOppositeCornerOfTheFontsFrame) {
   const RealResize& c = std::get<0>(GetParam());
@@ -345,10 +338,7 @@ const RotateCase kRotations[] = {
 
 class TextRotateTest : public NoteFixture, public ::testing::WithParamInterface<RotateCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Turns, TextRotateTest, ::testing::ValuesIn(kRotations),
-                         [](const ::testing::TestParamInfo<RotateCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Turns, TextRotateTest, ::testing::ValuesIn(kRotations), CaseName());
 
 // The note turns about its frame's centre until its baseline points along the offset; the
 // matrix is recorded for the message filter, pending only for a note in no database.

@@ -17,6 +17,7 @@
 #include "Ge/GeMatrix3d.h"
 #include "Ge/GeTol.h"
 #include "Gi/GiRecorder.h"
+#include "case_name.h"
 #include "note_fixture.h"
 #include "text_note_probe.h"
 
@@ -105,10 +106,7 @@ class TextLayoutTest : public NoteFixture {
 
 class TextSplitTest : public TextLayoutTest, public ::testing::WithParamInterface<SplitCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Texts, TextSplitTest, ::testing::ValuesIn(splitCases()),
-                         [](const ::testing::TestParamInfo<SplitCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Texts, TextSplitTest, ::testing::ValuesIn(splitCases()), CaseName());
 
 // One platform text per line, last line first at the anchor, each earlier line 1.2 heights
 // further up, every one at the note's height and unturned.
@@ -202,10 +200,7 @@ const FrameCase kFrames[] = {
 
 class TextFrameTest : public TextLayoutTest, public ::testing::WithParamInterface<FrameCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Frames, TextFrameTest, ::testing::ValuesIn(kFrames),
-                         [](const ::testing::TestParamInfo<FrameCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Frames, TextFrameTest, ::testing::ValuesIn(kFrames), CaseName());
 
 // The frame is the box of the unrotated lines with the middle of its left side moved onto the
 // anchor, turned about the anchor.
@@ -284,10 +279,7 @@ const UcsCase kUcs[] = {
 
 class TextUcsTest : public TextLayoutTest, public ::testing::WithParamInterface<UcsCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Systems, TextUcsTest, ::testing::ValuesIn(kUcs),
-                         [](const ::testing::TestParamInfo<UcsCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Systems, TextUcsTest, ::testing::ValuesIn(kUcs), CaseName());
 
 TEST_P(TextUcsTest, PlacedLinesStayInTheirFrame) {
   ASSERT_TRUE(vqHostSetUcs(db.get(), OdGePoint3d(3, 4, 0), GetParam().xAxis, GetParam().yAxis));
@@ -439,10 +431,7 @@ const StaleCase kStale[] = {
 
 class TextStaleTest : public TextLayoutTest, public ::testing::WithParamInterface<StaleCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Changes, TextStaleTest, ::testing::ValuesIn(kStale),
-                         [](const ::testing::TestParamInfo<StaleCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Changes, TextStaleTest, ::testing::ValuesIn(kStale), CaseName());
 
 // After the change the frame is laid out anew from the text as it is now.
 TEST_P(TextStaleTest, MarksTheFrameStale) {
