@@ -34,6 +34,9 @@ class NoteFixture : public HostFixture {
   static void zoom(double unitsPerPixel);
   // Adds the entity to a block of the current database (the current space by default).
   OdDbObjectId add(OdDbEntity* pEnt, const OdDbObjectId& blockId = OdDbObjectId::kNull);
+  // What the entity's list() prints after the platform entity's own lines, which must come
+  // first (a test failure otherwise).
+  OdString listingAfterTheEntityLines(OdDbEntity* pEnt);
 };
 
 // The grips an entity offers, in order: the grip-data form where the entity has it, else the

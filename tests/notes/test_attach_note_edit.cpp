@@ -471,13 +471,7 @@ TEST_P(AttachListingTest, PlatformLinesThenOneLinePerFile) {
   for (const std::wstring& f : c.files) ASSERT_TRUE(pNote->AddFile(OdString(f), L"not listed"));
   pNote->SetPosition(OdGePoint3d(1, 2, 3));
   add(pNote.get());
-  vqHostClearCapturedOutput();
-  pNote->OdDbEntity::subList();
-  const OdString common = output();
-  ASSERT_FALSE(common.isEmpty());
-  vqHostClearCapturedOutput();
-  pNote->list();
-  EXPECT_EQ(output().str(), (common + OdString(c.text)).str());
+  EXPECT_EQ(listingAfterTheEntityLines(pNote.get()).str(), OdString(c.text).str());
 }
 
 TEST(NoteDisplayText, OnlyControlCharactersChange) {

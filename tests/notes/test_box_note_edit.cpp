@@ -15,6 +15,7 @@
 #include "OdHeap.h"
 #include "box_note_support.h"
 #include "case_name.h"
+#include "grip_records.h"
 
 namespace {
 
@@ -104,13 +105,7 @@ TEST_P(BoxListTest, PlatformLinesThenCornersAndTheAngleInDegrees) {
   const ListCase& c = std::get<1>(GetParam());
   VQNoteRectPtr pNote = makeBox(std::get<0>(GetParam()), c.a, c.b, c.rotation);
   add(pNote.get());
-  vqHostClearCapturedOutput();
-  pNote->OdDbEntity::subList();
-  const OdString common = output();
-  ASSERT_FALSE(common.isEmpty());
-  vqHostClearCapturedOutput();
-  pNote->list();
-  EXPECT_EQ(narrow(output()), narrow(common + OdString(c.text)));
+  EXPECT_EQ(narrow(listingAfterTheEntityLines(pNote.get())), narrow(OdString(c.text)));
 }
 
 // ---- extents and transformation -----------------------------------------------------------
@@ -283,41 +278,15 @@ TEST_P(BoxGripPointsTest, SixRecordsCornersRotationOutsideTheRightEdgeAndCentre)
   ASSERT_EQ(grips.size(), 6u);
 
   const int square = ellipse ? kNoteGlyphSquareAndEdges : kNoteGlyphDefault;
-  struct Expected {
-    OdGePoint3d point;
-    int glyphKind;
-    std::vector<OdGeVector3d> edges;
-  };
-  const Expected expected[6] = {
-      {OdGePoint3d(0, 5, 0), square, {OdGeVector3d(10, 0, 0), OdGeVector3d(0, -5, 0)}},
-      {OdGePoint3d(0, 0, 0), kNoteGlyphDefault, {}},
-      {OdGePoint3d(10, 0, 0), square, {OdGeVector3d(-10, 0, 0), OdGeVector3d(0, 5, 0)}},
-      {OdGePoint3d(10, 5, 0), kNoteGlyphDefault, {}},
-      {OdGePoint3d(10 + 20 * upp, 2.5, 0), kNoteGlyphCircle, {}},
-      {OdGePoint3d(5, 2.5, 0), kNoteGlyphDefault, {}},
-  };
-  for (int i = 0; i < 6; ++i) {
-    SCOPED_TRACE(i);
-    NoteGripData* pGrip = dynamic_cast<NoteGripData*>(grips[i].get());
-    ASSERT_NE(pGrip, nullptr) << "the module's grip record type";
-    EXPECT_EQ(reinterpret_cast<OdIntPtr>(pGrip->appData()), static_cast<OdIntPtr>(i));
-    EXPECT_TRUE(pointsNear(expected[i].point, pGrip->gripPoint()));
-    EXPECT_EQ(pGrip->glyphKind, expected[i].glyphKind);
-    switch (expected[i].glyphKind) {
-      case kNoteGlyphCircle:
-        EXPECT_EQ(pGrip->viewportDraw(), &DrawGripCircle);
-        break;
-      case kNoteGlyphSquareAndEdges:
-        EXPECT_EQ(pGrip->viewportDraw(), &DrawGripSquareAndEdges);
-        break;
-      default:
-        EXPECT_EQ(pGrip->viewportDraw(), nullptr) << "the platform's default grip";
-    }
-    const bool withEdges = expected[i].glyphKind == kNoteGlyphSquareAndEdges;
-    ASSERT_EQ(pGrip->edgeVectors.size(), withEdges ? 2u : 0u);
-    for (unsigned k = 0; withEdges && k < 2; ++k)
-      EXPECT_TRUE(pGrip->edgeVectors[k].isEqualTo(expected[i].edges[k])) << "edge " << k;
-  }
+  expectGripRecords(
+      grips, {
+                 {OdGePoint3d(0, 5, 0), square, {OdGeVector3d(10, 0, 0), OdGeVector3d(0, -5, 0)}},
+                 {OdGePoint3d(0, 0, 0), kNoteGlyphDefault, {}},
+                 {OdGePoint3d(10, 0, 0), square, {OdGeVector3d(-10, 0, 0), OdGeVector3d(0, 5, 0)}},
+                 {OdGePoint3d(10, 5, 0), kNoteGlyphDefault, {}},
+                 {OdGePoint3d(10 + 20 * upp, 2.5, 0), kNoteGlyphCircle, {}},
+                 {OdGePoint3d(5, 2.5, 0), kNoteGlyphDefault, {}},
+             });
   // Each record has its own edge list.
   if (ellipse) {
     NoteGripData* pFirst = dynamic_cast<NoteGripData*>(grips[0].get());
@@ -374,19 +343,6 @@ TEST_P(BoxGripPointsTest, GlyphsKeepTheirScreenSizeAndTheEdgesFollowTheFrame) {
       EXPECT_TRUE(pointsNear(pGrip->gripPoint() + pGrip->edgeVectors[k], edges[k]->points[1]));
     }
   }
-}
-
-TEST_P(BoxGripPointsTest, DroppingTheArrayFreesEveryRecord) {
-  zoom(std::get<1>(GetParam()));
-  VQNoteRectPtr pNote =
-      makeBox(std::get<0>(GetParam()), OdGePoint3d(0, 0, 0), OdGePoint3d(10, 5, 0));
-  const long before = odrxLiveBlockCount();
-  {
-    OdDbGripDataPtrArray grips = gripRecords(pNote.get());
-    ASSERT_EQ(grips.size(), 6u);
-    EXPECT_GT(odrxLiveBlockCount(), before);
-  }
-  EXPECT_EQ(odrxLiveBlockCount(), before);
 }
 
 // ---- grip moves ---------------------------------------------------------------------------

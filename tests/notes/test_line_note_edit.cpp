@@ -145,14 +145,7 @@ TEST_P(LineListTest, PlatformLinesThenBothPoints) {
     pNote->SetEndPoint(c.end);
   }
   add(pNote.get());
-  // What the platform entity lists for this very object comes first.
-  vqHostClearCapturedOutput();
-  pNote->OdDbEntity::subList();
-  const OdString common = output();
-  ASSERT_FALSE(common.isEmpty());
-  vqHostClearCapturedOutput();
-  pNote->list();
-  EXPECT_EQ(narrow(output()), narrow(common + OdString(c.text)));
+  EXPECT_EQ(narrow(listingAfterTheEntityLines(pNote.get())), narrow(OdString(c.text)));
 }
 
 class LineListUcsTest : public NoteFixture {};

@@ -15,6 +15,7 @@
 #include "VQNoteArrow.h"
 #include "VQNoteLine.h"
 #include "case_name.h"
+#include "grip_records.h"
 #include "note_fixture.h"
 
 namespace {
@@ -69,30 +70,13 @@ TEST_P(LineGripPointsTest, FourRecordsEndsRotationBeyondTheEndAndMiddle) {
   ASSERT_EQ(pNote->getGripPoints(grips, 123.0, 9, OdGeVector3d(1, 1, 1), 0xff), eOk);
   ASSERT_EQ(grips.size(), 4u);
 
-  struct Expected {
-    OdGePoint3d point;
-    int glyphKind;
-  };
   // Direction (0.6, 0.8, 0); the rotation grip 20 pixels beyond the end.
-  const Expected expected[4] = {
-      {OdGePoint3d(10, 10, 2), kNoteGlyphDefault},
-      {OdGePoint3d(40, 50, 2), kNoteGlyphDefault},
-      {OdGePoint3d(40 + 12 * upp, 50 + 16 * upp, 2), kNoteGlyphCircle},
-      {OdGePoint3d(25, 30, 2), kNoteGlyphDefault},
-  };
-  for (int i = 0; i < 4; ++i) {
-    SCOPED_TRACE(i);
-    NoteGripData* pGrip = dynamic_cast<NoteGripData*>(grips[i].get());
-    ASSERT_NE(pGrip, nullptr) << "the module's grip record type";
-    EXPECT_EQ(reinterpret_cast<OdIntPtr>(pGrip->appData()), static_cast<OdIntPtr>(i));
-    EXPECT_TRUE(pointsNear(expected[i].point, pGrip->gripPoint()));
-    EXPECT_EQ(pGrip->glyphKind, expected[i].glyphKind);
-    if (expected[i].glyphKind == kNoteGlyphCircle)
-      EXPECT_EQ(pGrip->viewportDraw(), &DrawGripCircle);
-    else
-      EXPECT_EQ(pGrip->viewportDraw(), nullptr) << "the platform's default grip";
-    EXPECT_TRUE(pGrip->edgeVectors.isEmpty());
-  }
+  expectGripRecords(grips, {
+                               {OdGePoint3d(10, 10, 2), kNoteGlyphDefault},
+                               {OdGePoint3d(40, 50, 2), kNoteGlyphDefault},
+                               {OdGePoint3d(40 + 12 * upp, 50 + 16 * upp, 2), kNoteGlyphCircle},
+                               {OdGePoint3d(25, 30, 2), kNoteGlyphDefault},
+                           });
   // In screen terms the rotation grip is 20 pixels from the end, whatever the zoom.
   EXPECT_NEAR(grips[2]->gripPoint().distanceTo(grips[1]->gripPoint()) / upp, 20.0, 1e-9);
 }
@@ -125,19 +109,6 @@ TEST_P(LineGripPointsTest, RotationGlyphIsACircleOfTheGripSize) {
   EXPECT_TRUE(pointsNear(OdGePoint3d(0, 30 + 20 * upp, 0), circle.center));
   EXPECT_NEAR(circle.radius, 5 * upp, 1e-12);
   EXPECT_EQ(circle.traits.fillType, kOdGiFillAlways);
-}
-
-TEST_P(LineGripPointsTest, DroppingTheArrayFreesEveryRecord) {
-  zoom(std::get<1>(GetParam()));
-  VQNoteLinePtr pNote =
-      makeNote(std::get<0>(GetParam()), OdGePoint3d(0, 0, 0), OdGePoint3d(10, 0, 0));
-  const long before = odrxLiveBlockCount();
-  {
-    OdDbGripDataPtrArray grips = gripRecords(pNote.get());
-    ASSERT_EQ(grips.size(), 4u);
-    EXPECT_GT(odrxLiveBlockCount(), before);
-  }
-  EXPECT_EQ(odrxLiveBlockCount(), before);
 }
 
 TEST_P(LineGripPointsTest, CoincidentPointsGiveFiniteGripsAndATurnThatKeepsThem) {

@@ -16,6 +16,7 @@
 #include "NoteGripData.h"
 #include "NoteMsgFilter.h"
 #include "case_name.h"
+#include "grip_records.h"
 #include "note_fixture.h"
 #include "text_note_probe.h"
 
@@ -56,40 +57,14 @@ TEST_F(TextGripTest, SixRecordsCornersRotationAndMove) {
   OdDbGripDataPtrArray grips;
   ASSERT_EQ(p->getGripPoints(grips, 123.0, 9, OdGeVector3d(1, 1, 1), 0xff), eOk);
   ASSERT_EQ(grips.size(), 6u);
-  struct Expected {
-    OdGePoint3d point;
-    int glyphKind;
-    std::vector<OdGeVector3d> edges;
-  };
-  const Expected expected[6] = {
-      {{0, 5, 0}, kNoteGlyphSquareAndEdges, {{40, 0, 0}, {0, -10, 0}}},
-      {{0, -5, 0}, kNoteGlyphDefault, {}},
-      {{40, -5, 0}, kNoteGlyphSquareAndEdges, {{-40, 0, 0}, {0, 10, 0}}},
-      {{40, 5, 0}, kNoteGlyphDefault, {}},
-      {{42.5, 0, 0}, kNoteGlyphCircle, {}},
-      {{20, 0, 0}, kNoteGlyphDefault, {}},
-  };
-  for (int i = 0; i < 6; ++i) {
-    SCOPED_TRACE(i);
-    NoteGripData* pGrip = dynamic_cast<NoteGripData*>(grips[i].get());
-    ASSERT_NE(pGrip, nullptr) << "the module's grip record type";
-    EXPECT_EQ(reinterpret_cast<OdIntPtr>(pGrip->appData()), static_cast<OdIntPtr>(i));
-    EXPECT_TRUE(pointsNear(expected[i].point, pGrip->gripPoint()));
-    EXPECT_EQ(pGrip->glyphKind, expected[i].glyphKind);
-    switch (expected[i].glyphKind) {
-      case kNoteGlyphSquareAndEdges:
-        EXPECT_EQ(pGrip->viewportDraw(), &DrawGripSquareAndEdges);
-        break;
-      case kNoteGlyphCircle:
-        EXPECT_EQ(pGrip->viewportDraw(), &DrawGripCircle);
-        break;
-      default:
-        EXPECT_EQ(pGrip->viewportDraw(), nullptr) << "the platform's default grip";
-    }
-    ASSERT_EQ(pGrip->edgeVectors.size(), expected[i].edges.size());
-    for (unsigned k = 0; k < pGrip->edgeVectors.size(); ++k)
-      EXPECT_TRUE(pGrip->edgeVectors[k].isEqualTo(expected[i].edges[k])) << k;
-  }
+  expectGripRecords(grips, {
+                               {{0, 5, 0}, kNoteGlyphSquareAndEdges, {{40, 0, 0}, {0, -10, 0}}},
+                               {{0, -5, 0}, kNoteGlyphDefault, {}},
+                               {{40, -5, 0}, kNoteGlyphSquareAndEdges, {{-40, 0, 0}, {0, 10, 0}}},
+                               {{40, 5, 0}, kNoteGlyphDefault, {}},
+                               {{42.5, 0, 0}, kNoteGlyphCircle, {}},
+                               {{20, 0, 0}, kNoteGlyphDefault, {}},
+                           });
 }
 
 TEST_F(TextGripTest, GripsTurnWithTheNoteAndAppendAfterWhatTheCallerHolds) {

@@ -31,8 +31,10 @@ class CaseName {
     text << value;
     std::string name = m_label + text.str();
     for (char& ch : name)
-      if (ch == '.') ch = '_';
-      else if (ch == '-') ch = 'm';
+      if (ch == '.')
+        ch = '_';
+      else if (ch == '-')
+        ch = 'm';
     return name;
   }
   std::string of(int value) const { return of(static_cast<double>(value)); }

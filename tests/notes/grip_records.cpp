@@ -1,0 +1,36 @@
+// The grip record checks.
+#include "grip_records.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "NoteGripData.h"
+#include "note_fixture.h"
+
+void expectGripRecords(const OdDbGripDataPtrArray& grips, const std::vector<ExpectedGrip>& expected) {
+  ASSERT_EQ(grips.size(), expected.size());
+  for (unsigned i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("grip " + std::to_string(i));
+    const NoteGripData* pGrip = dynamic_cast<const NoteGripData*>(grips[i].get());
+    ASSERT_NE(pGrip, nullptr) << "the module's grip record type";
+    EXPECT_EQ(reinterpret_cast<OdIntPtr>(pGrip->appData()), static_cast<OdIntPtr>(i));
+    EXPECT_TRUE(pointsNear(expected[i].point, pGrip->gripPoint()));
+    EXPECT_EQ(pGrip->glyphKind, expected[i].glyphKind);
+    switch (expected[i].glyphKind) {
+      case kNoteGlyphCircle:
+        EXPECT_EQ(pGrip->viewportDraw(), &DrawGripCircle);
+        break;
+      case kNoteGlyphSquareAndEdges:
+        EXPECT_EQ(pGrip->viewportDraw(), &DrawGripSquareAndEdges);
+        break;
+      default:
+        EXPECT_EQ(pGrip->viewportDraw(), nullptr) << "the platform's default grip";
+    }
+    // Only a square-and-edges glyph has edges.
+    const bool withEdges = expected[i].glyphKind == kNoteGlyphSquareAndEdges;
+    ASSERT_EQ(pGrip->edgeVectors.size(), withEdges ? expected[i].edges.size() : 0u);
+    for (unsigned k = 0; k < pGrip->edgeVectors.size(); ++k)
+      EXPECT_TRUE(pGrip->edgeVectors[k].isEqualTo(expected[i].edges[k])) << "edge " << k;
+  }
+}
