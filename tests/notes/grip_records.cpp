@@ -6,9 +6,11 @@
 #include <string>
 
 #include "NoteGripData.h"
+#include "NoteMsgFilter.h"
 #include "note_fixture.h"
 
-void expectGripRecords(const OdDbGripDataPtrArray& grips, const std::vector<ExpectedGrip>& expected) {
+void expectGripRecords(const OdDbGripDataPtrArray& grips,
+                       const std::vector<ExpectedGrip>& expected) {
   ASSERT_EQ(grips.size(), expected.size());
   for (unsigned i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("grip " + std::to_string(i));
@@ -32,5 +34,32 @@ void expectGripRecords(const OdDbGripDataPtrArray& grips, const std::vector<Expe
     ASSERT_EQ(pGrip->edgeVectors.size(), withEdges ? expected[i].edges.size() : 0u);
     for (unsigned k = 0; k < pGrip->edgeVectors.size(); ++k)
       EXPECT_TRUE(pGrip->edgeVectors[k].isEqualTo(expected[i].edges[k])) << "edge " << k;
+  }
+}
+
+OdDbVoidPtrArray gripNumbers(const std::vector<int>& numbers) {
+  OdDbVoidPtrArray result;
+  for (int n : numbers) result.push_back(reinterpret_cast<void*>(static_cast<OdIntPtr>(n)));
+  return result;
+}
+
+OdGeMatrix3d leaveAStaleTurnRecord() {
+  const OdGeMatrix3d stale = OdGeMatrix3d::translation(OdGeVector3d(7, 7, 7));
+  g_stuMsgCallbackData.gripMatrix = stale;
+  g_stuMsgCallbackData.gripNoteID = L"other";
+  return stale;
+}
+
+void expectTurnRecord(bool turned, const OdString& noteId, const OdGeMatrix3d& turn,
+                      const OdGeMatrix3d& stale) {
+  if (turned) {
+    EXPECT_TRUE(g_stuMsgCallbackData.gripPending) << "a copy in no database waits for the release";
+    EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, noteId);
+    const OdGePoint3d probe(1, 2, 3);
+    EXPECT_TRUE(pointsNear(turn * probe, g_stuMsgCallbackData.gripMatrix * probe, 1e-9));
+  } else {
+    EXPECT_FALSE(g_stuMsgCallbackData.gripPending) << "only the rotation grip records";
+    EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(L"other"));
+    EXPECT_TRUE(g_stuMsgCallbackData.gripMatrix.isEqualTo(stale));
   }
 }

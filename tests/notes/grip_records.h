@@ -3,9 +3,12 @@
 
 #include <vector>
 
+#include "DbEntity.h"
 #include "DbGripData.h"
+#include "Ge/GeMatrix3d.h"
 #include "Ge/GePoint3d.h"
 #include "Ge/GeVector3d.h"
+#include "OdString.h"
 
 // One expected record: where it is, its glyph, and the edges a square-and-edges glyph draws.
 struct ExpectedGrip {
@@ -16,4 +19,16 @@ struct ExpectedGrip {
 
 // Each record is the module's record type, carries its index as application data, lies at
 // the expected point, and has the expected glyph, the glyph's draw function and edges.
-void expectGripRecords(const OdDbGripDataPtrArray& grips, const std::vector<ExpectedGrip>& expected);
+void expectGripRecords(const OdDbGripDataPtrArray& grips,
+                       const std::vector<ExpectedGrip>& expected);
+
+// Grip numbers as moveGripPointsAt takes them: the records' application data.
+OdDbVoidPtrArray gripNumbers(const std::vector<int>& numbers);
+
+// Puts into the interaction record what an earlier drag of another note may have left there,
+// and returns its matrix.
+OdGeMatrix3d leaveAStaleTurnRecord();
+// After a grip move of a note in no database: a turn leaves the note's id and the turn's
+// matrix pending; any other move leaves the stale record as it was.
+void expectTurnRecord(bool turned, const OdString& noteId, const OdGeMatrix3d& turn,
+                      const OdGeMatrix3d& stale);

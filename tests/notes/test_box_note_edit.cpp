@@ -21,12 +21,6 @@ namespace {
 
 using namespace boxtest;
 
-OdDbVoidPtrArray appData(std::initializer_list<int> numbers) {
-  OdDbVoidPtrArray result;
-  for (int n : numbers) result.push_back(reinterpret_cast<void*>(static_cast<OdIntPtr>(n)));
-  return result;
-}
-
 // ---- listing ----------------------------------------------------------------------------
 
 struct ListCase {
@@ -219,7 +213,7 @@ TEST_F(BoxNoteTest, AccessorsCheckTheOpenState) {
     ASSERT_FALSE(pRead.isNull());
     EXPECT_THROW(pRead->SetPoint(OdGePoint3d(1, 1, 1), OdGePoint3d(2, 2, 2)), OdError);
     EXPECT_THROW(pRead->SetRotation(1.0), OdError);
-    EXPECT_THROW(pRead->moveGripPointsAt(appData({5}), OdGeVector3d(1, 0, 0), 0), OdError);
+    EXPECT_THROW(pRead->moveGripPointsAt(gripNumbers({5}), OdGeVector3d(1, 0, 0), 0), OdError);
     OdGePoint3d s, e;
     EXPECT_NO_THROW(pRead->GetPoint(s, e));
     EXPECT_TRUE(pointsNear(OdGePoint3d(0, 10, 0), s));
@@ -460,7 +454,7 @@ TEST_P(BoxGripEdgeTest, RotationWithoutOffsetLeavesTheNoteAndRecordsNoTurn) {
   VQNoteRectPtr pNote = makeBox(GetParam(), OdGePoint3d(10, 0, 0), OdGePoint3d(0, 5, 0), 0.8);
   const OdGePoint3d s = startOf(pNote.get()), e = endOf(pNote.get());
   g_stuMsgCallbackData.gripMatrix = OdGeMatrix3d::translation(OdGeVector3d(7, 7, 7));
-  EXPECT_EQ(pNote->moveGripPointsAt(appData({4}), OdGeVector3d(0, 0, 0), 0), eOk);
+  EXPECT_EQ(pNote->moveGripPointsAt(gripNumbers({4}), OdGeVector3d(0, 0, 0), 0), eOk);
   EXPECT_TRUE(pointsNear(s, startOf(pNote.get()), 1e-9));
   EXPECT_TRUE(pointsNear(e, endOf(pNote.get()), 1e-9));
   EXPECT_NEAR(pNote->GetRotation(), 0.8, 1e-12);

@@ -45,12 +45,6 @@ VQNoteLinePtr makeNote(const NoteKind& kind, const OdGePoint3d& from, const OdGe
   return pNote;
 }
 
-OdDbVoidPtrArray appData(std::initializer_list<int> numbers) {
-  OdDbVoidPtrArray result;
-  for (int n : numbers) result.push_back(reinterpret_cast<void*>(static_cast<OdIntPtr>(n)));
-  return result;
-}
-
 // ---- records and positions --------------------------------------------------------------
 
 class LineGripPointsTest : public NoteFixture,
@@ -118,7 +112,7 @@ TEST_P(LineGripPointsTest, CoincidentPointsGiveFiniteGripsAndATurnThatKeepsThem)
   std::vector<OdGePoint3d> grips = gripPositions(pNote.get());
   ASSERT_EQ(grips.size(), 4u);
   for (const OdGePoint3d& g : grips) EXPECT_TRUE(pointsNear(OdGePoint3d(3, 4, 5), g));
-  EXPECT_EQ(pNote->moveGripPointsAt(appData({2}), OdGeVector3d(0, 5, 0), 0), eOk);
+  EXPECT_EQ(pNote->moveGripPointsAt(gripNumbers({2}), OdGeVector3d(0, 5, 0), 0), eOk);
   EXPECT_TRUE(pointsNear(OdGePoint3d(3, 4, 5), pNote->GetStartPoint()));
   EXPECT_TRUE(pointsNear(OdGePoint3d(3, 4, 5), pNote->GetEndPoint()));
 }
@@ -173,32 +167,15 @@ TEST_P(LineGripMoveTest, NoteInNoDatabase) {
   const MoveCase& c = std::get<1>(GetParam());
   VQNoteLinePtr pNote =
       makeNote(std::get<0>(GetParam()), OdGePoint3d(0, 0, 0), OdGePoint3d(10, 0, 0));
-  // Whatever a previous drag left in the record.
-  const OdGeMatrix3d stale = OdGeMatrix3d::translation(OdGeVector3d(7, 7, 7));
-  g_stuMsgCallbackData.gripMatrix = stale;
-  g_stuMsgCallbackData.gripNoteID = L"other";
-
-  std::vector<int> numbers = c.grips;
-  OdDbVoidPtrArray grips;
-  for (int n : numbers) grips.push_back(reinterpret_cast<void*>(static_cast<OdIntPtr>(n)));
-  EXPECT_EQ(pNote->moveGripPointsAt(grips, c.offset, 0), eOk);
+  const OdGeMatrix3d stale = leaveAStaleTurnRecord();
+  EXPECT_EQ(pNote->moveGripPointsAt(gripNumbers(c.grips), c.offset, 0), eOk);
   EXPECT_TRUE(pointsNear(c.start, pNote->GetStartPoint()));
   EXPECT_TRUE(pointsNear(c.end, pNote->GetEndPoint()));
-
-  if (c.rotates) {
-    // A copy in no database: the rotation waits for the button release.
-    EXPECT_TRUE(g_stuMsgCallbackData.gripPending);
-    EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(L"note-7"));
-    // The matrix is the rotation of the last rotation move about the then middle.
-    OdGePoint3d probe(1, 2, 3);
-    const OdGePoint3d mid = (c.grips.front() == 2) ? OdGePoint3d(5, 0, 0) : OdGePoint3d(5, 5, 0);
-    const OdGeMatrix3d expected = OdGeMatrix3d::rotation(c.angle, OdGeVector3d::kZAxis, mid);
-    EXPECT_TRUE(pointsNear(expected * probe, g_stuMsgCallbackData.gripMatrix * probe, 1e-9));
-  } else {
-    EXPECT_FALSE(g_stuMsgCallbackData.gripPending) << "only the rotation grip records";
-    EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(L"other"));
-    EXPECT_TRUE(g_stuMsgCallbackData.gripMatrix.isEqualTo(stale));
-  }
+  // The turn of the last rotation move, about the middle the line had then.
+  const bool rotationFirst = !c.grips.empty() && c.grips.front() == 2;
+  const OdGePoint3d mid = rotationFirst ? OdGePoint3d(5, 0, 0) : OdGePoint3d(5, 5, 0);
+  expectTurnRecord(c.rotates, L"note-7", OdGeMatrix3d::rotation(c.angle, OdGeVector3d::kZAxis, mid),
+                   stale);
 }
 
 TEST_P(LineGripMoveTest, NoteInTheDatabaseLeavesThePendingFlagAsItWas) {
@@ -215,9 +192,7 @@ TEST_P(LineGripMoveTest, NoteInTheDatabaseLeavesThePendingFlagAsItWas) {
     ASSERT_FALSE(pOpen.isNull());
     pOpen->SetStartPoint(OdGePoint3d(0, 0, 0));
     pOpen->SetEndPoint(OdGePoint3d(10, 0, 0));
-    OdDbVoidPtrArray grips;
-    for (int n : c.grips) grips.push_back(reinterpret_cast<void*>(static_cast<OdIntPtr>(n)));
-    EXPECT_EQ(pOpen->moveGripPointsAt(grips, c.offset, 0), eOk);
+    EXPECT_EQ(pOpen->moveGripPointsAt(gripNumbers(c.grips), c.offset, 0), eOk);
     EXPECT_TRUE(pointsNear(c.start, pOpen->GetStartPoint()));
     EXPECT_TRUE(pointsNear(c.end, pOpen->GetEndPoint()));
     EXPECT_EQ(g_stuMsgCallbackData.gripPending, pendingBefore);
@@ -237,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LineRotationWithoutOffsetTest, ::testing::Values
 TEST_P(LineRotationWithoutOffsetTest, LeavesTheLineAndRecordsNoTurn) {
   VQNoteLinePtr pNote = makeNote(GetParam(), OdGePoint3d(-3, -4, 1), OdGePoint3d(3, 4, 1));
   g_stuMsgCallbackData.gripMatrix = OdGeMatrix3d::translation(OdGeVector3d(7, 7, 7));
-  EXPECT_EQ(pNote->moveGripPointsAt(appData({2}), OdGeVector3d(0, 0, 0), 0), eOk);
+  EXPECT_EQ(pNote->moveGripPointsAt(gripNumbers({2}), OdGeVector3d(0, 0, 0), 0), eOk);
   EXPECT_TRUE(pointsNear(OdGePoint3d(-3, -4, 1), pNote->GetStartPoint()));
   EXPECT_TRUE(pointsNear(OdGePoint3d(3, 4, 1), pNote->GetEndPoint()));
   EXPECT_TRUE(g_stuMsgCallbackData.gripPending);
@@ -253,7 +228,7 @@ TEST_F(LineGripOpenStateTest, GripMoveOfANoteOpenForReadIsRefused) {
   pNote.release();
   OdSmartPtr<VQNoteLine> pRead = VQNoteLine::cast(id.openObject(OdDb::kForRead).get());
   ASSERT_FALSE(pRead.isNull());
-  EXPECT_THROW(pRead->moveGripPointsAt(appData({3}), OdGeVector3d(1, 0, 0), 0), OdError);
+  EXPECT_THROW(pRead->moveGripPointsAt(gripNumbers({3}), OdGeVector3d(1, 0, 0), 0), OdError);
   EXPECT_TRUE(pointsNear(OdGePoint3d(0, 0, 0), pRead->GetStartPoint()));
 }
 

@@ -16,6 +16,7 @@
 #include "Gi/GiRecorder.h"
 #include "OdHeap.h"
 #include "case_name.h"
+#include "grip_records.h"
 #include "note_fixture.h"
 #include "stroke_geometry.h"
 
@@ -259,7 +260,7 @@ TEST_P(StrokeNoteTest, RedrawsAllocateNothingAndTheNoteFreesWhatItKept) {
       EXPECT_EQ(grips.size(), 4u);
     }
     EXPECT_EQ(odrxLiveBlockCount(), afterFirst) << "the kept polyline serves every redraw";
-    EXPECT_EQ(pNote->moveGripPointsAt(appData({2, 3}), OdGeVector3d(0, 4, 0), 0), eOk);
+    EXPECT_EQ(pNote->moveGripPointsAt(gripNumbers({2, 3}), OdGeVector3d(0, 4, 0), 0), eOk);
     rec.clear();
     rec.draw(pNote.get());
   }
@@ -284,7 +285,7 @@ const ChangeCase kChanges[] = {
      }},
     {"Turned",
      [](VQNoteHandDrawLine* p) {
-       p->moveGripPointsAt(appData({2}), {0, 3, 0}, 0);
+       p->moveGripPointsAt(gripNumbers({2}), {0, 3, 0}, 0);
      }},
     {"Mirrored",
      [](VQNoteHandDrawLine* p) {

@@ -14,6 +14,7 @@
 #include "NoteGripData.h"
 #include "NoteMsgFilter.h"
 #include "case_name.h"
+#include "grip_records.h"
 #include "note_fixture.h"
 #include "stroke_geometry.h"
 
@@ -170,7 +171,7 @@ TEST_P(EmptyStrokeGripTest, NoGripsAndNoGripMoves) {
   ASSERT_EQ(pNote->getGripPoints(grips, 1.0, 5, OdGeVector3d::kZAxis, 0), eOk);
   EXPECT_TRUE(grips.isEmpty());
   g_stuMsgCallbackData.gripNoteID = L"other";
-  EXPECT_EQ(pNote->moveGripPointsAt(appData({2, 3}), OdGeVector3d(0, 5, 0), 0), eOk);
+  EXPECT_EQ(pNote->moveGripPointsAt(gripNumbers({2, 3}), OdGeVector3d(0, 5, 0), 0), eOk);
   EXPECT_TRUE(pNote->GetPointList().isEmpty());
   EXPECT_FALSE(g_stuMsgCallbackData.gripPending) << "nothing to turn, nothing recorded";
   EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(L"other"));
@@ -246,12 +247,6 @@ class StrokeGripMoveTest : public NoteFixture,
       }
     }
   }
-
-  static OdDbVoidPtrArray numbers(const std::vector<int>& grips) {
-    OdDbVoidPtrArray out;
-    for (int n : grips) out.push_back(reinterpret_cast<void*>(static_cast<OdIntPtr>(n)));
-    return out;
-  }
 };
 
 INSTANTIATE_TEST_SUITE_P(KindsAndMoves, StrokeGripMoveTest,
@@ -268,28 +263,16 @@ TEST_P(StrokeGripMoveTest, NoteInNoDatabase) {
   OdGeMatrix3d lastTurn;
   bool turns = false;
   expect(pNote.get(), expected, lastTurn, turns);
-  // Whatever a previous drag left in the record.
-  const OdGeMatrix3d stale = OdGeMatrix3d::translation(OdGeVector3d(7, 7, 7));
-  g_stuMsgCallbackData.gripMatrix = stale;
-  g_stuMsgCallbackData.gripNoteID = L"other";
+  const OdGeMatrix3d stale = leaveAStaleTurnRecord();
 
-  EXPECT_EQ(pNote->moveGripPointsAt(numbers(c.grips), c.offset, 0), eOk);
+  EXPECT_EQ(pNote->moveGripPointsAt(gripNumbers(c.grips), c.offset, 0), eOk);
   const OdGePoint3dArray after = pNote->GetPointList();
   ASSERT_EQ(after.size(), expected.size());
   for (unsigned i = 0; i < after.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_TRUE(pointsNear(expected[i], after[i], 1e-9));
   }
-  if (turns) {
-    EXPECT_TRUE(g_stuMsgCallbackData.gripPending) << "a copy in no database waits for the release";
-    EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(L"stroke-3"));
-    const OdGePoint3d probe(1, 2, 3);
-    EXPECT_TRUE(pointsNear(lastTurn * probe, g_stuMsgCallbackData.gripMatrix * probe, 1e-9));
-  } else {
-    EXPECT_FALSE(g_stuMsgCallbackData.gripPending) << "only the rotation grip records";
-    EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(L"other"));
-    EXPECT_TRUE(g_stuMsgCallbackData.gripMatrix.isEqualTo(stale));
-  }
+  expectTurnRecord(turns, L"stroke-3", lastTurn, stale);
 }
 
 TEST_P(StrokeGripMoveTest, NoteInTheDatabaseLeavesThePendingFlagAsItWas) {
@@ -309,7 +292,7 @@ TEST_P(StrokeGripMoveTest, NoteInTheDatabaseLeavesThePendingFlagAsItWas) {
         VQNoteHandDrawLine::cast(id.openObject(OdDb::kForWrite).get());
     ASSERT_FALSE(pOpen.isNull());
     pOpen->SetPointList(kWave);
-    EXPECT_EQ(pOpen->moveGripPointsAt(numbers(c.grips), c.offset, 0), eOk);
+    EXPECT_EQ(pOpen->moveGripPointsAt(gripNumbers(c.grips), c.offset, 0), eOk);
     const OdGePoint3dArray after = pOpen->GetPointList();
     ASSERT_EQ(after.size(), expected.size());
     for (unsigned i = 0; i < after.size(); ++i)
@@ -328,7 +311,7 @@ TEST_F(StrokeGripOpenStateTest, GripMoveOfANoteOpenForReadIsRefused) {
   OdSmartPtr<VQNoteHandDrawLine> pRead =
       VQNoteHandDrawLine::cast(id.openObject(OdDb::kForRead).get());
   ASSERT_FALSE(pRead.isNull());
-  EXPECT_THROW(pRead->moveGripPointsAt(appData({3}), OdGeVector3d(1, 0, 0), 0), OdError);
+  EXPECT_THROW(pRead->moveGripPointsAt(gripNumbers({3}), OdGeVector3d(1, 0, 0), 0), OdError);
   EXPECT_EQ(pRead->GetPointList()[0], kWave[0]);
   EXPECT_EQ(gripRecords(pRead.get()).size(), 4u) << "grips need only reading";
 }

@@ -24,12 +24,6 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-OdDbVoidPtrArray appData(std::initializer_list<int> numbers) {
-  OdDbVoidPtrArray result;
-  for (int n : numbers) result.push_back(reinterpret_cast<void*>(static_cast<OdIntPtr>(n)));
-  return result;
-}
-
 // World point of (x, y) given in the unturned example's frame, turned by `angle` about the
 // anchor at the origin.
 OdGePoint3d turned(double x, double y, double angle) {
@@ -151,7 +145,7 @@ TEST_P(TextGripMoveTest, ScalesOrMovesAsTheExampleSays) {
   // The move grip's z is the offset's own, not turned.
   const OdGeVector3d offset =
       turnedVector(c.offset.x, c.offset.y, c.rotation) + OdGeVector3d(0, 0, c.offset.z);
-  ASSERT_EQ(p->moveGripPointsAt(appData({c.grip}), offset, 0), eOk);
+  ASSERT_EQ(p->moveGripPointsAt(gripNumbers({c.grip}), offset, 0), eOk);
   EXPECT_NEAR(p->GetTextSize(), c.size, 1e-9);
   const OdGePoint3d anchor =
       turned(c.anchor.x, c.anchor.y, c.rotation) + OdGeVector3d(0, 0, c.anchor.z);
@@ -181,9 +175,9 @@ TEST_P(TextCornerRuleTest, TheOppositeCornerStaysOnceTheFrameIsLaidOutAgain) {
   const int opposite[4] = {TextProbe::kBR, TextProbe::kTR, TextProbe::kTL, TextProbe::kBL};
   p->CaculateBoundingPt();
   const OdGePoint3d before = p->corner(opposite[c.grip]);
-  ASSERT_EQ(
-      p->moveGripPointsAt(appData({c.grip}), turnedVector(c.offset.x, c.offset.y, c.rotation), 0),
-      eOk);
+  ASSERT_EQ(p->moveGripPointsAt(gripNumbers({c.grip}),
+                                turnedVector(c.offset.x, c.offset.y, c.rotation), 0),
+            eOk);
   p->CaculateBoundingPt();
   EXPECT_TRUE(pointsNear(before, p->corner(opposite[c.grip]), 1e-9));
 }
@@ -226,7 +220,7 @@ TEST_P(TextRealResizeTest, KeepsTheOppositeCornerOfTheFontsFrame) {
   p->CaculateBoundingPt();
   const OdGePoint3d before = p->corner(opposite[c.grip]);
   const double width = p->corner(TextProbe::kBL).distanceTo(p->corner(TextProbe::kBR));
-  ASSERT_EQ(p->moveGripPointsAt(appData({c.grip}), turnedVector(c.offset.x, c.offset.y, a), 0),
+  ASSERT_EQ(p->moveGripPointsAt(gripNumbers({c.grip}), turnedVector(c.offset.x, c.offset.y, a), 0),
             eOk);
   EXPECT_NE(p->GetTextSize(), 10.0) << "the drag resized the note";
   p->CaculateBoundingPt();
@@ -241,7 +235,7 @@ TEST_P(TextRealResizeTest, KeepsTheOppositeCornerOfTheFontsFrame) {
 TEST_F(TextGripTest, EveryValueOfOneCallUsesTheCornersAsTheCallFoundThem) {
   FixedFrameTextPtr p = exampleNote();
   // The move first, then a top-right resize computed on the frame before the move.
-  ASSERT_EQ(p->moveGripPointsAt(appData({VQNoteText::kGripMove, VQNoteText::kGripTopRight}),
+  ASSERT_EQ(p->moveGripPointsAt(gripNumbers({VQNoteText::kGripMove, VQNoteText::kGripTopRight}),
                                 OdGeVector3d(10, 0, 0), 0),
             eOk);
   EXPECT_NEAR(p->GetTextSize(), 12.5, 1e-12);
@@ -250,7 +244,7 @@ TEST_F(TextGripTest, EveryValueOfOneCallUsesTheCornersAsTheCallFoundThem) {
 
 TEST_F(TextGripTest, ARefusedValueDoesNotStopTheOthers) {
   FixedFrameTextPtr p = exampleNote();
-  ASSERT_EQ(p->moveGripPointsAt(appData({VQNoteText::kGripTopRight, VQNoteText::kGripMove}),
+  ASSERT_EQ(p->moveGripPointsAt(gripNumbers({VQNoteText::kGripTopRight, VQNoteText::kGripMove}),
                                 OdGeVector3d(-50, 0, 0), 0),
             eOk);
   EXPECT_EQ(p->GetTextSize(), 10.0);
@@ -260,8 +254,9 @@ TEST_F(TextGripTest, ARefusedValueDoesNotStopTheOthers) {
 // Dragging a corner exactly onto the opposite one would leave a text of no height: refused.
 TEST_F(TextGripTest, ADragThatCollapsesTheFrameIsRefused) {
   FixedFrameTextPtr p = exampleNote();
-  ASSERT_EQ(p->moveGripPointsAt(appData({VQNoteText::kGripTopRight}), OdGeVector3d(-40, -10, 0), 0),
-            eOk);
+  ASSERT_EQ(
+      p->moveGripPointsAt(gripNumbers({VQNoteText::kGripTopRight}), OdGeVector3d(-40, -10, 0), 0),
+      eOk);
   EXPECT_EQ(p->GetTextSize(), 10.0);
   EXPECT_TRUE(pointsNear(OdGePoint3d(0, 0, 0), p->GetTextPosition()));
 }
@@ -277,7 +272,7 @@ TEST_F(TextGripTest, CornersOfAnEmptyTextChangeNothing) {
   for (int grip = 0; grip < 4; ++grip) {
     for (const OdGeVector3d& v : {OdGeVector3d(0, 0, 0), OdGeVector3d(3, 0, 0),
                                   OdGeVector3d(0, -3, 0), OdGeVector3d(2, 2, 0)}) {
-      ASSERT_EQ(p->moveGripPointsAt(appData({grip}), v, 0), eOk);
+      ASSERT_EQ(p->moveGripPointsAt(gripNumbers({grip}), v, 0), eOk);
       EXPECT_EQ(p->GetTextSize(), 10.0) << grip;
       EXPECT_TRUE(pointsNear(OdGePoint3d(4, 5, 0), p->GetTextPosition())) << grip;
     }
@@ -286,7 +281,7 @@ TEST_F(TextGripTest, CornersOfAnEmptyTextChangeNothing) {
   p->SetText(L"\r\n");
   p->CaculateBoundingPt();
   EXPECT_EQ(p->corner(TextProbe::kBL).distanceTo(p->corner(TextProbe::kBR)), 0.0);
-  ASSERT_EQ(p->moveGripPointsAt(appData({VQNoteText::kGripTopRight}), OdGeVector3d(0, 0, 0), 0),
+  ASSERT_EQ(p->moveGripPointsAt(gripNumbers({VQNoteText::kGripTopRight}), OdGeVector3d(0, 0, 0), 0),
             eOk);
   EXPECT_EQ(p->GetTextSize(), 10.0);
 }
@@ -321,7 +316,7 @@ TEST_P(TextRotateTest, TurnsTheBaselineOntoTheOffset) {
   const RotateCase& c = GetParam();
   FixedFrameTextPtr p = exampleNote(c.rotation);
   const OdGePoint3d centre = turned(20, 0, c.rotation);
-  ASSERT_EQ(p->moveGripPointsAt(appData({VQNoteText::kGripRotate}), c.offset, 0), eOk);
+  ASSERT_EQ(p->moveGripPointsAt(gripNumbers({VQNoteText::kGripRotate}), c.offset, 0), eOk);
   EXPECT_NEAR(p->GetRotation(), c.expectedRotation, 1e-12);
   const OdGeMatrix3d expected =
       OdGeMatrix3d::rotation(c.expectedRotation - c.rotation, OdGeVector3d::kZAxis, centre);
@@ -335,7 +330,8 @@ TEST_P(TextRotateTest, TurnsTheBaselineOntoTheOffset) {
 
 TEST_F(TextGripTest, AQuarterTurnOfTheExampleMovesTheAnchorTo20Minus20) {
   FixedFrameTextPtr p = exampleNote();
-  ASSERT_EQ(p->moveGripPointsAt(appData({VQNoteText::kGripRotate}), OdGeVector3d(0, 5, 0), 0), eOk);
+  ASSERT_EQ(p->moveGripPointsAt(gripNumbers({VQNoteText::kGripRotate}), OdGeVector3d(0, 5, 0), 0),
+            eOk);
   EXPECT_TRUE(pointsNear(OdGePoint3d(20, -20, 0), p->GetTextPosition(), 1e-12));
   EXPECT_NEAR(p->GetRotation(), kPi / 2, 1e-15);
 }
@@ -345,7 +341,8 @@ TEST_F(TextGripTest, ANoteInADatabaseRecordsItsTurnWithoutMarkingItPending) {
   const OdDbObjectId id = add(p.get());
   OdDbObjectPtr open = id.openObject(OdDb::kForWrite);
   ASSERT_EQ(open.get(), static_cast<OdDbObject*>(p.get()));
-  ASSERT_EQ(p->moveGripPointsAt(appData({VQNoteText::kGripRotate}), OdGeVector3d(0, 5, 0), 0), eOk);
+  ASSERT_EQ(p->moveGripPointsAt(gripNumbers({VQNoteText::kGripRotate}), OdGeVector3d(0, 5, 0), 0),
+            eOk);
   EXPECT_FALSE(g_stuMsgCallbackData.gripPending);
   EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(L"text-7"));
   EXPECT_FALSE(g_stuMsgCallbackData.gripMatrix.isEqualTo(OdGeMatrix3d()));
@@ -354,7 +351,8 @@ TEST_F(TextGripTest, ANoteInADatabaseRecordsItsTurnWithoutMarkingItPending) {
 // Pressing the rotation grip and letting go in place has no direction: nothing turns.
 TEST_F(TextGripTest, AZeroRotationOffsetTurnsNothing) {
   FixedFrameTextPtr p = exampleNote(1.1);
-  ASSERT_EQ(p->moveGripPointsAt(appData({VQNoteText::kGripRotate}), OdGeVector3d(0, 0, 0), 0), eOk);
+  ASSERT_EQ(p->moveGripPointsAt(gripNumbers({VQNoteText::kGripRotate}), OdGeVector3d(0, 0, 0), 0),
+            eOk);
   EXPECT_DOUBLE_EQ(p->GetRotation(), 1.1);
   EXPECT_TRUE(pointsNear(OdGePoint3d(0, 0, 0), p->GetTextPosition(), 1e-12));
   EXPECT_TRUE(g_stuMsgCallbackData.gripMatrix.isEqualTo(OdGeMatrix3d(), OdGeTol(1e-12, 1e-12)));
