@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "vqnote_runner.h"
 
 namespace {
@@ -90,23 +91,14 @@ double maxX(const Points& p) {
   return v;
 }
 
-std::string render(const std::string& drawing, const TempDir& dir, const std::string& name,
-                   std::vector<std::string> extra = {}) {
-  std::vector<std::string> args = {"render", drawing, "-o", dir.file(name)};
-  args.insert(args.end(), extra.begin(), extra.end());
-  const RunResult r = vqnote(args);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  return vqtest::readFile(dir.file(name));
-}
-
 const char* const kRight = "leader-insulation";
 const char* const kLeft = "leader-damp";
 
 TEST(LeaderNoteRender, EachTextOnItsSideAtBothZooms) {
   TempDir dir;
   const std::string demo = sharedDemoDir() + "/demo.vqd";
-  const std::string at1 = render(demo, dir, "z1.svg");
-  const std::string at2 = render(demo, dir, "z2.svg", {"--zoom", "2"});
+  const std::string at1 = vqtest::renderToSvg(demo, dir, "z1.svg");
+  const std::string at2 = vqtest::renderToSvg(demo, dir, "z2.svg", {"--zoom", "2"});
   for (const char* id : {kRight, kLeft}) {
     SCOPED_TRACE(id);
     const std::string g = groupOf(demo, id);
@@ -136,7 +128,7 @@ TEST(LeaderNoteRender, EachTextOnItsSideAtBothZooms) {
 TEST(LeaderNoteRender, GripsAreTheSevenPlainPoints) {
   TempDir dir;
   const std::string demo = sharedDemoDir() + "/demo.vqd";
-  render(demo, dir, "g.svg", {"--grips"});
+  vqtest::renderToSvg(demo, dir, "g.svg", {"--grips"});
   const vqtest::SvgSummary s = vqtest::readSvg(dir.file("g.svg"));
   ASSERT_TRUE(s.parsed) << s.parseError;
   EXPECT_EQ(s.notesOfClass("VQNoteLeader"), 2);
@@ -175,24 +167,21 @@ const LeaderDrag kDrags[] = {
 class LeaderDragTest : public ::testing::TestWithParam<LeaderDrag> {};
 
 INSTANTIATE_TEST_SUITE_P(LeaderNote, LeaderDragTest, ::testing::ValuesIn(kDrags),
-                         [](const ::testing::TestParamInfo<LeaderDrag>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST_P(LeaderDragTest, SavesTheDraggedNote) {
   const LeaderDrag& c = GetParam();
   TempDir dir;
-  const std::string file = dir.file("d.vqd");
-  vqtest::writeFile(file, vqtest::readFile(sharedDemoDir() + "/demo.vqd"));
+  const std::string file = vqtest::copyOfTheDemo(dir);
   const std::string g = groupOf(file, c.note);
   const std::string other = groupOf(file, std::string(c.note) == kRight ? kLeft : kRight);
   ASSERT_FALSE(g.empty() || other.empty());
-  const std::string before = render(file, dir, "before.svg");
+  const std::string before = vqtest::renderToSvg(file, dir, "before.svg");
   const std::string by = std::to_string(c.dx) + "," + std::to_string(c.dy);
   const RunResult r = vqnote({"drag", file, "--note", c.note, "--grip", c.grip, "--by", by});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("grip engine applied"), std::string::npos) << r.err;
-  const std::string after = render(file, dir, "after.svg");
+  const std::string after = vqtest::renderToSvg(file, dir, "after.svg");
 
   const RenderedLeader b = leaderIn(before, g), a = leaderIn(after, g);
   ASSERT_TRUE(b.found && a.found);

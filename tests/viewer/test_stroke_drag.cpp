@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "case_name.h"
 #include "vqnote_runner.h"
 
 namespace {
@@ -83,15 +84,12 @@ const StrokeDrag kStrokeDrags[] = {
 class StrokeDragTest : public ::testing::TestWithParam<StrokeDrag> {};
 
 INSTANTIATE_TEST_SUITE_P(StrokeNotes, StrokeDragTest, ::testing::ValuesIn(kStrokeDrags),
-                         [](const ::testing::TestParamInfo<StrokeDrag>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST_P(StrokeDragTest, SavesTheDraggedNoteBackToTheDrawing) {
   const StrokeDrag& c = GetParam();
   TempDir dir;
-  const std::string file = dir.file("d.vqd");
-  vqtest::writeFile(file, vqtest::readFile(sharedDemoDir() + "/demo.vqd"));
+  const std::string file = vqtest::copyOfTheDemo(dir);
   const RunResult list = vqnote({"list", file});
   ASSERT_EQ(list.exitCode, 0) << list.err;
   const std::string handle = handleOf(list.out, c.noteId);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "vqnote_runner.h"
 
 namespace {
@@ -71,15 +72,6 @@ std::string groupOf(const std::string& id) {
   return "note-" + r.out.substr(start, r.out.find(')', start) - start);
 }
 
-std::string render(const std::string& drawing, const TempDir& dir, const std::string& name,
-                   std::vector<std::string> extra = {}) {
-  std::vector<std::string> args = {"render", drawing, "-o", dir.file(name)};
-  args.insert(args.end(), extra.begin(), extra.end());
-  const RunResult r = vqnote(args);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  return vqtest::readFile(dir.file(name));
-}
-
 // The demo's remark under the table (handle 10, not turned, on a fill) and the turned
 // question in the bedroom (handle 11).
 const char* const kTable = "Table 180 x 100";
@@ -89,8 +81,8 @@ const char* const kWardrobe = "Wardrobe here\\?";
 TEST(TextNoteRender, TextIsInDrawingUnitsAtBothZooms) {
   TempDir dir;
   const std::string demo = sharedDemoDir() + "/demo.vqd";
-  const std::string at1 = render(demo, dir, "z1.svg");
-  const std::string at2 = render(demo, dir, "z2.svg", {"--zoom", "2"});
+  const std::string at1 = vqtest::renderToSvg(demo, dir, "z1.svg");
+  const std::string at2 = vqtest::renderToSvg(demo, dir, "z2.svg", {"--zoom", "2"});
   for (const char* label : {kTable, kTableLast, kWardrobe}) {
     SCOPED_TRACE(label);
     const RenderedLine l1 = lineIn(at1, label), l2 = lineIn(at2, label);
@@ -113,7 +105,7 @@ TEST(TextNoteRender, TextIsInDrawingUnitsAtBothZooms) {
 
 TEST(TextNoteRender, GripsShowTheFrameAndTheSixGrips) {
   TempDir dir;
-  const std::string svg = render(sharedDemoDir() + "/demo.vqd", dir, "g.svg", {"--grips"});
+  const std::string svg = vqtest::renderToSvg(sharedDemoDir() + "/demo.vqd", dir, "g.svg", {"--grips"});
   const vqtest::SvgSummary s = vqtest::readSvg(dir.file("g.svg"));
   ASSERT_TRUE(s.parsed) << s.parseError;
   const vqtest::SvgNote* n = s.note(groupOf("text-table"));
@@ -144,20 +136,17 @@ const TextDrag kDrags[] = {
 class TextDragTest : public ::testing::TestWithParam<TextDrag> {};
 
 INSTANTIATE_TEST_SUITE_P(TextNote, TextDragTest, ::testing::ValuesIn(kDrags),
-                         [](const ::testing::TestParamInfo<TextDrag>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST_P(TextDragTest, SavesTheDraggedNote) {
   const TextDrag& c = GetParam();
   TempDir dir;
-  const std::string file = dir.file("d.vqd");
-  vqtest::writeFile(file, vqtest::readFile(sharedDemoDir() + "/demo.vqd"));
-  const std::string before = render(file, dir, "before.svg");
+  const std::string file = vqtest::copyOfTheDemo(dir);
+  const std::string before = vqtest::renderToSvg(file, dir, "before.svg");
   const RunResult r = vqnote({"drag", file, "--note", c.note, "--grip", c.grip, "--by", c.by});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find(c.how), std::string::npos) << r.err;
-  const std::string after = render(file, dir, "after.svg");
+  const std::string after = vqtest::renderToSvg(file, dir, "after.svg");
 
   const std::string table = groupOf("text-table");
   const auto f0 = fillOf(before, table), f1 = fillOf(after, table);

@@ -278,4 +278,19 @@ const std::string& sharedDemoDir() {
   return dir.path();
 }
 
+std::string copyOfTheDemo(const TempDir& dir) {
+  const std::string file = dir.file("demo-copy.vqd");
+  writeFile(file, readFile(sharedDemoDir() + "/demo.vqd"));
+  return file;
+}
+
+std::string renderToSvg(const std::string& drawing, const TempDir& dir, const std::string& name,
+                        const std::vector<std::string>& extra) {
+  std::vector<std::string> args = {"render", drawing, "-o", dir.file(name)};
+  args.insert(args.end(), extra.begin(), extra.end());
+  const RunResult r = vqnote(args);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return readFile(dir.file(name));
+}
+
 }  // namespace vqtest

@@ -85,5 +85,12 @@ size_t demoNotesOfClass(const std::string& className);
 // A demo made once for the whole test program in a directory of its own; tests copy what they
 // change.
 const std::string& sharedDemoDir();
+// A copy of the shared demo drawing in the directory, for a test to change; its path.
+std::string copyOfTheDemo(const TempDir& dir);
+
+// Renders a drawing into an SVG file of the directory (`extra` arguments after the output) and
+// returns the file's text; a test failure when vqnote fails.
+std::string renderToSvg(const std::string& drawing, const TempDir& dir, const std::string& name,
+                        const std::vector<std::string>& extra = {});
 
 }  // namespace vqtest
