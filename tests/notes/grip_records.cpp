@@ -9,6 +9,12 @@
 #include "NoteMsgFilter.h"
 #include "note_fixture.h"
 
+OdDbGripDataPtrArray gripRecordsForAnyView(const OdDbEntity* pEnt) {
+  OdDbGripDataPtrArray grips;
+  EXPECT_EQ(pEnt->getGripPoints(grips, 123.0, 9, OdGeVector3d(1, 1, 1), 0xff), eOk);
+  return grips;
+}
+
 void expectGripRecords(const OdDbGripDataPtrArray& grips,
                        const std::vector<ExpectedGrip>& expected) {
   ASSERT_EQ(grips.size(), expected.size());

@@ -10,6 +10,10 @@
 #include "Ge/GeVector3d.h"
 #include "OdString.h"
 
+// The grip records the entity hands out for a view it must not depend on (an odd pixel size,
+// glyph size, view direction and flags); a test failure when it refuses.
+OdDbGripDataPtrArray gripRecordsForAnyView(const OdDbEntity* pEnt);
+
 // One expected record: where it is, its glyph, and the edges a square-and-edges glyph draws.
 struct ExpectedGrip {
   OdGePoint3d point;

@@ -39,6 +39,10 @@ class NoteFixture : public HostFixture {
   OdString listingAfterTheEntityLines(OdDbEntity* pEnt);
 };
 
+// The note fixture over a table of cases (a case struct, or a tuple of them).
+template <class Case>
+class NoteCaseTest : public NoteFixture, public ::testing::WithParamInterface<Case> {};
+
 // The grips an entity offers, in order: the grip-data form where the entity has it, else the
 // point form.
 std::vector<OdGePoint3d> gripPositions(const OdDbEntity* pEnt);

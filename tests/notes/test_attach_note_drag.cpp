@@ -26,9 +26,7 @@ struct DragCase {
   double unitsPerPixel;
 };
 
-void PrintTo(const DragCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(DragCase)
 
 const DragCase kDrags[] = {
     {"PictureAtZoom1", [] { return VQNotePictrue::createObject(); }, 1.0},

@@ -34,9 +34,7 @@ struct ViewCase {
   OdGePoint3d position;
 };
 
-void PrintTo(const ViewCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(ViewCase)
 
 const ViewCase kViews[] = {
     {"WorldOneUnitPerPixelAtTheOrigin", 1.0, 0.0, OdGePoint3d(0, 0, 0)},
@@ -247,9 +245,7 @@ struct LabelCase {
   const wchar_t* text;
 };
 
-void PrintTo(const LabelCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(LabelCase)
 
 const LabelCase kLabels[] = {
     {"Zero", 0, L"0 s"},
@@ -260,7 +256,7 @@ const LabelCase kLabels[] = {
     {"Largest", 65535, L"65535 s"},  // never shown as a negative number
 };
 
-class VoiceLabelTest : public NoteFixture, public ::testing::WithParamInterface<LabelCase> {};
+using VoiceLabelTest = NoteCaseTest<LabelCase>;
 
 INSTANTIATE_TEST_SUITE_P(Seconds, VoiceLabelTest, ::testing::ValuesIn(kLabels), CaseName());
 

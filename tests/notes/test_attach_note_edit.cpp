@@ -26,9 +26,7 @@ struct NoteKind {
   std::function<VQNotePictruePtr()> make;
 };
 
-void PrintTo(const NoteKind& k, std::ostream* os) {
-  *os << k.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(NoteKind)
 
 const NoteKind kKinds[] = {
     {"Picture", [] { return VQNotePictrue::createObject(); }},
@@ -45,7 +43,7 @@ std::vector<std::wstring> entries(const OdArray<OdString>& list) {
   return out;
 }
 
-class AttachEditTest : public NoteFixture, public ::testing::WithParamInterface<NoteKind> {};
+using AttachEditTest = NoteCaseTest<NoteKind>;
 
 INSTANTIATE_TEST_SUITE_P(Kinds, AttachEditTest, ::testing::ValuesIn(kKinds), kindName);
 
@@ -97,9 +95,7 @@ struct ListCase {
   std::vector<std::wstring> comments;
 };
 
-void PrintTo(const ListCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(ListCase)
 
 const std::wstring kNul(L"a\0b.jpg", 7);
 
@@ -147,13 +143,9 @@ const ListCase kListCases[] = {
     {"PathWithANulIsRefused", {add(L"a", L"ca"), add(kNul, L"x", false)}, {L"a"}, {L"ca"}},
 };
 
-class AttachListTest : public NoteFixture,
-                       public ::testing::WithParamInterface<std::tuple<NoteKind, ListCase>> {};
+using AttachListTest = NoteCaseTest<std::tuple<NoteKind, ListCase>>;
 
-INSTANTIATE_TEST_SUITE_P(Cases, AttachListTest,
-                         ::testing::Combine(::testing::ValuesIn(kKinds),
-                                            ::testing::ValuesIn(kListCases)),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, AttachListTest, everyPair(kKinds, kListCases), CaseName());
 
 TEST_P(AttachListTest, StepsLeaveTheFilesAndTheirComments) {
   const ListCase& c = std::get<1>(GetParam());
@@ -318,9 +310,7 @@ struct MoveCase {
   int times;  // how many times the offset is added
 };
 
-void PrintTo(const MoveCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(MoveCase)
 
 const MoveCase kMoves[] = {
     {"Position", {0}, 1},
@@ -330,13 +320,9 @@ const MoveCase kMoves[] = {
     {"MixedWithOthers", {3, 0, -1, 0, 7}, 2},
 };
 
-class AttachMoveTest : public NoteFixture,
-                       public ::testing::WithParamInterface<std::tuple<NoteKind, MoveCase>> {};
+using AttachMoveTest = NoteCaseTest<std::tuple<NoteKind, MoveCase>>;
 
-INSTANTIATE_TEST_SUITE_P(Cases, AttachMoveTest,
-                         ::testing::Combine(::testing::ValuesIn(kKinds),
-                                            ::testing::ValuesIn(kMoves)),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, AttachMoveTest, everyPair(kKinds, kMoves), CaseName());
 
 TEST_P(AttachMoveTest, MovesThePositionByTheOffsetPerIndexZero) {
   const MoveCase& c = std::get<1>(GetParam());
@@ -435,9 +421,7 @@ struct ListingCase {
   std::wstring text;  // what the note adds after the platform entity's lines
 };
 
-void PrintTo(const ListingCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(ListingCase)
 
 const ListingCase kListings[] = {
     {"NoFilesListsOnlyThePlatformLines", {}, L""},
@@ -460,10 +444,7 @@ class AttachListingTest : public NoteFixture,
                           public ::testing::WithParamInterface<std::tuple<NoteKind, ListingCase>> {
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, AttachListingTest,
-                         ::testing::Combine(::testing::ValuesIn(kKinds),
-                                            ::testing::ValuesIn(kListings)),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, AttachListingTest, everyPair(kKinds, kListings), CaseName());
 
 TEST_P(AttachListingTest, PlatformLinesThenOneLinePerFile) {
   const ListingCase& c = std::get<1>(GetParam());

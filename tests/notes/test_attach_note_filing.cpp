@@ -96,9 +96,7 @@ struct GoldenCase {
   int kind;  // 0 picture, 1 picture with files, 2 voice
 };
 
-void PrintTo(const GoldenCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(GoldenCase)
 
 const GoldenCase kGoldens[] = {
     {"PictureWithoutFiles", "VQNotePictrue_P1.hex", 0},

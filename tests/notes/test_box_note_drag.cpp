@@ -29,9 +29,7 @@ struct DragCase {
   double rotation;
   GripEngine::Outcome outcome;
 };
-void PrintTo(const DragCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(DragCase)
 
 std::vector<DragCase> dragCases() {
   using O = GripEngine::Outcome;

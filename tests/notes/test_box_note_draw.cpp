@@ -30,10 +30,7 @@ class BoxDrawTest : public NoteFixture,
   double upp() const { return std::get<1>(GetParam()); }
 };
 
-INSTANTIATE_TEST_SUITE_P(KindsAndZooms, BoxDrawTest,
-                         ::testing::Combine(::testing::ValuesIn(boxKinds()),
-                                            ::testing::Values(1.0, 2.0)),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(KindsAndZooms, BoxDrawTest, everyPair(boxKinds(), {1.0, 2.0}), CaseName());
 
 TEST_P(BoxDrawTest, WithoutBackgroundOnlyTheClosedOutline) {
   zoom(upp());
@@ -141,7 +138,7 @@ TEST_F(BoxZoomTest, WidthKeepsItsScreenSizeAndTheShapeItsDrawingSize) {
 
 // ---- SVG ----------------------------------------------------------------------------------
 
-class BoxSvgTest : public NoteFixture, public ::testing::WithParamInterface<BoxKind> {};
+using BoxSvgTest = NoteCaseTest<BoxKind>;
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BoxSvgTest, ::testing::ValuesIn(boxKinds()), CaseName());
 

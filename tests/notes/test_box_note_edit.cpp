@@ -29,9 +29,7 @@ struct ListCase {
   double rotation;      // stored with SetRotation before the corners
   const wchar_t* text;  // what the note adds after the platform entity's lines
 };
-void PrintTo(const ListCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(ListCase)
 
 const ListCase kListings[] = {
     {"NewNoteListsZeros",
@@ -87,13 +85,9 @@ const ListCase kListings[] = {
      L"\nRotation angle:-45.0000"},
 };
 
-class BoxListTest : public NoteFixture,
-                    public ::testing::WithParamInterface<std::tuple<BoxKind, ListCase>> {};
+using BoxListTest = NoteCaseTest<std::tuple<BoxKind, ListCase>>;
 
-INSTANTIATE_TEST_SUITE_P(KindsAndValues, BoxListTest,
-                         ::testing::Combine(::testing::ValuesIn(boxKinds()),
-                                            ::testing::ValuesIn(kListings)),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(KindsAndValues, BoxListTest, everyPair(boxKinds(), kListings), CaseName());
 
 TEST_P(BoxListTest, PlatformLinesThenCornersAndTheAngleInDegrees) {
   const ListCase& c = std::get<1>(GetParam());
@@ -104,7 +98,7 @@ TEST_P(BoxListTest, PlatformLinesThenCornersAndTheAngleInDegrees) {
 
 // ---- extents and transformation -----------------------------------------------------------
 
-class BoxEditTest : public NoteFixture, public ::testing::WithParamInterface<BoxKind> {};
+using BoxEditTest = NoteCaseTest<BoxKind>;
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BoxEditTest, ::testing::ValuesIn(boxKinds()), CaseName());
 
@@ -141,9 +135,7 @@ struct TransformCase {
   OdGePoint3d start, end;  // from (0, 5, 1), (10, 0, 2) at rotation 0
   double rotation;
 };
-void PrintTo(const TransformCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(TransformCase)
 
 std::vector<TransformCase> transformCases() {
   return {
@@ -174,9 +166,7 @@ class BoxTransformTest : public NoteFixture,
 };
 
 INSTANTIATE_TEST_SUITE_P(KindsAndMatrices, BoxTransformTest,
-                         ::testing::Combine(::testing::ValuesIn(boxKinds()),
-                                            ::testing::ValuesIn(transformCases())),
-                         CaseName());
+                         everyPair(boxKinds(), transformCases()), CaseName());
 
 TEST_P(BoxTransformTest, CornersAndAngleFollowTheMatrix) {
   const TransformCase& c = std::get<1>(GetParam());
@@ -253,12 +243,9 @@ TEST_F(BoxNoteTest, NewNotesHaveTheirDefaults) {
 
 // ---- grip records -------------------------------------------------------------------------
 
-class BoxGripPointsTest : public NoteFixture,
-                          public ::testing::WithParamInterface<std::tuple<BoxKind, double>> {};
+using BoxGripPointsTest = NoteCaseTest<std::tuple<BoxKind, double>>;
 
-INSTANTIATE_TEST_SUITE_P(KindsAndZooms, BoxGripPointsTest,
-                         ::testing::Combine(::testing::ValuesIn(boxKinds()),
-                                            ::testing::Values(1.0, 2.5)),
+INSTANTIATE_TEST_SUITE_P(KindsAndZooms, BoxGripPointsTest, everyPair(boxKinds(), {1.0, 2.5}),
                          CaseName());
 
 TEST_P(BoxGripPointsTest, SixRecordsCornersRotationOutsideTheRightEdgeAndCentre) {
@@ -267,8 +254,7 @@ TEST_P(BoxGripPointsTest, SixRecordsCornersRotationOutsideTheRightEdgeAndCentre)
   zoom(upp);
   VQNoteRectPtr pNote =
       makeBox(std::get<0>(GetParam()), OdGePoint3d(10, 0, 0), OdGePoint3d(0, 5, 0));
-  OdDbGripDataPtrArray grips;
-  ASSERT_EQ(pNote->getGripPoints(grips, 123.0, 9, OdGeVector3d(1, 1, 1), 0xff), eOk);
+  OdDbGripDataPtrArray grips = gripRecordsForAnyView(pNote.get());
   ASSERT_EQ(grips.size(), 6u);
 
   const int square = ellipse ? kNoteGlyphSquareAndEdges : kNoteGlyphDefault;
@@ -350,9 +336,7 @@ struct MoveCase {
   double rotationAfter;
   bool recordsRotation;
 };
-void PrintTo(const MoveCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(MoveCase)
 
 std::vector<MoveCase> moveCases() {
   const double r = kPi / 2;
@@ -376,12 +360,9 @@ std::vector<MoveCase> moveCases() {
   };
 }
 
-class BoxGripMoveTest : public NoteFixture,
-                        public ::testing::WithParamInterface<std::tuple<BoxKind, MoveCase>> {};
+using BoxGripMoveTest = NoteCaseTest<std::tuple<BoxKind, MoveCase>>;
 
-INSTANTIATE_TEST_SUITE_P(KindsAndMoves, BoxGripMoveTest,
-                         ::testing::Combine(::testing::ValuesIn(boxKinds()),
-                                            ::testing::ValuesIn(moveCases())),
+INSTANTIATE_TEST_SUITE_P(KindsAndMoves, BoxGripMoveTest, everyPair(boxKinds(), moveCases()),
                          CaseName());
 
 TEST_P(BoxGripMoveTest, NoteInNoDatabase) {
@@ -438,7 +419,7 @@ TEST_P(BoxGripMoveTest, NoteInTheDatabaseLeavesThePendingFlagAsItWas) {
   EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(c.recordsRotation ? L"box-db" : L""));
 }
 
-class BoxGripEdgeTest : public NoteFixture, public ::testing::WithParamInterface<BoxKind> {};
+using BoxGripEdgeTest = NoteCaseTest<BoxKind>;
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BoxGripEdgeTest, ::testing::ValuesIn(boxKinds()), CaseName());
 

@@ -33,7 +33,7 @@ double doubleAt(const Bytes& b, size_t at) {
   return v;
 }
 
-class BoxFilingTest : public NoteFixture, public ::testing::WithParamInterface<BoxKind> {};
+using BoxFilingTest = NoteCaseTest<BoxKind>;
 
 INSTANTIATE_TEST_SUITE_P(Kinds, BoxFilingTest, ::testing::ValuesIn(boxKinds()), CaseName());
 

@@ -36,9 +36,7 @@ struct SideCase {
   OdGePoint3d leader, anchor;  // user coordinates
   bool right;
 };
-void PrintTo(const SideCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(SideCase)
 
 std::vector<SideCase> sideCases() {
   std::vector<SideCase> cases;
@@ -233,9 +231,7 @@ struct PointMoveCase {
   OdGeVector3d offset;
   OdGeVector3d leaderMoves, anchorMoves;
 };
-void PrintTo(const PointMoveCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(PointMoveCase)
 
 const PointMoveCase kPointMoves[] = {
     {"LeaderPoint", {0}, {1, 1, 0}, {1, 1, 0}, {0, 0, 0}},
@@ -275,9 +271,7 @@ struct CornerCase {
   int corner, ph,
       stays;  // the dragged corner, its neighbour along the baseline, the one that stays
 };
-void PrintTo(const CornerCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(CornerCase)
 
 enum { BL = VQNoteText::kBL, BR = VQNoteText::kBR, TR = VQNoteText::kTR, TL = VQNoteText::kTL };
 const CornerCase kCorners[] = {
@@ -303,9 +297,7 @@ class LeaderCornerTest : public LeaderLayoutTest,
     return p;
   }
 };
-INSTANTIATE_TEST_SUITE_P(Corners, LeaderCornerTest,
-                         ::testing::Combine(::testing::ValuesIn(kCorners),
-                                            ::testing::Values(0.0, 0.3)),
+INSTANTIATE_TEST_SUITE_P(Corners, LeaderCornerTest, everyPair(kCorners, {0.0, 0.3}),
                          CaseName("Turn"));
 
 TEST_P(LeaderCornerTest, OutwardAlongTheBaselineScalesTheTextAboutTheCornerThatStays) {

@@ -28,10 +28,7 @@ struct DragCase {
   double unitsPerPixel;
 };
 
-// Test names and failure messages show the case by its name.
-void PrintTo(const DragCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(DragCase)
 const DragCase kDrags[] = {
     {"LineAtZoom1", [] { return VQNoteLinePtr(VQNoteLine::createObject()); }, 1.0},
     {"LineAtZoom2", [] { return VQNoteLinePtr(VQNoteLine::createObject()); }, 2.0},

@@ -49,7 +49,7 @@ struct Segment {
   return ::testing::AssertionSuccess();
 }
 
-class LineNoteDrawTest : public NoteFixture, public ::testing::WithParamInterface<double> {};
+using LineNoteDrawTest = NoteCaseTest<double>;
 
 INSTANTIATE_TEST_SUITE_P(Zoom, LineNoteDrawTest, ::testing::Values(1.0, 2.5), CaseName());
 

@@ -19,10 +19,7 @@ struct NoteKind {
   std::function<VQNoteLinePtr()> make;
 };
 
-// Test names and failure messages show the case by its name.
-void PrintTo(const NoteKind& k, std::ostream* os) {
-  *os << k.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(NoteKind)
 const NoteKind kKinds[] = {
     {"Line", [] { return VQNoteLinePtr(VQNoteLine::createObject()); }},
     {"Arrow", [] { return VQNoteLinePtr(VQNoteArrow::createObject()); }},
@@ -112,9 +109,7 @@ struct ListCase {
   OdGePoint3d start, end;
   const wchar_t* text;  // what the note adds after the platform entity's lines
 };
-void PrintTo(const ListCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(ListCase)
 
 const ListCase kListings[] = {
     {"NewNoteListsZeros", OdGePoint3d(), OdGePoint3d(),
@@ -129,13 +124,9 @@ const ListCase kListings[] = {
      L"End point:\n    X = -98765.4321 ,   Y = 1000000.0000 ,   Z = 0.5000\n"},
 };
 
-class LineListTest : public NoteFixture,
-                     public ::testing::WithParamInterface<std::tuple<NoteKind, ListCase>> {};
+using LineListTest = NoteCaseTest<std::tuple<NoteKind, ListCase>>;
 
-INSTANTIATE_TEST_SUITE_P(KindsAndValues, LineListTest,
-                         ::testing::Combine(::testing::ValuesIn(kKinds),
-                                            ::testing::ValuesIn(kListings)),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(KindsAndValues, LineListTest, everyPair(kKinds, kListings), CaseName());
 
 TEST_P(LineListTest, PlatformLinesThenBothPoints) {
   const ListCase& c = std::get<1>(GetParam());

@@ -28,10 +28,7 @@ struct NoteKind {
   std::function<VQNoteLinePtr()> make;
 };
 
-// Test names and failure messages show the case by its name.
-void PrintTo(const NoteKind& k, std::ostream* os) {
-  *os << k.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(NoteKind)
 const NoteKind kKinds[] = {
     {"Line", [] { return VQNoteLinePtr(VQNoteLine::createObject()); }},
     {"Arrow", [] { return VQNoteLinePtr(VQNoteArrow::createObject()); }},
@@ -47,12 +44,9 @@ VQNoteLinePtr makeNote(const NoteKind& kind, const OdGePoint3d& from, const OdGe
 
 // ---- records and positions --------------------------------------------------------------
 
-class LineGripPointsTest : public NoteFixture,
-                           public ::testing::WithParamInterface<std::tuple<NoteKind, double>> {};
+using LineGripPointsTest = NoteCaseTest<std::tuple<NoteKind, double>>;
 
-INSTANTIATE_TEST_SUITE_P(KindsAndZooms, LineGripPointsTest,
-                         ::testing::Combine(::testing::ValuesIn(kKinds),
-                                            ::testing::Values(1.0, 2.5)),
+INSTANTIATE_TEST_SUITE_P(KindsAndZooms, LineGripPointsTest, everyPair(kKinds, {1.0, 2.5}),
                          CaseName());
 
 TEST_P(LineGripPointsTest, FourRecordsEndsRotationBeyondTheEndAndMiddle) {
@@ -60,8 +54,7 @@ TEST_P(LineGripPointsTest, FourRecordsEndsRotationBeyondTheEndAndMiddle) {
   zoom(upp);
   VQNoteLinePtr pNote =
       makeNote(std::get<0>(GetParam()), OdGePoint3d(10, 10, 2), OdGePoint3d(40, 50, 2));
-  OdDbGripDataPtrArray grips;
-  ASSERT_EQ(pNote->getGripPoints(grips, 123.0, 9, OdGeVector3d(1, 1, 1), 0xff), eOk);
+  const OdDbGripDataPtrArray grips = gripRecordsForAnyView(pNote.get());
   ASSERT_EQ(grips.size(), 4u);
 
   // Direction (0.6, 0.8, 0); the rotation grip 20 pixels beyond the end.
@@ -127,9 +120,7 @@ struct MoveCase {
   bool rotates;            // a rotation grip is among the moved grips
   double angle;            // of the last rotation, counter-clockwise about Z
 };
-void PrintTo(const MoveCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(MoveCase)
 
 const MoveCase kMoves[] = {
     {"StartPoint", {0}, {1, 2, 3}, {1, 2, 3}, {10, 0, 0}, false, 0},
@@ -155,13 +146,9 @@ const MoveCase kMoves[] = {
     {"MoveThenRotation", {3, 2}, {0, 5, 0}, {5, 0, 0}, {5, 10, 0}, true, kPi / 2},
 };
 
-class LineGripMoveTest : public NoteFixture,
-                         public ::testing::WithParamInterface<std::tuple<NoteKind, MoveCase>> {};
+using LineGripMoveTest = NoteCaseTest<std::tuple<NoteKind, MoveCase>>;
 
-INSTANTIATE_TEST_SUITE_P(KindsAndMoves, LineGripMoveTest,
-                         ::testing::Combine(::testing::ValuesIn(kKinds),
-                                            ::testing::ValuesIn(kMoves)),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(KindsAndMoves, LineGripMoveTest, everyPair(kKinds, kMoves), CaseName());
 
 TEST_P(LineGripMoveTest, NoteInNoDatabase) {
   const MoveCase& c = std::get<1>(GetParam());
@@ -203,8 +190,7 @@ TEST_P(LineGripMoveTest, NoteInTheDatabaseLeavesThePendingFlagAsItWas) {
 // A press and release on the rotation grip without moving gives a zero offset, which has no
 // angle: the note keeps its direction instead of snapping to the X axis, and the record holds
 // the turn by nothing.
-class LineRotationWithoutOffsetTest : public NoteFixture,
-                                      public ::testing::WithParamInterface<NoteKind> {};
+using LineRotationWithoutOffsetTest = NoteCaseTest<NoteKind>;
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LineRotationWithoutOffsetTest, ::testing::ValuesIn(kKinds),
                          CaseName());

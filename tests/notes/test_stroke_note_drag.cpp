@@ -28,9 +28,7 @@ struct DragCase {
   bool cloud;
   double unitsPerPixel;
 };
-void PrintTo(const DragCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(DragCase)
 const DragCase kDrags[] = {
     {"FreehandAtZoom1", false, 1.0},
     {"FreehandAtZoom2", false, 2.0},

@@ -76,9 +76,7 @@ struct ReadCase {
   OdResult expected;  // eEndOfFile stands for any failure
   unsigned points;    // points the note holds afterwards
 };
-void PrintTo(const ReadCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(ReadCase)
 
 const ReadCase kReads[] = {
     {"CutInTheClosedFlag", false, kClosedAt + 2, -1, 0, eEndOfFile, 0},

@@ -43,9 +43,7 @@ struct FrameCase {
   OdGePoint3dArray points;
   bool closed;
 };
-void PrintTo(const FrameCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(FrameCase)
 
 const FrameCase kFrames[] = {
     {"OpenStrokeWithZ", false, kWave, false},
@@ -59,12 +57,9 @@ const FrameCase kFrames[] = {
     {"VerticalCloud", true, pointsOf({{2, 0, 0}, {2, 10, 0}}), false},
 };
 
-class StrokeGripPointsTest : public NoteFixture,
-                             public ::testing::WithParamInterface<std::tuple<FrameCase, double>> {};
+using StrokeGripPointsTest = NoteCaseTest<std::tuple<FrameCase, double>>;
 
-INSTANTIATE_TEST_SUITE_P(CasesAndZooms, StrokeGripPointsTest,
-                         ::testing::Combine(::testing::ValuesIn(kFrames),
-                                            ::testing::Values(1.0, 2.5)),
+INSTANTIATE_TEST_SUITE_P(CasesAndZooms, StrokeGripPointsTest, everyPair(kFrames, {1.0, 2.5}),
                          CaseName());
 
 TEST_P(StrokeGripPointsTest, FrameCornersRotationRightOfTheFrameAndCentre) {
@@ -158,7 +153,7 @@ TEST_F(CloudFrameTest, TheScallopsWidenTheFrameBeyondTheBarePoints) {
   EXPECT_TRUE(pointsNear(OdGePoint3d(5, 5, 0), cloud[3], 1e-12));
 }
 
-class EmptyStrokeGripTest : public NoteFixture, public ::testing::WithParamInterface<bool> {};
+using EmptyStrokeGripTest = NoteCaseTest<bool>;
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EmptyStrokeGripTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
@@ -196,9 +191,7 @@ struct MoveCase {
   OdGeVector3d offset;
   std::vector<Step> steps;
 };
-void PrintTo(const MoveCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(MoveCase)
 
 const MoveCase kMoves[] = {
     {"MoveGrip", {3}, {10, 0, 0}, {kMoveStep}},

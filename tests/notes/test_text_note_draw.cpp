@@ -84,16 +84,14 @@ struct TraitsCase {
   OdDb::LineWeight weight;
   int background;
 };
-void PrintTo(const TraitsCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(TraitsCase)
 const TraitsCase kTraits[] = {
     {"ByLayerDefaultWeight", 256, OdDb::kLnWtByLwDefault, 0},
     {"RedHeavy", 1, OdDb::kLnWt211, 1},
     {"ByBlockByLayerWeight", 0, OdDb::kLnWtByLayer, 1},
 };
 
-class TextTraitsTest : public NoteFixture, public ::testing::WithParamInterface<TraitsCase> {};
+using TextTraitsTest = NoteCaseTest<TraitsCase>;
 INSTANTIATE_TEST_SUITE_P(Callers, TextTraitsTest, ::testing::ValuesIn(kTraits), CaseName());
 
 TEST_P(TextTraitsTest, TheCallersColourAndLineWeightComeBack) {

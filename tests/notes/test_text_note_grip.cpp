@@ -48,8 +48,7 @@ class TextGripTest : public NoteFixture {};
 
 TEST_F(TextGripTest, SixRecordsCornersRotationAndMove) {
   FixedFrameTextPtr p = exampleNote();
-  OdDbGripDataPtrArray grips;
-  ASSERT_EQ(p->getGripPoints(grips, 123.0, 9, OdGeVector3d(1, 1, 1), 0xff), eOk);
+  const OdDbGripDataPtrArray grips = gripRecordsForAnyView(p.get());
   ASSERT_EQ(grips.size(), 6u);
   expectGripRecords(grips, {
                                {{0, 5, 0}, kNoteGlyphSquareAndEdges, {{40, 0, 0}, {0, -10, 0}}},
@@ -86,9 +85,7 @@ struct MoveCase {
   double size;          // text height afterwards
   OdGePoint3d anchor;   // anchor afterwards, in the example's frame
 };
-void PrintTo(const MoveCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(MoveCase)
 
 std::vector<MoveCase> moveCases() {
   std::vector<MoveCase> cases;
@@ -135,7 +132,7 @@ std::vector<MoveCase> moveCases() {
   return cases;
 }
 
-class TextGripMoveTest : public NoteFixture, public ::testing::WithParamInterface<MoveCase> {};
+using TextGripMoveTest = NoteCaseTest<MoveCase>;
 
 INSTANTIATE_TEST_SUITE_P(Moves, TextGripMoveTest, ::testing::ValuesIn(moveCases()), CaseName());
 
@@ -162,7 +159,7 @@ std::vector<MoveCase> cornerCases() {
   return out;
 }
 
-class TextCornerRuleTest : public NoteFixture, public ::testing::WithParamInterface<MoveCase> {};
+using TextCornerRuleTest = NoteCaseTest<MoveCase>;
 
 INSTANTIATE_TEST_SUITE_P(Corners, TextCornerRuleTest, ::testing::ValuesIn(cornerCases()),
                          CaseName());
@@ -188,9 +185,7 @@ struct RealResize {
   int grip;
   OdGeVector3d offset;  // in the text's own frame
 };
-void PrintTo(const RealResize& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(RealResize)
 
 const RealResize kRealResizes[] = {
     {"TopLeftOutward", VQNoteText::kGripTopLeft, {-12, 7, 0}},
@@ -200,12 +195,9 @@ const RealResize kRealResizes[] = {
     {"TopLeftInwardDiagonal", VQNoteText::kGripTopLeft, {10, -3, 0}},
 };
 
-class TextRealResizeTest : public NoteFixture,
-                           public ::testing::WithParamInterface<std::tuple<RealResize, double>> {};
+using TextRealResizeTest = NoteCaseTest<std::tuple<RealResize, double>>;
 
-INSTANTIATE_TEST_SUITE_P(Corners, TextRealResizeTest,
-                         ::testing::Combine(::testing::ValuesIn(kRealResizes),
-                                            ::testing::Values(0.0, 1.1)),
+INSTANTIATE_TEST_SUITE_P(Corners, TextRealResizeTest, everyPair(kRealResizes, {0.0, 1.1}),
                          CaseName("Turn"));
 
 TEST_P(TextRealResizeTest, KeepsTheOppositeCornerOfTheFontsFrame) {
@@ -294,9 +286,7 @@ struct RotateCase {
   OdGeVector3d offset;
   double expectedRotation;
 };
-void PrintTo(const RotateCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(RotateCase)
 
 const RotateCase kRotations[] = {
     {"QuarterTurnUp", 0.0, {0, 5, 0}, kPi / 2},
@@ -306,7 +296,7 @@ const RotateCase kRotations[] = {
     {"OffsetZIsIgnored", 0.0, {0, 5, 7}, kPi / 2},
 };
 
-class TextRotateTest : public NoteFixture, public ::testing::WithParamInterface<RotateCase> {};
+using TextRotateTest = NoteCaseTest<RotateCase>;
 
 INSTANTIATE_TEST_SUITE_P(Turns, TextRotateTest, ::testing::ValuesIn(kRotations), CaseName());
 

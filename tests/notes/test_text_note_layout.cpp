@@ -60,9 +60,7 @@ struct SplitCase {
   std::wstring text;
   std::vector<std::wstring> lines;  // top to bottom
 };
-void PrintTo(const SplitCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(SplitCase)
 
 std::vector<std::wstring> manyLines(int n) {
   std::vector<std::wstring> out;
@@ -182,9 +180,7 @@ struct FrameCase {
   double size;
   double rotation;
 };
-void PrintTo(const FrameCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(FrameCase)
 
 const OdChar kCjk[] = {0x4E2D, 0x6587, 0x6CE8, 0x91CA, 0};
 
@@ -267,9 +263,7 @@ struct UcsCase {
   const char* name;
   OdGeVector3d xAxis, yAxis;
 };
-void PrintTo(const UcsCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(UcsCase)
 
 const UcsCase kUcs[] = {
     {"TurnedAboutZ", OdGeVector3d(0, 1, 0), OdGeVector3d(-1, 0, 0)},
@@ -404,9 +398,7 @@ struct StaleCase {
   const char* name;
   void (*change)(TextProbe*);
 };
-void PrintTo(const StaleCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(StaleCase)
 
 void moveGrip(TextProbe* p, int grip, const OdGeVector3d& offset) {
   OdDbVoidPtrArray grips;

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <initializer_list>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 class CaseName {
  public:
@@ -51,3 +54,19 @@ class CaseName {
 
   std::string m_label;
 };
+
+// Every case of one table with every value of another, as tuples (the first table's first).
+template <class First, class Second>
+auto everyPair(const First& first, const Second& second) {
+  return ::testing::Combine(::testing::ValuesIn(first), ::testing::ValuesIn(second));
+}
+template <class First>
+auto everyPair(const First& first, std::initializer_list<double> second) {
+  return everyPair(first, std::vector<double>(second));
+}
+
+// Failure messages show a case of a table by its name: the line after the case's struct.
+#define VQ_CASE_PRINTS_ITS_NAME(Case)                    \
+  inline void PrintTo(const Case& c, std::ostream* os) { \
+    *os << c.name;                                       \
+  }

@@ -153,9 +153,7 @@ struct LeaderDrag {
   const char* grip;
   double dx, dy;
 };
-void PrintTo(const LeaderDrag& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(LeaderDrag)
 
 const LeaderDrag kDrags[] = {
     {"LeaderPointAcrossTheAnchor", kRight, "0", 120, 0},
@@ -166,8 +164,7 @@ const LeaderDrag kDrags[] = {
 
 class LeaderDragTest : public ::testing::TestWithParam<LeaderDrag> {};
 
-INSTANTIATE_TEST_SUITE_P(LeaderNote, LeaderDragTest, ::testing::ValuesIn(kDrags),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(LeaderNote, LeaderDragTest, ::testing::ValuesIn(kDrags), CaseName());
 
 TEST_P(LeaderDragTest, SavesTheDraggedNote) {
   const LeaderDrag& c = GetParam();

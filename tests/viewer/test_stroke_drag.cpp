@@ -62,9 +62,7 @@ struct StrokeDrag {
   const char* how;  // who applied the drag, as vqnote reports it
   enum { kUnchanged, kMoved, kTurned } effect;
 };
-void PrintTo(const StrokeDrag& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(StrokeDrag)
 
 const StrokeDrag kStrokeDrags[] = {
     {"FreehandTopLeftCorner", "freehand-door", "0", "15,-10", "grip engine applied",

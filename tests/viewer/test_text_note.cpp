@@ -105,7 +105,8 @@ TEST(TextNoteRender, TextIsInDrawingUnitsAtBothZooms) {
 
 TEST(TextNoteRender, GripsShowTheFrameAndTheSixGrips) {
   TempDir dir;
-  const std::string svg = vqtest::renderToSvg(sharedDemoDir() + "/demo.vqd", dir, "g.svg", {"--grips"});
+  const std::string svg =
+      vqtest::renderToSvg(sharedDemoDir() + "/demo.vqd", dir, "g.svg", {"--grips"});
   const vqtest::SvgSummary s = vqtest::readSvg(dir.file("g.svg"));
   ASSERT_TRUE(s.parsed) << s.parseError;
   const vqtest::SvgNote* n = s.note(groupOf("text-table"));
@@ -122,9 +123,7 @@ struct TextDrag {
   const char* by;
   const char* how;
 };
-void PrintTo(const TextDrag& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(TextDrag)
 
 const TextDrag kDrags[] = {
     {"TopRightCorner", "text-table", "3", "40,0", "grip engine applied"},
@@ -135,8 +134,7 @@ const TextDrag kDrags[] = {
 
 class TextDragTest : public ::testing::TestWithParam<TextDrag> {};
 
-INSTANTIATE_TEST_SUITE_P(TextNote, TextDragTest, ::testing::ValuesIn(kDrags),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(TextNote, TextDragTest, ::testing::ValuesIn(kDrags), CaseName());
 
 TEST_P(TextDragTest, SavesTheDraggedNote) {
   const TextDrag& c = GetParam();
