@@ -69,3 +69,15 @@ void expectTurnRecord(bool turned, const OdString& noteId, const OdGeMatrix3d& t
     EXPECT_TRUE(g_stuMsgCallbackData.gripMatrix.isEqualTo(stale));
   }
 }
+
+void expectThePendingFlagKept(bool turns, const OdString& noteId,
+                              const std::function<void()>& move) {
+  for (bool pendingBefore : {false, true}) {
+    SCOPED_TRACE(pendingBefore ? "a turn pending before" : "nothing pending before");
+    g_stuMsgCallbackData.gripPending = pendingBefore;
+    g_stuMsgCallbackData.gripNoteID = L"other";
+    move();
+    EXPECT_EQ(g_stuMsgCallbackData.gripPending, pendingBefore);
+    EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, turns ? noteId : OdString(L"other"));
+  }
+}

@@ -1,6 +1,7 @@
 // Checking the grip records a note hands out (its grip-data form) against what a test expects.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "DbEntity.h"
@@ -36,3 +37,9 @@ OdGeMatrix3d leaveAStaleTurnRecord();
 // matrix pending; any other move leaves the stale record as it was.
 void expectTurnRecord(bool turned, const OdString& noteId, const OdGeMatrix3d& turn,
                       const OdGeMatrix3d& stale);
+
+// Runs a grip move of a note in a database twice, with another note's turn recorded and pending
+// and with it not pending: either way the move leaves the pending flag as it was, and the
+// record names the moved note when the move turns it. `move` opens the note and moves it.
+void expectThePendingFlagKept(bool turns, const OdString& noteId,
+                              const std::function<void()>& move);

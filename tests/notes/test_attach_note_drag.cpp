@@ -20,13 +20,7 @@
 
 namespace {
 
-struct DragCase {
-  const char* name;
-  std::function<VQNotePictruePtr()> make;
-  double unitsPerPixel;
-};
-
-VQ_CASE_PRINTS_ITS_NAME(DragCase)
+using DragCase = NoteKindAtZoom<VQNotePictruePtr>;
 
 const DragCase kDrags[] = {
     {"PictureAtZoom1", [] { return VQNotePictrue::createObject(); }, 1.0},

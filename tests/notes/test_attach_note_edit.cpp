@@ -21,12 +21,7 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-struct NoteKind {
-  const char* name;
-  std::function<VQNotePictruePtr()> make;
-};
-
-VQ_CASE_PRINTS_ITS_NAME(NoteKind)
+using NoteKind = NoteKindOf<VQNotePictruePtr>;
 
 const NoteKind kKinds[] = {
     {"Picture", [] { return VQNotePictrue::createObject(); }},

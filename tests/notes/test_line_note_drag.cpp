@@ -22,13 +22,7 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-struct DragCase {
-  const char* name;
-  std::function<VQNoteLinePtr()> make;
-  double unitsPerPixel;
-};
-
-VQ_CASE_PRINTS_ITS_NAME(DragCase)
+using DragCase = NoteKindAtZoom<VQNoteLinePtr>;
 const DragCase kDrags[] = {
     {"LineAtZoom1", [] { return VQNoteLinePtr(VQNoteLine::createObject()); }, 1.0},
     {"LineAtZoom2", [] { return VQNoteLinePtr(VQNoteLine::createObject()); }, 2.0},

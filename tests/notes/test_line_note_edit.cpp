@@ -14,12 +14,7 @@
 
 namespace {
 
-struct NoteKind {
-  const char* name;
-  std::function<VQNoteLinePtr()> make;
-};
-
-VQ_CASE_PRINTS_ITS_NAME(NoteKind)
+using NoteKind = NoteKindOf<VQNoteLinePtr>;
 const NoteKind kKinds[] = {
     {"Line", [] { return VQNoteLinePtr(VQNoteLine::createObject()); }},
     {"Arrow", [] { return VQNoteLinePtr(VQNoteArrow::createObject()); }},

@@ -23,12 +23,7 @@ namespace {
 const double kPi = 3.14159265358979323846;
 
 // Both classes offer the same grips and moves; every case runs on each.
-struct NoteKind {
-  const char* name;
-  std::function<VQNoteLinePtr()> make;
-};
-
-VQ_CASE_PRINTS_ITS_NAME(NoteKind)
+using NoteKind = NoteKindOf<VQNoteLinePtr>;
 const NoteKind kKinds[] = {
     {"Line", [] { return VQNoteLinePtr(VQNoteLine::createObject()); }},
     {"Arrow", [] { return VQNoteLinePtr(VQNoteArrow::createObject()); }},
@@ -171,10 +166,7 @@ TEST_P(LineGripMoveTest, NoteInTheDatabaseLeavesThePendingFlagAsItWas) {
       makeNote(std::get<0>(GetParam()), OdGePoint3d(0, 0, 0), OdGePoint3d(10, 0, 0));
   const OdDbObjectId id = add(pNote.get());
   pNote.release();
-  for (bool pendingBefore : {false, true}) {
-    SCOPED_TRACE(pendingBefore);
-    g_stuMsgCallbackData.gripPending = pendingBefore;
-    g_stuMsgCallbackData.gripNoteID = L"other";
+  expectThePendingFlagKept(c.rotates, L"note-7", [&] {
     OdSmartPtr<VQNoteLine> pOpen = VQNoteLine::cast(id.openObject(OdDb::kForWrite).get());
     ASSERT_FALSE(pOpen.isNull());
     pOpen->SetStartPoint(OdGePoint3d(0, 0, 0));
@@ -182,9 +174,7 @@ TEST_P(LineGripMoveTest, NoteInTheDatabaseLeavesThePendingFlagAsItWas) {
     EXPECT_EQ(pOpen->moveGripPointsAt(gripNumbers(c.grips), c.offset, 0), eOk);
     EXPECT_TRUE(pointsNear(c.start, pOpen->GetStartPoint()));
     EXPECT_TRUE(pointsNear(c.end, pOpen->GetEndPoint()));
-    EXPECT_EQ(g_stuMsgCallbackData.gripPending, pendingBefore);
-    EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(c.rotates ? L"note-7" : L"other"));
-  }
+  });
 }
 
 // A press and release on the rotation grip without moving gives a zero offset, which has no

@@ -277,10 +277,7 @@ TEST_P(StrokeGripMoveTest, NoteInTheDatabaseLeavesThePendingFlagAsItWas) {
   expect(pNote.get(), expected, lastTurn, turns);
   const OdDbObjectId id = add(pNote.get());
   pNote.release();
-  for (bool pendingBefore : {false, true}) {
-    SCOPED_TRACE(pendingBefore);
-    g_stuMsgCallbackData.gripPending = pendingBefore;
-    g_stuMsgCallbackData.gripNoteID = L"other";
+  expectThePendingFlagKept(turns, L"stroke-3", [&] {
     OdSmartPtr<VQNoteHandDrawLine> pOpen =
         VQNoteHandDrawLine::cast(id.openObject(OdDb::kForWrite).get());
     ASSERT_FALSE(pOpen.isNull());
@@ -290,9 +287,7 @@ TEST_P(StrokeGripMoveTest, NoteInTheDatabaseLeavesThePendingFlagAsItWas) {
     ASSERT_EQ(after.size(), expected.size());
     for (unsigned i = 0; i < after.size(); ++i)
       EXPECT_TRUE(pointsNear(expected[i], after[i], 1e-9)) << i;
-    EXPECT_EQ(g_stuMsgCallbackData.gripPending, pendingBefore);
-    EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(turns ? L"stroke-3" : L"other"));
-  }
+  });
 }
 
 class StrokeGripOpenStateTest : public NoteFixture {};
