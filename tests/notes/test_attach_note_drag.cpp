@@ -42,13 +42,10 @@ class AttachDragTest : public DragFixture<NoteFixture>,
     pNote->SetPosition(OdGePoint3d(20 * u, -10 * u, 0));
     pNote->AddFile(L"photos/a.jpg", L"first");
     pNote->AddFile(L"photos/b.jpg", L"second");
-    noteId = add(pNote.get());
-    pNote.release();
+    startWith(pNote);
   }
 
   VQNotePictruePtr note() const { return VQNotePictrue::cast(noteId.openObject().get()); }
-
-  OdDbObjectId noteId;
 };
 
 INSTANTIATE_TEST_SUITE_P(Notes, AttachDragTest, ::testing::ValuesIn(kDrags), CaseName());

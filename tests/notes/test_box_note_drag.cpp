@@ -69,8 +69,7 @@ class BoxDragTest : public DragFixture<NoteFixture>,
     VQNoteRectPtr pNote = makeBox(kind(), OdGePoint3d(-50 * upp(), 30 * upp(), 0),
                                   OdGePoint3d(50 * upp(), -30 * upp(), 0));
     pNote->SetID(L"drag-box");
-    noteId = add(pNote.get());
-    pNote.release();
+    startWith(pNote);
   }
 
   const BoxKind& kind() const { return std::get<0>(GetParam()); }
@@ -78,8 +77,6 @@ class BoxDragTest : public DragFixture<NoteFixture>,
   const DragCase& drag() const { return std::get<2>(GetParam()); }
 
   OdSmartPtr<VQNoteRect> open() const { return VQNoteRect::cast(noteId.openObject().get()); }
-
-  OdDbObjectId noteId;
 };
 
 INSTANTIATE_TEST_SUITE_P(KindsZoomsAndGrips, BoxDragTest,

@@ -37,20 +37,16 @@ class LeaderDragTest : public DragFixture<NoteFixture>,
     p->SetDrawBackgroud(1);
     p->SetHatchColorIndex(51);
     p->setColorIndex(30);
-    noteId = add(p.get());
-    p.release();
+    startWith(p);
   }
 
   OdSmartPtr<VQNoteLeader> note() const { return VQNoteLeader::cast(noteId.openObject().get()); }
   std::vector<OdGePoint3d> grips() const { return gripPositions(note().get()); }
   void select(GripEngine& engine) {
-    selectOnly(engine, noteId);
-    ASSERT_EQ(engine.grips().size(), 7u);
+    selectTheNote(engine, 7);
     for (const GripEngine::Grip& g : engine.grips())
       ASSERT_FALSE(g.hasRecord) << "plain grip points, moved by index";
   }
-
-  OdDbObjectId noteId;
 };
 
 INSTANTIATE_TEST_SUITE_P(Zooms, LeaderDragTest, ::testing::Values(1.0, 2.0), CaseName());

@@ -41,8 +41,7 @@ class LineRotationDragTest : public DragFixture<NoteFixture>,
     pNote->SetID(L"drag-note");
     pNote->SetStartPoint(OdGePoint3d(-50 * u, 0, 0));
     pNote->SetEndPoint(OdGePoint3d(50 * u, 0, 0));
-    noteId = add(pNote.get());
-    pNote.release();
+    startWith(pNote);
   }
 
   OdGePoint3d start() const {
@@ -53,8 +52,6 @@ class LineRotationDragTest : public DragFixture<NoteFixture>,
     OdSmartPtr<VQNoteLine> p = VQNoteLine::cast(noteId.openObject().get());
     return p->GetEndPoint();
   }
-
-  OdDbObjectId noteId;
 };
 
 INSTANTIATE_TEST_SUITE_P(Notes, LineRotationDragTest, ::testing::ValuesIn(kDrags), CaseName());

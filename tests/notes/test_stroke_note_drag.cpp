@@ -54,8 +54,7 @@ class StrokeDragTest : public DragFixture<NoteFixture>,
     OdDbExtents ext;
     ASSERT_EQ(pNote->getGeomExtents(ext), eOk);
     centre = ext.minPoint() + (ext.maxPoint() - ext.minPoint()) / 2;
-    noteId = add(pNote.get());
-    pNote.release();
+    startWith(pNote);
     // Made after the host was reset, so that it stays attached to the host's message loop.
     pEngine.reset(new GripEngine);
     selectOnly(*pEngine, noteId);
@@ -89,7 +88,6 @@ class StrokeDragTest : public DragFixture<NoteFixture>,
   }
 
   std::unique_ptr<GripEngine> pEngine;
-  OdDbObjectId noteId;
   OdGePoint3dArray before;
   OdGePoint3d centre;
 };

@@ -36,25 +36,18 @@ class TextDragTest : public DragFixture<NoteFixture>, public ::testing::WithPara
     p->SetTextSize(20 * GetParam());  // 20 pixels high on screen
     p->SetTextPosition(OdGePoint3d(-60 * GetParam(), 0, 0));
     p->SetRotation(0.0);
-    noteId = add(p.get());
-    p.release();
+    startWith(p);
   }
 
   OdSmartPtr<VQNoteText> note() const { return VQNoteText::cast(noteId.openObject().get()); }
   std::vector<OdGePoint3d> grips() const { return gripPositions(note().get()); }
-  void select(GripEngine& engine) {
-    selectOnly(engine, noteId);
-    ASSERT_EQ(engine.grips().size(), 6u);
-  }
-
-  OdDbObjectId noteId;
 };
 
 INSTANTIATE_TEST_SUITE_P(Zooms, TextDragTest, ::testing::Values(1.0, 2.0), CaseName());
 
 TEST_P(TextDragTest, RotationGripTurnsTheDatabaseNoteOnceThroughTheFilter) {
   GripEngine engine;
-  select(engine);
+  selectTheNote(engine, 6);
   const std::vector<OdGePoint3d> before = grips();
   const OdGePoint3d centre = before[VQNoteText::kGripMove];
   const CPoint grip = pixelOf(engine.grips()[VQNoteText::kGripRotate].point);
@@ -98,7 +91,7 @@ TEST_P(TextDragTest, RotationGripTurnsTheDatabaseNoteOnceThroughTheFilter) {
 TEST_P(TextDragTest, CornerResizeIsTheEnginesOwnEditAndKeepsTheOppositeCorner) {
   const double u = GetParam();
   GripEngine engine;
-  select(engine);
+  selectTheNote(engine, 6);
   const std::vector<OdGePoint3d> before = grips();
   const double width =
       before[VQNoteText::kGripBottomLeft].distanceTo(before[VQNoteText::kGripBottomRight]);
@@ -121,7 +114,7 @@ TEST_P(TextDragTest, CornerResizeIsTheEnginesOwnEditAndKeepsTheOppositeCorner) {
 TEST_P(TextDragTest, MoveGripMovesTheAnchor) {
   const double u = GetParam();
   GripEngine engine;
-  select(engine);
+  selectTheNote(engine, 6);
   const OdGePoint3d anchor = note()->GetTextPosition();
   const CPoint grip = pixelOf(engine.grips()[VQNoteText::kGripMove].point);
   EXPECT_EQ(engine.dragGrip(VQNoteText::kGripMove, {CPoint(grip.x + 7, grip.y + 11)}),

@@ -59,6 +59,19 @@ class DragFixture : public Base {
   MessageSpy& spy() { return *spy_; }
   const MessageSpy& spy() const { return *spy_; }
 
+  // Puts the note to drag in the current space of the drawing and keeps its id.
+  template <class NotePtr>
+  void startWith(const NotePtr& pNote) {
+    noteId = this->add(pNote.get());
+  }
+  // Selects the note in the engine: a test failure unless it offers that many grips.
+  void selectTheNote(GripEngine& engine, unsigned grips) {
+    selectOnly(engine, noteId);
+    ASSERT_EQ(engine.grips().size(), grips);
+  }
+
+  OdDbObjectId noteId;
+
  private:
   std::unique_ptr<MessageSpy> spy_;
 };

@@ -80,9 +80,9 @@ const char* const kWardrobe = "Wardrobe here\\?";
 
 TEST(TextNoteRender, TextIsInDrawingUnitsAtBothZooms) {
   TempDir dir;
-  const std::string demo = sharedDemoDir() + "/demo.vqd";
-  const std::string at1 = vqtest::renderToSvg(demo, dir, "z1.svg");
-  const std::string at2 = vqtest::renderToSvg(demo, dir, "z2.svg", {"--zoom", "2"});
+  const vqtest::DemoAtTwoZooms svg = vqtest::renderTheDemoAtZooms1And2(dir);
+  const std::string& at1 = svg.atZoom1;
+  const std::string& at2 = svg.atZoom2;
   for (const char* label : {kTable, kTableLast, kWardrobe}) {
     SCOPED_TRACE(label);
     const RenderedLine l1 = lineIn(at1, label), l2 = lineIn(at2, label);

@@ -293,4 +293,9 @@ std::string renderToSvg(const std::string& drawing, const TempDir& dir, const st
   return readFile(dir.file(name));
 }
 
+DemoAtTwoZooms renderTheDemoAtZooms1And2(const TempDir& dir) {
+  const std::string demo = sharedDemoDir() + "/demo.vqd";
+  return {renderToSvg(demo, dir, "z1.svg"), renderToSvg(demo, dir, "z2.svg", {"--zoom", "2"})};
+}
+
 }  // namespace vqtest

@@ -92,5 +92,10 @@ std::string copyOfTheDemo(const TempDir& dir);
 // returns the file's text; a test failure when vqnote fails.
 std::string renderToSvg(const std::string& drawing, const TempDir& dir, const std::string& name,
                         const std::vector<std::string>& extra = {});
+// The shared demo rendered into the directory at zoom 1 and at zoom 2: the two SVG texts.
+struct DemoAtTwoZooms {
+  std::string atZoom1, atZoom2;
+};
+DemoAtTwoZooms renderTheDemoAtZooms1And2(const TempDir& dir);
 
 }  // namespace vqtest
