@@ -97,12 +97,10 @@ const char* const kLeft = "leader-damp";
 TEST(LeaderNoteRender, EachTextOnItsSideAtBothZooms) {
   TempDir dir;
   const vqtest::DemoAtTwoZooms svg = vqtest::renderTheDemoAtZooms1And2(dir);
-  const std::string& at1 = svg.atZoom1;
-  const std::string& at2 = svg.atZoom2;
   for (const char* id : {kRight, kLeft}) {
     SCOPED_TRACE(id);
     const std::string g = groupOf(sharedDemoDir() + "/demo.vqd", id);
-    const RenderedLeader l1 = leaderIn(at1, g), l2 = leaderIn(at2, g);
+    const RenderedLeader l1 = leaderIn(svg.atZoom1, g), l2 = leaderIn(svg.atZoom2, g);
     ASSERT_TRUE(l1.found && l2.found);
     EXPECT_EQ(l1.line, l2.line) << "the leader line is in drawing units";
     EXPECT_EQ(l1.frame, l2.frame);

@@ -81,26 +81,24 @@ const char* const kWardrobe = "Wardrobe here\\?";
 TEST(TextNoteRender, TextIsInDrawingUnitsAtBothZooms) {
   TempDir dir;
   const vqtest::DemoAtTwoZooms svg = vqtest::renderTheDemoAtZooms1And2(dir);
-  const std::string& at1 = svg.atZoom1;
-  const std::string& at2 = svg.atZoom2;
   for (const char* label : {kTable, kTableLast, kWardrobe}) {
     SCOPED_TRACE(label);
-    const RenderedLine l1 = lineIn(at1, label), l2 = lineIn(at2, label);
+    const RenderedLine l1 = lineIn(svg.atZoom1, label), l2 = lineIn(svg.atZoom2, label);
     ASSERT_TRUE(l1.found && l2.found);
     EXPECT_DOUBLE_EQ(l1.height(), l2.height()) << "the same drawing units";
     EXPECT_DOUBLE_EQ(l1.x, l2.x);
     EXPECT_DOUBLE_EQ(l1.y, l2.y);
   }
-  EXPECT_NEAR(lineIn(at1, kTable).height(), 22.0, 1e-9);
-  EXPECT_NEAR(lineIn(at1, kWardrobe).rotation(), 0.45, 1e-9);
-  EXPECT_NEAR(lineIn(at1, kWardrobe).height(), 26.0, 1e-9);
+  EXPECT_NEAR(lineIn(svg.atZoom1, kTable).height(), 22.0, 1e-9);
+  EXPECT_NEAR(lineIn(svg.atZoom1, kWardrobe).rotation(), 0.45, 1e-9);
+  EXPECT_NEAR(lineIn(svg.atZoom1, kWardrobe).height(), 26.0, 1e-9);
   // The two lines of the remark: the last one 1.2 heights under the first.
-  EXPECT_NEAR(lineIn(at1, kTable).y - lineIn(at1, kTableLast).y, 1.2 * 22.0, 1e-6);
+  EXPECT_NEAR(lineIn(svg.atZoom1, kTable).y - lineIn(svg.atZoom1, kTableLast).y, 1.2 * 22.0, 1e-6);
   const std::string table = groupOf("text-table"), wardrobe = groupOf("text-wardrobe");
   ASSERT_FALSE(table.empty() || wardrobe.empty());
-  EXPECT_EQ(fillOf(at1, table), fillOf(at2, table));
-  EXPECT_FALSE(fillOf(at1, table).empty());
-  EXPECT_TRUE(fillOf(at1, wardrobe).empty()) << "the question has no fill";
+  EXPECT_EQ(fillOf(svg.atZoom1, table), fillOf(svg.atZoom2, table));
+  EXPECT_FALSE(fillOf(svg.atZoom1, table).empty());
+  EXPECT_TRUE(fillOf(svg.atZoom1, wardrobe).empty()) << "the question has no fill";
 }
 
 TEST(TextNoteRender, GripsShowTheFrameAndTheSixGrips) {
