@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../source_path.h"
 #include "DbFiler.h"
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
@@ -241,8 +242,7 @@ std::vector<NoteSample> noteSamplesWithGeometry() {
 }
 
 std::string noteRecordPath(const std::string& file) {
-  const std::string here = __FILE__;
-  return here.substr(0, here.find_last_of('/')) + "/records/" + file;
+  return sourceFolderOf(__FILE__) + "/records/" + file;
 }
 
 std::vector<unsigned char> readNoteRecordFile(const std::string& file) {
