@@ -167,16 +167,15 @@ INSTANTIATE_TEST_SUITE_P(LeaderNote, LeaderDragTest, ::testing::ValuesIn(kDrags)
 TEST_P(LeaderDragTest, SavesTheDraggedNote) {
   const LeaderDrag& c = GetParam();
   TempDir dir;
-  const std::string file = vqtest::copyOfTheDemo(dir);
-  const std::string g = groupOf(file, c.note);
-  const std::string other = groupOf(file, std::string(c.note) == kRight ? kLeft : kRight);
-  ASSERT_FALSE(g.empty() || other.empty());
-  const std::string before = vqtest::renderToSvg(file, dir, "before.svg");
   const std::string by = std::to_string(c.dx) + "," + std::to_string(c.dy);
-  const RunResult r = vqnote({"drag", file, "--note", c.note, "--grip", c.grip, "--by", by});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.err.find("grip engine applied"), std::string::npos) << r.err;
-  const std::string after = vqtest::renderToSvg(file, dir, "after.svg");
+  const vqtest::DemoDrag drag =
+      vqtest::dragInACopyOfTheDemo(dir, c.note, c.grip, by, "grip engine applied");
+  ASSERT_FALSE(HasFailure());
+  const std::string g = groupOf(drag.file, c.note);
+  const std::string other = groupOf(drag.file, std::string(c.note) == kRight ? kLeft : kRight);
+  ASSERT_FALSE(g.empty() || other.empty());
+  const std::string& before = drag.before;
+  const std::string& after = drag.after;
 
   const RenderedLeader b = leaderIn(before, g), a = leaderIn(after, g);
   ASSERT_TRUE(b.found && a.found);

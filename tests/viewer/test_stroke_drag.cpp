@@ -87,17 +87,12 @@ INSTANTIATE_TEST_SUITE_P(StrokeNotes, StrokeDragTest, ::testing::ValuesIn(kStrok
 TEST_P(StrokeDragTest, SavesTheDraggedNoteBackToTheDrawing) {
   const StrokeDrag& c = GetParam();
   TempDir dir;
-  const std::string file = vqtest::copyOfTheDemo(dir);
-  const RunResult list = vqnote({"list", file});
+  const vqtest::DemoDrag drag = vqtest::dragInACopyOfTheDemo(dir, c.noteId, c.grip, c.by, c.how);
+  ASSERT_FALSE(HasFailure());
+  const RunResult list = vqnote({"list", drag.file});
   ASSERT_EQ(list.exitCode, 0) << list.err;
   const std::string handle = handleOf(list.out, c.noteId);
   ASSERT_FALSE(handle.empty()) << list.out;
-  ASSERT_EQ(vqnote({"render", file, "-o", dir.file("before.svg")}).exitCode, 0);
-
-  const RunResult r = vqnote({"drag", file, "--note", c.noteId, "--grip", c.grip, "--by", c.by});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.err.find(c.how), std::string::npos) << r.err;
-  ASSERT_EQ(vqnote({"render", file, "-o", dir.file("after.svg")}).exitCode, 0);
 
   const NoteInSvg before = noteIn(dir.file("before.svg"), handle);
   const NoteInSvg after = noteIn(dir.file("after.svg"), handle);

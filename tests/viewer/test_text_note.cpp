@@ -137,12 +137,10 @@ INSTANTIATE_TEST_SUITE_P(TextNote, TextDragTest, ::testing::ValuesIn(kDrags), Ca
 TEST_P(TextDragTest, SavesTheDraggedNote) {
   const TextDrag& c = GetParam();
   TempDir dir;
-  const std::string file = vqtest::copyOfTheDemo(dir);
-  const std::string before = vqtest::renderToSvg(file, dir, "before.svg");
-  const RunResult r = vqnote({"drag", file, "--note", c.note, "--grip", c.grip, "--by", c.by});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.err.find(c.how), std::string::npos) << r.err;
-  const std::string after = vqtest::renderToSvg(file, dir, "after.svg");
+  const vqtest::DemoDrag drag = vqtest::dragInACopyOfTheDemo(dir, c.note, c.grip, c.by, c.how);
+  ASSERT_FALSE(HasFailure());
+  const std::string& before = drag.before;
+  const std::string& after = drag.after;
 
   const std::string table = groupOf("text-table");
   const auto f0 = fillOf(before, table), f1 = fillOf(after, table);
