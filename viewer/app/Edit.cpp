@@ -12,7 +12,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "../markup/VqMarkup.h"
 #include "Cli.h"
 #include "DbDatabase.h"
 #include "DbEntity.h"
@@ -25,6 +24,7 @@
 #include "Render.h"
 #include "Session.h"
 #include "VqHost.h"
+#include "VqMarkup.h"
 
 namespace fs = std::filesystem;
 
