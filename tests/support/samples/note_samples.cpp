@@ -4,7 +4,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "../source_path.h"
 #include "DbFiler.h"
 #include "VQNoteArrow.h"
 #include "VQNoteBase.h"
@@ -17,6 +16,7 @@
 #include "VQNoteRect.h"
 #include "VQNoteText.h"
 #include "VQNoteVoice.h"
+#include "source_path.h"
 
 namespace {
 
