@@ -290,6 +290,7 @@ static std::vector<OdUInt8> recordOf(const OdDbObjectId& id) {
 }
 
 int vqDrag(const std::string& file, const VqDragOptions& options, const VqModuleChoice& module) {
+  vqCheckEditHasTarget(file, options.out, "drag");
   if (!options.out.empty()) vqCheckOutputIsNoDirectory(options.out);
   const std::string target = options.out.empty() ? file : options.out;
   const OdString targetName = vqPlatformPath(target);

@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -346,14 +347,10 @@ class DragCommand : public Command {
         ->required();
     cmd.footer(
         "Grip numbers: each note numbers its grips 0, 1, ... and vqnote grips lists every "
-        "grip's number, role and position (render --grips labels them). Line and arrow: 0 "
-        "start, 1 end, 2 rotation, 3 move. Rectangle, ellipse and text: 0 to 3 the corners (top "
-        "left, bottom left, bottom right, top right), 4 rotation, 5 move. Freehand and cloud: 0 "
-        "and 1 the frame (they do not move), 2 rotation, 3 move. Leader: 0 the leader point, 1 "
-        "the text (moves the text block), 2 to 5 the corners, 6 move. Picture and voice: 0 "
-        "move. The corners of a text or leader resize its text. A rotation grip turns the note "
-        "about its middle until it points the way the drag goes; a move grip moves the whole "
-        "note.");
+        "grip's number, role and position (render --grips labels them); vqnote kinds lists the "
+        "grips of every kind. A corner grip moves its corner (on a note with text it resizes the "
+        "text), a rotation grip turns the note about its middle until it points the way the drag "
+        "goes, and a move grip moves the whole note.");
     cmd.add_option("--by", m_by, "The drag DX,DY in drawing units")->type_name("DX,DY")->required();
     cmd.add_option(
            "-o,--out", m_save.out,
@@ -425,9 +422,7 @@ class AddCommand : public Command {
 
  public:
   void define(CLI::App& cmd) override {
-    cmd.add_option("KIND", m_kind,
-                   "The kind of note: line, arrow, rect, ellipse, freehand, cloud, "
-                   "text, leader, picture or voice")
+    cmd.add_option("KIND", m_kind, "The kind of note, as vqnote kinds lists them")
         ->type_name("KIND")
         ->required();
     requiredFile(cmd, m_file, "The drawing (.vqd)");
@@ -554,6 +549,9 @@ class ServeCommand : public Command {
                  "Save without keeping the drawing as it was opened in FILE.bak");
   }
   int run(const CLI::App&, const Common& common) override {
+    // The page saves back into FILE.
+    if (vqIsStandardInput(m_file))
+      throw VqUsageError("serve saves back into FILE, so FILE cannot be standard input");
     VqServeOptions o = m_options;
     o.keepBackup = !m_noBackup;
     return vqServe(m_file, o, common.module);
@@ -718,6 +716,17 @@ int runParsed(const CLI::App& app, const std::vector<std::unique_ptr<Command>>& 
   return usage("", "no command given");
 }
 
+// The exit code of a command that is done: whatever it put on standard output must have
+// arrived (a full disk, a closed pipe). A command that failed has said why already, and a
+// failed write to standard output within it (vqWriteOutput) is such a failure: it is not
+// reported twice. earlier: the reason of a write that failed before (0: none known).
+int outputWritten(int code, int earlier = 0) {
+  if (vqFlushStandardOutput() || code != kExitOk) return code;
+  return fail(
+      std::string("cannot write to standard output: ") + std::strerror(earlier ? earlier : errno),
+      kExitFailed);
+}
+
 // An unknown command word is named as such, with the nearest command when there is one.
 int unknownCommand(const CLI::App& app, const std::string& word) {
   const std::vector<std::string> names = commandNames(app);
@@ -741,7 +750,7 @@ int main(int argc, char** argv) {
       (std::strcmp(argv[1], "--man") == 0 || std::strcmp(argv[1], "--bash-completion") == 0)) {
     const bool man = std::strcmp(argv[1], "--man") == 0;
     std::fputs((man ? vqManPage(app, VQ_VERSION) : vqBashCompletion(app)).c_str(), stdout);
-    return vqFlushStandardOutput() ? kExitOk : fail("cannot write the output", kExitFailed);
+    return outputWritten(kExitOk);
   }
 
   const std::string word = vqCommandWord(argc, argv);
@@ -752,16 +761,16 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+    if (e.get_exit_code() == 0) {  // --help, --version
+      errno = 0;
+      const int code = app.exit(e);
+      // The parser writes through std::cout; a write that failed there has its reason now.
+      return outputWritten(code, std::cout.flush().fail() ? errno : 0);
+    }
     return usage(word, vqUsageText(e));
   }
   vqSetQuiet(switches.quiet);
   odSetSaveSync(switches.sync);
 
-  const int code = runParsed(app, commands, switches.common, word);
-  // Whatever went to standard output must have arrived (a full disk, a closed pipe).
-  if (!vqFlushStandardOutput())
-    return fail(std::string("cannot write to standard output: ") + std::strerror(errno),
-                kExitFailed);
-  return code;
+  return outputWritten(runParsed(app, commands, switches.common, word));
 }
