@@ -15,8 +15,8 @@
 //   vqnote serve FILE [--port N]
 //   vqnote help [COMMAND]
 //
-// FILE is the project's drawing (.vqd) or a DXF drawing of any program; drag -o saves as DXF
-// when OUT ends in .dxf.
+// FILE is the project's drawing (.vqd) or a DXF drawing of any program, or - for standard
+// input; drag -o saves as DXF when OUT ends in .dxf.
 // Every command takes --module PATH (the note module; by default the one beside the program)
 // and --quiet (no status lines on standard error); every command that writes files takes --sync
 // (each file flushed to the disk before it replaces the old one; without it no disk sync). Listings
@@ -245,9 +245,10 @@ class RenderCommand : public Command {
 
  public:
   void define(CLI::App& cmd) override {
-    cmd.add_option("FILE", m_files,
-                   "The drawing (.vqd, or .dxf of any program); with several, OUT is a folder that "
-                   "gets one picture each")
+    cmd.add_option(
+           "FILE", m_files,
+           "The drawing (.vqd, or .dxf of any program; - for standard input); with several, OUT is "
+           "a folder that gets one picture each")
         ->type_name("FILE")
         ->required();
     cmd.add_option("-o,--out", m_out,
@@ -293,8 +294,10 @@ class ListCommand : public Command {
 
  public:
   void define(CLI::App& cmd) override {
-    cmd.add_option("FILE", m_files,
-                   "The drawings (.vqd, or .dxf of any program), listed one after the other")
+    cmd.add_option(
+           "FILE", m_files,
+           "The drawings (.vqd, or .dxf of any program; - for standard input), listed one after "
+           "the other")
         ->type_name("FILE")
         ->required();
     cmd.add_flag("--json", m_json,
@@ -315,7 +318,7 @@ class DxfCommand : public Command {
 
  public:
   void define(CLI::App& cmd) override {
-    requiredFile(cmd, m_file, "The drawing (.vqd, or .dxf of any program)");
+    requiredFile(cmd, m_file, "The drawing (.vqd, or .dxf of any program; - for standard input)");
     cmd.add_option("-o,--out", m_out, "The DXF file to write, or - for standard output")
         ->type_name("OUT")
         ->required();
@@ -336,7 +339,7 @@ class DragCommand : public Command {
 
  public:
   void define(CLI::App& cmd) override {
-    requiredFile(cmd, m_file, "The drawing (.vqd, or .dxf of any program)");
+    requiredFile(cmd, m_file, "The drawing (.vqd, or .dxf of any program; - for standard input)");
     CLI::Option* note = cmd.add_option("--note", m_noteId, "The id of the note")->type_name("ID");
     cmd.add_option("--handle", m_choice.choice.handle, "The note by its handle, as list shows it")
         ->type_name("H")
