@@ -55,7 +55,8 @@ OdDbEntityPtr convertTrace(Importer& im, const Record& r, const std::vector<Reco
   return readByEntity(im, r, OdDbTrace::createObject());
 }
 
-// ---- types the import converts itself -------------------------------------------------------------
+// ---- types the import converts itself
+// -------------------------------------------------------------
 
 // CIRCLE and ARC: the platform's reader of circles keeps its default radius where a file gives
 // none, and turns degrees into radians in another order of rounding; a foreign file's circle
@@ -159,13 +160,13 @@ OdDbEntityPtr convertLwPolyline(Importer& im, const Record& r, const std::vector
         declared = in.integer(g, r, 0, INT32_MAX);
         if (declared > im.limits().maxPolylineVertices)
           in.bad("a LWPOLYLINE declares " + std::to_string(declared) + " vertices, more than " +
-                  std::to_string(im.limits().maxPolylineVertices),
-              g.line);
+                     std::to_string(im.limits().maxPolylineVertices),
+                 g.line);
         // Each vertex takes at least two groups.
         if (static_cast<size_t>(declared) * 2 > r.groups.size())
           in.bad("a LWPOLYLINE declares " + std::to_string(declared) + " vertices, but only " +
-                  std::to_string(r.groups.size()) + " values follow",
-              g.line);
+                     std::to_string(r.groups.size()) + " values follow",
+                 g.line);
         break;
       case 70:
         flags = static_cast<int>(in.integer(g, r, -32768, 32767));
@@ -196,8 +197,8 @@ OdDbEntityPtr convertLwPolyline(Importer& im, const Record& r, const std::vector
   }
   if (declared >= 0 && static_cast<size_t>(declared) != verts.size())
     im.warnOnce("a LWPOLYLINE (line " + std::to_string(r.line) + ") declares " +
-             std::to_string(declared) + " vertices and has " + std::to_string(verts.size()) +
-             "; the vertices it has are used");
+                std::to_string(declared) + " vertices and has " + std::to_string(verts.size()) +
+                "; the vertices it has are used");
   if (verts.empty()) {
     im.skip("LWPOLYLINE (no vertices)");
     return OdDbEntityPtr();
@@ -382,8 +383,8 @@ OdDbEntityPtr convertInsert(Importer& im, const Record& r, const std::vector<Rec
   if (rows < 1) rows = 1;
   if (p->setArray(static_cast<int>(cols), static_cast<int>(rows), cs, rs) != eOk)
     in.bad("an INSERT array of " + std::to_string(cols) + " x " + std::to_string(rows) +
-            " copies, more than " + std::to_string(OdDbBlockReference::kMaxArrayItems),
-        r.line);
+               " copies, more than " + std::to_string(OdDbBlockReference::kMaxArrayItems),
+           r.line);
   return OdDbEntityPtr(p);
 }
 
@@ -391,20 +392,11 @@ OdDbEntityPtr convertInsert(Importer& im, const Record& r, const std::vector<Rec
 
 Converter converterFor(const std::string& type) {
   static const std::map<std::string, Converter> kConverters = {
-      {"LINE", convertLine},
-      {"POINT", convertPoint},
-      {"CIRCLE", convertCircle},
-      {"ARC", convertArc},
-      {"ELLIPSE", convertEllipse},
-      {"LWPOLYLINE", convertLwPolyline},
-      {"POLYLINE", convertPolyline},
-      {"SOLID", convertSolid},
-      {"TRACE", convertTrace},
-      {"TEXT", convertText},
-      {"MTEXT", convertMText},
-      {"SPLINE", convertSpline},
-      {"HATCH", convertHatch},
-      {"INSERT", convertInsert},
+      {"LINE", convertLine},         {"POINT", convertPoint},     {"CIRCLE", convertCircle},
+      {"ARC", convertArc},           {"ELLIPSE", convertEllipse}, {"LWPOLYLINE", convertLwPolyline},
+      {"POLYLINE", convertPolyline}, {"SOLID", convertSolid},     {"TRACE", convertTrace},
+      {"TEXT", convertText},         {"MTEXT", convertMText},     {"SPLINE", convertSpline},
+      {"HATCH", convertHatch},       {"INSERT", convertInsert},
   };
   const auto it = kConverters.find(type);
   return it == kConverters.end() ? nullptr : it->second;

@@ -23,8 +23,7 @@ Converter converterFor(const std::string& type);
 // An entity of a class the file's CLASSES section names (the notes).
 OdDbEntityPtr convertCustom(Importer& im, const Record& r, const std::vector<Record>& followers);
 // An attribute of an insert, which becomes a text.
-OdDbEntityPtr convertAttribute(Importer& im, const Record& r,
-                               const std::vector<Record>& followers);
+OdDbEntityPtr convertAttribute(Importer& im, const Record& r, const std::vector<Record>& followers);
 
 // The converters of the types with much to convert, each in its own file.
 OdDbEntityPtr convertText(Importer& im, const Record& r, const std::vector<Record>& followers);

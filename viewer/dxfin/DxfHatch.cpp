@@ -220,8 +220,8 @@ void HatchReader::splineEdge(Loop& loop) {
   while (at(12) || at(22) || at(13) || at(23)) ++i;  // start and end tangents
   OdDbSplinePtr sp = OdDbSpline::createObject();
   if (weights.size() != ctrl.size()) weights.clear();
-  const bool ok = (!ctrl.isEmpty() && sp->setNurbsData(static_cast<int>(degree), false, knots,
-                                                       ctrl, weights) == eOk) ||
+  const bool ok = (!ctrl.isEmpty() && sp->setNurbsData(static_cast<int>(degree), false, knots, ctrl,
+                                                       weights) == eOk) ||
                   (fit.size() >= 2 && sp->setFitData(fit, false) == eOk);
   if (!ok) return;
   const OdGePoint3dArray pts = sp->flattened(0);

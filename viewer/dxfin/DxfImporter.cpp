@@ -261,11 +261,10 @@ std::vector<Record> Importer::followersOf(const Record& rec) {
       m_in.pushBack(next);
       break;
     }
-    if (type == "POLYLINE" &&
-        followers.size() >= static_cast<size_t>(m_limits.maxPolylineVertices))
-      m_in.bad("a POLYLINE with more than " + std::to_string(m_limits.maxPolylineVertices) +
-                   " vertices",
-               next.line);
+    if (type == "POLYLINE" && followers.size() >= static_cast<size_t>(m_limits.maxPolylineVertices))
+      m_in.bad(
+          "a POLYLINE with more than " + std::to_string(m_limits.maxPolylineVertices) + " vertices",
+          next.line);
     followers.push_back(next);
   }
   return followers;

@@ -74,8 +74,8 @@ class RecordFiler : public OdDbDxfFiler {
   const RecordReader& m_in;
   const Record& m_r;
   OdDbDatabase* m_pDb;
-  size_t m_next = 0;     // index of the next group
-  size_t m_current = 0;  // index + 1 of the current group (0: none)
+  size_t m_next = 0;      // index of the next group
+  size_t m_current = 0;   // index + 1 of the current group (0: none)
   bool m_fields = false;  // past the object's and the entity's common part
   OdResult m_status = eOk;
 };
