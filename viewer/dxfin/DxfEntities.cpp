@@ -55,8 +55,7 @@ OdDbEntityPtr convertTrace(Importer& im, const Record& r, const std::vector<Reco
   return readByEntity(im, r, OdDbTrace::createObject());
 }
 
-// ---- types the import converts itself
-// -------------------------------------------------------------
+// ---- types the import converts itself -----------------------------------------------------------
 
 // CIRCLE and ARC: the platform's reader of circles keeps its default radius where a file gives
 // none, and turns degrees into radians in another order of rounding; a foreign file's circle
