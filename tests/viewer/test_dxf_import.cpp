@@ -485,6 +485,18 @@ TEST(ImportReport, NamesWhatIsSkippedByTypeInOneLine) {
   EXPECT_EQ(r.report.importedCount(), 0);
 }
 
+// The header is one record: its variables follow the section's name, and some have groups 2 of
+// their own (an R12 file's $UCSNAME is often empty).
+TEST(ImportSections, TheNameIsTheFirstGroupTwo) {
+  for (const char* last : {"", "STANDARD", "ENTITIES"}) {
+    SCOPED_TRACE(last);
+    const std::string header = dxfText({"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1",
+                                        "AC1009", "9", "$UCSNAME", "2", last, "0", "ENDSEC"});
+    const Imported r = import(withEntities(dxfText({"0", "POINT", "10", "1", "20", "2"}), header));
+    EXPECT_EQ(r.report.importedCount(), 1);
+  }
+}
+
 TEST(ImportText, OldFilesInAWindowsCodePageBecomeUnicode) {
   std::string header = dxfText(
       {"0", "SECTION", "2", "HEADER", "9", "$DWGCODEPAGE", "3", "ANSI_1251", "0", "ENDSEC"});
@@ -559,7 +571,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "a BLOCK without ENDBLK"},
         HostileCase{"BinaryDxf", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22), "binary DXF"},
         HostileCase{"NotASection", dxfText({"0", "LINE", "0", "EOF"}),
-                    "expected a SECTION, found \"LINE\" (line 1)"}),
+                    "expected a SECTION, found \"LINE\" (line 1)"},
+        // Text that is not UTF-8 is read in the code page the header names; here the file ends
+        // before the code page's name.
+        HostileCase{
+            "CutShortInTheCodePage",
+            dxfText({"999", "\xFF", "0", "SECTION", "2", "HEADER", "9", "$DWGCODEPAGE", "3"}),
+            "its value is missing (line 9)"}),
     [](const ::testing::TestParamInfo<HostileCase>& i) { return std::string(i.param.name); });
 
 TEST(ImportLimits, FileSizeAndItemCountAreBounded) {

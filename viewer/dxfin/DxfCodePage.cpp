@@ -62,10 +62,12 @@ void putUtf8(std::string& out, unsigned c) {
 
 std::string toUtf8(const std::string& bytes) {
   if (isValidUtf8(bytes)) return bytes;
+  // The value of $DWGCODEPAGE: what follows its name after the line ends and group code 3 (a
+  // file cut short may end before it).
   const size_t at = bytes.find("$DWGCODEPAGE");
-  const bool cyrillic =
-      at != std::string::npos &&
-      bytes.compare(bytes.find_first_not_of(" \r\n3", at + 12), 9, "ANSI_1251") == 0;
+  const size_t value =
+      at == std::string::npos ? std::string::npos : bytes.find_first_not_of(" \r\n3", at + 12);
+  const bool cyrillic = value != std::string::npos && bytes.compare(value, 9, "ANSI_1251") == 0;
   const unsigned short* table = cyrillic ? kCp1251 : kCp1252;
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);

@@ -83,9 +83,14 @@ void Importer::readSections() {
     // A second ENDSEC after a section (some writers close the header twice) is passed over.
     if (rec.type == "ENDSEC") continue;
     if (rec.type != "SECTION") m_in.bad("expected a SECTION, found \"" + rec.type + "\"", rec.line);
+    // The name is the section's first group 2: the header's variables that follow it in the
+    // same record have groups 2 of their own ($UCSNAME, often empty, or $DIMSTYLE).
     std::string name;
     for (const Group& g : rec.groups)
-      if (g.code == 2) name = narrow(g.value);
+      if (g.code == 2) {
+        name = narrow(g.value);
+        break;
+      }
     if (name.empty()) m_in.bad("a SECTION without a name", rec.line);
     // Nothing of the header changes what is imported; its variables are checked as items only.
     if (name == "CLASSES")
