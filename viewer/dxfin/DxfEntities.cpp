@@ -3,7 +3,6 @@
 #include "DxfEntities.h"
 
 #include <cmath>
-#include <map>
 
 #include "DbArc.h"
 #include "DbBlockReference.h"
@@ -390,15 +389,31 @@ OdDbEntityPtr convertInsert(Importer& im, const Record& r, const std::vector<Rec
 }  // namespace
 
 Converter converterFor(const std::string& type) {
-  static const std::map<std::string, Converter> kConverters = {
-      {"LINE", convertLine},         {"POINT", convertPoint},     {"CIRCLE", convertCircle},
-      {"ARC", convertArc},           {"ELLIPSE", convertEllipse}, {"LWPOLYLINE", convertLwPolyline},
-      {"POLYLINE", convertPolyline}, {"SOLID", convertSolid},     {"TRACE", convertTrace},
-      {"TEXT", convertText},         {"MTEXT", convertMText},     {"SPLINE", convertSpline},
-      {"HATCH", convertHatch},       {"INSERT", convertInsert},
+  // Looked through in turn, the types most files hold most of first: a search costs less
+  // than a tree or a hash for a list this short.
+  struct Entry {
+    const char* type;
+    Converter convert;
   };
-  const auto it = kConverters.find(type);
-  return it == kConverters.end() ? nullptr : it->second;
+  static const Entry kConverters[] = {
+      {"LINE", convertLine},
+      {"ARC", convertArc},
+      {"CIRCLE", convertCircle},
+      {"TEXT", convertText},
+      {"LWPOLYLINE", convertLwPolyline},
+      {"POLYLINE", convertPolyline},
+      {"INSERT", convertInsert},
+      {"SOLID", convertSolid},
+      {"POINT", convertPoint},
+      {"MTEXT", convertMText},
+      {"HATCH", convertHatch},
+      {"SPLINE", convertSpline},
+      {"ELLIPSE", convertEllipse},
+      {"TRACE", convertTrace},
+  };
+  for (const Entry& e : kConverters)
+    if (type == e.type) return e.convert;
+  return nullptr;
 }
 
 // An entity of a class the file's CLASSES section names (the notes): read by its registered

@@ -172,6 +172,15 @@ void Importer::readLayer(const Record& r) {
 }
 
 OdDbObjectId Importer::layerFor(const OdString& nameIn) {
+  // Entities come in runs on one layer: the last name asked for is answered at once (a name
+  // always gives the same layer once it has one).
+  if (!m_lastLayerId.isNull() && nameIn == m_lastLayerName) return m_lastLayerId;
+  m_lastLayerId = layerIdOf(nameIn);
+  m_lastLayerName = nameIn;
+  return m_lastLayerId;
+}
+
+OdDbObjectId Importer::layerIdOf(const OdString& nameIn) {
   OdString name = nameIn;
   name.trimRight();
   if (name.isEmpty()) return m_pDb->getLayerZeroId();

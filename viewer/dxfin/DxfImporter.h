@@ -63,7 +63,10 @@ class Importer {
              const OdDbObjectId& blockIdIn, OdDbObjectId* pBlockId);
   void placeAttributes(const std::vector<Record>& followers, const OdGeVector3d& shift,
                        const OdDbObjectId& blockId);
+  // The layer an entity names (made with the default colour when the table has not listed
+  // it); layerIdOf without the memory of the last name.
   OdDbObjectId layerFor(const OdString& name);
+  OdDbObjectId layerIdOf(const OdString& name);
   // Layer, colour, true colour and space of any entity; false for an invisible one.
   bool common(const Record& r, OdDbEntity* pEnt, bool& paperSpace);
 
@@ -73,6 +76,8 @@ class Importer {
   OdDbDatabasePtr m_pDb;
   std::map<std::string, ClassInfo> m_classes;     // by DXF name
   std::map<std::wstring, OdDbObjectId> m_layers;  // by upper-case DXF name
+  OdString m_lastLayerName;
+  OdDbObjectId m_lastLayerId;
   std::set<std::string> m_warned;
   std::set<std::wstring> m_definedBlocks;
 };

@@ -13,6 +13,31 @@ std::string narrow(const OdString& s) {
   return s.toUtf8();
 }
 
+namespace {
+
+// A value as UTF-8 without the spaces and tabs around it. Numbers and type names are ASCII and
+// short: those are copied as they are, without the conversion of the whole value (the import
+// reads millions).
+std::string trimmedText(const OdString& value) {
+  const std::wstring& w = value.str();
+  size_t b = 0, e = w.size();
+  while (b < e && (w[b] == L' ' || w[b] == L'\t')) ++b;
+  while (e > b && (w[e - 1] == L' ' || w[e - 1] == L'\t')) --e;
+  std::string t(e - b, '\0');
+  for (size_t i = b; i < e; ++i) {
+    if (static_cast<unsigned>(w[i]) >= 0x80) {
+      t = narrow(value);
+      t.erase(0, t.find_first_not_of(" \t"));
+      t.erase(t.find_last_not_of(" \t") + 1);
+      return t;
+    }
+    t[i - b] = static_cast<char>(w[i]);
+  }
+  return t;
+}
+
+}  // namespace
+
 void RecordReader::bad(const std::string& what, int line) const {
   const std::string text = narrow(m_source) + ": not a readable DXF file: " + what +
                            (line > 0 ? " (line " + std::to_string(line) + ")" : "");
@@ -45,9 +70,7 @@ bool RecordReader::read(Record& rec) {
   m_lastLine = rec.line;
   if (code != 0)
     bad("group " + std::to_string(code) + " where a new object (group 0) belongs", rec.line);
-  rec.type = narrow(r->currentValue());
-  rec.type.erase(0, rec.type.find_first_not_of(" \t"));
-  rec.type.erase(rec.type.find_last_not_of(" \t") + 1);
+  rec.type = trimmedText(r->currentValue());
   rec.groups.clear();
   while (!r->atEndOfObject()) {
     if (r->nextItem() == 999) continue;
@@ -65,9 +88,7 @@ void RecordReader::skipSection(const std::string& name) {
 }
 
 double RecordReader::number(const Group& g, const Record& r) const {
-  std::string t = narrow(g.value);
-  t.erase(0, t.find_first_not_of(" \t"));
-  t.erase(t.find_last_not_of(" \t") + 1);
+  const std::string t = trimmedText(g.value);
   char* end = nullptr;
   errno = 0;
   const double v = std::strtod(t.c_str(), &end);
@@ -78,9 +99,7 @@ double RecordReader::number(const Group& g, const Record& r) const {
 }
 
 long RecordReader::integer(const Group& g, const Record& r, long lo, long hi) const {
-  std::string t = narrow(g.value);
-  t.erase(0, t.find_first_not_of(" \t"));
-  t.erase(t.find_last_not_of(" \t") + 1);
+  const std::string t = trimmedText(g.value);
   char* end = nullptr;
   errno = 0;
   const long long v = std::strtoll(t.c_str(), &end, 10);
