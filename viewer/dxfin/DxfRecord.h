@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "DbFiler.h"
+#include "DbDxfTextReader.h"
 #include "Ge/GePoint3d.h"
 #include "Ge/GeVector3d.h"
 #include "OdString.h"

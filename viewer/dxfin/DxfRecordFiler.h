@@ -2,7 +2,7 @@
 // the group codes of an entity the platform reads are read in one place.
 #pragma once
 
-#include "DbFiler.h"
+#include "DbDxfFiler.h"
 #include "DxfRecord.h"
 
 namespace vqdxf {
