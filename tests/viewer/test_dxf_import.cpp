@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "DbArc.h"
 #include "DbBlockReference.h"
@@ -281,6 +282,105 @@ INSTANTIATE_TEST_SUITE_P(
             }}),
     [](const ::testing::TestParamInfo<EntityCase>& i) { return std::string(i.param.name); });
 
+const std::string kTablesForReaders =
+    dxfText({"0", "SECTION", "2",  "TABLES", "0",  "TABLE", "2", "LAYER",  "0", "LAYER",
+             "2", "Walls",   "62", "1",      "70", "0",     "0", "ENDTAB", "0", "ENDSEC"});
+
+// ---- entities read by the platform's own readers ---------------------------------------------
+
+// LINE, POINT, SOLID and TRACE are read by the platform entities' DXF readers: a file of 2000 or
+// later (with subclass markers and handles) and an R12 file (without) give the same entity, on
+// its layer and in its colour, with no thickness, and a zero extrusion is the z axis.
+TEST(ImportByPlatformReaders, WithOrWithoutSubclassMarkersTheSameEntity) {
+  struct Row {
+    const char* name;
+    std::string r12, r2000;
+    std::function<void(const OdDbEntity*)> check;
+  };
+  const std::vector<Row> rows = {
+      {"SolidTriangleMirrored",
+       dxfText({"0",  "SOLID", "8",   "Walls", "62",  "3",  "39",  "5",  "10",
+                "1",  "20",    "0",   "11",    "2",   "21", "0",   "12", "1",
+                "22", "1",     "210", "0",     "220", "0",  "230", "-1"}),
+       dxfText({"0",  "SOLID", "5",   "2A",        "330", "1F", "100", "AcDbEntity", "8",   "Walls",
+                "62", "3",     "100", "AcDbTrace", "39",  "5",  "10",  "1",          "20",  "0",
+                "30", "0",     "11",  "2",         "21",  "0",  "31",  "0",          "12",  "1",
+                "22", "1",     "32",  "0",         "210", "0",  "220", "0",          "230", "-1"}),
+       [](const OdDbEntity* e) {
+         const OdDbSolid* s = OdDbSolid::cast(e).get();
+         ASSERT_NE(s, nullptr);
+         OdGePoint3d p[4];
+         for (int k = 0; k < 4; ++k) ASSERT_EQ(s->getPointAt(k, p[k]), eOk);
+         // The plane of a turned-down extrusion is mirrored in x; the missing fourth corner
+         // repeats the third.
+         near(p[0], {-1, 0, 0});
+         near(p[1], {-2, 0, 0});
+         near(p[2], {-1, 1, 0});
+         near(p[3], p[2]);
+         EXPECT_EQ(s->outline().size(), 3u);
+         EXPECT_EQ(s->thickness(), 0.0);
+         EXPECT_EQ(e->layer(), OdString(OD_T("Walls")));
+         EXPECT_EQ(e->colorIndex(), 3);
+       }},
+      {"TraceFourCorners",
+       dxfText({"0", "TRACE", "10", "0", "20", "0", "11", "1", "21", "0", "12", "0", "22", "1",
+                "13", "1", "23", "1"}),
+       dxfText({"0",  "TRACE", "100", "AcDbEntity", "8",  "0", "100", "AcDbTrace",
+                "10", "0",     "20",  "0",          "11", "1", "21",  "0",
+                "12", "0",     "22",  "1",          "13", "1", "23",  "1"}),
+       [](const OdDbEntity* e) {
+         ASSERT_NE(OdDbTrace::cast(e).get(), nullptr);
+         EXPECT_EQ(OdDbSolid::cast(e)->outline().size(), 4u);
+       }},
+      {"LineWithZeroExtrusion",
+       dxfText({"0", "LINE", "39", "2",  "10", "1",   "20", "2",   "30", "3",   "11",
+                "4", "21",   "5",  "31", "6",  "210", "0",  "220", "0",  "230", "0"}),
+       dxfText({"0",  "LINE", "100", "AcDbEntity", "8",   "0", "100", "AcDbLine", "39", "2",
+                "10", "1",    "20",  "2",          "30",  "3", "11",  "4",        "21", "5",
+                "31", "6",    "210", "0",          "220", "0", "230", "0"}),
+       [](const OdDbEntity* e) {
+         const OdDbLine* l = OdDbLine::cast(e).get();
+         ASSERT_NE(l, nullptr);
+         near(l->startPoint(), {1, 2, 3});
+         near(l->endPoint(), {4, 5, 6});
+         EXPECT_TRUE(l->normal().isEqualTo(OdGeVector3d::kZAxis));
+         EXPECT_EQ(l->thickness(), 0.0);
+       }},
+      {"PointInPaperSpace", dxfText({"0", "POINT", "67", "1", "10", "3", "20", "4", "30", "5"}),
+       dxfText({"0", "POINT", "100", "AcDbEntity", "67", "1", "8", "0", "100", "AcDbPoint", "10",
+                "3", "20", "4", "30", "5"}),
+       [](const OdDbEntity* e) {
+         ASSERT_NE(OdDbPoint::cast(e).get(), nullptr);
+         near(OdDbPoint::cast(e)->position(), {3, 4, 5});
+       }},
+  };
+  for (const Row& row : rows) {
+    for (const std::string* items : {&row.r12, &row.r2000}) {
+      SCOPED_TRACE(std::string(row.name) + (items == &row.r12 ? " (R12)" : " (2000)"));
+      const Imported r = import(withEntities(*items, kTablesForReaders));
+      ASSERT_EQ(r.report.importedCount(), 1) << r.report.skippedLine();
+      const bool paper = std::string(row.name) == "PointInPaperSpace";
+      const OdDbObjectIdArray ids =
+          r.db->entityIds(paper ? r.db->getPaperSpaceId() : r.db->getModelSpaceId());
+      ASSERT_EQ(ids.size(), 1u);
+      OdDbEntityPtr e = OdDbEntity::cast(ids[0].openObject().get());
+      row.check(e.get());
+    }
+  }
+}
+
+// A value that is not a number refuses the file with its line, as in every other entity.
+TEST(ImportByPlatformReaders, ANumberThatIsNotRefusesTheFile) {
+  for (const char* type : {"LINE", "POINT", "SOLID", "TRACE"}) {
+    SCOPED_TRACE(type);
+    const std::string why = refusal(
+        withEntities(dxfText({"0", type, "100", "AcDbEntity", "8", "0", "10", "1", "20", "two"})));
+    EXPECT_NE(why.find(std::string("group 20 of ") + type + " is not a number (\"two\") (line 13)"),
+              std::string::npos)
+        << why;
+  }
+}
+
 // ---- layers, colours, blocks ------------------------------------------------------------------
 
 const std::string kTables =
@@ -385,6 +485,18 @@ TEST(ImportReport, NamesWhatIsSkippedByTypeInOneLine) {
   EXPECT_EQ(r.report.importedCount(), 0);
 }
 
+// The header is one record: its variables follow the section's name, and some have groups 2 of
+// their own (an R12 file's $UCSNAME is often empty).
+TEST(ImportSections, TheNameIsTheFirstGroupTwo) {
+  for (const char* last : {"", "STANDARD", "ENTITIES"}) {
+    SCOPED_TRACE(last);
+    const std::string header = dxfText({"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1",
+                                        "AC1009", "9", "$UCSNAME", "2", last, "0", "ENDSEC"});
+    const Imported r = import(withEntities(dxfText({"0", "POINT", "10", "1", "20", "2"}), header));
+    EXPECT_EQ(r.report.importedCount(), 1);
+  }
+}
+
 TEST(ImportText, OldFilesInAWindowsCodePageBecomeUnicode) {
   std::string header = dxfText(
       {"0", "SECTION", "2", "HEADER", "9", "$DWGCODEPAGE", "3", "ANSI_1251", "0", "ENDSEC"});
@@ -459,7 +571,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "a BLOCK without ENDBLK"},
         HostileCase{"BinaryDxf", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22), "binary DXF"},
         HostileCase{"NotASection", dxfText({"0", "LINE", "0", "EOF"}),
-                    "expected a SECTION, found \"LINE\" (line 1)"}),
+                    "expected a SECTION, found \"LINE\" (line 1)"},
+        // Text that is not UTF-8 is read in the code page the header names; here the file ends
+        // before the code page's name.
+        HostileCase{
+            "CutShortInTheCodePage",
+            dxfText({"999", "\xFF", "0", "SECTION", "2", "HEADER", "9", "$DWGCODEPAGE", "3"}),
+            "its value is missing (line 9)"}),
     [](const ::testing::TestParamInfo<HostileCase>& i) { return std::string(i.param.name); });
 
 TEST(ImportLimits, FileSizeAndItemCountAreBounded) {

@@ -1,0 +1,33 @@
+// The conversion of DXF entity records into platform entities, by entity type.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "DbEntity.h"
+#include "DxfRecord.h"
+
+namespace vqdxf {
+
+class Importer;
+
+// Converts one entity record (with the records that follow it: VERTEX after POLYLINE, ATTRIB
+// after INSERT) into a platform entity without layer, colour or block; null when the record
+// makes none, which the converter counts as skipped with its reason.
+using Converter = OdDbEntityPtr (*)(Importer& im, const Record& r,
+                                    const std::vector<Record>& followers);
+
+// The converter of an entity type (LINE, CIRCLE, ...), null for a type that has none.
+Converter converterFor(const std::string& type);
+
+// An entity of a class the file's CLASSES section names (the notes).
+OdDbEntityPtr convertCustom(Importer& im, const Record& r, const std::vector<Record>& followers);
+// An attribute of an insert, which becomes a text.
+OdDbEntityPtr convertAttribute(Importer& im, const Record& r, const std::vector<Record>& followers);
+
+// The converters of the types with much to convert, each in its own file.
+OdDbEntityPtr convertText(Importer& im, const Record& r, const std::vector<Record>& followers);
+OdDbEntityPtr convertMText(Importer& im, const Record& r, const std::vector<Record>& followers);
+OdDbEntityPtr convertHatch(Importer& im, const Record& r, const std::vector<Record>& followers);
+
+}  // namespace vqdxf

@@ -1,0 +1,85 @@
+// The import of one DXF file: its sections, the LAYER table and the block definitions, and
+// what the entity converters (DxfEntities.h) ask of the import while they convert a record.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DbDatabase.h"
+#include "DbEntity.h"
+#include "DxfRecord.h"
+#include "VqDxfImport.h"
+
+namespace vqdxf {
+
+// A class that the file's CLASSES section names.
+struct ClassInfo {
+  OdString className, appName;
+  OdInt32 proxyFlags = 0;
+  bool isEntity = true;
+};
+
+class Importer {
+ public:
+  Importer(const OdString& source, VqDxfImportReport& report, const VqDxfLimits& limits)
+      : m_in(source), m_report(report), m_limits(limits) {}
+  OdDbDatabasePtr run(const std::string& bytes);
+
+  // For the converters.
+  const RecordReader& in() const { return m_in; }
+  OdDbDxfTextReader* items() const { return m_in.items(); }
+  const VqDxfLimits& limits() const { return m_limits; }
+  OdDbDatabase* db() const { return m_pDb.get(); }
+  // The block of that name, made (empty) when the file has not defined it yet.
+  OdDbObjectId blockFor(const OdString& name);
+  // The class of an entity type the CLASSES section names; null for another type.
+  const ClassInfo* classFor(const std::string& dxfName) const;
+  // Counts an entity that is not imported (with the reason in brackets after its type).
+  void skip(const std::string& what) { ++m_report.skipped[what]; }
+  void warnOnce(const std::string& text) {
+    if (m_warned.insert(text).second) m_report.warnings.push_back(text);
+  }
+
+ private:
+  void readSections();
+  void readClasses();
+  void readTables();
+  void readLayer(const Record& r);
+  void readBlocks();
+  // The block a BLOCK record defines (null when its entities are not kept) and whether it is
+  // a block (not model or paper space).
+  OdDbObjectId definedBlock(const Record& rec, bool& inBlock);
+  void readEntities();
+  // Converts one entity record (and the records that belong to it) into the block: model or
+  // paper space for a null blockId.
+  void readEntity(Record& rec, const OdDbObjectId& blockId, const OdGeVector3d& shift);
+  // The records that follow an entity: VERTEX after POLYLINE, ATTRIB after INSERT.
+  std::vector<Record> followersOf(const Record& rec);
+  // Adds a converted entity, with its layer, colour and space, moved by shift; false (and
+  // counted as skipped) when it is not added.
+  bool place(const Record& r, OdDbEntity* pEnt, const OdGeVector3d& shift,
+             const OdDbObjectId& blockIdIn, OdDbObjectId* pBlockId);
+  void placeAttributes(const std::vector<Record>& followers, const OdGeVector3d& shift,
+                       const OdDbObjectId& blockId);
+  // The layer an entity names (made with the default colour when the table has not listed
+  // it); layerIdOf without the memory of the last name.
+  OdDbObjectId layerFor(const OdString& name);
+  OdDbObjectId layerIdOf(const OdString& name);
+  // Layer, colour, true colour and space of any entity; false for an invisible one.
+  bool common(const Record& r, OdDbEntity* pEnt, bool& paperSpace);
+
+  RecordReader m_in;
+  VqDxfImportReport& m_report;
+  VqDxfLimits m_limits;
+  OdDbDatabasePtr m_pDb;
+  std::map<std::string, ClassInfo> m_classes;     // by DXF name
+  std::map<std::wstring, OdDbObjectId> m_layers;  // by upper-case DXF name
+  OdString m_lastLayerName;
+  OdDbObjectId m_lastLayerId;
+  std::set<std::string> m_warned;
+  std::set<std::wstring> m_definedBlocks;
+};
+
+}  // namespace vqdxf
