@@ -154,20 +154,18 @@ struct FlatFrameCase {
   int background;
 };
 
-
 void PrintTo(const FlatFrameCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+// A long line 1e-5 high: wider than the tolerance of coinciding corners, next to no height.
+const wchar_t kLongLine[] = L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW";
+
 const FlatFrameCase kFlatFrames[] = {
-    {"OneEmptyLine", L"\r\n", 10.0, 0},          // no width
-    {"OneEmptyLineFilled", L"\r\n", 10.0, 1},    // no width, the fill switched on
-    // A long line 1e-5 high: wider than the tolerance of coinciding corners, and next to no
-    // height.
-    {"LongLineWithoutHeight", L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
-     1e-5, 0},
-    {"LongLineWithoutHeightFilled",
-     L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 1e-5, 1},
+    {"OneEmptyLine", L"\r\n", 10.0, 0},        // no width
+    {"OneEmptyLineFilled", L"\r\n", 10.0, 1},  // no width, the fill switched on
+    {"LongLineWithoutHeight", kLongLine, 1e-5, 0},
+    {"LongLineWithoutHeightFilled", kLongLine, 1e-5, 1},
 };
 
 class LeaderFlatFrameTest : public NoteFixture,
@@ -196,8 +194,7 @@ TEST_P(LeaderFlatFrameTest, DrawsTheOutlineAfterTheLeaderLine) {
   const OdGiRecord& frame = *plines[1];
   EXPECT_TRUE(frame.closed);
   ASSERT_EQ(frame.points.size(), 4u) << frame.describe();
-  EXPECT_DOUBLE_EQ(frame.constantWidth, plines[0]->constantWidth)
-      << "in the note's outline width";
+  EXPECT_DOUBLE_EQ(frame.constantWidth, plines[0]->constantWidth) << "in the note's outline width";
   // A degenerate box at the anchor: a side without length, or both next to none.
   OdDbExtents box;
   for (const OdGePoint3d& q : frame.points) box.addPoint(q);

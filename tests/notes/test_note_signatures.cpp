@@ -33,12 +33,12 @@ static_assert(std::is_same<decltype(std::declval<const HandDrawProbe&>().CreateE
 static_assert(std::is_same<decltype(std::declval<const VQNoteCloudLine&>().CreateEntity()),
                            OdDbPolyline*>::value,
               "the cloud note's CreateEntity returns a polyline the caller owns");
-static_assert(std::is_same<decltype(std::declval<const RectProbe&>().CreateEntity()),
-                           OdDbEntity*>::value,
-              "the rectangle note's CreateEntity returns an entity the caller owns");
-static_assert(std::is_same<decltype(std::declval<const VQNoteEllipse&>().CreateEntity()),
-                           OdDbEntity*>::value,
-              "the ellipse note's CreateEntity returns an entity the caller owns");
+static_assert(
+    std::is_same<decltype(std::declval<const RectProbe&>().CreateEntity()), OdDbEntity*>::value,
+    "the rectangle note's CreateEntity returns an entity the caller owns");
+static_assert(
+    std::is_same<decltype(std::declval<const VQNoteEllipse&>().CreateEntity()), OdDbEntity*>::value,
+    "the ellipse note's CreateEntity returns an entity the caller owns");
 
 class NoteSignatureTest : public NoteFixture {};
 
