@@ -12,6 +12,7 @@
 #include "Ge/GePoint2d.h"
 #include "Gi/GiWorldDraw.h"
 #include "NoteFiling.h"
+#include "NoteGripData.h"
 #include "ViewServices.h"
 #include "yxHost.h"
 
@@ -144,12 +145,28 @@ void VQNotePictrue::subList() const {
     yxutPrintf(L"\nFILE%d = %s", static_cast<int>(i + 1), NoteDisplayText(fileList[i]).c_str());
 }
 
-// The note's position is its one grip point, so that the host's grip engine can move it (the
-// platform entity's grip-data form answers "not implemented", and the host then asks this
-// form).
-OdResult VQNotePictrue::subGetGripPoints(OdGePoint3dArray& gripPoints) const {
+// The note offers no plain grip points: its one grip is the record of the move grip, and the
+// host asks the point form only of an entity without grip records.
+OdResult VQNotePictrue::subGetGripPoints(OdGePoint3dArray& /*gripPoints*/,
+                                         OdIntArray& /*osnapModes*/,
+                                         OdIntArray& /*geomIds*/) const {
   assertReadEnabled();
-  gripPoints.append(position);
+  return eOk;
+}
+
+OdResult VQNotePictrue::subGetGripPoints(OdDbGripDataPtrArray& grips, double /*curViewUnitSize*/,
+                                         int /*gripSize*/, const OdGeVector3d& /*curViewDir*/,
+                                         int /*bitFlags*/) const {
+  assertReadEnabled();
+  AppendNoteGrip(grips, kGripPosition, position);
+  return eOk;
+}
+
+OdResult VQNotePictrue::subMoveGripPointsAt(const OdDbVoidPtrArray& grips,
+                                            const OdGeVector3d& offset, int /*bitFlags*/) {
+  assertWriteEnabled(true, true);
+  for (unsigned i = 0; i < grips.size(); ++i)
+    if (reinterpret_cast<OdIntPtr>(grips[i]) == kGripPosition) position += offset;
   return eOk;
 }
 
@@ -166,13 +183,13 @@ VQNotePictrue::IconTraits::IconTraits(OdGiWorldDraw* pWd, OdUInt16 colorIndex) :
   OdGiSubEntityTraits& traits = m_pWd->subEntityTraits();
   m_color = traits.color();
   traits.setColor(colorIndex);
-  m_flags = traits.drawFlags();
-  traits.setDrawFlags(0);
+  m_weight = traits.lineWeight();
+  traits.setLineWeight(OdDb::kLnWt000);
 }
 
 VQNotePictrue::IconTraits::~IconTraits() {
   OdGiSubEntityTraits& traits = m_pWd->subEntityTraits();
-  traits.setDrawFlags(m_flags);
+  traits.setLineWeight(m_weight);
   traits.setColor(m_color);
 }
 

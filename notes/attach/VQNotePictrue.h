@@ -1,13 +1,15 @@
 // The picture-attachment note: a note pinned to one world point that carries the paths of the
 // attached files and their comments. It draws a picture icon of a fixed screen size centred on
 // its point, lists its files, moves its point through grip 0 and files both lists in its DWG
-// block. Transformation, extents and the grip-data forms are the platform entity's.
+// block. It offers no plain grip points, only the record of its move grip. Transformation and
+// extents are the platform entity's: it does not follow a transformation.
 // VQNoteVoice derives from it and replaces drawing and filing.
 //
 // The paths are data: the note stores, files and lists them and never opens or follows them.
 #pragma once
 
 #include "Ge/GePoint3d.h"
+#include "Gi/GiSubEntityTraits.h"
 #include "OdArray.h"
 #include "OdString.h"
 #include "VQNoteBase.h"
@@ -40,19 +42,25 @@ class VQNOTE_EXPORT VQNotePictrue : public VQNoteBase {
   OdArray<OdString> GetAllFile() const;
   OdArray<OdString> GetAllComments() const;
 
-  // Grip 0 is the note's position.
+  // Grip 0 is the note's position: the move grip of the grip-data form, and index 0 of the
+  // index form.
   enum { kGripPosition = 0 };
 
   bool subWorldDraw(OdGiWorldDraw* pWd) const override;
 
   void subList() const override;
-  OdResult subGetGripPoints(OdGePoint3dArray& gripPoints) const override;
+  OdResult subGetGripPoints(OdGePoint3dArray& gripPoints, OdIntArray& osnapModes,
+                            OdIntArray& geomIds) const override;
   OdResult subMoveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
+  OdResult subGetGripPoints(OdDbGripDataPtrArray& grips, double curViewUnitSize, int gripSize,
+                            const OdGeVector3d& curViewDir, int bitFlags) const override;
+  OdResult subMoveGripPointsAt(const OdDbVoidPtrArray& grips, const OdGeVector3d& offset,
+                               int bitFlags) override;
 
  protected:
-  // The icons' traits: the colour index is hatchColorIndex and the draw flags (the further
-  // trait the text notes also clear) are 0 for as long as the object lives; then what the caller
-  // had is put back, the draw flags first.
+  // The icons' traits: the colour index is hatchColorIndex and the line weight is 0, as for the
+  // text of the text notes, for as long as the object lives; then what the caller had is put
+  // back, the line weight first.
   class IconTraits {
    public:
     IconTraits(OdGiWorldDraw* pWd, OdUInt16 colorIndex);
@@ -63,7 +71,7 @@ class VQNOTE_EXPORT VQNotePictrue : public VQNoteBase {
    private:
     OdGiWorldDraw* m_pWd;
     OdUInt16 m_color;
-    OdUInt32 m_flags;
+    OdDb::LineWeight m_weight;
   };
 
   // The picture icon and its fill, built and drawn afresh.

@@ -868,8 +868,10 @@ bool NoteKeptDrawing::draw(OdGiWorldDraw* pWd, const NoteDrawKey& key, const dou
 // The key of a note's drawing, next to the code that compares it.
 bool VQNoteBase::DrawKept(OdGiWorldDraw* pWd, unsigned dependsOn, NoteKeptDrawing::DrawFn draw,
                           const void* pDrawer) const {
-  // Without the host's view serial there is no telling whether pixel lengths still hold.
-  if (!pWd || !yxedGetViewSerial) return draw(pDrawer, pWd);
+  // Without a context there is nothing to draw into; without the host's view serial there is
+  // no telling whether pixel lengths still hold.
+  if (!pWd) return false;
+  if (!yxedGetViewSerial) return draw(pDrawer, pWd);
   NoteDrawKey key;
   key.viewSerial = yxedGetViewSerial();
   key.modifications = modificationCount();

@@ -9,6 +9,7 @@
 #include "DbTransactionManager.h"
 #include "Ge/GeContext.h"
 #include "VQNoteBase.h"
+#include "ViewServices.h"
 #include "yxHost.h"
 
 // The host reads the record directly, so its layout must not drift. The offsets after the
@@ -77,11 +78,19 @@ void NoteRecordRotationGrip(const VQNoteBase* pNote, const OdGeMatrix3d& rotatio
   g_stuMsgCallbackData.gripMatrix = rotation;
 }
 
+namespace {
+// The shortest rotation-grip offset that turns a note, in screen pixels.
+const double kLeastTurnPixels = 1.0;
+}  // namespace
+
 OdGeMatrix3d NoteRotationGripTurn(double currentAngle, const OdGeVector3d& offset,
                                   const OdGePoint3d& centre) {
-  const double target = offset.isZeroLength(OdGeContext::gTol)
-                            ? currentAngle
-                            : OdGeVector3d::kXAxis.angleTo(offset, OdGeVector3d::kZAxis);
+  // A press and release in place leaves the cursor up to half a pixel from a grip that does not
+  // lie on a whole pixel; the direction of such an offset is the rounding's, not the user's.
+  const bool noTurn =
+      offset.isZeroLength(OdGeContext::gTol) || offset.length() < PixelToWcs(kLeastTurnPixels);
+  const double target =
+      noTurn ? currentAngle : OdGeVector3d::kXAxis.angleTo(offset, OdGeVector3d::kZAxis);
   return OdGeMatrix3d::rotation(target - currentAngle, OdGeVector3d::kZAxis, centre);
 }
 

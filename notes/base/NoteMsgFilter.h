@@ -64,7 +64,8 @@ VQNOTE_EXPORT void NoteRecordRotationGrip(const VQNoteBase* pNote, const OdGeMat
 
 // The turn of a rotation-grip move: about `centre`, so that a direction of the note now at
 // `currentAngle` (radians from the world X axis) takes the offset's angle; the offset's length
-// does not matter. A zero offset (the grip pressed and released in place) has no angle and
-// turns nothing.
+// does not matter, except that an offset shorter than one pixel of the current view (the grip
+// pressed and released in place) turns nothing. Every note whose rotation grip turns it by the
+// offset's direction turns through it.
 VQNOTE_HIDDEN OdGeMatrix3d NoteRotationGripTurn(double currentAngle, const OdGeVector3d& offset,
                                                 const OdGePoint3d& centre);

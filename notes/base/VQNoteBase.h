@@ -111,7 +111,8 @@ class VQNOTE_EXPORT VQNoteBase : public OdDbEntity {
   // hands to the context; later draws hand the kept primitives over for as long as nothing
   // the drawing depends on has changed (the note itself, the view, whether the note follows
   // it, the kept outline width, the UCS when dependsOn says so, the traits it read). A host
-  // without a view serial gets every drawing made afresh.
+  // without a view serial gets every drawing made afresh. A null context draws nothing and
+  // answers false.
   template <class Draw>
   bool DrawKept(OdGiWorldDraw* pWd, unsigned dependsOn, const Draw& draw) const {
     return DrawKept(

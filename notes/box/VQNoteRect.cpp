@@ -227,8 +227,8 @@ OdResult VQNoteRect::subMoveGripPointsAt(const OdDbVoidPtrArray& grips, const Od
         break;
       case kGripRotate: {
         // Turn about the middle of the diagonal until the rectangle's own X axis points along
-        // the offset; its length does not matter. A zero offset (the grip pressed and released
-        // in place) has no direction and turns nothing. Recorded for the message filter before
+        // the offset; its length does not matter, but an offset under a pixel (the grip pressed
+        // and released in place) turns nothing. Recorded for the message filter before
         // it is applied, so that a copy's drag can be replayed on the database note.
         const OdGeMatrix3d turn =
             NoteRotationGripTurn(rotation, offset, startPoint + (endPoint - startPoint) / 2.0);

@@ -15,12 +15,12 @@ const double kPi = 3.14159265358979323846;
 
 VQNoteCloudLine::VQNoteCloudLine() {}
 
-OdDbPolylinePtr VQNoteCloudLine::CreateEntity() const {
+OdDbPolyline* VQNoteCloudLine::CreateEntity() const {
   assertReadEnabled();
-  OdDbPolylinePtr pLine = VQNoteHandDrawLine::CreateEntity();
-  if (pLine.isNull()) return pLine;
+  OdDbPolylinePtr pLine(VQNoteHandDrawLine::CreateEntity(), kOdRxObjAttach);
+  if (pLine.isNull()) return nullptr;
   const unsigned n = pLine->numVerts();
-  if (n < 3) return pLine;
+  if (n < 3) return pLine.detach();
 
   // The side the scallops go to is judged by the first segment: they bulge away from the
   // centre of the stroke's extents (the third vertex when there are none).
@@ -40,5 +40,5 @@ OdDbPolylinePtr VQNoteCloudLine::CreateEntity() const {
   // On an open polyline the last vertex's bulge has no segment to shape; on a closed one it
   // shapes the closing segment.
   for (unsigned i = 0; i < n; ++i) pLine->setBulgeAt(i, bulge);
-  return pLine;
+  return pLine.detach();
 }

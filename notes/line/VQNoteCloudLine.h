@@ -18,8 +18,8 @@ class VQNOTE_EXPORT VQNoteCloudLine : public VQNoteHandDrawLine {
   static const double kScallopBulge;
 
   // The freehand polyline with every vertex bulged; a stroke of fewer than three points keeps
-  // its straight segments.
-  OdDbPolylinePtr CreateEntity() const override;
+  // its straight segments. The caller owns the polyline and destroys it.
+  OdDbPolyline* CreateEntity() const override;
 };
 
 typedef OdSmartPtr<VQNoteCloudLine> VQNoteCloudLinePtr;

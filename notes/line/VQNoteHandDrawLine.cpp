@@ -21,9 +21,6 @@ namespace {
 // Distance of the rotation grip right of the frame, in screen pixels.
 const double kRotationGripPixels = 20.0;
 
-// The shortest rotation-grip offset that turns the stroke, in screen pixels.
-const double kLeastTurnPixels = 1.0;
-
 void FilePoints(NoteBlockWriter& block, const OdGePoint3dArray& points) {
   OdDbDwgFiler* pFiler = block.filer();
   const OdUInt32 n = points.size();
@@ -76,14 +73,14 @@ bool VQNoteHandDrawLine::IsClosed() const {
   return GetField(closed) == 1;
 }
 
-OdDbPolylinePtr VQNoteHandDrawLine::CreateEntity() const {
+OdDbPolyline* VQNoteHandDrawLine::CreateEntity() const {
   OdDbPolylinePtr pLine;
   try {
     pLine = OdDbPolyline::createObject();
   } catch (const OdError&) {
-    return OdDbPolylinePtr();
+    return nullptr;
   }
-  if (pLine.isNull()) return pLine;
+  if (pLine.isNull()) return nullptr;
   // Only x and y go into the polyline: it lies in the platform's default plane. The list is
   // read in place (const access does not detach a shared buffer).
   const OdGePoint3d* p = pointList.getPtr();
@@ -92,12 +89,13 @@ OdDbPolylinePtr VQNoteHandDrawLine::CreateEntity() const {
     pLine->addVertexAt(i, OdGePoint2d(p[i].x, p[i].y), 0.0, -1.0, -1.0, 0);
   pLine->setClosed(closed != 0);
   pLine->setConstantWidth(GetPolylineWidth());
-  return pLine;
+  return pLine.detach();
 }
 
 const OdDbPolyline* VQNoteHandDrawLine::StrokePolyline() const {
   const double width = GetPolylineWidth();
-  if (m_pStroke.isNull() || m_pStroke->getConstantWidth() != width) m_pStroke = CreateEntity();
+  if (m_pStroke.isNull() || m_pStroke->getConstantWidth() != width)
+    m_pStroke.attach(CreateEntity());
   return m_pStroke.get();
 }
 
@@ -177,18 +175,10 @@ OdResult VQNoteHandDrawLine::subMoveGripPointsAt(const OdDbVoidPtrArray& grips,
   for (unsigned i = 0; i < grips.size(); ++i) {
     switch (reinterpret_cast<OdIntPtr>(grips[i])) {
       case kGripRotate: {
-        // Turn by the offset's own angle from the X axis, whatever its length. An offset of
-        // less than a pixel (the grip pressed and released in place, which leaves the cursor
-        // up to half a pixel from a grip that is not on a whole pixel) has no meaningful angle
-        // and turns nothing, instead of spinning the stroke by whatever angle the rounding
-        // gives. The turn is recorded for the message filter, so that a copy's drag reaches
-        // the database note.
-        const bool noTurn = offset.isZeroLength(OdGeContext::gTol) ||
-                            offset.length() < PixelToWcs(kLeastTurnPixels);
-        const double angle =
-            noTurn ? 0.0 : OdGeVector3d::kXAxis.angleTo(offset, OdGeVector3d::kZAxis);
-        OdGeMatrix3d rotation;
-        rotation.setToRotation(angle, OdGeVector3d::kZAxis, centre);
+        // Turn by the offset's own angle from the X axis, whatever its length (an offset under
+        // a pixel turns nothing). The turn is recorded for the message filter, so that a
+        // copy's drag reaches the database note.
+        const OdGeMatrix3d rotation = NoteRotationGripTurn(0.0, offset, centre);
         subTransformBy(rotation);
         NoteRecordRotationGrip(this, rotation);
         break;

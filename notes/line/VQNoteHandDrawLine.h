@@ -41,9 +41,9 @@ class VQNOTE_EXPORT VQNoteHandDrawLine : public VQNoteBase {
   OdResult subGetGeomExtents(OdDbExtents& extents) const override;
 
  protected:
-  // A new polyline of the stroke, owned by the caller (the smart pointer destroys it); null
-  // when none could be made.
-  virtual OdDbPolylinePtr CreateEntity() const;
+  // A new polyline of the stroke, which the caller owns and destroys (release it, or attach it
+  // to a smart pointer with kOdRxObjAttach); null when none could be made.
+  virtual OdDbPolyline* CreateEntity() const;
 
   OdGePoint3dArray pointList;
   OdInt32 closed;

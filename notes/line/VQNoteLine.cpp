@@ -115,8 +115,8 @@ OdResult VQNoteLine::subMoveGripPointsAt(const OdDbVoidPtrArray& grips, const Od
         break;
       case kGripRotate: {
         // Turn the line about its middle until its direction has the offset's angle; the
-        // offset's length does not matter. A zero offset (the grip pressed and released in
-        // place) has no angle and turns nothing. The rotation is recorded for the message
+        // offset's length does not matter, but an offset under a pixel (the grip pressed and
+        // released in place) turns nothing. The rotation is recorded for the message
         // filter before it is applied, so that a copy's drag can be replayed on the database
         // note.
         const OdGeMatrix3d rotation = NoteRotationGripTurn(

@@ -9,7 +9,6 @@
 #include "DbText.h"
 #include "Ge/GeMatrix3d.h"
 #include "Ge/GePoint2d.h"
-#include "Ge/GeTol.h"
 #include "Gi/GiWorldDraw.h"
 #include "NoteFiling.h"
 #include "ViewServices.h"
@@ -22,8 +21,6 @@ namespace {
 
 // Anchor and leader point closer than this in user x stand one straight above the other.
 const double kSideTol = 0.0001;
-// Frame corners this close coincide.
-const OdGeTol kFrameTol(0.0001, 0.0001);
 
 // The texts of one drawing, destroyed when it ends, also when an allocation fails midway.
 struct OwnedTexts {
@@ -101,6 +98,7 @@ void VQNoteLeader::CaculateBoundingPt() const {
 
 bool VQNoteLeader::subWorldDraw(OdGiWorldDraw* pWd) const {
   assertReadEnabled();
+  if (!pWd) return false;
   // The side of the text and the lines' Z axis come from the UCS.
   return DrawKept(pWd, kDrawDependsOnUcs,
                   [this](OdGiWorldDraw* pDraw) { return DrawLeader(pDraw); });
@@ -138,12 +136,9 @@ bool VQNoteLeader::DrawLeader(OdGiWorldDraw* pWd) const {
   // Leader line, fill, frame outline, text: the lines and the frame in the traits the note
   // was given (its own colour), the text in the text colour.
   pLeader->worldDraw(pWd);
-  // A frame without width or height (a text of empty lines) would draw as a bare stroke
-  // beside the landing: like the text note's fill, its outline is left out.
-  const bool frameHasArea = !pFrame.isNull() &&
-                            !boundingPoints[kBL].isEqualTo(boundingPoints[kBR], kFrameTol) &&
-                            !boundingPoints[kBL].isEqualTo(boundingPoints[kTL], kFrameTol);
-  if (frameHasArea) {
+  // A frame without width or height (a text of empty lines) is drawn all the same, as the
+  // stroke or point it is.
+  if (!pFrame.isNull()) {
     if (IsDrawBackgroud()) DrawHatch(pWd, pFrame.get());
     pFrame->setConstantWidth(width);
     pFrame->worldDraw(pWd);
@@ -181,7 +176,8 @@ OdResult VQNoteLeader::subMoveGripPointsAt(const OdDbVoidPtrArray& grips,
   return OdDbEntity::subMoveGripPointsAt(grips, offset, bitFlags);
 }
 
-OdResult VQNoteLeader::subGetGripPoints(OdGePoint3dArray& gripPoints) const {
+OdResult VQNoteLeader::subGetGripPoints(OdGePoint3dArray& gripPoints, OdIntArray& /*osnapModes*/,
+                                        OdIntArray& /*geomIds*/) const {
   assertReadEnabled();
   CaculateBoundingPt();
   const OdGePoint3d& bl = boundingPoints[kBL];

@@ -58,7 +58,8 @@ class VQNOTE_EXPORT VQNoteLeader : public VQNoteText {
   // the point-list form and hands drags of its points to the index form.
   OdResult subGetGripPoints(OdDbGripDataPtrArray& grips, double curViewUnitSize, int gripSize,
                             const OdGeVector3d& curViewDir, int bitFlags) const override;
-  OdResult subGetGripPoints(OdGePoint3dArray& gripPoints) const override;
+  OdResult subGetGripPoints(OdGePoint3dArray& gripPoints, OdIntArray& osnapModes,
+                            OdIntArray& geomIds) const override;
   OdResult subMoveGripPointsAt(const OdDbVoidPtrArray& grips, const OdGeVector3d& offset,
                                int bitFlags) override;
   OdResult subMoveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;

@@ -219,6 +219,7 @@ OdDbPolyline* VQNoteText::CreateBoundingRect() const {
 
 bool VQNoteText::subWorldDraw(OdGiWorldDraw* pWd) const {
   assertReadEnabled();
+  if (!pWd) return false;
   // The lines stand on the UCS's Z axis (CreateOrignText).
   return DrawKept(pWd, kDrawDependsOnUcs,
                   [this](OdGiWorldDraw* pDraw) { return DrawTextNote(pDraw); });
@@ -356,8 +357,8 @@ OdResult VQNoteText::subMoveGripPointsAt(const OdDbVoidPtrArray& grips, const Od
         break;
       case kGripRotate: {
         // Turn the baseline onto the offset's direction about the frame's centre; its length
-        // does not matter. A zero offset (the grip pressed and released in place) has no
-        // direction and turns nothing. The rotation is recorded for the message filter before
+        // does not matter, but an offset under a pixel (the grip pressed and released in place)
+        // turns nothing. The rotation is recorded for the message filter before
         // it is applied, so that a copy's drag can be replayed on the database note.
         const OdGeMatrix3d turn = NoteRotationGripTurn(rotation, offset, bl + (tr - bl) / 2.0);
         NoteRecordRotationGrip(this, turn);

@@ -59,7 +59,8 @@ class OdDbBlockReference : public OdDbEntity {
   bool subWorldDraw(OdGiWorldDraw* pWd) const override;
   OdResult subGetGeomExtents(OdDbExtents& extents) const override;
   OdResult subTransformBy(const OdGeMatrix3d& xfm) override;
-  OdResult subGetGripPoints(OdGePoint3dArray& gripPoints) const override;
+  OdResult subGetGripPoints(OdGePoint3dArray& gripPoints, OdIntArray& osnapModes,
+                            OdIntArray& geomIds) const override;
   void subList() const override;
 
  private:

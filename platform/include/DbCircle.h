@@ -43,7 +43,8 @@ class OdDbCircle : public OdDbCurve {
   OdResult subGetGeomExtents(OdDbExtents& extents) const override;
   OdResult subTransformBy(const OdGeMatrix3d& xfm) override;
   using OdDbEntity::subGetGripPoints;
-  OdResult subGetGripPoints(OdGePoint3dArray& gripPoints) const override;
+  OdResult subGetGripPoints(OdGePoint3dArray& gripPoints, OdIntArray& osnapModes,
+                            OdIntArray& geomIds) const override;
 
  private:
   OdGePoint3d m_center;

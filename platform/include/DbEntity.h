@@ -1,9 +1,10 @@
 // OdDbEntity: an object with a place in a drawing (layer, colour, geometry).
 //
 // The public operations are non-virtual wrappers around the virtual sub... hooks that classes
-// override. The default hooks: no transformation (eNotApplicable), no extents
-// (eInvalidExtents), no geometry, no grip records (eNotImplementedYet) and no grip points,
-// listing of the common data through odPrintConsole.
+// override. The default hooks: no transformation (eNotApplicable, whatever grips the class
+// offers), the extents of what the entity draws (eInvalidExtents when it draws nothing), no
+// grip records (eNotImplementedYet) and no grip points, listing of the common data through
+// odPrintConsole.
 #pragma once
 
 #include "DbExtents.h"
@@ -78,8 +79,11 @@ class OdDbEntity : public OdDbObject {
                          const OdGeVector3d& curViewDir, int bitFlags) const {
     return subGetGripPoints(grips, curViewUnitSize, gripSize, curViewDir, bitFlags);
   }
-  OdResult getGripPoints(OdGePoint3dArray& gripPoints) const {
-    return subGetGripPoints(gripPoints);
+  // The point form: the grip points, with an object-snap mode and a geometry identifier per
+  // point where the class gives them.
+  OdResult getGripPoints(OdGePoint3dArray& gripPoints, OdIntArray& osnapModes,
+                         OdIntArray& geomIds) const {
+    return subGetGripPoints(gripPoints, osnapModes, geomIds);
   }
   OdResult moveGripPointsAt(const OdDbVoidPtrArray& grips, const OdGeVector3d& offset,
                             int bitFlags) {
@@ -98,7 +102,8 @@ class OdDbEntity : public OdDbObject {
   virtual OdResult subGetGripPoints(OdDbGripDataPtrArray& grips, double curViewUnitSize,
                                     int gripSize, const OdGeVector3d& curViewDir,
                                     int bitFlags) const;
-  virtual OdResult subGetGripPoints(OdGePoint3dArray& gripPoints) const;
+  virtual OdResult subGetGripPoints(OdGePoint3dArray& gripPoints, OdIntArray& osnapModes,
+                                    OdIntArray& geomIds) const;
   virtual OdResult subMoveGripPointsAt(const OdDbVoidPtrArray& grips, const OdGeVector3d& offset,
                                        int bitFlags);
   virtual OdResult subMoveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset);

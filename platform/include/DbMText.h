@@ -72,7 +72,8 @@ class OdDbMText : public OdDbEntity {
   bool subWorldDraw(OdGiWorldDraw* pWd) const override;
   OdResult subGetGeomExtents(OdDbExtents& extents) const override;
   OdResult subTransformBy(const OdGeMatrix3d& xfm) override;
-  OdResult subGetGripPoints(OdGePoint3dArray& gripPoints) const override;
+  OdResult subGetGripPoints(OdGePoint3dArray& gripPoints, OdIntArray& osnapModes,
+                            OdIntArray& geomIds) const override;
 
  private:
   // Baseline start of each line in world coordinates, with its advance.

@@ -28,7 +28,8 @@ class OdDbPoint : public OdDbEntity {
   bool subWorldDraw(OdGiWorldDraw* pWd) const override;
   OdResult subGetGeomExtents(OdDbExtents& extents) const override;
   OdResult subTransformBy(const OdGeMatrix3d& xfm) override;
-  OdResult subGetGripPoints(OdGePoint3dArray& gripPoints) const override;
+  OdResult subGetGripPoints(OdGePoint3dArray& gripPoints, OdIntArray& osnapModes,
+                            OdIntArray& geomIds) const override;
 
  private:
   OdGePoint3d m_position;

@@ -84,7 +84,8 @@ class OdDbPolyline : public OdDbCurve, public OdGiPolyline {
   OdResult subTransformBy(const OdGeMatrix3d& xfm) override;
   using OdDbEntity::subGetGripPoints;
   using OdDbEntity::subMoveGripPointsAt;
-  OdResult subGetGripPoints(OdGePoint3dArray& gripPoints) const override;
+  OdResult subGetGripPoints(OdGePoint3dArray& gripPoints, OdIntArray& osnapModes,
+                            OdIntArray& geomIds) const override;
   OdResult subMoveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
 
  private:

@@ -56,7 +56,8 @@ class OdDbSpline : public OdDbCurve {
   bool subWorldDraw(OdGiWorldDraw* pWd) const override;
   OdResult subGetGeomExtents(OdDbExtents& extents) const override;
   OdResult subTransformBy(const OdGeMatrix3d& xfm) override;
-  OdResult subGetGripPoints(OdGePoint3dArray& gripPoints) const override;
+  OdResult subGetGripPoints(OdGePoint3dArray& gripPoints, OdIntArray& osnapModes,
+                            OdIntArray& geomIds) const override;
 
  private:
   OdGePoint3d evaluate(double t) const;

@@ -55,7 +55,8 @@ class HostTestPoints : public OdDbEntity {
 
  protected:
   OdResult subGetGeomExtents(OdDbExtents& ext) const override;
-  OdResult subGetGripPoints(OdGePoint3dArray& gripPoints) const override;
+  OdResult subGetGripPoints(OdGePoint3dArray& gripPoints, OdIntArray& osnapModes,
+                            OdIntArray& geomIds) const override;
   OdResult subMoveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override;
 };
 typedef OdSmartPtr<HostTestPoints> HostTestPointsPtr;

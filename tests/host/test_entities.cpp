@@ -153,7 +153,8 @@ OdResult HostTestPoints::subGetGeomExtents(OdDbExtents& ext) const {
   return points.empty() ? eInvalidExtents : eOk;
 }
 
-OdResult HostTestPoints::subGetGripPoints(OdGePoint3dArray& gripPoints) const {
+OdResult HostTestPoints::subGetGripPoints(OdGePoint3dArray& gripPoints, OdIntArray& /*osnapModes*/,
+                                          OdIntArray& /*geomIds*/) const {
   assertReadEnabled();
   gripPoints.append(points);
   return eOk;

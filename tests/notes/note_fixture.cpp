@@ -88,7 +88,8 @@ std::vector<OdGePoint3d> gripPositions(const OdDbEntity* pEnt) {
     return result;
   }
   OdGePoint3dArray points;
-  if (pEnt->getGripPoints(points) == eOk)
+  OdIntArray osnapModes, geomIds;
+  if (pEnt->getGripPoints(points, osnapModes, geomIds) == eOk)
     for (unsigned i = 0; i < points.size(); ++i) result.push_back(points[i]);
   return result;
 }

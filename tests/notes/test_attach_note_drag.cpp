@@ -1,7 +1,7 @@
-// Moving a picture or voice note with the host's grip engine: the note has no grip records
-// (the platform entity's grip-data form answers "not implemented"), so the engine takes the
-// point-list form, drags a copy through the message loop with the module's filter installed,
-// and on release moves the database note's position once; the lists stay as they were.
+// Moving a picture or voice note with the host's grip engine: the note's one grip is the record
+// of its move grip (it has no plain grip points); the engine drags a copy through the message
+// loop with the module's filter installed, and on release moves the database note's position
+// once; the lists stay as they were.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -56,7 +56,7 @@ TEST_P(AttachDragTest, PositionGripMovesTheDatabaseNoteOnce) {
   selectOnly(engine, noteId);
   ASSERT_EQ(engine.grips().size(), 1u) << "one grip: the position";
   const GripEngine::Grip grip = engine.grips()[0];
-  EXPECT_FALSE(grip.hasRecord) << "a grip of the point-list form";
+  EXPECT_TRUE(grip.hasRecord) << "the move grip's record";
   EXPECT_EQ(grip.index, 0);
   ASSERT_TRUE(pointsNear(OdGePoint3d(20 * u, -10 * u, 0), grip.point));
   const CPoint at = pixelOf(grip.point);

@@ -23,7 +23,7 @@ const double kPi = 3.14159265358979323846;
 
 // The caller's traits before every draw; the icons must hand them back unchanged.
 const OdUInt16 kCallerColor = 42;
-const OdUInt32 kCallerFlags = 0x5A5Au;
+const OdDb::LineWeight kCallerWeight = OdDb::kLnWt050;
 const OdUInt16 kHatchColor = 3;
 
 // A view and a user coordinate system to draw in.
@@ -74,18 +74,18 @@ class AttachDrawTest : public NoteFixture, public ::testing::WithParamInterface<
   }
 
   // Draws into the recorder with the caller's traits set, and checks that every primitive was
-  // drawn in the hatch colour with the draw flags cleared and that the traits are back.
+  // drawn in the hatch colour with the line weight cleared and that the traits are back.
   void draw(const OdDbEntity* pNote, bool* pResult = nullptr) {
     rec.clear();
     rec.traits().setColor(kCallerColor);
-    rec.traits().setDrawFlags(kCallerFlags);
+    rec.traits().setLineWeight(kCallerWeight);
     const bool result = pNote->worldDraw(rec.worldDraw());
     if (pResult) *pResult = result;
     EXPECT_EQ(rec.traits().color(), kCallerColor) << "the caller's colour is restored";
-    EXPECT_EQ(rec.traits().drawFlags(), kCallerFlags) << "the caller's draw flags are restored";
+    EXPECT_EQ(rec.traits().lineWeight(), kCallerWeight) << "the caller's line weight is restored";
     for (const OdGiRecord& r : rec.records()) {
       EXPECT_EQ(r.traits.color, kHatchColor) << r.describe();
-      EXPECT_EQ(r.traits.drawFlags, 0u) << r.describe();
+      EXPECT_EQ(r.traits.lineWeight, OdDb::kLnWt000) << r.describe();
     }
   }
 

@@ -1,7 +1,7 @@
 // The picture and voice notes' data: defaults, the file and comment lists (as a table of
 // operations), shared lists, the 255-entry bound, the voice file and length, the position
-// grip and its moves, the platform entity's transformation and extents, open-state checks and
-// the command-line listing.
+// grip and its moves, the platform entity's transformation (none) and extents, open-state checks
+// and the command-line listing.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -284,19 +284,33 @@ TEST(VoiceNote, VoiceFileIsTheFirstFile) {
 
 // ---- grips ------------------------------------------------------------------------------
 
-TEST_P(AttachEditTest, ThePositionIsTheOneGripPoint) {
+// The point form offers nothing and leaves the caller's three arrays as they were; the one
+// grip is the record of the move grip at the position.
+TEST_P(AttachEditTest, NoGripPointsAndTheMoveGripAtThePosition) {
   VQNotePictruePtr pNote = GetParam().make();
   pNote->SetPosition(OdGePoint3d(5, -6, 7));
-  OdDbGripDataPtrArray records;
-  EXPECT_EQ(pNote->getGripPoints(records, 1.0, 5, OdGeVector3d::kZAxis, 0), eNotImplementedYet)
-      << "the grip-data form is the platform entity's";
-  EXPECT_TRUE(records.isEmpty());
   OdGePoint3dArray points;
+  OdIntArray osnapModes, geomIds;
   points.append(OdGePoint3d(1, 1, 1));  // what the caller holds stays
-  ASSERT_EQ(pNote->getGripPoints(points), eOk);
-  ASSERT_EQ(points.size(), 2u);
+  osnapModes.append(4);
+  geomIds.append(9);
+  ASSERT_EQ(pNote->getGripPoints(points, osnapModes, geomIds), eOk);
+  ASSERT_EQ(points.size(), 1u);
   EXPECT_EQ(points[0], OdGePoint3d(1, 1, 1));
-  EXPECT_EQ(points[1], OdGePoint3d(5, -6, 7));
+  EXPECT_EQ(osnapModes.size(), 1u);
+  EXPECT_EQ(osnapModes[0], 4);
+  EXPECT_EQ(geomIds.size(), 1u);
+  EXPECT_EQ(geomIds[0], 9);
+
+  OdDbGripDataPtrArray records;
+  ASSERT_EQ(pNote->getGripPoints(records, 1.0, 5, OdGeVector3d::kZAxis, 0), eOk);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]->gripPoint(), OdGePoint3d(5, -6, 7));
+  EXPECT_EQ(reinterpret_cast<OdIntPtr>(records[0]->appData()),
+            static_cast<OdIntPtr>(VQNotePictrue::kGripPosition));
+  EXPECT_EQ(records[0]->viewportDraw(), nullptr) << "the platform's default grip";
+  // The host draws and drags the record; it never falls back to plain points.
+  EXPECT_EQ(gripPositions(pNote.get()), std::vector<OdGePoint3d>{OdGePoint3d(5, -6, 7)});
 }
 
 struct MoveCase {
@@ -328,32 +342,38 @@ TEST_P(AttachMoveTest, MovesThePositionByTheOffsetPerIndexZero) {
   const OdGeVector3d offset(1.5, -2.25, 0.5);
   EXPECT_EQ(pNote->moveGripPointsAt(indices, offset), eOk);
   EXPECT_EQ(pNote->GetPosition(), OdGePoint3d(10, 20, 30) + offset * c.times);
+  // The move grip's record carries the same numbers as app data.
+  pNote->SetPosition(OdGePoint3d(10, 20, 30));
+  OdDbVoidPtrArray appData;
+  for (int i : c.indices) appData.append(reinterpret_cast<void*>(static_cast<OdIntPtr>(i)));
+  EXPECT_EQ(pNote->moveGripPointsAt(appData, offset, 0), eOk);
+  EXPECT_EQ(pNote->GetPosition(), OdGePoint3d(10, 20, 30) + offset * c.times);
 }
 
 // ---- transformation and extents: the platform entity's ----------------------------------
 
-TEST_P(AttachEditTest, TransformationMovesThePositionThroughItsGripPoint) {
+// The note does not override the transformation: the platform entity's answers "not
+// applicable" and nothing moves, whatever the matrix.
+TEST_P(AttachEditTest, TransformationIsNotApplicable) {
   VQNotePictruePtr pNote = GetParam().make();
   pNote->SetPosition(OdGePoint3d(10, 0, 2));
   pNote->AddFile(L"a.jpg", L"ca");
   struct Xform {
     const char* name;
     OdGeMatrix3d m;
-    OdGePoint3d to;
   };
   OdGeMatrix3d mirror;
   mirror.setToMirroring(OdGePlane(OdGePoint3d(0, 5, 0), OdGeVector3d::kYAxis));
   const Xform xforms[] = {
-      {"translation", OdGeMatrix3d::translation(OdGeVector3d(-4, 3, 1)), OdGePoint3d(6, 3, 3)},
-      {"quarter turn", OdGeMatrix3d::rotation(kPi / 2, OdGeVector3d::kZAxis, OdGePoint3d(6, 0, 0)),
-       OdGePoint3d(3, 0, 3)},
-      {"scaling", OdGeMatrix3d::scaling(2.0, OdGePoint3d(6, 0, 0)), OdGePoint3d(0, 0, 6)},
-      {"mirror", mirror, OdGePoint3d(0, 10, 6)},
+      {"translation", OdGeMatrix3d::translation(OdGeVector3d(-4, 3, 1))},
+      {"quarter turn", OdGeMatrix3d::rotation(kPi / 2, OdGeVector3d::kZAxis, OdGePoint3d(6, 0, 0))},
+      {"scaling", OdGeMatrix3d::scaling(2.0, OdGePoint3d(6, 0, 0))},
+      {"mirror", mirror},
   };
   for (const Xform& x : xforms) {
     SCOPED_TRACE(x.name);
-    ASSERT_EQ(pNote->transformBy(x.m), eOk);
-    EXPECT_TRUE(pointsNear(x.to, pNote->GetPosition(), 1e-9));
+    EXPECT_EQ(pNote->transformBy(x.m), eNotApplicable);
+    EXPECT_EQ(pNote->GetPosition(), OdGePoint3d(10, 0, 2));
   }
   EXPECT_EQ(entries(pNote->GetAllFile()), (std::vector<std::wstring>{L"a.jpg"}));
 }
@@ -399,7 +419,9 @@ TEST_P(AttachEditTest, AccessorsCheckTheOpenState) {
   OdIntArray zero;
   zero.append(0);
   EXPECT_THROW(pRead->moveGripPointsAt(zero, OdGeVector3d(1, 0, 0)), OdError);
-  EXPECT_THROW(pRead->transformBy(OdGeMatrix3d::translation(OdGeVector3d(1, 0, 0))), OdError);
+  OdDbVoidPtrArray moveGrip;
+  moveGrip.append(nullptr);  // app data 0
+  EXPECT_THROW(pRead->moveGripPointsAt(moveGrip, OdGeVector3d(1, 0, 0), 0), OdError);
   if (VQNoteVoice* pVoice = VQNoteVoice::cast(pRead.get(), std::nothrow)) {
     EXPECT_THROW(pVoice->SetSeconds(3), OdError);
     EXPECT_EQ(pVoice->GetVoiceFile(), OdString(L"a.jpg"));

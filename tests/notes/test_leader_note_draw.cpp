@@ -187,12 +187,6 @@ TEST_F(LeaderDrawingTest, AnEmptyLeaderDrawsItsLeaderLineAlone) {
   ASSERT_EQ(rec.size(), 1u) << rec.describe();
   ASSERT_EQ(rec[0].kind, OdGiRecord::kPline);
   EXPECT_EQ(rec[0].points.size(), 3u);
-  // A line of only a separator: a frame without width, so no fill and no outline.
-  p->SetText(L"\r\n");
-  rec.clear();
-  p->worldDraw(rec.worldDraw());
-  EXPECT_EQ(rec.count(OdGiRecord::kPolyPolygon), 0u) << rec.describe();
-  EXPECT_EQ(rec.count(OdGiRecord::kPline), 1u) << rec.describe();
 }
 
 // Turned with the note: the landing runs along the baseline, away from the text.

@@ -174,7 +174,8 @@ TEST_F(LeaderLayoutTest, AnEmptyTextHasNoFrame) {
 
 std::vector<OdGePoint3d> points(const VQNoteLeader* p) {
   OdGePoint3dArray pts;
-  EXPECT_EQ(p->getGripPoints(pts), eOk);
+  OdIntArray osnapModes, geomIds;
+  EXPECT_EQ(p->getGripPoints(pts, osnapModes, geomIds), eOk);
   return std::vector<OdGePoint3d>(pts.begin(), pts.end());
 }
 

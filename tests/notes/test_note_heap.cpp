@@ -91,7 +91,8 @@ TEST_P(NoteHeapTest, ExtentsLeaveNothing) {
 TEST_P(NoteHeapTest, GripRecordsAndTheirGlyphsAreFreedWithTheArray) {
   {
     OdGePoint3dArray warm;
-    note->getGripPoints(warm);
+    OdIntArray warmModes, warmIds;
+    note->getGripPoints(warm, warmModes, warmIds);
     OdDbGripDataPtrArray warmRecords;
     note->getGripPoints(warmRecords, 1.0, 5, OdGeVector3d::kZAxis, 0);
   }
@@ -112,7 +113,8 @@ TEST_P(NoteHeapTest, GripRecordsAndTheirGlyphsAreFreedWithTheArray) {
     }
     // The point form of the grips as well, which the host falls back to.
     OdGePoint3dArray points;
-    note->getGripPoints(points);
+    OdIntArray osnapModes, geomIds;
+    note->getGripPoints(points, osnapModes, geomIds);
   }
   EXPECT_EQ(odrxLiveBlockCount(), before);
 }
@@ -180,7 +182,8 @@ TEST_F(NoteHeapKept, ReleasingANoteFreesWhatItKept) {
         OdDbExtents ext;
         note->getGeomExtents(ext);
         OdGePoint3dArray points;
-        note->getGripPoints(points);
+        OdIntArray osnapModes, geomIds;
+        note->getGripPoints(points, osnapModes, geomIds);
       }
     }
     EXPECT_EQ(odrxLiveBlockCount(), before);

@@ -85,6 +85,10 @@ class NoteInvariantTest : public NoteFixture, public ::testing::WithParamInterfa
     ASSERT_FALSE(before.grips.empty());
   }
 
+  // The invariants below are those of a note that follows transformations; the others have
+  // their own test.
+  bool skipsTransformations() const { return !GetParam().followsTransformations; }
+
   OdDbEntityPtr note;
   Shape before;
 };
@@ -94,7 +98,26 @@ INSTANTIATE_TEST_SUITE_P(Classes, NoteInvariantTest, ::testing::ValuesIn(noteSam
                            return std::string(info.param.className);
                          });
 
+// A class that does not override the transformation answers "not applicable" to every matrix
+// and keeps its extents and grips.
+TEST_P(NoteInvariantTest, ANoteThatDoesNotFollowTransformationsStaysAsItIs) {
+  if (GetParam().followsTransformations) GTEST_SKIP() << "follows transformations";
+  OdGeMatrix3d mirror;
+  mirror.setToMirroring(OdGePlane(OdGePoint3d(4, -9, 0), OdGeVector3d(1, -3, 0)));
+  const OdGeMatrix3d xforms[] = {
+      OdGeMatrix3d::translation(OdGeVector3d(123.5, -77.25, 9)),
+      OdGeMatrix3d::rotation(kPi / 2, OdGeVector3d::kZAxis, OdGePoint3d(7, -3, 0)),
+      OdGeMatrix3d::scaling(2.0, OdGePoint3d(1, 1, 0)),
+      mirror,
+  };
+  for (const OdGeMatrix3d& m : xforms) {
+    EXPECT_EQ(note->transformBy(m), eNotApplicable);
+    EXPECT_TRUE(sameShape(before, shapeOf(note.get()), 0.0));
+  }
+}
+
 TEST_P(NoteInvariantTest, MoveAndMoveBack) {
+  if (skipsTransformations()) GTEST_SKIP() << "does not follow transformations";
   const OdGeVector3d v(123.5, -77.25, 9);
   ASSERT_EQ(note->transformBy(OdGeMatrix3d::translation(v)), eOk);
   ASSERT_EQ(note->transformBy(OdGeMatrix3d::translation(-v)), eOk);
@@ -102,6 +125,7 @@ TEST_P(NoteInvariantTest, MoveAndMoveBack) {
 }
 
 TEST_P(NoteInvariantTest, TranslationMovesExtentsAndGripsByTheVector) {
+  if (skipsTransformations()) GTEST_SKIP() << "does not follow transformations";
   const OdGeVector3d v(-40, 25.5, 0);
   ASSERT_EQ(note->transformBy(OdGeMatrix3d::translation(v)), eOk);
   Shape expected;
@@ -112,6 +136,7 @@ TEST_P(NoteInvariantTest, TranslationMovesExtentsAndGripsByTheVector) {
 }
 
 TEST_P(NoteInvariantTest, FourQuarterTurnsAboutAPoint) {
+  if (skipsTransformations()) GTEST_SKIP() << "does not follow transformations";
   const OdGeMatrix3d quarter =
       OdGeMatrix3d::rotation(kPi / 2, OdGeVector3d::kZAxis, OdGePoint3d(7, -3, 0));
   for (int i = 0; i < 4; ++i) ASSERT_EQ(note->transformBy(quarter), eOk);
@@ -119,6 +144,7 @@ TEST_P(NoteInvariantTest, FourQuarterTurnsAboutAPoint) {
 }
 
 TEST_P(NoteInvariantTest, QuarterTurnTurnsTheGrips) {
+  if (skipsTransformations()) GTEST_SKIP() << "does not follow transformations";
   const OdGeMatrix3d quarter =
       OdGeMatrix3d::rotation(kPi / 2, OdGeVector3d::kZAxis, OdGePoint3d(-2, 5, 0));
   ASSERT_EQ(note->transformBy(quarter), eOk);
@@ -150,6 +176,7 @@ namespace {
 
 // Mirroring about the same line twice, through the line's vertical plane, gives the note back.
 TEST_P(NoteInvariantTest, MirrorTwiceAboutTheSameLine) {
+  if (skipsTransformations()) GTEST_SKIP() << "does not follow transformations";
   const OdGePoint3d onLine(4, -9, 0);
   const OdGeVector3d along = OdGeVector3d(3, 1, 0).normal();
   const OdGeMatrix3d mirror =

@@ -210,6 +210,16 @@ void moveLastGrip(OdDbEntity* pEnt, const OdGeVector3d& offset) {
   }
 }
 
+// Moves the note by v: by the transformation, or by its move grip (the last one) for a note
+// that does not follow transformations (picture, voice).
+void moveBy(OdDbEntity* pEnt, const OdGeVector3d& v) {
+  const OdResult res = pEnt->transformBy(OdGeMatrix3d::translation(v));
+  if (res == eNotApplicable)
+    moveLastGrip(pEnt, v);
+  else
+    ASSERT_EQ(res, eOk);
+}
+
 void setZoom(double unitsPerPixel) {
   ASSERT_TRUE(vqHostSetZoom(unitsPerPixel));
 }
@@ -219,10 +229,10 @@ const std::vector<NoteChange>& noteChanges() {
   static const std::vector<NoteChange> changes = {
       {"moved",
        [](const OdDbObjectId& id, OdDbDatabase*) {
-         edit(id, [](OdDbEntity* p) { p->transformBy(OdGeMatrix3d::translation({7, -3, 0})); });
+         edit(id, [](OdDbEntity* p) { moveBy(p, OdGeVector3d(7, -3, 0)); });
        },
        [](const OdDbObjectId& id, OdDbDatabase*) {
-         edit(id, [](OdDbEntity* p) { p->transformBy(OdGeMatrix3d::translation({-7, 3, 0})); });
+         edit(id, [](OdDbEntity* p) { moveBy(p, OdGeVector3d(-7, 3, 0)); });
        },
        true},
       {"last grip dragged",
@@ -291,13 +301,13 @@ const std::vector<NoteChange>& noteChanges() {
          edit(id, [&](OdDbEntity* p) {
            OdDbEntityPtr pCopy = OdDbEntity::cast(p->clone().get());
            ASSERT_FALSE(pCopy.isNull());
-           pCopy->transformBy(OdGeMatrix3d::translation({0, 11, 0}));
+           moveBy(pCopy.get(), OdGeVector3d(0, 11, 0));
            record = noteRecordOf(pCopy.get(), db);
          });
          edit(id, [&](OdDbEntity* p) { EXPECT_EQ(readNoteRecord(p, record, db), eOk); });
        },
        [](const OdDbObjectId& id, OdDbDatabase*) {
-         edit(id, [](OdDbEntity* p) { p->transformBy(OdGeMatrix3d::translation({0, -11, 0})); });
+         edit(id, [](OdDbEntity* p) { moveBy(p, OdGeVector3d(0, -11, 0)); });
        },
        true},
       // The note in the space that is not current keeps its pixel sizes through a zoom.

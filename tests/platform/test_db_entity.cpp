@@ -175,8 +175,11 @@ TEST_F(DbEntity, DefaultHooksAnswerAsThePlatformEntity) {
   EXPECT_EQ(pEnt->getGripPoints(grips, 1.0, 3, OdGeVector3d::kZAxis, 0), eNotImplementedYet);
   EXPECT_TRUE(grips.isEmpty());
   OdGePoint3dArray points;
-  EXPECT_EQ(pEnt->getGripPoints(points), eOk);
+  OdIntArray osnapModes, geomIds;
+  EXPECT_EQ(pEnt->getGripPoints(points, osnapModes, geomIds), eOk);
   EXPECT_TRUE(points.isEmpty());
+  EXPECT_TRUE(osnapModes.isEmpty());
+  EXPECT_TRUE(geomIds.isEmpty());
   EXPECT_EQ(pEnt->moveGripPointsAt(OdDbVoidPtrArray(), OdGeVector3d(1, 0, 0), 0),
             eNotImplementedYet);
   EXPECT_EQ(pEnt->moveGripPointsAt(OdIntArray(), OdGeVector3d(1, 0, 0)), eNotImplementedYet);

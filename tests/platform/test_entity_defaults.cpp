@@ -165,22 +165,19 @@ TEST_F(EntityDefaults, AnEntityThatDrawsNothingHasNoExtents) {
       eInvalidExtents);
 }
 
-// Independent points moved by index; the moves can be made to fail.
+// Independent points moved by index.
 class PointsEntity : public OdDbEntity {
  public:
   OdGePoint3dArray points;
-  OdResult moveResult = eOk;
-  int failAt = -1;  // the index whose move answers moveResult
   int moves = 0;
 
  protected:
-  OdResult subGetGripPoints(OdGePoint3dArray& out) const override {
+  OdResult subGetGripPoints(OdGePoint3dArray& out, OdIntArray&, OdIntArray&) const override {
     out.append(points);
     return eOk;
   }
   OdResult subMoveGripPointsAt(const OdIntArray& indices, const OdGeVector3d& offset) override {
     for (int i : indices) {
-      if (i == failAt) return moveResult;
       points[static_cast<unsigned>(i)] += offset;
       ++moves;
     }
@@ -188,60 +185,33 @@ class PointsEntity : public OdDbEntity {
   }
 };
 
-OdSmartPtr<PointsEntity> makePoints() {
-  OdSmartPtr<PointsEntity> p = OdRxObjectImpl<PointsEntity>::createObject();
-  p->points.append(OdGePoint3d(1, 0, 0));
-  p->points.append(OdGePoint3d(0, 2, 5));
-  p->points.append(OdGePoint3d(-3, -1, 0));
-  return p;
-}
-
-TEST_F(EntityDefaults, TransformationMovesEachGripPointToItsImage) {
+// An entity that does not override the transformation cannot be transformed, even when it
+// offers grip points and moves them: the default answers "not applicable" and moves nothing.
+TEST_F(EntityDefaults, TransformationIsNotApplicableWhateverTheGrips) {
   OdGeMatrix3d mirror;
   mirror.setToMirroring(OdGePlane(OdGePoint3d(0, 1, 0), OdGeVector3d::kYAxis));
   const OdGeMatrix3d xforms[] = {
+      OdGeMatrix3d::kIdentity,
       OdGeMatrix3d::translation(OdGeVector3d(5, -2, 1)),
       OdGeMatrix3d::rotation(kPi / 3, OdGeVector3d::kZAxis, OdGePoint3d(2, 2, 0)),
       OdGeMatrix3d::scaling(-2.5, OdGePoint3d(1, 1, 1)),
       mirror,
   };
+  OdSmartPtr<PointsEntity> p = OdRxObjectImpl<PointsEntity>::createObject();
+  p->points.append(OdGePoint3d(1, 0, 0));
+  p->points.append(OdGePoint3d(0, 2, 5));
+  const OdGePoint3dArray before = p->points;
   for (const OdGeMatrix3d& m : xforms) {
-    OdSmartPtr<PointsEntity> p = makePoints();
-    const OdGePoint3dArray before = p->points;
-    ASSERT_EQ(p->transformBy(m), eOk);
+    EXPECT_EQ(p->transformBy(m), eNotApplicable);
     ASSERT_EQ(p->points.size(), before.size());
-    for (unsigned i = 0; i < before.size(); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_TRUE(p->points[i].isEqualTo(m * before[i], OdGeTol(1e-12, 1e-12)));
-    }
-    EXPECT_EQ(p->moves, 3) << "one move per point";
-  }
-}
-
-TEST_F(EntityDefaults, TransformationIsNotApplicableWithoutGripPointsOrMoves) {
-  {
-    OdSmartPtr<PointsEntity> p = OdRxObjectImpl<PointsEntity>::createObject();
-    EXPECT_EQ(p->transformBy(OdGeMatrix3d::translation(OdGeVector3d(1, 0, 0))), eNotApplicable);
-  }
-  {
-    // Points offered, but the move is the platform's own (not implemented).
-    OdSmartPtr<PointsEntity> p = makePoints();
-    p->failAt = 0;
-    p->moveResult = eNotImplementedYet;
-    EXPECT_EQ(p->transformBy(OdGeMatrix3d::translation(OdGeVector3d(1, 0, 0))), eNotApplicable);
-    EXPECT_EQ(p->points[0], OdGePoint3d(1, 0, 0)) << "nothing moved";
-    EXPECT_EQ(p->moves, 0);
-  }
-  {
-    // A later point that refuses: its answer is the result, and the points moved before it
-    // are moved back.
-    OdSmartPtr<PointsEntity> p = makePoints();
-    const OdGePoint3dArray before = p->points;
-    p->failAt = 2;
-    p->moveResult = eInvalidInput;
-    EXPECT_EQ(p->transformBy(OdGeMatrix3d::translation(OdGeVector3d(1, 0, 0))), eInvalidInput);
     for (unsigned i = 0; i < before.size(); ++i) EXPECT_EQ(p->points[i], before[i]) << i;
   }
+  EXPECT_EQ(p->moves, 0);
+  // The grips themselves still move.
+  OdIntArray first;
+  first.append(0);
+  ASSERT_EQ(p->moveGripPointsAt(first, OdGeVector3d(1, 0, 0)), eOk);
+  EXPECT_EQ(p->points[0], OdGePoint3d(2, 0, 0));
 }
 
 }  // namespace

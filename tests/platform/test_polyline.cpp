@@ -275,7 +275,8 @@ TEST(Polyline, GripPointsAreVerticesAndMoveByIndex) {
   OdDbPolylinePtr pl = makePolyline({{0, 0}, {10, 0}, {10, 10}});
   pl->setElevation(2.0);
   OdGePoint3dArray grips;
-  ASSERT_EQ(pl->getGripPoints(grips), eOk);
+  OdIntArray osnapModes, geomIds;
+  ASSERT_EQ(pl->getGripPoints(grips, osnapModes, geomIds), eOk);
   ASSERT_EQ(grips.size(), 3u);
   expectPointNear(grips[2], OdGePoint3d(10, 10, 2));
   OdIntArray idx;

@@ -263,7 +263,8 @@ void GripEngine::collectGrips(GripList& out, const OdDbEntity* pEnt, const OdDbO
     m_records.clear();
     // The entity offers only plain points; their drags go to the index form.
     OdGePoint3dArray points;
-    if (pEnt->getGripPoints(points) != eOk) return;
+    OdIntArray osnapModes, geomIds;
+    if (pEnt->getGripPoints(points, osnapModes, geomIds) != eOk) return;
     for (unsigned i = 0; i < points.size(); ++i) {
       out.emplace_back();
       Grip& g = out.back();

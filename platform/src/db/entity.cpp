@@ -147,31 +147,11 @@ void OdDbEntity::setDatabaseDefaults(OdDbDatabase* pDb) {
 
 // ---- default hooks ----------------------------------------------------------------------------
 
-// An entity that keeps the default is transformed through the grip points of its point-list
-// form: each point is moved, one index at a time, to its image under the matrix. This is exact
-// for an entity whose grip points are independent points of its geometry (a note pinned to one
-// point); an entity whose grips depend on one another overrides the hook. No grip points, or a
-// move that is not implemented, make the transformation not applicable. When a point's move
-// fails, the points moved before it are moved back, so the entity is left as it was.
-OdResult OdDbEntity::subTransformBy(const OdGeMatrix3d& xfm) {
-  OdGePoint3dArray points;
-  if (subGetGripPoints(points) != eOk || points.isEmpty()) return eNotApplicable;
-  const OdGePoint3dArray& grips = points;
-  std::vector<OdGeVector3d> offsets;
-  offsets.reserve(grips.size());
-  for (unsigned i = 0; i < grips.size(); ++i) offsets.push_back(xfm * grips[i] - grips[i]);
-  auto moveOne = [this](unsigned i, const OdGeVector3d& offset) {
-    OdIntArray index;
-    index.append(static_cast<int>(i));
-    return subMoveGripPointsAt(index, offset);
-  };
-  for (unsigned i = 0; i < grips.size(); ++i) {
-    const OdResult res = moveOne(i, offsets[i]);
-    if (res == eOk) continue;
-    for (unsigned k = i; k-- > 0;) moveOne(k, -offsets[k]);
-    return res == eNotImplementedYet ? eNotApplicable : res;
-  }
-  return eOk;
+// An entity that does not override the hook cannot be transformed, whatever grips it offers:
+// moving grip points is no transformation (a mirror or a scaling cannot be told from a
+// translation point by point), so a class that follows transformations says how.
+OdResult OdDbEntity::subTransformBy(const OdGeMatrix3d&) {
+  return eNotApplicable;
 }
 
 // The extents of what the entity draws now (its world drawing, viewport drawing included when
@@ -190,7 +170,7 @@ OdResult OdDbEntity::subGetGripPoints(OdDbGripDataPtrArray&, double, int, const 
   return eNotImplementedYet;
 }
 
-OdResult OdDbEntity::subGetGripPoints(OdGePoint3dArray&) const {
+OdResult OdDbEntity::subGetGripPoints(OdGePoint3dArray&, OdIntArray&, OdIntArray&) const {
   return eOk;
 }
 

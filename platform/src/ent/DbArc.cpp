@@ -179,7 +179,8 @@ OdResult OdDbArc::subTransformBy(const OdGeMatrix3d& xfm) {
   return eOk;
 }
 
-OdResult OdDbArc::subGetGripPoints(OdGePoint3dArray& gripPoints) const {
+OdResult OdDbArc::subGetGripPoints(OdGePoint3dArray& gripPoints, OdIntArray& /*osnapModes*/,
+                                   OdIntArray& /*geomIds*/) const {
   assertReadEnabled();
   OdGePoint3d p;
   getPointAtParam(m_startAngle, p);

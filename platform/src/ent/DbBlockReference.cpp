@@ -277,7 +277,9 @@ OdResult OdDbBlockReference::subTransformBy(const OdGeMatrix3d& xfm) {
   return eOk;
 }
 
-OdResult OdDbBlockReference::subGetGripPoints(OdGePoint3dArray& gripPoints) const {
+OdResult OdDbBlockReference::subGetGripPoints(OdGePoint3dArray& gripPoints,
+                                              OdIntArray& /*osnapModes*/,
+                                              OdIntArray& /*geomIds*/) const {
   assertReadEnabled();
   gripPoints.append(m_position);
   return eOk;

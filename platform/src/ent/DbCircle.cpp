@@ -118,7 +118,8 @@ OdResult OdDbCircle::subTransformBy(const OdGeMatrix3d& xfm) {
   return odent::transformCircle(xfm, m_center, m_radius, m_normal) ? eOk : eNotApplicable;
 }
 
-OdResult OdDbCircle::subGetGripPoints(OdGePoint3dArray& gripPoints) const {
+OdResult OdDbCircle::subGetGripPoints(OdGePoint3dArray& gripPoints, OdIntArray& /*osnapModes*/,
+                                      OdIntArray& /*geomIds*/) const {
   assertReadEnabled();
   gripPoints.append(m_center);
   for (int k = 0; k < 4; ++k) {

@@ -134,7 +134,8 @@ OdResult OdDbLine::subTransformBy(const OdGeMatrix3d& xfm) {
   return eOk;
 }
 
-OdResult OdDbLine::subGetGripPoints(OdGePoint3dArray& gripPoints) const {
+OdResult OdDbLine::subGetGripPoints(OdGePoint3dArray& gripPoints, OdIntArray& /*osnapModes*/,
+                                    OdIntArray& /*geomIds*/) const {
   assertReadEnabled();
   gripPoints.append(m_start);
   gripPoints.append(m_start + (m_end - m_start) * 0.5);

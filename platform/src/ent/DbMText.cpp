@@ -341,7 +341,8 @@ OdResult OdDbMText::subTransformBy(const OdGeMatrix3d& xfm) {
   return eOk;
 }
 
-OdResult OdDbMText::subGetGripPoints(OdGePoint3dArray& gripPoints) const {
+OdResult OdDbMText::subGetGripPoints(OdGePoint3dArray& gripPoints, OdIntArray& /*osnapModes*/,
+                                     OdIntArray& /*geomIds*/) const {
   assertReadEnabled();
   gripPoints.append(m_location);
   return eOk;

@@ -61,7 +61,8 @@ OdResult OdDbPoint::subTransformBy(const OdGeMatrix3d& xfm) {
   return eOk;
 }
 
-OdResult OdDbPoint::subGetGripPoints(OdGePoint3dArray& gripPoints) const {
+OdResult OdDbPoint::subGetGripPoints(OdGePoint3dArray& gripPoints, OdIntArray& /*osnapModes*/,
+                                     OdIntArray& /*geomIds*/) const {
   assertReadEnabled();
   gripPoints.append(m_position);
   return eOk;

@@ -474,7 +474,8 @@ OdResult OdDbPolyline::subTransformBy(const OdGeMatrix3d& xfm) {
   return eOk;
 }
 
-OdResult OdDbPolyline::subGetGripPoints(OdGePoint3dArray& gripPoints) const {
+OdResult OdDbPolyline::subGetGripPoints(OdGePoint3dArray& gripPoints, OdIntArray& /*osnapModes*/,
+                                        OdIntArray& /*geomIds*/) const {
   assertReadEnabled();
   for (unsigned i = 0; i < m_verts.size(); ++i) gripPoints.append(toWorld(m_verts[i].point));
   return eOk;

@@ -82,7 +82,8 @@ OdResult OdDbSolid::subTransformBy(const OdGeMatrix3d& xfm) {
   return eOk;
 }
 
-OdResult OdDbSolid::subGetGripPoints(OdGePoint3dArray& gripPoints) const {
+OdResult OdDbSolid::subGetGripPoints(OdGePoint3dArray& gripPoints, OdIntArray& /*osnapModes*/,
+                                     OdIntArray& /*geomIds*/) const {
   assertReadEnabled();
   for (const OdGePoint3d& p : m_points) gripPoints.append(p);
   return eOk;

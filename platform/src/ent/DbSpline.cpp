@@ -283,7 +283,8 @@ OdResult OdDbSpline::subTransformBy(const OdGeMatrix3d& xfm) {
   return eOk;
 }
 
-OdResult OdDbSpline::subGetGripPoints(OdGePoint3dArray& gripPoints) const {
+OdResult OdDbSpline::subGetGripPoints(OdGePoint3dArray& gripPoints, OdIntArray& /*osnapModes*/,
+                                      OdIntArray& /*geomIds*/) const {
   assertReadEnabled();
   for (const OdGePoint3d& p : m_ctrl.isEmpty() ? m_fit : m_ctrl) gripPoints.append(p);
   return eOk;

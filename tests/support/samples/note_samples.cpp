@@ -341,6 +341,9 @@ const std::vector<NoteSample> kSamples = {
      {{1, "VQNotePictrue_v1.hex"}},
      true,
      {},
+     false,
+     false,
+     true,
      false},
     {"VQNoteVoice",
      "VQNotePictrue",
@@ -369,6 +372,9 @@ const std::vector<NoteSample> kSamples = {
      {{1, "VQNoteVoice_v1.hex"}, {0, "VQNoteVoice_v0.hex"}},
      true,
      {},
+     false,
+     false,
+     true,
      false},
 };
 

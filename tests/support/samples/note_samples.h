@@ -76,6 +76,9 @@ struct NoteSample {
   // that it draws otherwise at another zoom; a text note's frame and glyphs are in drawing
   // units.
   bool hasPixelSizes = true;
+  // Whether the class follows a transformation. One that does not override it (picture, voice)
+  // keeps the platform entity's answer, "not applicable", and stays as it is.
+  bool followsTransformations = true;
 };
 
 // Test names and failure messages show the row by its class.
