@@ -379,49 +379,95 @@ OdResult odWriteFileSafely(const OdString& path, const void* data, size_t size, 
       path, [data, size](OdDbContentSink& sink) { sink.append(data, size); }, error);
 }
 
-OdResult odWriteFileSafely(const OdString& path, const std::function<void(OdDbContentSink&)>& write,
-                           OdString& error) {
-  const std::string given = path.toUtf8();
+namespace {
+
+// How a save treats what the path names.
+struct SaveMode {
+  // A drawing's path is followed through links (links stay links) and what it names must be a
+  // regular file this process may write, with no other hard links. A backup's name is one the
+  // user never chose: whatever it names (a link, a file of another user) is replaced, never
+  // followed, and the new file gets the permissions of permissionsOf.
+  bool replaceName = false;
+  std::string permissionsOf;
+};
+
+// The file a save to given replaces, checked as the save checks it: in target, with its
+// status in old when it exists.
+OdResult checkSaveTarget(const std::string& given, const SaveMode& mode, std::string& target,
+                         struct stat& old, bool& exists, OdString& error) {
   if (given.empty()) {
     error = OD_T("no file name given");
     return eInvalidInput;
   }
-  std::string target;
-  if (!resolveTarget(given, target)) {
-    error = OdString(OD_T("cannot follow the symbolic link: ")) + systemError(errno);
-    return eFileError;
+  if (mode.replaceName) {
+    target = given;
+    exists = ::lstat(target.c_str(), &old) == 0;
+  } else {
+    if (!resolveTarget(given, target)) {
+      error = OdString(OD_T("cannot follow the symbolic link: ")) + systemError(errno);
+      return eFileError;
+    }
+    exists = ::stat(target.c_str(), &old) == 0;
   }
-  const std::string dir = directoryOf(target);
-  const std::string base = baseNameOf(target);
-
-  // What is replaced: its kind, its permissions, its lock.
-  struct stat old;
-  const bool exists = ::stat(target.c_str(), &old) == 0;
   if (!exists && errno != ENOENT) {
     error = systemError(errno);
     return eFileError;
   }
-  Fd ownLock;
-  OdDbFileLock* pHeld = nullptr;
-  if (exists) {
-    if (!S_ISREG(old.st_mode)) {
-      error = OD_T("not a regular file");
+  if (!exists) return eOk;
+  if (mode.replaceName) {
+    if (S_ISDIR(old.st_mode)) {
+      error = OD_T("it is a directory");
       return eFileError;
     }
-    if (!mayWrite(target, old)) {
-      error = OD_T("the file is read-only");
-      return eFileAccessErr;
-    }
-    if (old.st_nlink > 1) {
-      error.format(OD_T("the file has %lu hard links, and saving would separate this one from "
-                        "the others"),
-                   static_cast<unsigned long>(old.st_nlink));
-      return eFileAccessErr;
-    }
+    return eOk;
+  }
+  if (!S_ISREG(old.st_mode)) {
+    error = OD_T("not a regular file");
+    return eFileError;
+  }
+  if (!mayWrite(target, old)) {
+    error = OD_T("the file is read-only");
+    return eFileAccessErr;
+  }
+  if (old.st_nlink > 1) {
+    error.format(OD_T("the file has %lu hard links, and saving would separate this one from "
+                      "the others"),
+                 static_cast<unsigned long>(old.st_nlink));
+    return eFileAccessErr;
+  }
+  return eOk;
+}
+
+OdResult writeSafely(const OdString& path, const std::function<void(OdDbContentSink&)>& write,
+                     OdString& error, const SaveMode& mode);
+
+}  // namespace
+
+OdResult odWriteFileSafely(const OdString& path, const std::function<void(OdDbContentSink&)>& write,
+                           OdString& error) {
+  return writeSafely(path, write, error, SaveMode());
+}
+
+namespace {
+
+OdResult writeSafely(const OdString& path, const std::function<void(OdDbContentSink&)>& write,
+                     OdString& error, const SaveMode& mode) {
+  std::string target;
+  struct stat old;
+  bool exists = false;
+  const OdResult checked = checkSaveTarget(path.toUtf8(), mode, target, old, exists, error);
+  if (checked != eOk) return checked;
+  const std::string dir = directoryOf(target);
+  const std::string base = baseNameOf(target);
+
+  // What is replaced: its permissions, its lock. A replaced name keeps neither.
+  Fd ownLock;
+  OdDbFileLock* pHeld = nullptr;
+  if (exists && !mode.replaceName) {
     std::lock_guard<std::mutex> guard(HeldLocks::get().mutex);
     pHeld = OdDbFileLockAccess::heldOn(old);
   }
-  if (exists && !pHeld) {
+  if (exists && !pHeld && !mode.replaceName) {
     int err = 0;
     ownLock.reset(openLocked(target, OdDbFileLock::kDefaultWaitMs, err));
     if (ownLock.get() < 0) {
@@ -452,7 +498,12 @@ OdResult odWriteFileSafely(const OdString& path, const std::function<void(OdDbCo
     error = OdString(what) + systemError(e) + OD_T(" (the file is unchanged)");
     return eFileError;
   };
-  if (exists) {
+  if (mode.replaceName) {
+    struct stat from;
+    if (!mode.permissionsOf.empty() && ::stat(mode.permissionsOf.c_str(), &from) == 0 &&
+        ::fchmod(fd.get(), from.st_mode & 0777) != 0)
+      return fail(OD_T("cannot set permissions: "), errno);
+  } else if (exists) {
     // The owner where allowed (changing it clears set-id bits, so the mode comes after it).
     if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0)
       (void)!::fchown(fd.get(), static_cast<uid_t>(-1), old.st_gid);
@@ -497,6 +548,30 @@ OdResult odWriteFileSafely(const OdString& path, const std::function<void(OdDbCo
     OdDbFileLockAccess::moveTo(pHeld, fd.release());
   }
   return eOk;
+}
+
+}  // namespace
+
+OdResult odCheckSaveTarget(const OdString& path, OdString* pWhy) {
+  std::string target;
+  struct stat old;
+  bool exists = false;
+  OdString why;
+  const OdResult res = checkSaveTarget(path.toUtf8(), SaveMode(), target, old, exists, why);
+  if (pWhy) *pWhy = why;
+  return res;
+}
+
+OdResult odSaveBackupFile(const OdString& path, const void* data, size_t size,
+                          const OdString& permissionsOf) {
+  SaveMode mode;
+  mode.replaceName = true;
+  mode.permissionsOf = permissionsOf.toUtf8();
+  OdString error;
+  const OdResult res = writeSafely(
+      path, [data, size](OdDbContentSink& sink) { sink.append(data, size); }, error, mode);
+  odSetLastSaveError(res == eOk ? OdString() : error);
+  return res;
 }
 
 void odSetLastSaveError(const OdString& text) {
