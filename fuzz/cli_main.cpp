@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Arguments.h"
 #include "Cli.h"
 #include "Commands.h"
 #include "DbFiles.h"
