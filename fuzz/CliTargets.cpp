@@ -183,8 +183,8 @@ int commandLine(const std::uint8_t* data, std::size_t size) {
   }
   if (args.empty() || args[0] == "serve") return 0;
   for (const std::string& a : args) {
-    if (a.find('/') != std::string::npos || a.find('\0') != std::string::npos ||
-        a.size() > 1000 || a.compare(0, 6, "--size") == 0)
+    if (a.find('/') != std::string::npos || a.find('\0') != std::string::npos || a.size() > 1000 ||
+        a.compare(0, 6, "--size") == 0)
       return 0;
   }
   inFolder([&] {

@@ -40,7 +40,7 @@ inline bool NoteCoordinateInRange(double c) {
 inline OdString NoteRangeText(const char* what, double value, double lo, double hi,
                               const char* unit) {
   OdString text;
-  text.format(OD_T("the %hs %g lies outside %g to %g%hs%hs"), what, value, lo, hi,
-              *unit ? " " : "", unit);
+  text.format(OD_T("the %hs %g lies outside %g to %g%hs%hs"), what, value, lo, hi, *unit ? " " : "",
+              unit);
   return text;
 }

@@ -89,8 +89,8 @@ TEST(DataRules, ADxfOfHugeExtentsSavesIntoADrawingThatOpens) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string out = dir.file(std::string(c.file) + ".vqd");
-    const RunResult drag = vqnote({"drag", data(c.file), "--handle", c.handle, "--grip", "0",
-                                   "--by", "1,1", "-o", out});
+    const RunResult drag = vqnote(
+        {"drag", data(c.file), "--handle", c.handle, "--grip", "0", "--by", "1,1", "-o", out});
     ASSERT_EQ(drag.exitCode, 0) << drag.err;
     const RunResult list = vqnote({"list", out});
     EXPECT_EQ(list.exitCode, 0) << list.err;
@@ -106,8 +106,8 @@ TEST(DataRules, AHugeDragIsRefusedForWhatItIs) {
   ASSERT_EQ(vqnote({"new", file}).exitCode, 0);
   ASSERT_EQ(vqnote({"add", "line", file, "--start", "0,0", "--end", "9,9", "--id", "a"}).exitCode,
             0);
-  const RunResult r =
-      vqnote({"drag", file, "--note", "a", "--grip", "0", "--by", "1e308,0", "-o", dir.file("o.vqd")});
+  const RunResult r = vqnote(
+      {"drag", file, "--note", "a", "--grip", "0", "--by", "1e308,0", "-o", dir.file("o.vqd")});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_TRUE(contains(r.err, "--by must lie between -1e+12 and 1e+12")) << r.err;
 }
@@ -125,8 +125,9 @@ TEST(DataRules, ABadNotesFileIsNamedNotPrinted) {
     const char* message;
   } cases[] = {
       {"deep_nesting.json", "is nested deeper than 64 levels"},
-      {"nul_in_id.json", "note 1 (\"a\\u0000b\"): \"id\" must not hold a NUL character; nothing "
-                         "was imported"},
+      {"nul_in_id.json",
+       "note 1 (\"a\\u0000b\"): \"id\" must not hold a NUL character; nothing "
+       "was imported"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
@@ -142,13 +143,15 @@ TEST(DataRules, ABadNotesFileIsNamedNotPrinted) {
   writeFile(notes, R"({"format": "vqnote-notes", "formatVersion": 1, "notes": [
       {"class": "VQNoteLine", "lineWeight": [[1, 2], [3]], "fields": {"start": [0, 0], "end": [1, 1]}},
       {"class": "VQNoteLine", "layer": ")" +
-                       std::string(5000, 'x') + R"(", "fields": {"start": [0, 0], "end": [1, 1]}}]})");
+                       std::string(5000, 'x') +
+                       R"(", "fields": {"start": [0, 0], "end": [1, 1]}}]})");
   const RunResult list = vqnote({"import", file, notes});
   EXPECT_TRUE(contains(list.err, "\"lineWeight\" must be a number, not a list of 2 values"))
       << list.err;
   writeFile(notes, R"({"format": "vqnote-notes", "formatVersion": 1, "notes": [
       {"class": "VQNoteLine", "layer": ")" +
-                       std::string(5000, 'x') + R"(", "fields": {"start": [0, 0], "end": [1, 1]}}]})");
+                       std::string(5000, 'x') +
+                       R"(", "fields": {"start": [0, 0], "end": [1, 1]}}]})");
   const RunResult layer = vqnote({"import", file, notes});
   EXPECT_EQ(layer.exitCode, 1);
   EXPECT_TRUE(contains(layer.err, "xxx...\" (5000 bytes)")) << layer.err;
@@ -185,7 +188,8 @@ TEST(DataRules, IdsAreKeptApartAndOnOneLine) {
     EXPECT_TRUE(contains(r.err, c.message)) << r.err;
     EXPECT_EQ(readFile(file), before);
   }
-  const RunResult empty = vqnote({"add", "line", file, "--start", "0,0", "--end", "1,1", "--id", ""});
+  const RunResult empty =
+      vqnote({"add", "line", file, "--start", "0,0", "--end", "1,1", "--id", ""});
   EXPECT_EQ(empty.exitCode, 2);
   EXPECT_TRUE(contains(empty.err, "\"id\" must not be empty")) << empty.err;
   // Notes without ids (the empty id) are no two of the same id.
@@ -244,8 +248,8 @@ TEST(DataRules, ARefusedSaveKeepsNoBackup) {
   TempDir dir;
   for (const char* how : {"read-only", "hard link"}) {
     SCOPED_TRACE(how);
-    const std::string file = dir.file(std::string(how == std::string("read-only") ? "r" : "h") +
-                                      ".vqd");
+    const std::string file =
+        dir.file(std::string(how == std::string("read-only") ? "r" : "h") + ".vqd");
     ASSERT_EQ(vqnote({"new", file}).exitCode, 0);
     if (how == std::string("read-only"))
       ASSERT_EQ(::chmod(file.c_str(), 0444), 0);

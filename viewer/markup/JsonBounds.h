@@ -20,8 +20,7 @@ template <class Json>
 Json vqParseJson(const std::string& text, std::size_t maxDepth) {
   typename Json::parser_callback_t bound = [maxDepth](int depth, typename Json::parse_event_t event,
                                                       Json&) {
-    if ((event == Json::parse_event_t::object_start ||
-         event == Json::parse_event_t::array_start) &&
+    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
         static_cast<std::size_t>(depth) >= maxDepth)
       throw VqJsonTooDeep(maxDepth);
     return true;
