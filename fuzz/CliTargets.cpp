@@ -202,7 +202,9 @@ int commandLine(const std::uint8_t* data, std::size_t size) {
       const bool isDrawing = endsWith(name, ".vqd") ? bytes.compare(0, 8, drawing, 0, 8) == 0
                                                     : vqLooksLikeDxf(bytes.substr(0, 4096));
       if (!isDrawing) continue;
-      if (run({"list", relative}) != 0) broken("cli", "the file " + relative + " does not open");
+      // "./" first: a name such as "-g.vqd" (written by -o-g.vqd) is no option here.
+      if (run({"list", "./" + relative}) != 0)
+        broken("cli", "the file " + relative + " does not open");
     }
   });
   return 0;

@@ -73,9 +73,9 @@ TEST_F(NoteRangeTest, AValueOutsideItsRangeIsRefusedReadingAndWriting) {
       EXPECT_EQ(narrow(e.description()), c.message);
     }
     // Write: the value set through the accessor, then the drawing saved; nothing is written.
-    VQNoteArrowPtr pBad = arrow(field == "lineWeight" ? c.bad : weight,
-                                field == "textSize" ? c.bad : textSize,
-                                field == "arrowSize" ? c.bad : arrowSize);
+    VQNoteArrowPtr pBad =
+        arrow(field == "lineWeight" ? c.bad : weight, field == "textSize" ? c.bad : textSize,
+              field == "arrowSize" ? c.bad : arrowSize);
     OdDbDatabasePtr pDb = OdDbDatabase::createObject();
     ASSERT_FALSE(pDb->addEntity(pBad.get(), pDb->getModelSpaceId()).isNull());
     std::vector<OdUInt8> bytes;
@@ -85,7 +85,7 @@ TEST_F(NoteRangeTest, AValueOutsideItsRangeIsRefusedReadingAndWriting) {
     // A copy keeps what the note holds.
     VQNoteArrowPtr pCopy = VQNoteArrow::createObject();
     pCopy->copyFrom(pBad.get());
-    EXPECT_EQ(field == "lineWeight"  ? pCopy->GetLineWeight()
+    EXPECT_EQ(field == "lineWeight" ? pCopy->GetLineWeight()
               : field == "textSize" ? pCopy->GetTextSize()
                                     : pCopy->GetArrowSize(),
               c.bad);
