@@ -12,8 +12,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "../markup/JsonBounds.h"
-#include "../markup/VqMarkup.h"
 #include "Arguments.h"
 #include "Cli.h"
 #include "DbDatabase.h"
@@ -22,11 +20,13 @@
 #include "Errors.h"
 #include "Files.h"
 #include "GripEngine.h"
+#include "JsonBounds.h"
 #include "OdError.h"
 #include "Output.h"
 #include "Render.h"
 #include "Session.h"
 #include "VqHost.h"
+#include "VqMarkup.h"
 
 namespace fs = std::filesystem;
 

@@ -364,6 +364,109 @@ class FileSink : public OdDbContentSink {
   std::vector<char> m_buffer;
 };
 
+// The file a save replaces: whether there is one, what it is, and its lock (one of this
+// process's that the save keeps, or one the save takes for itself).
+struct Replaced {
+  bool exists = false;
+  struct stat old;
+  Fd ownLock;
+  OdDbFileLock* pHeld = nullptr;
+};
+
+// How a save treats what the path names.
+struct SaveMode {
+  // A drawing's path is followed through links (links stay links) and what it names must be a
+  // regular file this process may write, with no other hard links. A backup's name is one the
+  // user never chose: whatever it names (a link, a file of another user) is replaced, never
+  // followed, and the new file gets the permissions of permissionsOf.
+  bool replaceName = false;
+  std::string permissionsOf;
+};
+
+// Looks at the file a save would replace, without locking it; eOk when the save may go on.
+OdResult checkTarget(const std::string& target, const SaveMode& mode, Replaced& r,
+                     OdString& error) {
+  r.exists =
+      (mode.replaceName ? ::lstat(target.c_str(), &r.old) : ::stat(target.c_str(), &r.old)) == 0;
+  if (!r.exists && errno != ENOENT) {
+    error = systemError(errno);
+    return eFileError;
+  }
+  if (!r.exists) return eOk;
+  if (mode.replaceName) {
+    if (!S_ISDIR(r.old.st_mode)) return eOk;
+    error = OD_T("it is a directory");
+    return eFileError;
+  }
+  if (!S_ISREG(r.old.st_mode)) {
+    error = OD_T("not a regular file");
+    return eFileError;
+  }
+  if (!mayWrite(target, r.old)) {
+    error = OD_T("the file is read-only");
+    return eFileAccessErr;
+  }
+  if (r.old.st_nlink > 1) {
+    error.format(OD_T("the file has %lu hard links, and saving would separate this one from "
+                      "the others"),
+                 static_cast<unsigned long>(r.old.st_nlink));
+    return eFileAccessErr;
+  }
+  return eOk;
+}
+
+// Looks at the file a save would replace and locks it (a replaced name is not locked); eOk
+// when the save may go on.
+OdResult examineTarget(const std::string& target, const SaveMode& mode, Replaced& r,
+                       OdString& error) {
+  const OdResult checked = checkTarget(target, mode, r, error);
+  if (checked != eOk || !r.exists || mode.replaceName) return checked;
+  {
+    std::lock_guard<std::mutex> guard(HeldLocks::get().mutex);
+    r.pHeld = OdDbFileLockAccess::heldOn(r.old);
+  }
+  if (r.pHeld) return eOk;
+  int err = 0;
+  r.ownLock.reset(openLocked(target, OdDbFileLock::kDefaultWaitMs, err));
+  if (r.ownLock.get() < 0) {
+    error = err == EWOULDBLOCK ? OdString(OD_T("the drawing is being changed by another process"))
+                               : systemError(err);
+    return err == EWOULDBLOCK ? eFileSharingViolation : eFileError;
+  }
+  // The file that is now locked may be a newer one than the one looked at above.
+  if (::fstat(r.ownLock.get(), &r.old) != 0) {
+    error = systemError(errno);
+    return eFileError;
+  }
+  return eOk;
+}
+
+// Makes the content into the temporary file fd (at temp); whatever stops it takes the
+// temporary file with it.
+OdResult writeContent(int fd, const std::string& temp,
+                      const std::function<void(OdDbContentSink&)>& write, OdString& error) {
+  OdResult made = eOk;
+  try {
+    FileSink sink(fd);
+    made = odCatchSaveFailure(
+        [&] {
+          write(sink);
+          sink.flush();
+        },
+        &error);
+  } catch (const SinkWriteError& e) {
+    ::unlink(temp.c_str());
+    error =
+        OdString(OD_T("cannot write: ")) + systemError(e.err) + OD_T(" (the file is unchanged)");
+    return eFileError;
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  if (made != eOk) ::unlink(temp.c_str());
+  return made;
+}
+
 }  // namespace
 
 void odSetSaveSync(bool sync) {
@@ -381,106 +484,38 @@ OdResult odWriteFileSafely(const OdString& path, const void* data, size_t size, 
 
 namespace {
 
-// How a save treats what the path names.
-struct SaveMode {
-  // A drawing's path is followed through links (links stay links) and what it names must be a
-  // regular file this process may write, with no other hard links. A backup's name is one the
-  // user never chose: whatever it names (a link, a file of another user) is replaced, never
-  // followed, and the new file gets the permissions of permissionsOf.
-  bool replaceName = false;
-  std::string permissionsOf;
-};
-
-// The file a save to given replaces, checked as the save checks it: in target, with its
-// status in old when it exists.
-OdResult checkSaveTarget(const std::string& given, const SaveMode& mode, std::string& target,
-                         struct stat& old, bool& exists, OdString& error) {
+// The file a save to path replaces: what path names, or for a drawing the file its links lead
+// to.
+OdResult saveTarget(const OdString& path, const SaveMode& mode, std::string& target,
+                    OdString& error) {
+  const std::string given = path.toUtf8();
   if (given.empty()) {
     error = OD_T("no file name given");
     return eInvalidInput;
   }
   if (mode.replaceName) {
     target = given;
-    exists = ::lstat(target.c_str(), &old) == 0;
-  } else {
-    if (!resolveTarget(given, target)) {
-      error = OdString(OD_T("cannot follow the symbolic link: ")) + systemError(errno);
-      return eFileError;
-    }
-    exists = ::stat(target.c_str(), &old) == 0;
-  }
-  if (!exists && errno != ENOENT) {
-    error = systemError(errno);
-    return eFileError;
-  }
-  if (!exists) return eOk;
-  if (mode.replaceName) {
-    if (S_ISDIR(old.st_mode)) {
-      error = OD_T("it is a directory");
-      return eFileError;
-    }
     return eOk;
   }
-  if (!S_ISREG(old.st_mode)) {
-    error = OD_T("not a regular file");
+  if (!resolveTarget(given, target)) {
+    error = OdString(OD_T("cannot follow the symbolic link: ")) + systemError(errno);
     return eFileError;
-  }
-  if (!mayWrite(target, old)) {
-    error = OD_T("the file is read-only");
-    return eFileAccessErr;
-  }
-  if (old.st_nlink > 1) {
-    error.format(OD_T("the file has %lu hard links, and saving would separate this one from "
-                      "the others"),
-                 static_cast<unsigned long>(old.st_nlink));
-    return eFileAccessErr;
   }
   return eOk;
 }
 
 OdResult writeSafely(const OdString& path, const std::function<void(OdDbContentSink&)>& write,
-                     OdString& error, const SaveMode& mode);
-
-}  // namespace
-
-OdResult odWriteFileSafely(const OdString& path, const std::function<void(OdDbContentSink&)>& write,
-                           OdString& error) {
-  return writeSafely(path, write, error, SaveMode());
-}
-
-namespace {
-
-OdResult writeSafely(const OdString& path, const std::function<void(OdDbContentSink&)>& write,
                      OdString& error, const SaveMode& mode) {
   std::string target;
-  struct stat old;
-  bool exists = false;
-  const OdResult checked = checkSaveTarget(path.toUtf8(), mode, target, old, exists, error);
-  if (checked != eOk) return checked;
+  const OdResult named = saveTarget(path, mode, target, error);
+  if (named != eOk) return named;
   const std::string dir = directoryOf(target);
   const std::string base = baseNameOf(target);
 
-  // What is replaced: its permissions, its lock. A replaced name keeps neither.
-  Fd ownLock;
-  OdDbFileLock* pHeld = nullptr;
-  if (exists && !mode.replaceName) {
-    std::lock_guard<std::mutex> guard(HeldLocks::get().mutex);
-    pHeld = OdDbFileLockAccess::heldOn(old);
-  }
-  if (exists && !pHeld && !mode.replaceName) {
-    int err = 0;
-    ownLock.reset(openLocked(target, OdDbFileLock::kDefaultWaitMs, err));
-    if (ownLock.get() < 0) {
-      error = err == EWOULDBLOCK ? OdString(OD_T("the drawing is being changed by another process"))
-                                 : systemError(err);
-      return err == EWOULDBLOCK ? eFileSharingViolation : eFileError;
-    }
-    // The file that is now locked may be a newer one than the one looked at above.
-    if (::fstat(ownLock.get(), &old) != 0) {
-      error = systemError(errno);
-      return eFileError;
-    }
-  }
+  // What is replaced: its kind, its permissions, its lock.
+  Replaced r;
+  const OdResult examined = examineTarget(target, mode, r, error);
+  if (examined != eOk) return examined;
 
   // Room for the new file: what killed saves left goes first.
   removeLeftovers(dir, base);
@@ -503,33 +538,16 @@ OdResult writeSafely(const OdString& path, const std::function<void(OdDbContentS
     if (!mode.permissionsOf.empty() && ::stat(mode.permissionsOf.c_str(), &from) == 0 &&
         ::fchmod(fd.get(), from.st_mode & 0777) != 0)
       return fail(OD_T("cannot set permissions: "), errno);
-  } else if (exists) {
+  } else if (r.exists) {
     // The owner where allowed (changing it clears set-id bits, so the mode comes after it).
-    if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0)
-      (void)!::fchown(fd.get(), static_cast<uid_t>(-1), old.st_gid);
-    if (::fchmod(fd.get(), old.st_mode & 07777) != 0)
+    if (::fchown(fd.get(), r.old.st_uid, r.old.st_gid) != 0)
+      (void)!::fchown(fd.get(), static_cast<uid_t>(-1), r.old.st_gid);
+    if (::fchmod(fd.get(), r.old.st_mode & 07777) != 0)
       return fail(OD_T("cannot set permissions: "), errno);
   }
-  // The content, made as it is written; whatever stops it takes the temporary file with it.
-  OdResult made = eOk;
-  try {
-    FileSink sink(fd.get());
-    made = odCatchSaveFailure(
-        [&] {
-          write(sink);
-          sink.flush();
-        },
-        &error);
-  } catch (const SinkWriteError& e) {
-    return fail(OD_T("cannot write: "), e.err);
-  } catch (...) {
-    ::unlink(temp.c_str());
-    throw;
-  }
-  if (made != eOk) {
-    ::unlink(temp.c_str());
-    return made;
-  }
+  // The content, made as it is written.
+  const OdResult made = writeContent(fd.get(), temp, write, error);
+  if (made != eOk) return made;
   // A disk sync only when asked: the rename is atomic either way, and the data reaches the
   // disk in the system's own time.
   const bool sync = g_saveSync;
@@ -543,21 +561,26 @@ OdResult writeSafely(const OdString& path, const std::function<void(OdDbContentS
 
   // The temporary file's lock is now the lock on the new drawing: a lock held over this save
   // keeps it; otherwise it ends with the save.
-  if (pHeld) {
+  if (r.pHeld) {
     std::lock_guard<std::mutex> guard(HeldLocks::get().mutex);
-    OdDbFileLockAccess::moveTo(pHeld, fd.release());
+    OdDbFileLockAccess::moveTo(r.pHeld, fd.release());
   }
   return eOk;
 }
 
 }  // namespace
 
+OdResult odWriteFileSafely(const OdString& path, const std::function<void(OdDbContentSink&)>& write,
+                           OdString& error) {
+  return writeSafely(path, write, error, SaveMode());
+}
+
 OdResult odCheckSaveTarget(const OdString& path, OdString* pWhy) {
   std::string target;
-  struct stat old;
-  bool exists = false;
   OdString why;
-  const OdResult res = checkSaveTarget(path.toUtf8(), SaveMode(), target, old, exists, why);
+  OdResult res = saveTarget(path, SaveMode(), target, why);
+  Replaced r;
+  if (res == eOk) res = checkTarget(target, SaveMode(), r, why);
   if (pWhy) *pWhy = why;
   return res;
 }
