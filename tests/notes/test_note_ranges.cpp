@@ -3,6 +3,7 @@
 // holds. Values at the ends of the ranges read and write as they are.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,15 @@
 namespace {
 
 using filing::Bytes;
-using filing::doubleBytes;
 using filing::findOnce;
 using filing::readRecord;
 using filing::recordOf;
+
+Bytes doubleBytes(double v) {
+  Bytes b(8);
+  std::memcpy(b.data(), &v, 8);
+  return b;
+}
 
 class NoteRangeTest : public NoteFixture {
  protected:
