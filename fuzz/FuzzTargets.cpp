@@ -11,9 +11,15 @@
 //               writes must read and write again to the same bytes
 // save_reload   whatever drawing loads saves into one that loads again, and the second save
 //               is byte for byte the first
+// edit_reload   whatever drawing loads is drawn at its fitted view and at extreme zooms,
+//               edited and saved at such a view; the saved drawing loads and lists the same
+// dxf_import    the viewer's DXF import; what it imports then as edit_reload
+// json_import   a notes file imported into a drawing by vqnote import (CliTargets.cpp)
+// cli           a vqnote command line run on a folder of drawings (CliTargets.cpp)
 #include "FuzzTargets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -23,11 +29,13 @@
 #include "DbExtents.h"
 #include "DbFiler.h"
 #include "DbFiles.h"
+#include "Ge/GeMatrix3d.h"
 #include "Gi/GiRecorder.h"
 #include "OdError.h"
 #include "RxDynamicLinker.h"
 #include "RxInit.h"
 #include "RxObject.h"
+#include "VqDxfImport.h"
 #include "VqHost.h"
 
 namespace vqfuzz {
@@ -118,6 +126,111 @@ int saveReload(const std::uint8_t* data, std::size_t size) {
   return 0;
 }
 
+// The fitted view of the current space's extents in an 800 x 600 window, as the viewer fits a
+// drawing (a drawing without extents gets one unit a pixel about the origin).
+VqHostView fittedView(OdDbDatabase* pDb) {
+  VqHostView view;
+  OdDbExtents all;
+  for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
+    OdDbEntityPtr pEnt = OdDbEntity::cast(id.openObject(OdDb::kForRead).get());
+    OdDbExtents ext;
+    if (!pEnt.isNull() && pEnt->getGeomExtents(ext) == eOk && ext.isValidExtents()) all.addExt(ext);
+  }
+  if (!all.isValidExtents()) return view;
+  const OdGePoint3d lo = all.minPoint(), hi = all.maxPoint();
+  view.centre = OdGePoint3d(lo.x / 2 + hi.x / 2, lo.y / 2 + hi.y / 2, 0);
+  const double upp = std::max((hi.x - lo.x) / 720.0, (hi.y - lo.y) / 540.0);
+  if (std::isfinite(upp) && upp > 1e-12) view.unitsPerPixel = upp;
+  return view;
+}
+
+// Every entity drawn, measured and listed in the host's current view; the listing comes back.
+std::string drawAndList(OdDbDatabase* pDb) {
+  vqHostClearCapturedOutput();
+  for (const OdDbObjectId& space : {pDb->getModelSpaceId(), pDb->getPaperSpaceId()}) {
+    for (const OdDbObjectId& id : pDb->entityIds(space)) {
+      OdDbEntityPtr pEnt = OdDbEntity::cast(id.openObject(OdDb::kForRead).get());
+      if (pEnt.isNull()) continue;
+      OdGiRecorder recorder;
+      pEnt->worldDraw(recorder.worldDraw());
+      OdDbExtents extents;
+      pEnt->getGeomExtents(extents);
+      pEnt->list();
+    }
+  }
+  return vqHostCapturedOutput().toUtf8();
+}
+
+// A user's edit of every entity: moved a little and given another colour.
+void editAll(OdDbDatabase* pDb) {
+  for (const OdDbObjectId& space : {pDb->getModelSpaceId(), pDb->getPaperSpaceId()}) {
+    for (const OdDbObjectId& id : pDb->entityIds(space)) {
+      OdDbEntityPtr pEnt = OdDbEntity::cast(id.openObject(OdDb::kForWrite).get());
+      if (pEnt.isNull()) continue;
+      try {
+        pEnt->transformBy(OdGeMatrix3d::translation(OdGeVector3d(3.25, -1.5, 0)));
+        pEnt->setColorIndex(3);
+      } catch (const OdError&) {
+        // An entity may refuse the edit (a proxy); the others still take it.
+      }
+    }
+  }
+}
+
+// What a viewer does with a drawing that opened: drawn at its fitted view and at extreme
+// zooms, edited, and saved while the view is one of them; the saved drawing opens again and
+// lists the same at that view.
+void viewEditReload(const char* target, OdDbDatabase* pDb) {
+  vqHostReset();
+  vqHostSetCaptureOutput(true);
+  vqHostSetPrintToStdout(false);
+  vqHostSetCurrentDatabase(pDb);
+  const VqHostView fitted = fittedView(pDb);
+  const double zooms[] = {1.0, 1e-9, 1e9, 1e-300, 1e300};
+  std::vector<VqHostView> views;
+  for (double z : zooms) {
+    VqHostView v = fitted;
+    v.unitsPerPixel = fitted.unitsPerPixel * z;
+    if (z == 1e-300 || z == 1e300) v.unitsPerPixel = z;
+    if (!vqHostSetView(v)) continue;
+    views.push_back(v);
+    drawAndList(pDb);
+  }
+  editAll(pDb);
+  for (const VqHostView& v : {views.front(), views.back()}) {
+    vqHostSetCurrentDatabase(pDb);
+    vqHostSetView(v);
+    const std::string before = drawAndList(pDb);
+    OdDbDatabasePtr pAgain = mustLoad(target, mustSave(target, pDb));
+    vqHostSetCurrentDatabase(pAgain);
+    vqHostSetView(v);
+    if (drawAndList(pAgain) != before)
+      broken(target, "the saved drawing lists otherwise than the drawing saved");
+  }
+  vqHostReset();
+}
+
+int editReload(const std::uint8_t* data, std::size_t size) {
+  OdDbDatabasePtr pDb = tryLoad(data, size);
+  if (pDb.isNull()) return 0;
+  viewEditReload("edit_reload", pDb);
+  return 0;
+}
+
+// The viewer's DXF import (not only the platform's reader): what it imports is a drawing like
+// any other.
+int dxfImport(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  OdDbDatabasePtr pDb;
+  try {
+    pDb = vqImportDxf(text, OD_T("fuzz input"));
+  } catch (const OdError&) {
+    return 0;
+  }
+  viewEditReload("dxf_import", pDb);
+  return 0;
+}
+
 OdDbObjectPtr makeObject(OdRxClass* pClass) {
   OdDbObjectPtr pObj = OdDbObject::cast(pClass->create().get());
   if (pObj.isNull())
@@ -185,6 +298,12 @@ const std::vector<TargetInfo>& targets() {
       {"dxf", dxfText, true},
       {"note_records", noteRecord, true},
       {"save_reload", saveReload, true},
+      {"edit_reload", editReload, true},
+      {"dxf_import", dxfImport, true},
+#ifdef VQ_FUZZ_CLI
+      {"json_import", jsonImport, true},
+      {"cli", commandLine, true},
+#endif
   };
   return list;
 }

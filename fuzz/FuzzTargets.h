@@ -21,6 +21,10 @@ struct TargetInfo {
   bool needsModule;  // the note module is loaded before the first input
 };
 
+// The targets that run vqnote itself (CliTargets.cpp).
+int jsonImport(const std::uint8_t* data, std::size_t size);
+int commandLine(const std::uint8_t* data, std::size_t size);
+
 // Every target, in a fixed order.
 const std::vector<TargetInfo>& targets();
 const TargetInfo* findTarget(const std::string& name);

@@ -94,20 +94,22 @@ int main(int argc, char** argv) {
   std::vector<OdUInt8> bytes;
   std::string text;
   if (odWriteDatabase(pEntities, bytes) != eOk || odWriteDxf(pEntities, text) != eOk) return 1;
-  for (const char* target : {"vqd", "vqd_module", "save_reload"})
+  for (const char* target : {"vqd", "vqd_module", "save_reload", "edit_reload"})
     writeBytes(out + "/" + target + "/platform-entities.vqd", bytes.data(), bytes.size());
-  writeBytes(out + "/dxf/platform-entities.dxf", text.data(), text.size());
+  for (const char* target : {"dxf", "dxf_import"})
+    writeBytes(out + "/" + target + "/platform-entities.dxf", text.data(), text.size());
 
   for (int i = 2; i < argc; ++i) {
     const std::string path = argv[i];
     const std::string name = baseName(path);
     if (name.size() > 4 && name.substr(name.size() - 4) == ".dxf") {
       const std::string dxf = readText(path);
-      writeBytes(out + "/dxf/" + name, dxf.data(), dxf.size());
+      for (const char* target : {"dxf", "dxf_import"})
+        writeBytes(out + "/" + target + "/" + name, dxf.data(), dxf.size());
       continue;
     }
     const std::string vqd = readText(path);
-    for (const char* target : {"vqd", "vqd_module", "save_reload"})
+    for (const char* target : {"vqd", "vqd_module", "save_reload", "edit_reload"})
       writeBytes(out + "/" + target + "/" + name, vqd.data(), vqd.size());
     OdDbDatabasePtr pDb = odLoadDatabase(OdString::fromUtf8(path));
     // Each note's record, behind the byte that selects its class in the note_records target.

@@ -35,7 +35,10 @@ double PixelCountToWorld(int k) {
   yxedCoordFromPixelToWorld(CPoint(0, 0), origin);
   yxedCoordFromPixelToWorld(CPoint(k, 0), far);
   const double dx = far[0] - origin[0], dy = far[1] - origin[1], dz = far[2] - origin[2];
-  const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+  // In a view of a drawing that spans 1e200 units and more the squares overflow, and every
+  // pixel size would be infinite: hypot then (slower, and the root of the squares elsewhere).
+  if (!std::isfinite(length)) length = std::hypot(dx, dy, dz);
   return k < 0 ? -length : length;
 }
 

@@ -31,6 +31,8 @@
 #include "DbFiler.h"
 #include "DbObjectId.h"
 #include "Ge/GePoint3d.h"
+#include "NoteLimits.h"
+#include "OdError.h"
 #include "OdString.h"
 #include "OdaCommon.h"
 #include "VQNoteBase.h"
@@ -88,6 +90,18 @@ class NoteBlockReader {
   VQNoteBase* m_pNote;
   OdDbDwgFiler* m_pFiler;
 };
+
+// A value outside its range (NoteLimits.h) in a file: refused both ways, since written it would
+// draw into graphics that the next reader refuses, and a reader would refuse the record. why()
+// says which value and why. Copies and undo keep whatever the note holds; a filer that has
+// already failed reports its own error.
+template <class Block, class Why>
+void NoteRefuseUnless(Block& block, bool inRange, const Why& why) {
+  if (inRange) return;
+  OdDbDwgFiler* pFiler = block.filer();
+  if (pFiler->filerType() != OdDbDwgFiler::kFileFiler || pFiler->filerStatus() != eOk) return;
+  throw OdError(Block::kReading ? eBadFileFormat : eInvalidInput, why());
+}
 
 // The two directions of one class level, shared by every note class.
 struct NoteFiling {

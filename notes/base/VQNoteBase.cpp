@@ -3,6 +3,7 @@
 #include "VQNoteBase.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "DbFiler.h"
@@ -19,7 +20,8 @@ VQNoteBase::VQNoteBase() {
   id = OdString();
   textColorIndex = 0;
   hatchColorIndex = 0;
-  textSize = PixelToWcs(15.0);
+  // A view so large that 15 pixels exceed the largest text size gives the largest.
+  textSize = std::min(PixelToWcs(15.0), kNoteMaxTextSize);
   lineWeight = 1.3;
   drawBackgroud = 0;
   versionInJson = -1;
@@ -143,6 +145,16 @@ void VQNoteBase::FileBlock(Block& block, Note& note, int version) {
   block.int32(note.versionInJson);
   block.objectId(note.textStyle);
   block.real(note.polylineWidth);
+  NoteRefuseUnless(block, NoteLineWeightInRange(note.lineWeight), [&] {
+    return NoteRangeText("line weight", note.lineWeight, kNoteMinLineWeight, kNoteMaxLineWeight,
+                         "pixels");
+  });
+  NoteRefuseUnless(block, NoteTextSizeInRange(note.textSize), [&] {
+    return NoteRangeText("text size", note.textSize, kNoteMinTextSize, kNoteMaxTextSize, "");
+  });
+  NoteRefuseUnless(block, note.polylineWidth >= 0.0, [&] {
+    return odFormat(OD_T("the outline width %g is negative"), note.polylineWidth);
+  });
   if (version >= 4) {
     block.int64(note.userID);
   } else {

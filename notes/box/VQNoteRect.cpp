@@ -86,8 +86,12 @@ void VQNoteRect::CheckStartEnd() {
   OdGePoint3d p1 = startPoint;
   OdGePoint3d p2 = endPoint;
   p1.rotateBy(-rotation, OdGeVector3d::kZAxis, pivot);
-  if (p1.x > p2.x) std::swap(p1.x, p2.x);
-  if (p2.y > p1.y) std::swap(p1.y, p2.y);
+  const bool swapX = p1.x > p2.x, swapY = p2.y > p1.y;
+  // Corners already in order stay exactly as given: turning them there and back would move
+  // them in the last digits, and a note written and read again would not be the same.
+  if (!swapX && !swapY) return;
+  if (swapX) std::swap(p1.x, p2.x);
+  if (swapY) std::swap(p1.y, p2.y);
   p1.rotateBy(rotation, OdGeVector3d::kZAxis, pivot);
   p2.rotateBy(rotation, OdGeVector3d::kZAxis, pivot);
   startPoint = p1;

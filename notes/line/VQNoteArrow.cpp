@@ -30,6 +30,13 @@ template <class Block, class Note>
 void VQNoteArrow::FileBlock(Block& block, Note& note, int /*version*/) {
   block.real(note.arrowSize);
   block.real(note.arrowHeadSize);
+  NoteRefuseUnless(block, NoteArrowSizeInRange(note.arrowSize), [&] {
+    return NoteRangeText("arrow size", note.arrowSize, kNoteMinArrowSize, kNoteMaxArrowSize,
+                         "pixels");
+  });
+  NoteRefuseUnless(block, note.arrowHeadSize >= 0.0, [&] {
+    return odFormat(OD_T("the arrow head size %g is negative"), note.arrowHeadSize);
+  });
 }
 
 VQNoteArrow::VQNoteArrow()

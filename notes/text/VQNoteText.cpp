@@ -16,6 +16,7 @@
 #include "Gi/GiWorldDraw.h"
 #include "NoteFiling.h"
 #include "NoteGripData.h"
+#include "NoteLimits.h"
 #include "NoteMsgFilter.h"
 #include "ViewServices.h"
 
@@ -324,6 +325,7 @@ bool VQNoteText::ResizeByCorner(const OdGePoint3d& P, const OdGePoint3d& Ph, con
   }
   // A drag that exactly collapses the frame would leave a text of no height.
   if (!(s > 0.0) || !std::isfinite(s)) return false;
+  if (!NoteTextSizeInRange(GetTextSize() * s)) return false;
 
   SetTextSize(GetTextSize() * s);
   textPosition += dy / 2.0;

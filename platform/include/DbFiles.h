@@ -86,6 +86,16 @@ OdResult odSaveFile(const OdString& path, const void* data, size_t size);
 // text in odLastSaveError); any other exception passes on. Either way the old file stays.
 typedef std::function<void(const void* data, size_t size)> OdSaveAppend;
 OdResult odSaveFile(const OdString& path, const std::function<void(const OdSaveAppend&)>& write);
+// A backup: content saved to path as odSaveFile saves it, except that whatever path names (a
+// link, a file of another user, a file with other hard links) is replaced, never followed or
+// written into: a backup's name is one the user never chose, and another user may have planted
+// a link there. The new file gets the permissions of permissionsOf (the file backed up).
+OdResult odSaveBackupFile(const OdString& path, const void* data, size_t size,
+                          const OdString& permissionsOf);
+// Whether a save to path would be refused before anything is written: eOk, or the result the
+// save would give (a read-only file, one of several hard links, not a regular file) with *pWhy
+// saying why. Lets a caller refuse before it writes anything else (a backup).
+OdResult odCheckSaveTarget(const OdString& path, OdString* pWhy = nullptr);
 // Reads a DXF file: layers, blocks and the entities of registered classes. Entities of other
 // classes, those that cannot read themselves and those that cannot be placed (in a BLOCK
 // without a usable name) are consumed and skipped: their number goes to *pSkipped and one

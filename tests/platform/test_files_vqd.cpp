@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "DbBlockTableRecord.h"
+#include "DbCircle.h"
 #include "DbDatabase.h"
 #include "DbFiles.h"
 #include "DbLayerTableRecord.h"
@@ -549,6 +551,35 @@ TEST_F(VqdFiles, FailedLoadsNameTheRecordExactly) {
       EXPECT_EQ(e.code(), eBadFileFormat);
       EXPECT_EQ(e.description().toUtf8(), c.text.toUtf8());
     }
+  }
+}
+
+// A circle whose record holds a negative radius is refused naming the radius, not only where
+// the record ends.
+TEST_F(VqdFiles, ARefusedCircleNamesTheField) {
+  OdDbDatabasePtr pDb = OdDbDatabase::createObject();
+  OdDbCirclePtr pCircle = OdDbCircle::createObject();
+  pCircle->setRadius(3.25);
+  pDb->addEntity(pCircle, pDb->getModelSpaceId());
+  Bytes b = save(pDb);
+  const double from = 3.25, to = -4.0;
+  Bytes pattern(8), replacement(8);
+  std::memcpy(pattern.data(), &from, 8);
+  std::memcpy(replacement.data(), &to, 8);
+  auto at = std::search(b.begin(), b.end(), pattern.begin(), pattern.end());
+  ASSERT_NE(at, b.end());
+  std::copy(replacement.begin(), replacement.end(), at);
+  fixChecksum(b);
+  try {
+    odReadDatabase(b.data(), b.size(), OD_T("edited.vqd"));
+    ADD_FAILURE() << "accepted";
+  } catch (const OdError& e) {
+    EXPECT_EQ(e.code(), eBadFileFormat);
+    EXPECT_NE(e.description().toUtf8().find("(class OdDbCircle, handle "), std::string::npos)
+        << e.description().toUtf8();
+    EXPECT_NE(e.description().toUtf8().find(": the radius -4 is not a positive finite number ("),
+              std::string::npos)
+        << e.description().toUtf8();
   }
 }
 

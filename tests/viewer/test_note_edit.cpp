@@ -566,7 +566,12 @@ TEST(NoteKinds, EditsInPlaceWaitForTheDrawingsLock) {
   ASSERT_EQ(vqnote({"new", file}).exitCode, 0);
   ASSERT_EQ(vqnote({"add", "line", file, "--start", "0,0", "--end", "5,5", "--id", "a"}).exitCode,
             0);
-  ASSERT_EQ(vqnote({"export", file, "-o", notes}).exitCode, 0);
+  // The notes to import come from another drawing: the ids of this one are taken here.
+  const std::string other = dir.file("other.vqd");
+  ASSERT_EQ(vqnote({"new", other}).exitCode, 0);
+  ASSERT_EQ(vqnote({"add", "line", other, "--start", "0,0", "--end", "5,5", "--id", "b"}).exitCode,
+            0);
+  ASSERT_EQ(vqnote({"export", other, "-o", notes}).exitCode, 0);
   const std::vector<std::vector<std::string>> edits = {
       {"add", "arrow", file, "--start", "0,0", "--end", "5,0"},
       {"set", file, "--note", "a", "--color", "2"},
@@ -784,17 +789,10 @@ INSTANTIATE_TEST_SUITE_P(NoteEdit, BadInputTest, ::testing::ValuesIn(kBad),
 TEST_P(BadInputTest, IsOneLineAndLeavesEveryFileAsItWas) {
   const BadCase& c = GetParam();
   TempDir dir;
-  // A drawing with a note "a" and two notes that share the id "twin".
+  // A drawing with a note "a" and two notes that share the id "twin" (as a host that does not
+  // keep ids apart may write it; vqnote itself no longer makes such a drawing).
   const std::string file = dir.file("in.vqd");
-  ASSERT_EQ(vqnote({"new", file}).exitCode, 0);
-  ASSERT_EQ(vqnote({"add", "line", file, "--start", "0,0", "--end", "9,9", "--id", "a"}).exitCode,
-            0);
-  const std::string twins = dir.file("twins.json");
-  vqtest::writeFile(twins, R"({"format": "vqnote-notes", "formatVersion": 1, "notes": [
-      {"class": "VQNoteLine", "id": "twin", "fields": {"start": [1, 1], "end": [5, 1]}},
-      {"class": "VQNoteArrow", "id": "twin", "fields": {"start": [1, 3], "end": [5, 3]}}]})");
-  const RunResult t = vqnote({"import", file, twins});
-  ASSERT_EQ(t.exitCode, 0) << t.err;
+  vqtest::writeFile(file, vqtest::readFile(std::string(VIEWER_TEST_DATA) + "/twins.vqd"));
 
   const std::string out = dir.file("out.vqd");
   const std::string json = dir.file("notes.json");

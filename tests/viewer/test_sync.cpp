@@ -163,7 +163,9 @@ const WriterCase kWriters[] = {
      [](const vqtest::TempDir& d) {
        vqtest::writeFile(d.file("one.json"),
                          vqtest::vqnote({"export", d.file("demo.vqd"), "-o", "-"}).out);
-       return std::vector<std::string>{"import", d.file("demo.vqd"), d.file("one.json"), "-o",
+       // Into an empty drawing: the demo's own ids are taken in the demo.
+       vqtest::vqnote({"new", d.file("empty.vqd")});
+       return std::vector<std::string>{"import", d.file("empty.vqd"), d.file("one.json"), "-o",
                                        d.file("imported.vqd")};
      },
      "imported.vqd"},

@@ -364,6 +364,12 @@ static std::string dragOutcome(GripEngine::Outcome outcome, bool changed) {
 int vqDrag(const std::string& file, const VqDragOptions& options, const VqModuleChoice& module) {
   vqCheckEditHasTarget(file, options.out, "drag");
   if (!options.out.empty()) vqCheckOutputIsNoDirectory(options.out);
+  // A drag beyond the coordinates a note may have is a typing mistake (the markup refuses such
+  // points too); one of 1e308 would not even move a point.
+  const double kMaxDrag = 1e12;
+  if (!(std::fabs(options.dx) <= kMaxDrag) || !(std::fabs(options.dy) <= kMaxDrag))
+    throw VqUsageError("--by must lie between -1e+12 and 1e+12 drawing units each way, not (" +
+                       number(options.dx) + ", " + number(options.dy) + ")");
   const std::string target = options.out.empty() ? file : options.out;
   const OdString targetName = vqPlatformPath(target);
   // A drag back into the drawing is a read-modify-write: the drawing stays locked from before

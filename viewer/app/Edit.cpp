@@ -20,6 +20,7 @@
 #include "Errors.h"
 #include "Files.h"
 #include "GripEngine.h"
+#include "JsonBounds.h"
 #include "OdError.h"
 #include "Output.h"
 #include "Render.h"
@@ -39,6 +40,8 @@ const int kFormatVersion = 1;
 
 // Coordinates beyond this are typing mistakes (the markup refuses them too).
 const double kHuge = 1e12;
+// A notes file nests five levels deep (notes, a note, its fields, a list of points, a point).
+const size_t kMaxJsonDepth = 64;
 
 VqSessionOptions sessionOptions(const VqModuleChoice& module) {
   VqSessionOptions o;
@@ -355,7 +358,7 @@ std::string jsonWhy(const std::exception& e) {
 std::string noteName(const json& note, size_t index) {
   std::string name = "note " + std::to_string(index + 1);
   if (note.is_object() && note.contains("id") && note["id"].is_string())
-    name += " (\"" + note["id"].get<std::string>() + "\")";
+    name += " (" + vqJsonName(note["id"]) + ")";
   return name;
 }
 
@@ -596,9 +599,11 @@ int vqImport(const std::string& file, const std::string& jsonFile, const VqEditS
   const std::string text = readText(jsonFile);
   json doc;
   try {
-    doc = json::parse(text);
+    doc = vqParseJson<json>(text, kMaxJsonDepth);
   } catch (const json::exception& e) {
     throw VqCommandError(jsonFile + " is not valid JSON: " + jsonWhy(e));
+  } catch (const VqJsonTooDeep& e) {
+    throw VqCommandError(jsonFile + " is not a vqnote notes file: " + e.what());
   }
   if (!doc.is_object() || !doc.contains("format") || doc["format"] != kFormatName)
     throw VqCommandError(jsonFile + " is not a vqnote notes file (it has no \"format\": \"" +
@@ -628,6 +633,21 @@ int vqImport(const std::string& file, const std::string& jsonFile, const VqEditS
       throw VqCommandError(jsonFile + ": " + noteName(notes[i], i) + ": " + e.what() +
                            "; nothing was imported");
     }
+  }
+  // Ids name one note each, as add keeps them: none already in the drawing, none twice in the
+  // file (the empty id of notes made without one excepted).
+  std::map<std::string, std::string> taken;
+  for (const NoteRef& r : notesOf(session))
+    if (!r.proxy && !r.id.empty())
+      taken[r.id] = "the drawing (handle " + handlesOf({r.objectId}) + ")";
+  for (size_t i = 0; i < made.size(); ++i) {
+    const std::string id = session.noteId(made[i].get()).toUtf8();
+    if (id.empty()) continue;
+    const auto it = taken.find(id);
+    if (it != taken.end())
+      throw VqCommandError(jsonFile + ": " + noteName(notes[i], i) + ": the id is taken in " +
+                           it->second + "; nothing was imported");
+    taken[id] = jsonFile + " (" + noteName(notes[i], i) + ")";
   }
   for (OdDbEntityPtr& pNote : made) {
     if (pDb->addEntity(pNote.get(), pDb->currentSpaceId()).isNull())

@@ -79,16 +79,23 @@ OdString vqPlatformPath(const std::string& path) {
 }
 
 std::string vqKeepBackup(const std::string& path) {
+  // A save that will be refused (a read-only drawing, one of several hard links) writes no
+  // backup either.
+  OdString why;
+  if (odCheckSaveTarget(vqPlatformPath(path), &why) != eOk)
+    throw vqFileError("save", path, why.toUtf8());
   std::ifstream in(path, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof())
     throw VqCommandError("cannot keep a backup of " + path + ": it cannot be read");
   const std::string backup = path + ".bak";
-  try {
-    vqWriteFileSafely(backup, bytes);
-  } catch (const VqCommandError& e) {
-    throw VqCommandError(std::string("the drawing was not saved: ") + e.what());
-  }
+  // Whatever is at the backup's name is replaced, never followed: the user never chose that
+  // name, and in a shared folder another user may have planted a link there.
+  refuseDirectory(backup);
+  if (odSaveBackupFile(vqPlatformPath(backup), bytes.data(), bytes.size(), vqPlatformPath(path)) !=
+      eOk)
+    throw VqCommandError(std::string("the drawing was not saved: ") +
+                         vqFileError("write", backup, odLastSaveError().toUtf8()).what());
   return backup;
 }
 

@@ -15,7 +15,9 @@
 
 #include "Ge/GePoint3d.h"
 #include "Ge/GeVector3d.h"
+#include "JsonBounds.h"
 #include "KindRows.h"
+#include "NoteLimits.h"
 #include "OdArray.h"
 #include "RxObject.h"
 #include "ViewServices.h"
@@ -25,21 +27,20 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// Coordinates and sizes beyond this are refused: they are typing mistakes, and the view's
-// pixel conversions lose all precision long before.
-const double kHugeCoordinate = 1e12;
+// Coordinates beyond this are refused (the range every way into a note keeps to).
+const double kHugeCoordinate = kNoteMaxCoordinate;
 
 [[noreturn]] void bad(const std::string& field, const std::string& what) {
   throw VqNoteValueError("\"" + field + "\" " + what);
 }
 
 double numberFrom(const json& v, const std::string& field, double lo, double hi) {
-  if (!v.is_number()) bad(field, "must be a number, not " + v.dump());
+  if (!v.is_number()) bad(field, "must be a number, not " + vqJsonName(v));
   const double d = v.get<double>();
   if (!std::isfinite(d) || d < lo || d > hi) {
     char range[96];
     std::snprintf(range, sizeof range, "must lie between %g and %g, not ", lo, hi);
-    bad(field, range + v.dump());
+    bad(field, range + vqJsonName(v));
   }
   return d;
 }
@@ -47,7 +48,7 @@ double numberFrom(const json& v, const std::string& field, double lo, double hi)
 long long wholeFrom(const json& v, const std::string& field, double lo, double hi) {
   if (!v.is_number_integer() && !(v.is_number_float() && std::isfinite(v.get<double>()) &&
                                   std::floor(v.get<double>()) == v.get<double>()))
-    bad(field, "must be a whole number, not " + v.dump());
+    bad(field, "must be a whole number, not " + vqJsonName(v));
   numberFrom(v, field, lo, hi);
   return v.is_number_integer() ? v.get<long long>() : static_cast<long long>(v.get<double>());
 }
@@ -58,7 +59,7 @@ json pointJson(const OdGePoint3d& p) {
 
 OdGePoint3d pointFrom(const json& v, const std::string& field) {
   if (!v.is_array() || v.size() < 2 || v.size() > 3)
-    bad(field, "must be a point [x, y] or [x, y, z], not " + v.dump());
+    bad(field, "must be a point [x, y] or [x, y, z], not " + vqJsonName(v));
   double c[3] = {0, 0, 0};
   for (size_t i = 0; i < v.size(); ++i)
     c[i] = numberFrom(v[i], field, -kHugeCoordinate, kHugeCoordinate);
@@ -72,7 +73,7 @@ json pointsJson(const OdArray<OdGePoint3d>& points) {
 }
 
 OdArray<OdGePoint3d> pointsFrom(const json& v, const std::string& field) {
-  if (!v.is_array()) bad(field, "must be a list of points, not " + v.dump());
+  if (!v.is_array()) bad(field, "must be a list of points, not " + vqJsonName(v));
   OdArray<OdGePoint3d> points;
   for (const json& p : v) points.append(pointFrom(p, field));
   return points;
@@ -80,7 +81,7 @@ OdArray<OdGePoint3d> pointsFrom(const json& v, const std::string& field) {
 
 // Texts cross as UTF-8; the note holds wide text.
 OdString textFrom(const json& v, const std::string& field) {
-  if (!v.is_string()) bad(field, "must be a text, not " + v.dump());
+  if (!v.is_string()) bad(field, "must be a text, not " + vqJsonName(v));
   const std::string s = v.get<std::string>();
   if (s.find('\0') != std::string::npos) bad(field, "must not hold a NUL character");
   return OdString::fromUtf8(s);
@@ -105,14 +106,14 @@ json textsJson(const OdArray<OdString>& texts) {
 }
 
 std::vector<OdString> textsFrom(const json& v, const std::string& field) {
-  if (!v.is_array()) bad(field, "must be a list of texts, not " + v.dump());
+  if (!v.is_array()) bad(field, "must be a list of texts, not " + vqJsonName(v));
   std::vector<OdString> texts;
   for (const json& t : v) texts.push_back(textFrom(t, field));
   return texts;
 }
 
 bool flagFrom(const json& v, const std::string& field) {
-  if (!v.is_boolean()) bad(field, "must be true or false, not " + v.dump());
+  if (!v.is_boolean()) bad(field, "must be true or false, not " + vqJsonName(v));
   return v.get<bool>();
 }
 
@@ -334,19 +335,20 @@ VqKindRow vqKindRow<VQNoteLine>() {
 
 template <>
 VqKindRow vqKindRow<VQNoteArrow>() {
-  return {"arrow",
-          "an arrow from --start with its head at --end",
-          {lineStart(),
-           lineEnd(),
-           {field("arrowSize", VqFieldType::kNumber, "the head's length in screen pixels", false, 0,
-                  1000),
-            [](const VQNoteBase* p) { return json(as<VQNoteArrow>(p)->GetArrowSize()); },
-            [](VQNoteBase* p, const json& v, const std::string& n) {
-              as<VQNoteArrow>(p)->SetArrowSize(numberFrom(v, n, 0, 1000));
-            }}},
-          {"start", "end", "rotation", "move"},
-          {"--start", "0,0", "--end", "100,50", "--arrow-size", "30"},
-          nullptr};
+  return {
+      "arrow",
+      "an arrow from --start with its head at --end",
+      {lineStart(),
+       lineEnd(),
+       {field("arrowSize", VqFieldType::kNumber, "the head's length in screen pixels", false,
+              kNoteMinArrowSize, kNoteMaxArrowSize),
+        [](const VQNoteBase* p) { return json(as<VQNoteArrow>(p)->GetArrowSize()); },
+        [](VQNoteBase* p, const json& v, const std::string& n) {
+          as<VQNoteArrow>(p)->SetArrowSize(numberFrom(v, n, kNoteMinArrowSize, kNoteMaxArrowSize));
+        }}},
+      {"start", "end", "rotation", "move"},
+      {"--start", "0,0", "--end", "100,50", "--arrow-size", "30"},
+      nullptr};
 }
 
 template <>
@@ -507,7 +509,14 @@ void applyCommon(const KindRow& row, VQNoteBase* pNote, const json& v, bool byUs
     const json& x = v[key];
     const std::string k = key;
     if (k == "id") {
-      pNote->SetID(textFrom(x, k));
+      // An id names a note in listings and messages, one a line: no control characters. A
+      // notes file may give the empty id of a note made without one; a user names the note.
+      const OdString noteId = textFrom(x, k);
+      for (int i = 0; i < noteId.getLength(); ++i)
+        if (noteId[i] < 0x20 || noteId[i] == 0x7F)
+          bad(k, "must not hold a control character (a line break, a tab, ...)");
+      if (byUser && noteId.isEmpty()) bad(k, "must not be empty");
+      pNote->SetID(noteId);
     } else if (k == "textColor") {
       pNote->SetTextColorIndex(static_cast<unsigned short>(wholeFrom(x, k, 0, 256)));
     } else if (k == "color") {
@@ -521,16 +530,18 @@ void applyCommon(const KindRow& row, VQNoteBase* pNote, const json& v, bool byUs
     } else if (k == "fill") {
       pNote->SetDrawBackgroud(flagFrom(x, k) ? 1 : 0);
     } else if (k == "lineWeight") {
-      pNote->SetLineWeight(numberFrom(x, k, 0, 1000));
+      pNote->SetLineWeight(numberFrom(x, k, kNoteMinLineWeight, kNoteMaxLineWeight));
     } else if (k == "textSize") {
-      const double size = numberFrom(x, k, 0, kHugeCoordinate);
-      if (!(size > 0)) bad(k, "must be greater than 0");
+      // A notes file gives the size a note had, which may be 0 (made without a view); a user
+      // gives a size to see.
+      const double size = numberFrom(x, k, kNoteMinTextSize, kNoteMaxTextSize);
+      if (byUser && !(size > 0)) bad(k, "must be greater than 0");
       pNote->SetTextSize(size);
     } else if (k == "userId") {
       pNote->SetUserID(wholeFrom(x, k, -9.2e18, 9.2e18));
     } else if (k == "layer") {
       const OdString layer = textFrom(x, k);
-      if (pNote->setLayer(layer) != eOk) bad(k, "names no layer of the drawing: " + x.dump());
+      if (pNote->setLayer(layer) != eOk) bad(k, "names no layer of the drawing: " + vqJsonName(x));
     }
   }
 }
@@ -545,15 +556,16 @@ bool isCommonKey(const std::string& key) {
 // hold is left out, a key the kind does not know is refused.
 void applyFields(const KindRow& row, VQNoteBase* pNote, const json& fields, int version,
                  bool requireAll) {
-  if (!fields.is_object()) bad("fields", "must be an object, not " + fields.dump());
+  if (!fields.is_object()) bad("fields", "must be an object, not " + vqJsonName(fields));
   for (auto it = fields.begin(); it != fields.end(); ++it) {
     bool known = false;
     for (const FieldRow& f : row.fields) known = known || f.info.name == it.key();
     if (!known) {
       std::string names;
       for (const FieldRow& f : row.fields) names += (names.empty() ? "" : ", ") + f.info.name;
-      throw VqNoteValueError("a " + std::string(row.kind) + " note has no field \"" + it.key() +
-                             "\" (its fields: " + (names.empty() ? "none" : names) + ")");
+      throw VqNoteValueError("a " + std::string(row.kind) + " note has no field " +
+                             vqJsonName(json(it.key())) +
+                             " (its fields: " + (names.empty() ? "none" : names) + ")");
     }
   }
   for (const FieldRow& f : row.fields) {
@@ -594,20 +606,22 @@ class Kinds : public VqNoteKinds {
   }
 
   OdDbEntityPtr makeNote(const json& note, bool forAdd) const override {
-    if (!note.is_object()) throw VqNoteValueError("a note must be an object, not " + note.dump());
+    if (!note.is_object())
+      throw VqNoteValueError("a note must be an object, not " + vqJsonName(note));
     const KindRow* row = nullptr;
     if (note.contains("class")) {
       row = rowOfClass(textFrom(note["class"], "class"));
       if (!row || !registered(*row))
-        bad("class", "names no note class of the loaded module: " + note["class"].dump());
+        bad("class", "names no note class of the loaded module: " + vqJsonName(note["class"]));
     }
     if (note.contains("kind")) {
       const std::string kind = textFrom(note["kind"], "kind").toUtf8();
       const KindRow* byKind = nullptr;
       for (const KindRow& r : vqKindRows())
         if (kind == r.kind && registered(r)) byKind = &r;
-      if (!byKind) bad("kind", "names no note kind: " + note["kind"].dump());
-      if (row && row != byKind) bad("kind", "does not belong to the class " + note["class"].dump());
+      if (!byKind) bad("kind", "names no note kind: " + vqJsonName(note["kind"]));
+      if (row && row != byKind)
+        bad("kind", "does not belong to the class " + vqJsonName(note["class"]));
       row = byKind;
     }
     if (!row) throw VqNoteValueError("a note needs its \"class\"");
@@ -616,7 +630,7 @@ class Kinds : public VqNoteKinds {
                                          "version", "versionInJson", "versionStatus"};
       bool known = isCommonKey(it.key());
       for (const char* k : kOwn) known = known || it.key() == k;
-      if (!known) throw VqNoteValueError("a note has no key \"" + it.key() + "\"");
+      if (!known) throw VqNoteValueError("a note has no key " + vqJsonName(json(it.key())));
     }
 
     OdDbEntityPtr pEnt = row->create();

@@ -111,6 +111,12 @@ OdBinaryData odEntityProxyGraphics(const OdDbEntity* pEnt, const OdBinaryData& r
 // A 64-bit digest of record bytes, compared only within one process.
 OdUInt64 odRecordDigest(const OdUInt8* data, size_t size);
 
+// Why the last dwgInFields of this thread refused its record with a result (not a filer
+// error): a reader of the platform's own classes says which field was at fault, and the drawing
+// loader puts it in its message. Taken (and cleared) by odTakeReadRefusal; empty when none.
+void odSetReadRefusal(const OdString& why);
+OdString odTakeReadRefusal();
+
 // Creates a platform object with one reference, adopted by the returned pointer.
 template <class T>
 OdRxObjectPtr odDbCreate() {

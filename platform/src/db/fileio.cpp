@@ -373,14 +373,31 @@ struct Replaced {
   OdDbFileLock* pHeld = nullptr;
 };
 
-// Looks at the file a save would replace and locks it; eOk when the save may go on.
-OdResult examineTarget(const std::string& target, Replaced& r, OdString& error) {
-  r.exists = ::stat(target.c_str(), &r.old) == 0;
+// How a save treats what the path names.
+struct SaveMode {
+  // A drawing's path is followed through links (links stay links) and what it names must be a
+  // regular file this process may write, with no other hard links. A backup's name is one the
+  // user never chose: whatever it names (a link, a file of another user) is replaced, never
+  // followed, and the new file gets the permissions of permissionsOf.
+  bool replaceName = false;
+  std::string permissionsOf;
+};
+
+// Looks at the file a save would replace, without locking it; eOk when the save may go on.
+OdResult checkTarget(const std::string& target, const SaveMode& mode, Replaced& r,
+                     OdString& error) {
+  r.exists =
+      (mode.replaceName ? ::lstat(target.c_str(), &r.old) : ::stat(target.c_str(), &r.old)) == 0;
   if (!r.exists && errno != ENOENT) {
     error = systemError(errno);
     return eFileError;
   }
   if (!r.exists) return eOk;
+  if (mode.replaceName) {
+    if (!S_ISDIR(r.old.st_mode)) return eOk;
+    error = OD_T("it is a directory");
+    return eFileError;
+  }
   if (!S_ISREG(r.old.st_mode)) {
     error = OD_T("not a regular file");
     return eFileError;
@@ -395,6 +412,15 @@ OdResult examineTarget(const std::string& target, Replaced& r, OdString& error) 
                  static_cast<unsigned long>(r.old.st_nlink));
     return eFileAccessErr;
   }
+  return eOk;
+}
+
+// Looks at the file a save would replace and locks it (a replaced name is not locked); eOk
+// when the save may go on.
+OdResult examineTarget(const std::string& target, const SaveMode& mode, Replaced& r,
+                       OdString& error) {
+  const OdResult checked = checkTarget(target, mode, r, error);
+  if (checked != eOk || !r.exists || mode.replaceName) return checked;
   {
     std::lock_guard<std::mutex> guard(HeldLocks::get().mutex);
     r.pHeld = OdDbFileLockAccess::heldOn(r.old);
@@ -456,24 +482,39 @@ OdResult odWriteFileSafely(const OdString& path, const void* data, size_t size, 
       path, [data, size](OdDbContentSink& sink) { sink.append(data, size); }, error);
 }
 
-OdResult odWriteFileSafely(const OdString& path, const std::function<void(OdDbContentSink&)>& write,
-                           OdString& error) {
+namespace {
+
+// The file a save to path replaces: what path names, or for a drawing the file its links lead
+// to.
+OdResult saveTarget(const OdString& path, const SaveMode& mode, std::string& target,
+                    OdString& error) {
   const std::string given = path.toUtf8();
   if (given.empty()) {
     error = OD_T("no file name given");
     return eInvalidInput;
   }
-  std::string target;
+  if (mode.replaceName) {
+    target = given;
+    return eOk;
+  }
   if (!resolveTarget(given, target)) {
     error = OdString(OD_T("cannot follow the symbolic link: ")) + systemError(errno);
     return eFileError;
   }
+  return eOk;
+}
+
+OdResult writeSafely(const OdString& path, const std::function<void(OdDbContentSink&)>& write,
+                     OdString& error, const SaveMode& mode) {
+  std::string target;
+  const OdResult named = saveTarget(path, mode, target, error);
+  if (named != eOk) return named;
   const std::string dir = directoryOf(target);
   const std::string base = baseNameOf(target);
 
   // What is replaced: its kind, its permissions, its lock.
   Replaced r;
-  const OdResult examined = examineTarget(target, r, error);
+  const OdResult examined = examineTarget(target, mode, r, error);
   if (examined != eOk) return examined;
 
   // Room for the new file: what killed saves left goes first.
@@ -492,7 +533,12 @@ OdResult odWriteFileSafely(const OdString& path, const std::function<void(OdDbCo
     error = OdString(what) + systemError(e) + OD_T(" (the file is unchanged)");
     return eFileError;
   };
-  if (r.exists) {
+  if (mode.replaceName) {
+    struct stat from;
+    if (!mode.permissionsOf.empty() && ::stat(mode.permissionsOf.c_str(), &from) == 0 &&
+        ::fchmod(fd.get(), from.st_mode & 0777) != 0)
+      return fail(OD_T("cannot set permissions: "), errno);
+  } else if (r.exists) {
     // The owner where allowed (changing it clears set-id bits, so the mode comes after it).
     if (::fchown(fd.get(), r.old.st_uid, r.old.st_gid) != 0)
       (void)!::fchown(fd.get(), static_cast<uid_t>(-1), r.old.st_gid);
@@ -520,6 +566,35 @@ OdResult odWriteFileSafely(const OdString& path, const std::function<void(OdDbCo
     OdDbFileLockAccess::moveTo(r.pHeld, fd.release());
   }
   return eOk;
+}
+
+}  // namespace
+
+OdResult odWriteFileSafely(const OdString& path, const std::function<void(OdDbContentSink&)>& write,
+                           OdString& error) {
+  return writeSafely(path, write, error, SaveMode());
+}
+
+OdResult odCheckSaveTarget(const OdString& path, OdString* pWhy) {
+  std::string target;
+  OdString why;
+  OdResult res = saveTarget(path, SaveMode(), target, why);
+  Replaced r;
+  if (res == eOk) res = checkTarget(target, SaveMode(), r, why);
+  if (pWhy) *pWhy = why;
+  return res;
+}
+
+OdResult odSaveBackupFile(const OdString& path, const void* data, size_t size,
+                          const OdString& permissionsOf) {
+  SaveMode mode;
+  mode.replaceName = true;
+  mode.permissionsOf = permissionsOf.toUtf8();
+  OdString error;
+  const OdResult res = writeSafely(
+      path, [data, size](OdDbContentSink& sink) { sink.append(data, size); }, error, mode);
+  odSetLastSaveError(res == eOk ? OdString() : error);
+  return res;
 }
 
 void odSetLastSaveError(const OdString& text) {

@@ -847,6 +847,7 @@ OdDbObjectPtr Loader::readObject(OdUInt32 index, const ClassEntry& entry, OdRxCl
   }
   OdDbDwgMemoryFiler& filer = recordFiler(bytes, size);
   OdResult res;
+  odTakeReadRefusal();
   try {
     res = pObj->dwgInFields(&filer);
   } catch (const OdError& e) {
@@ -872,8 +873,11 @@ OdDbObjectPtr Loader::readObject(OdUInt32 index, const ClassEntry& entry, OdRxCl
       what.format(OD_T("%ls: %ls (record byte %u of %u)"), where().c_str(),
                   filer.errorText().c_str(), unsigned(filer.errorPosition()), unsigned(size));
     } else {
-      what.format(OD_T("%ls: %ls (record byte %u of %u)"), where().c_str(), odResultText(res),
-                  unsigned(filer.position()), unsigned(size));
+      // The reader's own reason names the field; the result's text only the kind of fault.
+      const OdString why = odTakeReadRefusal();
+      what.format(OD_T("%ls: %ls (record byte %u of %u)"), where().c_str(),
+                  why.isEmpty() ? odResultText(res) : why.c_str(), unsigned(filer.position()),
+                  unsigned(size));
     }
     damaged(what, offset + filer.position());
   }

@@ -1,4 +1,6 @@
 // OdDbObject: reference counting with open state, erasing, copying and the base filing.
+#include <utility>
+
 #include "DbFiler.h"
 #include "DbInternal.h"
 #include "RxInit.h"
@@ -178,3 +180,17 @@ bool OdDbObject::subWorldDraw(OdGiWorldDraw*) const {
 }
 
 void OdDbObject::subViewportDraw(OdGiViewportDraw*) const {}
+
+namespace {
+thread_local OdString t_readRefusal;
+}  // namespace
+
+void odSetReadRefusal(const OdString& why) {
+  t_readRefusal = why;
+}
+
+OdString odTakeReadRefusal() {
+  OdString why;
+  std::swap(why, t_readRefusal);
+  return why;
+}

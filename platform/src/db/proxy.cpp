@@ -198,7 +198,11 @@ OdBinaryData odEntityProxyGraphics(const OdDbEntity* pEnt, const OdBinaryData& r
     // An entity that cannot draw now is saved without graphics rather than not at all.
     return OdBinaryData();
   }
-  return writer.bytes();
+  // So is one that draws what no reader takes (a size that overflowed, a negative width): the
+  // graphics the file keeps must read back.
+  OdBinaryData bytes = writer.bytes();
+  if (odGiCheckProxyGraphics(bytes.getPtr(), bytes.size()) != eOk) return OdBinaryData();
+  return bytes;
 }
 
 // ---- proxy object -----------------------------------------------------------------------------

@@ -5,8 +5,10 @@
 
 #include <cmath>
 
+#include "../db/DbInternal.h"
 #include "DbExtents.h"
 #include "EntCommon.h"
+#include "OdString.h"
 
 namespace odent {
 
@@ -16,6 +18,19 @@ inline bool isValidRadius(double radius) {
 
 inline bool isValidCircle(const OdGePoint3d& center, double radius, const OdGeVector3d& normal) {
   return odgi::isFinite(center) && isValidRadius(radius) && isUnitNormal(normal);
+}
+
+// Whether a circle's record holds a circle; when not, the field at fault is named for the
+// loader's message (odSetReadRefusal).
+inline bool acceptReadCircle(const OdGePoint3d& center, double radius, const OdGeVector3d& normal) {
+  if (isValidCircle(center, radius, normal)) return true;
+  if (!odgi::isFinite(center))
+    odSetReadRefusal(OD_T("the centre is not finite"));
+  else if (!isValidRadius(radius))
+    odSetReadRefusal(odFormat(OD_T("the radius %g is not a positive finite number"), radius));
+  else
+    odSetReadRefusal(OD_T("the normal is not a direction of length 1"));
+  return false;
 }
 
 inline OdGePoint3d pointOnCircle(const OdGePoint3d& center, double radius,

@@ -219,8 +219,8 @@ OdResult OdDbArc::dwgInFields(OdDbDwgFiler* pFiler) {
   const double a1 = pFiler->rdDouble();
   const double th = pFiler->rdDouble();
   if (pFiler->filerStatus() != eOk) return pFiler->filerStatus();
-  if (!odent::isValidCircle(c, rad, n) || !std::isfinite(a0) || !std::isfinite(a1))
-    return eBadFileFormat;
+  if (!odent::acceptReadCircle(c, rad, n)) return eBadFileFormat;
+  if (!std::isfinite(a0) || !std::isfinite(a1)) return eBadFileFormat;
   m_center = c;
   m_radius = rad;
   m_normal = n.normal();

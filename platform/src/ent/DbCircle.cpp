@@ -152,7 +152,7 @@ OdResult OdDbCircle::dwgInFields(OdDbDwgFiler* pFiler) {
   const OdGeVector3d n = pFiler->rdVector3d();
   const double th = pFiler->rdDouble();
   if (pFiler->filerStatus() != eOk) return pFiler->filerStatus();
-  if (!odent::isValidCircle(c, rad, n)) return eBadFileFormat;
+  if (!odent::acceptReadCircle(c, rad, n)) return eBadFileFormat;
   m_center = c;
   m_radius = rad;
   m_normal = n.normal();
