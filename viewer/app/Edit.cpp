@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "../markup/VqMarkup.h"
+#include "Arguments.h"
 #include "Cli.h"
 #include "DbDatabase.h"
 #include "DbEntity.h"
@@ -54,24 +55,8 @@ std::string joined(const std::vector<std::string>& words, const char* sep = ", "
 
 // --- values from the command line ------------------------------------------------------------
 
-// A decimal number in the usual notation: no "inf", "nan" or hexadecimal forms.
 double number(const std::string& text, const std::string& what) {
-  const size_t first = text.find_first_not_of(' ');
-  const size_t last = text.find_last_not_of(' ');
-  const std::string t =
-      first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-  bool ok = !t.empty() && t.find_first_not_of("0123456789+-.eE") == std::string::npos &&
-            t.find_first_of("0123456789") != std::string::npos;
-  double v = 0;
-  if (ok) {
-    char* end = nullptr;
-    v = std::strtod(t.c_str(), &end);
-    ok = end && *end == '\0';
-  }
-  if (!ok) throw VqUsageError(what + " must be a number, not \"" + text + "\"");
-  if (!std::isfinite(v) || std::fabs(v) > kHuge)
-    throw VqUsageError(what + " is out of range: " + text);
-  return v;
+  return vqParseNumber(text, what, kHuge);
 }
 
 // A number as JSON: whole numbers as integers, so that colours and counts read as such.
@@ -134,12 +119,6 @@ json textJson(const std::string& text) {
   return json(out);
 }
 
-bool onOff(const std::string& text, const std::string& what) {
-  if (text == "on" || text == "yes" || text == "true" || text == "1") return true;
-  if (text == "off" || text == "no" || text == "false" || text == "0") return false;
-  throw VqUsageError(what + " must be on or off, not \"" + text + "\"");
-}
-
 // The value of one field option as the field's JSON.
 json fieldJson(const VqFieldInfo& f, const std::vector<std::string>& values) {
   const std::string what = "--" + f.option;
@@ -178,7 +157,7 @@ void commonJson(const VqNoteValues& values, json& note) {
     note["fillColor"] = numberJson(values.fillColor, "--fill-color");
     note["fill"] = true;  // a fill colour asks for the fill, unless --fill off says otherwise
   }
-  if (!values.fill.empty()) note["fill"] = onOff(values.fill, "--fill");
+  if (!values.fill.empty()) note["fill"] = vqParseOnOff(values.fill, "--fill");
   if (!values.weight.empty()) note["lineWeight"] = numberJson(values.weight, "--weight");
   if (!values.textSize.empty()) note["textSize"] = numberJson(values.textSize, "--text-size");
 }
