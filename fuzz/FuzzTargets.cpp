@@ -11,6 +11,7 @@
 //               writes must read and write again to the same bytes
 // save_reload   whatever drawing loads saves into one that loads again, and the second save
 //               is byte for byte the first
+// serve         the bytes of one connection to vqnote serve (ServeTarget.cpp)
 #include "FuzzTargets.h"
 
 #include <algorithm>
@@ -185,6 +186,9 @@ const std::vector<TargetInfo>& targets() {
       {"dxf", dxfText, true},
       {"note_records", noteRecord, true},
       {"save_reload", saveReload, true},
+#ifdef VQ_FUZZ_SERVE
+      {"serve", serveRequests, true},
+#endif
   };
   return list;
 }

@@ -21,6 +21,9 @@ struct TargetInfo {
   bool needsModule;  // the note module is loaded before the first input
 };
 
+// The bytes of one connection to vqnote serve (ServeTarget.cpp).
+int serveRequests(const std::uint8_t* data, std::size_t size);
+
 // Every target, in a fixed order.
 const std::vector<TargetInfo>& targets();
 const TargetInfo* findTarget(const std::string& name);

@@ -23,7 +23,7 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-[ ${#targets[@]} -eq 0 ] && targets=(vqd vqd_module dxf note_records save_reload)
+[ ${#targets[@]} -eq 0 ] && targets=(vqd vqd_module dxf note_records save_reload serve)
 
 scripts/setup.sh --fuzz >/dev/null
 

@@ -589,7 +589,8 @@ void VqHttpServer::serve(Transport& t, Connection& c) {
       if (c.evicted) {
         // Another connection took its place: a request under way learns why it ends.
         if (!reader.empty()) {
-          const std::string text = refusalText(503, "too many connections; this one waited longest");
+          const std::string text =
+              refusalText(503, "too many connections; this one waited longest");
           t.writeAll(text.data(), text.size(), deadline);
         }
         return;
