@@ -78,28 +78,37 @@ size_t count(const std::string& text, const std::string& part) {
 }  // namespace
 
 int serveRequests(const std::uint8_t* data, std::size_t size) {
-  static Drawing drawing;
-  writeAll(drawing.file, drawing.bytes);
-  std::string out;
-  {
+  // One session for every input, never ended: ending it would unload the markup library, whose
+  // coverage counters the fuzzer goes on reading. It comes first, so that the demo's own
+  // session only borrows the library.
+  static VqSession* pSession = [] {
     VqSessionOptions o;
     o.modulePath = VQ_FUZZ_MODULE_PATH;
-    VqSession session(o);
+    return new VqSession(o);
+  }();
+  static Drawing drawing;
+  static const VqHostView initialView = [] {
     vqHostSetPrintToStdout(false);
-    session.openDrawing(drawing.file);
-    VqServeHarness harness(session, drawing.file);
-    out = harness.answer(std::string(reinterpret_cast<const char*>(data), size));
-    vqHostSetPrintToStdout(true);
+    return vqHostGetView();
+  }();
 
-    // A drawing the server saved is whole.
-    if (readAll(drawing.file) != drawing.bytes) {
-      try {
-        session.openDrawing(drawing.file);
-      } catch (const std::exception& e) {
-        broken("serve", std::string("a drawing the server saved does not open: ") + e.what());
-      }
+  writeAll(drawing.file, drawing.bytes);
+  vqHostSetView(initialView);
+  pSession->openDrawing(drawing.file);
+  std::string out;
+  {
+    VqServeHarness harness(*pSession, drawing.file);
+    out = harness.answer(std::string(reinterpret_cast<const char*>(data), size));
+  }
+  // A drawing the server saved is whole.
+  if (readAll(drawing.file) != drawing.bytes) {
+    try {
+      pSession->openDrawing(drawing.file);
+    } catch (const std::exception& e) {
+      broken("serve", std::string("a drawing the server saved does not open: ") + e.what());
     }
   }
+  pSession->closeDrawing();
 
   // Whatever came in, what goes out is HTTP answers.
   if (!out.empty() &&
@@ -109,7 +118,8 @@ int serveRequests(const std::uint8_t* data, std::size_t size) {
   // names what the request itself sent).
   const std::string token = VqServeHarness::kToken;
   const std::string in(reinterpret_cast<const char*>(data), size);
-  if (count(out, token) > count(out, "name=\"vq-token\" content=\"" + token + "\"") + count(in, token))
+  if (count(out, token) >
+      count(out, "name=\"vq-token\" content=\"" + token + "\"") + count(in, token))
     broken("serve", "the token was handed out outside the page");
   return 0;
 }
