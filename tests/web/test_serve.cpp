@@ -669,11 +669,14 @@ std::unique_ptr<RawConnection> waiting(const ServeProcess& server, const std::st
   return c;
 }
 
-bool answered(const ServeProcess& server, const std::string& from) {
-  RawConnection c(server.port(), from);
-  c.send("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
-         "\r\nConnection: close\r\n\r\n");
-  return c.status() == 200;
+// A request from the given address answered; the connection stays open afterwards, so that
+// it is counted whenever the server gets to the other connections.
+std::unique_ptr<RawConnection> answered(const ServeProcess& server, const std::string& from) {
+  auto c = std::make_unique<RawConnection>(server.port(), from);
+  c->send("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+          "\r\n\r\n");
+  EXPECT_EQ(c->status(), 200) << from;
+  return c;
 }
 
 // A client holds at most 32 connections: its next one makes its own that waited longest give
@@ -686,7 +689,7 @@ TEST_F(ServeTest, ConnectionsAreCappedPerClient) {
   for (int i = 0; i < 32; ++i) other.push_back(waiting(server, "127.0.0.2"));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   for (const auto& c : mine) ASSERT_FALSE(c->heardFrom(0));
-  EXPECT_TRUE(answered(server, "127.0.0.1"));
+  const auto probe = answered(server, "127.0.0.1");
   EXPECT_EQ(mine[0]->status(), 503) << mine[0]->received();
   EXPECT_NE(mine[0]->received().find("too many connections"), std::string::npos);
   for (size_t i = 1; i < mine.size(); ++i) EXPECT_FALSE(mine[i]->heardFrom(0)) << i;
@@ -705,7 +708,7 @@ TEST_F(ServeTest, ConnectionsAreCappedInAll) {
   for (int i = 0; i < 32; ++i) held.push_back(waiting(server, "127.0.0.5"));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   for (const auto& c : held) ASSERT_FALSE(c->heardFrom(0));
-  EXPECT_TRUE(answered(server, "127.0.0.6"));
+  const auto probe = answered(server, "127.0.0.6");
   EXPECT_EQ(held[0]->status(), 503) << held[0]->received();
   for (size_t i = 1; i < held.size(); ++i) EXPECT_FALSE(held[i]->heardFrom(0)) << i;
 }
