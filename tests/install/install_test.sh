@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the built tree into a temporary prefix, moves the prefix, and runs what was
-# installed: vqnote demo, a consumer project that finds the CMake package and loads the
-# module through the dynamic linker, a compile through the pkg-config file, and the Debian
-# package unpacked and run.
+# installed: vqnote demo, a consumer that links the note classes, loads the module through the
+# dynamic linker and makes a note of every kind (built once through the CMake package, once
+# through the pkg-config file), and the Debian package unpacked and run.
 #   install_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -28,16 +28,24 @@ cmake --build "$work/consumer" > "$work/consumer-build.log" 2>&1 ||
   fail "consumer build: $(tail -5 "$work/consumer-build.log")"
 "$work/consumer/consumer" > "$work/classes.txt" || fail "the consumer could not load the module"
 grep -qx VQNoteBase "$work/classes.txt" || fail "the consumer saw no note classes"
+grep -qx VQNoteLine "$work/classes.txt" || fail "the consumer made no line note"
 
-if command -v pkg-config > /dev/null; then
-  cflags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags vqnoteobject)
-  libs=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --libs vqnoteobject)
-  printf '#include "VQNoteBase.h"\n#include "DbDatabase.h"\nint main() { return VQNoteBase::desc() ? 1 : 0; }\n' \
-    > "$work/pc.cpp"
-  # shellcheck disable=SC2086
-  c++ -std=c++17 $cflags -fsyntax-only "$work/pc.cpp" || fail "pkg-config flags do not compile"
-  case "$libs" in *-lodplatform*) ;; *) fail "pkg-config libs: $libs" ;; esac
-fi
+# The same consumer built with nothing but the pkg-config file's flags (and a run path, which
+# pkg-config leaves to the program); it must link the note classes and see the same ones.
+command -v pkg-config > /dev/null || fail "no pkg-config"
+pc() { PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config "$@"; }
+cflags=$(pc --cflags vqnoteobject) || fail "pkg-config --cflags vqnoteobject"
+libs=$(pc --libs vqnoteobject) || fail "pkg-config --libs vqnoteobject"
+moduledir=$(pc --variable=moduledir vqnoteobject)
+# shellcheck disable=SC2086
+c++ -std=c++17 $cflags -DVQ_MODULE="\"$moduledir/VQNoteObject.so\"" \
+  "$src/tests/install/consumer/main.cpp" -o "$work/pc-consumer" $libs \
+  -Wl,-rpath,"$prefix/lib:$moduledir" > "$work/pc-build.log" 2>&1 ||
+  fail "pkg-config consumer build: $(tail -5 "$work/pc-build.log")"
+"$work/pc-consumer" > "$work/pc-classes.txt" || fail "the pkg-config consumer failed"
+cmp -s "$work/classes.txt" "$work/pc-classes.txt" ||
+  fail "the two consumers saw different note classes"
+grep -qx VQNoteLine "$work/pc-classes.txt" || fail "the pkg-config consumer made no line note"
 
 if command -v cpack > /dev/null && command -v dpkg-deb > /dev/null; then
   (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/pkg" > "$work/cpack.log" 2>&1) ||

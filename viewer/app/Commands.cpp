@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "../markup/VqMarkup.h"
 #include "Cli.h"
 #include "DbDatabase.h"
 #include "DbEntity.h"
@@ -25,6 +24,7 @@
 #include "RxObject.h"
 #include "Session.h"
 #include "VqHost.h"
+#include "VqMarkup.h"
 
 namespace fs = std::filesystem;
 

@@ -2,8 +2,8 @@
 // "0" (walls, a window, a door and some furniture), in centimetres.
 #pragma once
 
-#include "../markup/VqMarkup.h"
 #include "DbDatabase.h"
+#include "VqMarkup.h"
 
 // Adds the plan to the model space of the database and tells where its features are.
 VqDemoPlan addDemoPlan(OdDbDatabase* pDb);

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "../markup/VqMarkup.h"
 #include "Arguments.h"
 #include "Cli.h"
 #include "DbDatabase.h"
@@ -26,6 +25,7 @@
 #include "Render.h"
 #include "Session.h"
 #include "VqHost.h"
+#include "VqMarkup.h"
 
 namespace fs = std::filesystem;
 

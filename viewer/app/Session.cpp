@@ -12,7 +12,6 @@
 #include <fstream>
 #include <system_error>
 
-#include "../markup/VqMarkup.h"
 #include "DbFiles.h"
 #include "DbProxyEntity.h"
 #include "Errors.h"
@@ -23,6 +22,7 @@
 #include "RxObject.h"
 #include "VqDxfImport.h"
 #include "VqHost.h"
+#include "VqMarkup.h"
 
 namespace fs = std::filesystem;
 

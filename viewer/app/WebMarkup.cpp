@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "../markup/VqMarkup.h"
 #include "DbDatabase.h"
 #include "Errors.h"
 #include "Session.h"
 #include "VqHost.h"
+#include "VqMarkup.h"
 #include "WebView.h"
 
 using nlohmann::json;

@@ -348,26 +348,40 @@ OdDbExtents modelExtents(OdDbDatabase* pDb) {
   return all;
 }
 
-// Writes the DXF text into out as it is made: the writer's text goes to the sink, and is
-// emptied, whenever a part of it is complete and it has grown past a buffer's size, so that the
-// whole text is never held.
-void writeDxf(OdDbDatabase* pDb, OdDbContentSink& out, const OdDxfWriteOptions& options) {
-  OdDbDxfTextWriterPtr pW = OdDbDxfTextWriter::createObject(pDb);
-  OdDbDxfTextWriter* w = pW.get();
-  const size_t kPartSize = 256 * 1024;
-  const auto pass = [&](size_t atLeast) {
-    const std::string& text = w->text();
-    if (text.size() < atLeast) return;
-    out.append(text.data(), text.size());
-    w->clear();
-  };
-  // Handles for the items that are not database objects (tables, block begin and end, the
-  // root dictionary) come after every database handle.
-  OdDbHandle extra = pDb->handseed();
-  const OdDbObjectIdArray layers = pDb->layerIds();
-  const OdDbObjectIdArray blocks = pDb->blockIds();
+// Writes a database as DXF text into a sink, a section at a time: the writer's text goes to
+// the sink, and is emptied, whenever a part of it is complete and it has grown past a buffer's
+// size, so that the whole text is never held.
+class DxfWriter {
+ public:
+  DxfWriter(OdDbDatabase* pDb, OdDbContentSink& out, const OdDxfWriteOptions& options)
+      : m_pDb(pDb),
+        m_out(out),
+        m_options(options),
+        m_pW(OdDbDxfTextWriter::createObject(pDb)),
+        m_w(m_pW.get()),
+        m_extra(pDb->handseed()),
+        m_layers(pDb->layerIds()),
+        m_blocks(pDb->blockIds()),
+        m_explodedHandle(firstExplodedHandle()) {}
 
-  // Classes of the entities that are not the platform's own, in order of first use.
+  void write() {
+    collectClasses();
+    writeHeader();
+    writeClasses();
+    // The root dictionary's handle is the first of the extra ones.
+    m_dictHandle = m_extra++;
+    writeTables();
+    writeBlocks();
+    writeEntities();
+    writeObjects();
+    m_w->wrString(0, OD_T("EOF"));
+    if (m_w->filerStatus() != eOk)
+      throw OdDbSaveFailure(m_w->filerStatus(), OD_T("a value could not be written as DXF"));
+    pass(0);
+  }
+
+ private:
+  // A class of entities that are not the platform's own, and how many of them there are.
   struct ClassRow {
     OdString dxfName, className, appName;
     OdInt32 proxyFlags;
@@ -375,231 +389,268 @@ void writeDxf(OdDbDatabase* pDb, OdDbContentSink& out, const OdDxfWriteOptions& 
     bool wasProxy;
     bool isEntity;
   };
-  std::vector<ClassRow> classes;
-  // Rows by DXF name and class name, so that counting an entity takes constant time.
-  std::unordered_map<std::wstring, size_t> rowOf;
-  for (const OdDbObjectId& blockId : blocks) {
-    for (const OdDbObjectId& id : pDb->entityIds(blockId)) {
-      OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
-      if (pObj.isNull() || isPlatformClass(pObj)) continue;
-      ClassRow row;
-      if (const OdDbProxyEntity* pProxy = dynamic_cast<const OdDbProxyEntity*>(pObj.get())) {
-        const OdDbProxyClassInfo& info = pProxy->classInfo();
-        row = {dxfNameOf(pObj), info.className, info.appName, info.proxyFlags, 0, true, true};
-      } else {
-        OdRxClass* pClass = pObj->isA();
-        row = {dxfNameOf(pObj),
-               pClass->name(),
-               pClass->appName(),
-               pClass->proxyFlags(),
-               0,
-               false,
-               true};
-      }
-      const std::wstring key = row.dxfName.str() + L'\n' + row.className.str();
-      const auto found = rowOf.emplace(key, classes.size());
-      if (found.second) {
-        row.count = 1;
-        classes.push_back(row);
-      } else {
-        ++classes[found.first->second].count;
+  static const size_t kPartSize = 256 * 1024;
+
+  // Handles for the items that are not database objects (tables, their own records, block
+  // begin and end, the root dictionary) come after every database handle, and those of
+  // exploded entities after them.
+  OdDbHandle firstExplodedHandle() const {
+    return m_pDb->handseed() + 16 + 2 * m_blocks.length() + 1;
+  }
+  // Hands the text written so far to the sink when it is at least atLeast bytes.
+  void pass(size_t atLeast) {
+    const std::string& text = m_w->text();
+    if (text.size() < atLeast) return;
+    m_out.append(text.data(), text.size());
+    m_w->clear();
+  }
+  void beginSection(const OdChar* name) {
+    m_w->wrString(0, OD_T("SECTION"));
+    m_w->wrString(2, name);
+  }
+  void endSection() { m_w->wrString(0, OD_T("ENDSEC")); }
+
+  // The classes of the entities that are not the platform's own, in order of first use.
+  void collectClasses() {
+    // Rows by DXF name and class name, so that counting an entity takes constant time.
+    std::unordered_map<std::wstring, size_t> rowOf;
+    for (const OdDbObjectId& blockId : m_blocks) {
+      for (const OdDbObjectId& id : m_pDb->entityIds(blockId)) {
+        OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
+        if (pObj.isNull() || isPlatformClass(pObj)) continue;
+        ClassRow row = classRowOf(pObj);
+        const std::wstring key = row.dxfName.str() + L'\n' + row.className.str();
+        const auto found = rowOf.emplace(key, m_classes.size());
+        if (found.second) {
+          row.count = 1;
+          m_classes.push_back(row);
+        } else {
+          ++m_classes[found.first->second].count;
+        }
       }
     }
   }
-
-  w->wrString(0, OD_T("SECTION"));
-  w->wrString(2, OD_T("HEADER"));
-  w->wrString(9, OD_T("$ACADVER"));
-  w->wrString(1, w->dxfVersion());
-  w->wrString(9, OD_T("$DWGCODEPAGE"));
-  w->wrString(3, OD_T("ANSI_1252"));
-  w->wrString(9, OD_T("$HANDSEED"));
-  // Tables and their own records, two per block and the dictionary use extra handles, and
-  // exploded entities one each.
-  const OdDbHandle explodedBudget = options.explode ? explodedHandleBudget(pDb) : 0;
-  w->wrHandle(5, extra + 16 + 2 * blocks.length() + 1 + explodedBudget);
-  // Where the drawing is, for readers that open it on its extents, and its units (none given:
-  // unitless, metric measurement).
-  const OdDbExtents ext = modelExtents(pDb);
-  w->wrString(9, OD_T("$INSUNITS"));
-  w->wrInt16(70, 0);
-  w->wrString(9, OD_T("$MEASUREMENT"));
-  w->wrInt16(70, 1);
-  w->wrString(9, OD_T("$EXTMIN"));
-  w->wrPoint3d(10, ext.minPoint());
-  w->wrString(9, OD_T("$EXTMAX"));
-  w->wrPoint3d(10, ext.maxPoint());
-  w->wrString(9, OD_T("$LIMMIN"));
-  w->wrPoint2d(10, OdGePoint2d(ext.minPoint().x, ext.minPoint().y));
-  w->wrString(9, OD_T("$LIMMAX"));
-  w->wrPoint2d(10, OdGePoint2d(ext.maxPoint().x, ext.maxPoint().y));
-  w->wrString(0, OD_T("ENDSEC"));
-
-  // Exploded, no entity of these classes is left in the text.
-  if (options.explode) classes.clear();
-  w->wrString(0, OD_T("SECTION"));
-  w->wrString(2, OD_T("CLASSES"));
-  for (const ClassRow& c : classes) {
-    w->wrString(0, OD_T("CLASS"));
-    w->wrString(1, c.dxfName);
-    w->wrString(2, c.className);
-    w->wrString(3, c.appName);
-    w->wrInt32(90, c.proxyFlags);
-    w->wrInt32(91, c.count);
-    w->wrInt16(280, c.wasProxy ? 1 : 0);
-    w->wrInt16(281, c.isEntity ? 1 : 0);
+  static ClassRow classRowOf(const OdDbObject* pObj) {
+    if (const OdDbProxyEntity* pProxy = dynamic_cast<const OdDbProxyEntity*>(pObj)) {
+      const OdDbProxyClassInfo& info = pProxy->classInfo();
+      return {dxfNameOf(pObj), info.className, info.appName, info.proxyFlags, 0, true, true};
+    }
+    OdRxClass* pClass = pObj->isA();
+    return {
+        dxfNameOf(pObj), pClass->name(), pClass->appName(), pClass->proxyFlags(), 0, false, true};
   }
-  w->wrString(0, OD_T("ENDSEC"));
 
-  const OdDbHandle dictHandle = extra++;
-  w->wrString(0, OD_T("SECTION"));
-  w->wrString(2, OD_T("TABLES"));
-  // A symbol table: its own handle, owned by none, then its records.
-  const auto writeTable = [&](const OdChar* name, const OdDbObjectIdArray& ids) {
-    w->wrString(0, OD_T("TABLE"));
-    w->wrString(2, name);
-    w->wrHandle(5, extra++);
-    w->wrHandle(330, 0);
-    w->wrSubclassMarker(OD_T("AcDbSymbolTable"));
-    w->wrInt16(70, static_cast<OdInt16>(ids.length()));
-    for (const OdDbObjectId& id : ids) writeObject(w, id);
-    w->wrString(0, OD_T("ENDTAB"));
-  };
-  // A table of records that are not database objects: begin(count) gives the table's handle.
-  const auto beginTable = [&](const OdChar* name, int count) {
-    w->wrString(0, OD_T("TABLE"));
-    w->wrString(2, name);
-    const OdDbHandle h = extra++;
-    w->wrHandle(5, h);
-    w->wrHandle(330, 0);
-    w->wrSubclassMarker(OD_T("AcDbSymbolTable"));
-    w->wrInt16(70, static_cast<OdInt16>(count));
+  void writeHeader() {
+    beginSection(OD_T("HEADER"));
+    m_w->wrString(9, OD_T("$ACADVER"));
+    m_w->wrString(1, m_w->dxfVersion());
+    m_w->wrString(9, OD_T("$DWGCODEPAGE"));
+    m_w->wrString(3, OD_T("ANSI_1252"));
+    m_w->wrString(9, OD_T("$HANDSEED"));
+    // Tables and their own records, two per block and the dictionary use extra handles, and
+    // exploded entities one each.
+    const OdDbHandle explodedBudget = m_options.explode ? explodedHandleBudget(m_pDb) : 0;
+    m_w->wrHandle(5, firstExplodedHandle() + explodedBudget);
+    // Where the drawing is, for readers that open it on its extents, and its units (none
+    // given: unitless, metric measurement).
+    m_ext = modelExtents(m_pDb);
+    m_w->wrString(9, OD_T("$INSUNITS"));
+    m_w->wrInt16(70, 0);
+    m_w->wrString(9, OD_T("$MEASUREMENT"));
+    m_w->wrInt16(70, 1);
+    m_w->wrString(9, OD_T("$EXTMIN"));
+    m_w->wrPoint3d(10, m_ext.minPoint());
+    m_w->wrString(9, OD_T("$EXTMAX"));
+    m_w->wrPoint3d(10, m_ext.maxPoint());
+    m_w->wrString(9, OD_T("$LIMMIN"));
+    m_w->wrPoint2d(10, OdGePoint2d(m_ext.minPoint().x, m_ext.minPoint().y));
+    m_w->wrString(9, OD_T("$LIMMAX"));
+    m_w->wrPoint2d(10, OdGePoint2d(m_ext.maxPoint().x, m_ext.maxPoint().y));
+    endSection();
+  }
+
+  void writeClasses() {
+    // Exploded, no entity of these classes is left in the text.
+    if (m_options.explode) m_classes.clear();
+    beginSection(OD_T("CLASSES"));
+    for (const ClassRow& c : m_classes) {
+      m_w->wrString(0, OD_T("CLASS"));
+      m_w->wrString(1, c.dxfName);
+      m_w->wrString(2, c.className);
+      m_w->wrString(3, c.appName);
+      m_w->wrInt32(90, c.proxyFlags);
+      m_w->wrInt32(91, c.count);
+      m_w->wrInt16(280, c.wasProxy ? 1 : 0);
+      m_w->wrInt16(281, c.isEntity ? 1 : 0);
+    }
+    endSection();
+  }
+
+  void writeTables() {
+    beginSection(OD_T("TABLES"));
+    writeViewportTable();
+    writeLineTypeTable();
+    writeObjectTable(OD_T("LAYER"), m_layers);
+    writeStyleTable();
+    writeAppIdTable();
+    writeObjectTable(OD_T("BLOCK_RECORD"), m_blocks);
+    endSection();
+  }
+  // A table of records that are not database objects; gives the table's handle.
+  OdDbHandle beginTable(const OdChar* name, int count) {
+    m_w->wrString(0, OD_T("TABLE"));
+    m_w->wrString(2, name);
+    const OdDbHandle h = m_extra++;
+    m_w->wrHandle(5, h);
+    m_w->wrHandle(330, 0);
+    m_w->wrSubclassMarker(OD_T("AcDbSymbolTable"));
+    m_w->wrInt16(70, static_cast<OdInt16>(count));
     return h;
-  };
-  const auto beginRecord = [&](const OdChar* type, OdDbHandle table, const OdChar* subclass,
-                               const OdString& name) {
-    w->wrString(0, type);
-    w->wrHandle(5, extra++);
-    w->wrHandle(330, table);
-    w->wrSubclassMarker(OD_T("AcDbSymbolTableRecord"));
-    w->wrSubclassMarker(subclass);
-    w->wrString(2, name);
-    w->wrInt16(70, 0);
-  };
+  }
+  void beginRecord(const OdChar* type, OdDbHandle table, const OdChar* subclass,
+                   const OdString& name) {
+    m_w->wrString(0, type);
+    m_w->wrHandle(5, m_extra++);
+    m_w->wrHandle(330, table);
+    m_w->wrSubclassMarker(OD_T("AcDbSymbolTableRecord"));
+    m_w->wrSubclassMarker(subclass);
+    m_w->wrString(2, name);
+    m_w->wrInt16(70, 0);
+  }
+  void endTable() { m_w->wrString(0, OD_T("ENDTAB")); }
+  // A symbol table of database records: its own handle, owned by none, then its records.
+  void writeObjectTable(const OdChar* name, const OdDbObjectIdArray& ids) {
+    beginTable(name, static_cast<int>(ids.length()));
+    for (const OdDbObjectId& id : ids) writeObject(m_w, id);
+    endTable();
+  }
   // The active viewport looks at the extents (with a margin).
-  {
+  void writeViewportTable() {
     const OdDbHandle t = beginTable(OD_T("VPORT"), 1);
     beginRecord(OD_T("VPORT"), t, OD_T("AcDbViewportTableRecord"), OD_T("*Active"));
-    const OdGePoint3d& lo = ext.minPoint();
-    const OdGePoint3d& hi = ext.maxPoint();
+    const OdGePoint3d& lo = m_ext.minPoint();
+    const OdGePoint3d& hi = m_ext.maxPoint();
     const double width = std::max(hi.x - lo.x, 1.0), height = std::max(hi.y - lo.y, 1.0);
-    w->wrPoint2d(10, OdGePoint2d(0, 0));
-    w->wrPoint2d(11, OdGePoint2d(1, 1));
-    w->wrPoint2d(12, OdGePoint2d((lo.x + hi.x) / 2, (lo.y + hi.y) / 2));
-    w->wrPoint2d(13, OdGePoint2d(0, 0));
-    w->wrPoint2d(14, OdGePoint2d(10, 10));
-    w->wrPoint2d(15, OdGePoint2d(10, 10));
-    w->wrPoint3d(16, OdGePoint3d(0, 0, 1));
-    w->wrPoint3d(17, OdGePoint3d(0, 0, 0));
+    m_w->wrPoint2d(10, OdGePoint2d(0, 0));
+    m_w->wrPoint2d(11, OdGePoint2d(1, 1));
+    m_w->wrPoint2d(12, OdGePoint2d((lo.x + hi.x) / 2, (lo.y + hi.y) / 2));
+    m_w->wrPoint2d(13, OdGePoint2d(0, 0));
+    m_w->wrPoint2d(14, OdGePoint2d(10, 10));
+    m_w->wrPoint2d(15, OdGePoint2d(10, 10));
+    m_w->wrPoint3d(16, OdGePoint3d(0, 0, 1));
+    m_w->wrPoint3d(17, OdGePoint3d(0, 0, 0));
     const double aspect = 4.0 / 3.0;
-    w->wrDouble(40, 1.1 * std::max(height, width / aspect));
-    w->wrDouble(41, aspect);
-    w->wrDouble(42, 50.0);
-    w->wrString(0, OD_T("ENDTAB"));
+    m_w->wrDouble(40, 1.1 * std::max(height, width / aspect));
+    m_w->wrDouble(41, aspect);
+    m_w->wrDouble(42, 50.0);
+    endTable();
   }
   // The line types that layers and entities name.
-  {
+  void writeLineTypeTable() {
     const OdDbHandle t = beginTable(OD_T("LTYPE"), 3);
     const OdChar* names[3] = {OD_T("ByBlock"), OD_T("ByLayer"), OD_T("Continuous")};
     for (const OdChar* name : names) {
       beginRecord(OD_T("LTYPE"), t, OD_T("AcDbLinetypeTableRecord"), name);
-      w->wrString(3, OdString(name) == OD_T("Continuous") ? OD_T("Solid line") : OD_T(""));
-      w->wrInt16(72, 65);
-      w->wrInt16(73, 0);
-      w->wrDouble(40, 0.0);
+      m_w->wrString(3, OdString(name) == OD_T("Continuous") ? OD_T("Solid line") : OD_T(""));
+      m_w->wrInt16(72, 65);
+      m_w->wrInt16(73, 0);
+      m_w->wrDouble(40, 0.0);
     }
-    w->wrString(0, OD_T("ENDTAB"));
+    endTable();
   }
-  writeTable(OD_T("LAYER"), layers);
   // The text style that texts name.
-  {
+  void writeStyleTable() {
     const OdDbHandle t = beginTable(OD_T("STYLE"), 1);
     beginRecord(OD_T("STYLE"), t, OD_T("AcDbTextStyleTableRecord"), OD_T("Standard"));
-    w->wrDouble(40, 0.0);
-    w->wrDouble(41, 1.0);
-    w->wrDouble(50, 0.0);
-    w->wrInt16(71, 0);
-    w->wrDouble(42, 2.5);
-    w->wrString(3, OD_T("txt"));
-    w->wrString(4, OD_T(""));
-    w->wrString(0, OD_T("ENDTAB"));
+    m_w->wrDouble(40, 0.0);
+    m_w->wrDouble(41, 1.0);
+    m_w->wrDouble(50, 0.0);
+    m_w->wrInt16(71, 0);
+    m_w->wrDouble(42, 2.5);
+    m_w->wrString(3, OD_T("txt"));
+    m_w->wrString(4, OD_T(""));
+    endTable();
   }
   // The application of the extended data of exploded entities.
-  {
+  void writeAppIdTable() {
     const OdDbHandle t = beginTable(OD_T("APPID"), 2);
     for (const OdChar* name : {OD_T("ACAD"), kOdDxfProxyAppName})
       beginRecord(OD_T("APPID"), t, OD_T("AcDbRegAppTableRecord"), name);
-    w->wrString(0, OD_T("ENDTAB"));
+    endTable();
   }
-  writeTable(OD_T("BLOCK_RECORD"), blocks);
-  w->wrString(0, OD_T("ENDSEC"));
 
-  // Handles of exploded entities come after every other handle.
-  OdDbHandle explodedHandle = pDb->handseed() + 16 + 2 * blocks.length() + 1;
-  const auto writeEntity = [&](const OdDbObjectId& id) {
-    if (!options.explode || !writeExploded(w, id, explodedHandle, options)) writeObject(w, id);
+  void writeEntity(const OdDbObjectId& id) {
+    if (!m_options.explode || !writeExploded(m_w, id, m_explodedHandle, m_options))
+      writeObject(m_w, id);
     pass(kPartSize);
-  };
-  w->wrString(0, OD_T("SECTION"));
-  w->wrString(2, OD_T("BLOCKS"));
-  for (const OdDbObjectId& blockId : blocks) {
+  }
+  void writeBlocks() {
+    beginSection(OD_T("BLOCKS"));
+    for (const OdDbObjectId& blockId : m_blocks) writeBlock(blockId);
+    endSection();
+  }
+  // A block's begin, its entities (those of model and paper space go to the ENTITIES
+  // section) and its end.
+  void writeBlock(const OdDbObjectId& blockId) {
     OdDbObjectPtr pObj = blockId.openObject(OdDb::kForRead);
     OdDbBlockTableRecord* pBlock = static_cast<OdDbBlockTableRecord*>(pObj.get());
     const OdString name = pBlock->getName();
-    const bool paper = blockId == pDb->getPaperSpaceId();
-    w->wrString(0, OD_T("BLOCK"));
-    w->wrHandle(5, extra++);
-    w->wrObjectId(330, blockId);
-    w->wrSubclassMarker(OD_T("AcDbEntity"));
-    if (paper) w->wrInt16(67, 1);
-    w->wrString(8, OD_T("0"));
-    w->wrSubclassMarker(OD_T("AcDbBlockBegin"));
-    w->wrString(2, name);
-    w->wrInt16(70, 0);
-    w->wrPoint3d(10, OdGePoint3d::kOrigin);
-    w->wrString(3, name);
-    w->wrString(1, OdString());
-    // Model and paper space entities go to the ENTITIES section.
-    if (blockId != pDb->getModelSpaceId() && !paper)
-      for (const OdDbObjectId& id : pDb->entityIds(blockId)) writeEntity(id);
-    w->wrString(0, OD_T("ENDBLK"));
-    w->wrHandle(5, extra++);
-    w->wrObjectId(330, blockId);
-    w->wrSubclassMarker(OD_T("AcDbEntity"));
-    if (paper) w->wrInt16(67, 1);
-    w->wrString(8, OD_T("0"));
-    w->wrSubclassMarker(OD_T("AcDbBlockEnd"));
+    const bool paper = blockId == m_pDb->getPaperSpaceId();
+    writeBlockEntity(OD_T("BLOCK"), blockId, paper, OD_T("AcDbBlockBegin"));
+    m_w->wrString(2, name);
+    m_w->wrInt16(70, 0);
+    m_w->wrPoint3d(10, OdGePoint3d::kOrigin);
+    m_w->wrString(3, name);
+    m_w->wrString(1, OdString());
+    if (blockId != m_pDb->getModelSpaceId() && !paper)
+      for (const OdDbObjectId& id : m_pDb->entityIds(blockId)) writeEntity(id);
+    writeBlockEntity(OD_T("ENDBLK"), blockId, paper, OD_T("AcDbBlockEnd"));
   }
-  w->wrString(0, OD_T("ENDSEC"));
+  // What BLOCK and ENDBLK have in common, up to their own subclass marker.
+  void writeBlockEntity(const OdChar* type, const OdDbObjectId& blockId, bool paper,
+                        const OdChar* subclass) {
+    m_w->wrString(0, type);
+    m_w->wrHandle(5, m_extra++);
+    m_w->wrObjectId(330, blockId);
+    m_w->wrSubclassMarker(OD_T("AcDbEntity"));
+    if (paper) m_w->wrInt16(67, 1);
+    m_w->wrString(8, OD_T("0"));
+    m_w->wrSubclassMarker(subclass);
+  }
 
-  w->wrString(0, OD_T("SECTION"));
-  w->wrString(2, OD_T("ENTITIES"));
-  for (const OdDbObjectId& id : pDb->entityIds(pDb->getModelSpaceId())) writeEntity(id);
-  for (const OdDbObjectId& id : pDb->entityIds(pDb->getPaperSpaceId())) writeEntity(id);
-  w->wrString(0, OD_T("ENDSEC"));
+  void writeEntities() {
+    beginSection(OD_T("ENTITIES"));
+    for (const OdDbObjectId& id : m_pDb->entityIds(m_pDb->getModelSpaceId())) writeEntity(id);
+    for (const OdDbObjectId& id : m_pDb->entityIds(m_pDb->getPaperSpaceId())) writeEntity(id);
+    endSection();
+  }
 
-  w->wrString(0, OD_T("SECTION"));
-  w->wrString(2, OD_T("OBJECTS"));
-  w->wrString(0, OD_T("DICTIONARY"));
-  w->wrHandle(5, dictHandle);
-  w->wrHandle(330, 0);
-  w->wrSubclassMarker(OD_T("AcDbDictionary"));
-  w->wrInt16(281, 1);
-  w->wrString(0, OD_T("ENDSEC"));
-  w->wrString(0, OD_T("EOF"));
-  if (w->filerStatus() != eOk)
-    throw OdDbSaveFailure(w->filerStatus(), OD_T("a value could not be written as DXF"));
-  pass(0);
+  void writeObjects() {
+    beginSection(OD_T("OBJECTS"));
+    m_w->wrString(0, OD_T("DICTIONARY"));
+    m_w->wrHandle(5, m_dictHandle);
+    m_w->wrHandle(330, 0);
+    m_w->wrSubclassMarker(OD_T("AcDbDictionary"));
+    m_w->wrInt16(281, 1);
+    endSection();
+  }
+
+  OdDbDatabase* m_pDb;
+  OdDbContentSink& m_out;
+  const OdDxfWriteOptions& m_options;
+  OdDbDxfTextWriterPtr m_pW;
+  OdDbDxfTextWriter* m_w;
+  OdDbHandle m_extra;  // the next handle for an item that is not a database object
+  const OdDbObjectIdArray m_layers;
+  const OdDbObjectIdArray m_blocks;
+  OdDbHandle m_explodedHandle;  // the next handle for an exploded entity
+  OdDbHandle m_dictHandle = 0;
+  std::vector<ClassRow> m_classes;
+  OdDbExtents m_ext;  // of model space
+};
+
+void writeDxf(OdDbDatabase* pDb, OdDbContentSink& out, const OdDxfWriteOptions& options) {
+  DxfWriter(pDb, out, options).write();
 }
 
 // ---- reading ----------------------------------------------------------------------------------

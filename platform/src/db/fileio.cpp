@@ -364,6 +364,83 @@ class FileSink : public OdDbContentSink {
   std::vector<char> m_buffer;
 };
 
+// The file a save replaces: whether there is one, what it is, and its lock (one of this
+// process's that the save keeps, or one the save takes for itself).
+struct Replaced {
+  bool exists = false;
+  struct stat old;
+  Fd ownLock;
+  OdDbFileLock* pHeld = nullptr;
+};
+
+// Looks at the file a save would replace and locks it; eOk when the save may go on.
+OdResult examineTarget(const std::string& target, Replaced& r, OdString& error) {
+  r.exists = ::stat(target.c_str(), &r.old) == 0;
+  if (!r.exists && errno != ENOENT) {
+    error = systemError(errno);
+    return eFileError;
+  }
+  if (!r.exists) return eOk;
+  if (!S_ISREG(r.old.st_mode)) {
+    error = OD_T("not a regular file");
+    return eFileError;
+  }
+  if (!mayWrite(target, r.old)) {
+    error = OD_T("the file is read-only");
+    return eFileAccessErr;
+  }
+  if (r.old.st_nlink > 1) {
+    error.format(OD_T("the file has %lu hard links, and saving would separate this one from "
+                      "the others"),
+                 static_cast<unsigned long>(r.old.st_nlink));
+    return eFileAccessErr;
+  }
+  {
+    std::lock_guard<std::mutex> guard(HeldLocks::get().mutex);
+    r.pHeld = OdDbFileLockAccess::heldOn(r.old);
+  }
+  if (r.pHeld) return eOk;
+  int err = 0;
+  r.ownLock.reset(openLocked(target, OdDbFileLock::kDefaultWaitMs, err));
+  if (r.ownLock.get() < 0) {
+    error = err == EWOULDBLOCK ? OdString(OD_T("the drawing is being changed by another process"))
+                               : systemError(err);
+    return err == EWOULDBLOCK ? eFileSharingViolation : eFileError;
+  }
+  // The file that is now locked may be a newer one than the one looked at above.
+  if (::fstat(r.ownLock.get(), &r.old) != 0) {
+    error = systemError(errno);
+    return eFileError;
+  }
+  return eOk;
+}
+
+// Makes the content into the temporary file fd (at temp); whatever stops it takes the
+// temporary file with it.
+OdResult writeContent(int fd, const std::string& temp,
+                      const std::function<void(OdDbContentSink&)>& write, OdString& error) {
+  OdResult made = eOk;
+  try {
+    FileSink sink(fd);
+    made = odCatchSaveFailure(
+        [&] {
+          write(sink);
+          sink.flush();
+        },
+        &error);
+  } catch (const SinkWriteError& e) {
+    ::unlink(temp.c_str());
+    error =
+        OdString(OD_T("cannot write: ")) + systemError(e.err) + OD_T(" (the file is unchanged)");
+    return eFileError;
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  if (made != eOk) ::unlink(temp.c_str());
+  return made;
+}
+
 }  // namespace
 
 void odSetSaveSync(bool sync) {
@@ -395,46 +472,9 @@ OdResult odWriteFileSafely(const OdString& path, const std::function<void(OdDbCo
   const std::string base = baseNameOf(target);
 
   // What is replaced: its kind, its permissions, its lock.
-  struct stat old;
-  const bool exists = ::stat(target.c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) {
-    error = systemError(errno);
-    return eFileError;
-  }
-  Fd ownLock;
-  OdDbFileLock* pHeld = nullptr;
-  if (exists) {
-    if (!S_ISREG(old.st_mode)) {
-      error = OD_T("not a regular file");
-      return eFileError;
-    }
-    if (!mayWrite(target, old)) {
-      error = OD_T("the file is read-only");
-      return eFileAccessErr;
-    }
-    if (old.st_nlink > 1) {
-      error.format(OD_T("the file has %lu hard links, and saving would separate this one from "
-                        "the others"),
-                   static_cast<unsigned long>(old.st_nlink));
-      return eFileAccessErr;
-    }
-    std::lock_guard<std::mutex> guard(HeldLocks::get().mutex);
-    pHeld = OdDbFileLockAccess::heldOn(old);
-  }
-  if (exists && !pHeld) {
-    int err = 0;
-    ownLock.reset(openLocked(target, OdDbFileLock::kDefaultWaitMs, err));
-    if (ownLock.get() < 0) {
-      error = err == EWOULDBLOCK ? OdString(OD_T("the drawing is being changed by another process"))
-                                 : systemError(err);
-      return err == EWOULDBLOCK ? eFileSharingViolation : eFileError;
-    }
-    // The file that is now locked may be a newer one than the one looked at above.
-    if (::fstat(ownLock.get(), &old) != 0) {
-      error = systemError(errno);
-      return eFileError;
-    }
-  }
+  Replaced r;
+  const OdResult examined = examineTarget(target, r, error);
+  if (examined != eOk) return examined;
 
   // Room for the new file: what killed saves left goes first.
   removeLeftovers(dir, base);
@@ -452,33 +492,16 @@ OdResult odWriteFileSafely(const OdString& path, const std::function<void(OdDbCo
     error = OdString(what) + systemError(e) + OD_T(" (the file is unchanged)");
     return eFileError;
   };
-  if (exists) {
+  if (r.exists) {
     // The owner where allowed (changing it clears set-id bits, so the mode comes after it).
-    if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0)
-      (void)!::fchown(fd.get(), static_cast<uid_t>(-1), old.st_gid);
-    if (::fchmod(fd.get(), old.st_mode & 07777) != 0)
+    if (::fchown(fd.get(), r.old.st_uid, r.old.st_gid) != 0)
+      (void)!::fchown(fd.get(), static_cast<uid_t>(-1), r.old.st_gid);
+    if (::fchmod(fd.get(), r.old.st_mode & 07777) != 0)
       return fail(OD_T("cannot set permissions: "), errno);
   }
-  // The content, made as it is written; whatever stops it takes the temporary file with it.
-  OdResult made = eOk;
-  try {
-    FileSink sink(fd.get());
-    made = odCatchSaveFailure(
-        [&] {
-          write(sink);
-          sink.flush();
-        },
-        &error);
-  } catch (const SinkWriteError& e) {
-    return fail(OD_T("cannot write: "), e.err);
-  } catch (...) {
-    ::unlink(temp.c_str());
-    throw;
-  }
-  if (made != eOk) {
-    ::unlink(temp.c_str());
-    return made;
-  }
+  // The content, made as it is written.
+  const OdResult made = writeContent(fd.get(), temp, write, error);
+  if (made != eOk) return made;
   // A disk sync only when asked: the rename is atomic either way, and the data reaches the
   // disk in the system's own time.
   const bool sync = g_saveSync;
@@ -492,9 +515,9 @@ OdResult odWriteFileSafely(const OdString& path, const std::function<void(OdDbCo
 
   // The temporary file's lock is now the lock on the new drawing: a lock held over this save
   // keeps it; otherwise it ends with the save.
-  if (pHeld) {
+  if (r.pHeld) {
     std::lock_guard<std::mutex> guard(HeldLocks::get().mutex);
-    OdDbFileLockAccess::moveTo(pHeld, fd.release());
+    OdDbFileLockAccess::moveTo(r.pHeld, fd.release());
   }
   return eOk;
 }

@@ -1,9 +1,6 @@
 // Whole-database save and load in the project's own drawing format (".vqd"); the layout is
 // described in DbFiles.h and walked, in that order, by the walkers below.
 #include <unistd.h>
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +8,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "DbCrc32.h"
 #include "DbFileIo.h"
 #include "DbFiler.h"
 #include "DbFiles.h"
@@ -26,123 +24,6 @@ namespace {
 enum ObjectKind : OdUInt8 { kLayerRecord = 0, kBlockRecord = 1, kEntity = 2, kOtherObject = 3 };
 // Set in an entity record's kind when its proxy graphics follow its bytes (format 1.1).
 const OdUInt8 kHasGraphics = 0x80;
-
-// CRC-32 (the polynomial of zip and PNG): a drawing is checked whole when it loads and when it
-// is saved, so this runs over every byte of the file. Where the processor multiplies without
-// carries, 64 bytes a step are folded into the register that way; otherwise, and for short
-// runs and the last bytes, eight bytes a step with eight tables.
-struct Crc32Tables {
-  OdUInt32 t[8][256];
-  Crc32Tables() {
-    for (OdUInt32 i = 0; i < 256; ++i) {
-      OdUInt32 c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[0][i] = c;
-    }
-    for (OdUInt32 i = 0; i < 256; ++i)
-      for (int k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
-  }
-};
-
-const Crc32Tables& crcTables() {
-  static const Crc32Tables tables;
-  return tables;
-}
-
-OdUInt32 crc32UpdateTables(OdUInt32 reg, const OdUInt8* data, size_t size) {
-  const auto& t = crcTables().t;
-  size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    const OdUInt32 lo = reg ^ (OdUInt32(data[i]) | (OdUInt32(data[i + 1]) << 8) |
-                               (OdUInt32(data[i + 2]) << 16) | (OdUInt32(data[i + 3]) << 24));
-    reg = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
-          t[3][data[i + 4]] ^ t[2][data[i + 5]] ^ t[1][data[i + 6]] ^ t[0][data[i + 7]];
-  }
-  for (; i < size; ++i) reg = t[0][(reg ^ data[i]) & 0xFF] ^ (reg >> 8);
-  return reg;
-}
-
-#if defined(__x86_64__)
-// Folding with carry-less multiplication: four 128-bit lanes take 64 bytes a step, are folded
-// into one and reduced to the 32-bit register (Barrett). The constants are powers of x modulo
-// the bit-reflected polynomial: x^(4*128+32) and x^(4*128-32) for the four lanes, x^(128+32)
-// and x^(128-32) for one, x^64 for 64 bits, and the polynomial with its Barrett quotient.
-#define VQ_CRC_TARGET __attribute__((target("pclmul,sse4.1")))
-VQ_CRC_TARGET inline __m128i crcLoad(const OdUInt8* q) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-}
-// a folded forward by the constants k, then the next data added.
-VQ_CRC_TARGET inline __m128i crcFold(__m128i a, __m128i k, __m128i next) {
-  const __m128i lo = _mm_clmulepi64_si128(a, k, 0x00);
-  const __m128i hi = _mm_clmulepi64_si128(a, k, 0x11);
-  return _mm_xor_si128(_mm_xor_si128(lo, hi), next);
-}
-// Takes whole 16-byte blocks, at least four of them.
-VQ_CRC_TARGET OdUInt32 crc32FoldBlocks(OdUInt32 reg, const OdUInt8* p, size_t blocks) {
-  const __m128i k1k2 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
-  const __m128i k3k4 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
-  const __m128i k5 = _mm_set_epi64x(0, 0x163cd6124);
-  const __m128i poly = _mm_set_epi64x(0x1f7011641, 0x1db710641);
-  const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
-  __m128i x1 = _mm_xor_si128(crcLoad(p), _mm_cvtsi32_si128(static_cast<int>(reg)));
-  __m128i x2 = crcLoad(p + 16), x3 = crcLoad(p + 32), x4 = crcLoad(p + 48);
-  p += 64;
-  blocks -= 4;
-  for (; blocks >= 4; blocks -= 4, p += 64) {
-    x1 = crcFold(x1, k1k2, crcLoad(p));
-    x2 = crcFold(x2, k1k2, crcLoad(p + 16));
-    x3 = crcFold(x3, k1k2, crcLoad(p + 32));
-    x4 = crcFold(x4, k1k2, crcLoad(p + 48));
-  }
-  x1 = crcFold(x1, k3k4, x2);
-  x1 = crcFold(x1, k3k4, x3);
-  x1 = crcFold(x1, k3k4, x4);
-  for (; blocks > 0; --blocks, p += 16) x1 = crcFold(x1, k3k4, crcLoad(p));
-  // 128 bits to 64, 64 to 32, then the Barrett reduction to the register.
-  x1 = _mm_xor_si128(_mm_clmulepi64_si128(x1, k3k4, 0x10), _mm_srli_si128(x1, 8));
-  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, mask32), k5, 0x00),
-                     _mm_srli_si128(x1, 4));
-  __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), poly, 0x10);
-  t = _mm_clmulepi64_si128(_mm_and_si128(t, mask32), poly, 0x00);
-  return static_cast<OdUInt32>(_mm_extract_epi32(_mm_xor_si128(x1, t), 1));
-}
-
-// Asked once, on first use: static initializers of a shared library may run before the
-// processor's features are read.
-bool crcFolds() {
-  static const bool folds = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-  }();
-  return folds;
-}
-#undef VQ_CRC_TARGET
-#endif
-
-// The CRC-32 register after data, from reg (0xFFFFFFFF at the start; the checksum is the
-// register's complement at the end).
-OdUInt32 crc32Update(OdUInt32 reg, const OdUInt8* data, size_t size) {
-#if defined(__x86_64__)
-  if (size >= 64 && crcFolds()) {
-    const size_t blocks = size / 16;
-    reg = crc32FoldBlocks(reg, data, blocks);
-    data += blocks * 16;
-    size -= blocks * 16;
-  }
-#endif
-  return crc32UpdateTables(reg, data, size);
-}
-
-// The checksum of a message of total bytes after the bytes at offset changed by delta (old
-// xor new): the CRC is affine in the message, so the change is the CRC, without start value,
-// of delta followed by the zeros that stand for the rest of the message.
-OdUInt32 crc32Changed(OdUInt32 crc, size_t total, size_t offset, const OdUInt8* delta,
-                      size_t size) {
-  const auto& t0 = crcTables().t[0];
-  OdUInt32 reg = crc32Update(0, delta, size);
-  for (size_t i = offset + size; i < total; ++i) reg = t0[reg & 0xFF] ^ (reg >> 8);
-  return crc ^ reg;
-}
 
 OdString hex(OdDbHandle h) {
   OdString s;
@@ -312,7 +193,7 @@ class ChecksummedSink {
  public:
   explicit ChecksummedSink(OdDbContentSink& sink) : m_sink(sink), m_start(sink.size()) {}
   void append(const void* data, size_t size) {
-    m_reg = crc32Update(m_reg, static_cast<const OdUInt8*>(data), size);
+    m_reg = odCrc32Update(m_reg, static_cast<const OdUInt8*>(data), size);
     m_sink.append(data, size);
   }
   void append(const OdBinaryData& bytes) { append(bytes.getPtr(), bytes.length()); }
@@ -321,7 +202,7 @@ class ChecksummedSink {
     std::vector<OdUInt8> delta(size);
     for (size_t i = 0; i < size; ++i) delta[i] = before[i] ^ after[i];
     const OdUInt32 crc =
-        crc32Changed(m_reg ^ 0xFFFFFFFFu, m_sink.size() - m_start, offset, delta.data(), size);
+        odCrc32Changed(m_reg ^ 0xFFFFFFFFu, m_sink.size() - m_start, offset, delta.data(), size);
     m_reg = crc ^ 0xFFFFFFFFu;
     m_sink.overwrite(m_start + offset, after, size);
   }
@@ -347,101 +228,125 @@ bool mayHaveGraphics(const OdDbObject* pObj) {
 // a pass of its own; the format's minor version, which says whether any entity has graphics,
 // is written as the classes foretell and mended at the end in the rare case that they were
 // wrong (an entity that drew nothing).
-void writeDatabase(OdDbDatabase* pDb, OdDbContentSink& out) {
-  std::vector<PendingRecord> records;
-  for (const OdDbObjectId& id : pDb->layerIds()) records.push_back({id, kLayerRecord, 0});
-  const OdDbObjectIdArray blocks = pDb->blockIds();
-  for (const OdDbObjectId& id : blocks) records.push_back({id, kBlockRecord, 0});
-  for (const OdDbObjectId& blockId : blocks)
-    for (const OdDbObjectId& id : pDb->entityIds(blockId)) records.push_back({id, kEntity, 0});
-  for (const OdDbObjectId& id : OdDbDatabaseAccess::otherObjects(pDb))
-    if (!id.isErased()) records.push_back({id, kOtherObject, 0});
+class DrawingWriter {
+ public:
+  DrawingWriter(OdDbDatabase* pDb, OdDbContentSink& out)
+      : m_pDb(pDb),
+        m_out(out),
+        m_sink(out),
+        m_pPart(OdDbDwgMemoryFiler::createObject(pDb)),
+        m_pRecord(OdDbDwgMemoryFiler::createObject(pDb)),
+        m_io(*m_pPart) {}
 
-  // Class entries in file order, and their numbers by content, so that finding an object's
-  // entry takes constant time (the set holds numbers only, not a second copy of the entries).
-  std::vector<ClassEntry> classes;
-  const ClassNumbers numbers{&classes};
-  std::unordered_set<OdUInt32, ClassNumbers, ClassNumbers> classIndex(64, numbers, numbers);
-  bool graphicsForetold = false;
-  for (PendingRecord& rec : records) {
+  void write() {
+    collectRecords();
+    collectClasses();
+    writeHead();
+    bool anyGraphics = false;
+    for (const PendingRecord& rec : m_records)
+      if (writeRecord(rec)) anyGraphics = true;
+    mendMinorVersion(anyGraphics ? kOdVqdFormatMinor : 0);
+    const OdUInt32 crc = m_sink.checksum();
+    OdUInt8 tail[4];
+    for (int i = 0; i < 4; ++i) tail[i] = OdUInt8((crc >> (8 * i)) & 0xFF);
+    m_out.append(tail, sizeof tail);
+  }
+
+ private:
+  OdDbObjectPtr open(const PendingRecord& rec) const {
     OdDbObjectPtr pObj = rec.id.openObject(OdDb::kForRead);
     if (pObj.isNull())
       throw OdDbSaveFailure(eKeyNotFound, OdString(OD_T("object ")) + hex(rec.id.handle()) +
                                               OD_T(" cannot be opened"));
-    const OdDbProxyClassInfo info = classInfoOf(pObj);
-    if (info.className.isEmpty())
-      throw OdDbSaveFailure(
-          eNotRegistered, OdString(OD_T("object ")) + hex(rec.id.handle()) + OD_T(" has no class"));
-    classes.push_back({info, OdUInt8(info.isEntity ? 1 : 0)});
-    const auto found = classIndex.insert(static_cast<OdUInt32>(classes.size() - 1));
-    if (!found.second) classes.pop_back();
-    rec.classIndex = *found.first;
-    if (rec.kind == kEntity && !graphicsForetold) graphicsForetold = mayHaveGraphics(pObj);
+    return pObj;
   }
-
-  ChecksummedSink sink(out);
-  // Each part is laid out in this filer and appended; the record bytes go straight to the sink.
-  OdDbDwgMemoryFilerPtr pPart = OdDbDwgMemoryFiler::createObject(pDb);
-  OdDbDwgMemoryFiler& f = *pPart;
-  LayoutWriter io(f);
-  const auto appendPart = [&] {
+  // Every object in file order: layers, block records, the entities of each block, the rest.
+  void collectRecords() {
+    for (const OdDbObjectId& id : m_pDb->layerIds()) m_records.push_back({id, kLayerRecord, 0});
+    const OdDbObjectIdArray blocks = m_pDb->blockIds();
+    for (const OdDbObjectId& id : blocks) m_records.push_back({id, kBlockRecord, 0});
+    for (const OdDbObjectId& blockId : blocks)
+      for (const OdDbObjectId& id : m_pDb->entityIds(blockId))
+        m_records.push_back({id, kEntity, 0});
+    for (const OdDbObjectId& id : OdDbDatabaseAccess::otherObjects(m_pDb))
+      if (!id.isErased()) m_records.push_back({id, kOtherObject, 0});
+  }
+  // Class entries in file order, and their numbers by content, so that finding an object's
+  // entry takes constant time (the set holds numbers only, not a second copy of the entries).
+  // Also foretells whether any entity has graphics.
+  void collectClasses() {
+    const ClassNumbers numbers{&m_classes};
+    std::unordered_set<OdUInt32, ClassNumbers, ClassNumbers> classIndex(64, numbers, numbers);
+    for (PendingRecord& rec : m_records) {
+      OdDbObjectPtr pObj = open(rec);
+      const OdDbProxyClassInfo info = classInfoOf(pObj);
+      if (info.className.isEmpty())
+        throw OdDbSaveFailure(eNotRegistered, OdString(OD_T("object ")) + hex(rec.id.handle()) +
+                                                  OD_T(" has no class"));
+      m_classes.push_back({info, OdUInt8(info.isEntity ? 1 : 0)});
+      const auto found = classIndex.insert(static_cast<OdUInt32>(m_classes.size() - 1));
+      if (!found.second) m_classes.pop_back();
+      rec.classIndex = *found.first;
+      if (rec.kind == kEntity && !m_graphicsForetold) m_graphicsForetold = mayHaveGraphics(pObj);
+    }
+  }
+  // Each part is laid out in the part filer and appended; the record bytes go straight to the
+  // sink.
+  void appendPart() {
+    OdDbDwgMemoryFiler& f = *m_pPart;
     if (f.filerStatus() != eOk)
       throw OdDbSaveFailure(f.filerStatus(),
                             OdString(OD_T("the drawing cannot be written: ")) + f.errorText());
-    sink.append(f.bytes());
+    m_sink.append(f.bytes());
     f.clear();
-  };
-  f.wrBytes(kOdVqdMagic, sizeof kOdVqdMagic);
-  f.wrUInt16(kOdVqdFormatMajor);
-  // A drawing without graphics keeps the 1.0 layout, which older readers know.
-  const size_t minorAt = sizeof kOdVqdMagic + 2;
-  const OdUInt16 minorForetold = graphicsForetold ? kOdVqdFormatMinor : 0;
-  f.wrUInt16(minorForetold);
-  OdUInt32 headerSize = kHeaderFieldsSize;
-  io.value(headerSize);
-  HeaderFields header;
-  header.handseed = pDb->handseed();
-  header.modelSpace = pDb->getModelSpaceId().handle();
-  header.paperSpace = pDb->getPaperSpaceId().handle();
-  header.currentSpace = pDb->currentSpaceId().handle();
-  header.layerZero = pDb->getLayerZeroId().handle();
-  walkHeaderFields(io, header);
-  OdUInt32 nClasses = static_cast<OdUInt32>(classes.size());
-  io.value(nClasses);
-  for (ClassEntry& c : classes) walkClassEntry(io, c);
-  OdUInt32 nRecords = static_cast<OdUInt32>(records.size());
-  io.value(nRecords);
-  appendPart();
-
-  OdDbDwgMemoryFilerPtr pRecord = OdDbDwgMemoryFiler::createObject(pDb);
-  bool anyGraphics = false;
-  for (const PendingRecord& rec : records) {
-    OdDbObjectPtr pObj = rec.id.openObject(OdDb::kForRead);
-    if (pObj.isNull())
-      throw OdDbSaveFailure(eKeyNotFound, OdString(OD_T("object ")) + hex(rec.id.handle()) +
-                                              OD_T(" cannot be opened"));
-    pRecord->clear();
+  }
+  // Magic, format version, header, class table and the record count.
+  void writeHead() {
+    OdDbDwgMemoryFiler& f = *m_pPart;
+    f.wrBytes(kOdVqdMagic, sizeof kOdVqdMagic);
+    f.wrUInt16(kOdVqdFormatMajor);
+    // A drawing without graphics keeps the 1.0 layout, which older readers know.
+    m_minorForetold = m_graphicsForetold ? kOdVqdFormatMinor : 0;
+    f.wrUInt16(m_minorForetold);
+    OdUInt32 headerSize = kHeaderFieldsSize;
+    m_io.value(headerSize);
+    HeaderFields header;
+    header.handseed = m_pDb->handseed();
+    header.modelSpace = m_pDb->getModelSpaceId().handle();
+    header.paperSpace = m_pDb->getPaperSpaceId().handle();
+    header.currentSpace = m_pDb->currentSpaceId().handle();
+    header.layerZero = m_pDb->getLayerZeroId().handle();
+    walkHeaderFields(m_io, header);
+    OdUInt32 nClasses = static_cast<OdUInt32>(m_classes.size());
+    m_io.value(nClasses);
+    for (ClassEntry& c : m_classes) walkClassEntry(m_io, c);
+    OdUInt32 nRecords = static_cast<OdUInt32>(m_records.size());
+    m_io.value(nRecords);
+    appendPart();
+  }
+  // Writes one object's record (and its graphics); true when it has graphics.
+  bool writeRecord(const PendingRecord& rec) {
+    OdDbObjectPtr pObj = open(rec);
+    const OdString& className = m_classes[rec.classIndex].info.className;
+    m_pRecord->clear();
     OdResult res;
     try {
-      res = pObj->dwgOutFields(pRecord);
+      res = pObj->dwgOutFields(m_pRecord);
     } catch (const OdError& e) {
-      throw OdDbSaveFailure(
-          e.code(), odObjectFailureText(rec.id.handle(), classes[rec.classIndex].info.className,
-                                        e.description()));
+      throw OdDbSaveFailure(e.code(),
+                            odObjectFailureText(rec.id.handle(), className, e.description()));
     }
-    if (res == eOk) res = pRecord->filerStatus();
+    if (res == eOk) res = m_pRecord->filerStatus();
     if (res != eOk) {
       const OdString why =
-          pRecord->filerStatus() != eOk ? pRecord->errorText() : OdString(odResultText(res));
-      throw OdDbSaveFailure(
-          res, odObjectFailureText(rec.id.handle(), classes[rec.classIndex].info.className, why));
+          m_pRecord->filerStatus() != eOk ? m_pRecord->errorText() : OdString(odResultText(res));
+      throw OdDbSaveFailure(res, odObjectFailureText(rec.id.handle(), className, why));
     }
-    const OdBinaryData& bytes = pRecord->bytes();
+    const OdBinaryData& bytes = m_pRecord->bytes();
     const OdBinaryData graphics =
         rec.kind == kEntity
             ? odEntityProxyGraphics(static_cast<const OdDbEntity*>(pObj.get()), bytes)
             : OdBinaryData();
-    if (!graphics.isEmpty()) anyGraphics = true;
 
     RecordHeader h;
     h.classIndex = rec.classIndex;
@@ -449,28 +354,42 @@ void writeDatabase(OdDbDatabase* pDb, OdDbContentSink& out) {
     h.owner = pObj->ownerId().handle();
     h.kind = OdUInt8(rec.kind | (graphics.isEmpty() ? 0 : kHasGraphics));
     h.size = bytes.length();
-    walkRecordHeader(io, h);
+    walkRecordHeader(m_io, h);
     appendPart();
-    sink.append(bytes);
-    if (!graphics.isEmpty()) {
-      GraphicsHeader g;
-      g.size = graphics.length();
-      walkGraphicsHeader(io, g);
-      appendPart();
-      sink.append(graphics);
-    }
+    m_sink.append(bytes);
+    if (graphics.isEmpty()) return false;
+    GraphicsHeader g;
+    g.size = graphics.length();
+    walkGraphicsHeader(m_io, g);
+    appendPart();
+    m_sink.append(graphics);
+    return true;
   }
-  const OdUInt16 minor = anyGraphics ? kOdVqdFormatMinor : 0;
-  if (minor != minorForetold) {
+  // Writes the minor version that the records called for over the one foretold, where they
+  // differ.
+  void mendMinorVersion(OdUInt16 minor) {
+    if (minor == m_minorForetold) return;
+    const size_t minorAt = sizeof kOdVqdMagic + 2;
     // Little-endian, as the filer writes it.
-    const OdUInt8 before[2] = {OdUInt8(minorForetold & 0xFF), OdUInt8(minorForetold >> 8)};
+    const OdUInt8 before[2] = {OdUInt8(m_minorForetold & 0xFF), OdUInt8(m_minorForetold >> 8)};
     const OdUInt8 after[2] = {OdUInt8(minor & 0xFF), OdUInt8(minor >> 8)};
-    sink.overwrite(minorAt, before, after, 2);
+    m_sink.overwrite(minorAt, before, after, 2);
   }
-  const OdUInt32 crc = sink.checksum();
-  OdUInt8 tail[4];
-  for (int i = 0; i < 4; ++i) tail[i] = OdUInt8((crc >> (8 * i)) & 0xFF);
-  out.append(tail, sizeof tail);
+
+  OdDbDatabase* m_pDb;
+  OdDbContentSink& m_out;
+  ChecksummedSink m_sink;
+  OdDbDwgMemoryFilerPtr m_pPart;    // the parts between record bytes
+  OdDbDwgMemoryFilerPtr m_pRecord;  // the record of one object
+  LayoutWriter m_io;
+  std::vector<PendingRecord> m_records;
+  std::vector<ClassEntry> m_classes;
+  bool m_graphicsForetold = false;
+  OdUInt16 m_minorForetold = 0;
+};
+
+void writeDatabase(OdDbDatabase* pDb, OdDbContentSink& out) {
+  DrawingWriter(pDb, out).write();
 }
 
 // ---- reading ----------------------------------------------------------------------------------
@@ -530,6 +449,27 @@ class Loader {
   // start of the file, as from memory, so that the fields an error names count from there.
   struct ReadMore {};
   OdDbDatabasePtr loadBody();
+  // The steps of loadBody, in file order. readVersion gives the minor version.
+  OdUInt16 readVersion();
+  HeaderFields readHeader();
+  void readClassTable();
+  void readObjects(OdUInt16 minor);
+  // Where a record is, for the texts of its errors.
+  struct RecordPlace {
+    OdUInt32 index;
+    size_t at;
+    OdDbHandle handle;
+    const OdString& className;
+  };
+  void readRecord(OdUInt32 index, OdUInt16 minor);
+  // Reads the graphics that follow the bytes of the record at dataAt.
+  void readGraphics(const RecordPlace& place, size_t dataAt);
+  // Adds an object read to the drawing as what its kind says it is.
+  void addObject(const RecordPlace& place, ObjectKind kind, OdDbHandle owner,
+                 const OdDbObjectPtr& pObj, const OdUInt8* bytes, OdUInt32 size);
+  // Nothing after the last object, and the checksum matches.
+  void checkEnd() const;
+  void setSpecialObjects(const HeaderFields& header, size_t headerAt);
   // Whether the filer has read cleanly so far.
   bool ok() const { return m_f->filerStatus() == eOk; }
   // Texts that name an object record in errors. They are built only when a load fails.
@@ -568,6 +508,7 @@ class Loader {
   OdUInt32 m_crcReg = 0xFFFFFFFFu;
   size_t m_crcEnd = 0;
   OdUInt8 m_storedCrc[4] = {0, 0, 0, 0};
+  std::vector<ClassEntry> m_entries;  // the class table
   std::vector<OdRxClass*> m_classes;  // the registered class of each class entry, or null
   OdString m_source;
   OdDbDwgMemoryFilerPtr m_f;
@@ -592,7 +533,7 @@ void Loader::have(size_t keep, size_t end, size_t resume) {
   readAt(m_buffer.data() + kept, size - kept, keep + kept);
   // Parts are read in file order, each from where the last one ended (keep + kept is
   // m_crcEnd), so every byte of the body goes into the checksum once, in order.
-  m_crcReg = crc32Update(m_crcReg, m_buffer.data() + kept, size - kept);
+  m_crcReg = odCrc32Update(m_crcReg, m_buffer.data() + kept, size - kept);
   m_crcEnd = keep + size;
   m_data = m_buffer.data();
   m_base = keep;
@@ -632,6 +573,22 @@ OdDbDatabasePtr Loader::load() {
 }
 
 OdDbDatabasePtr Loader::loadBody() {
+  const OdUInt16 minor = readVersion();
+  m_pDb = OdDbDatabase::createObject();
+  OdDbDatabaseAccess::makeEmpty(m_pDb.get());
+  m_f->setDatabase(m_pDb.get());
+  m_f->setCreateMissingIds(true);
+  const size_t headerAt = pos();
+  const HeaderFields header = readHeader();
+  readClassTable();
+  readObjects(minor);
+  checkEnd();
+  setSpecialObjects(header, headerAt);
+  m_f->setDatabase(nullptr);
+  return m_pDb;
+}
+
+OdUInt16 Loader::readVersion() {
   m_f->seek(sizeof kOdVqdMagic);
   const OdUInt16 major = m_f->rdUInt16();
   const OdUInt16 minor = m_f->rdUInt16();
@@ -644,14 +601,10 @@ OdDbDatabasePtr Loader::loadBody() {
     throw OdError(eInvalidVersion, text);
   }
   if (major == 0) damaged(OD_T("format version 0"), sizeof kOdVqdMagic);
+  return minor;
+}
 
-  m_pDb = OdDbDatabase::createObject();
-  OdDbDatabase* pDb = m_pDb.get();
-  OdDbDatabaseAccess::makeEmpty(pDb);
-  m_f->setDatabase(pDb);
-  m_f->setCreateMissingIds(true);
-
-  // Header.
+HeaderFields Loader::readHeader() {
   const size_t headerAt = pos();
   const OdUInt32 headerSize = m_f->rdUInt32();
   check(OD_T("the header"));
@@ -662,12 +615,11 @@ OdDbDatabasePtr Loader::loadBody() {
   HeaderFields header;
   walkHeaderFields(io, header);
   check(OD_T("the header"));
-  const OdDbHandle handseed = header.handseed;
-  const OdDbHandle special[4] = {header.modelSpace, header.paperSpace, header.currentSpace,
-                                 header.layerZero};
   seekTo(headerEnd);
+  return header;
+}
 
-  // Class table.
+void Loader::readClassTable() {
   const size_t classesAt = pos();
   const OdUInt32 nClasses = m_f->rdUInt32();
   check(OD_T("the class count"));
@@ -677,10 +629,11 @@ OdDbDatabasePtr Loader::loadBody() {
                 unsigned(nClasses));
     damaged(what, classesAt);
   }
-  std::vector<ClassEntry> classes(nClasses);
+  m_entries.assign(nClasses, ClassEntry());
   m_classes.assign(nClasses, nullptr);
+  LayoutReader io(*m_f);
   for (OdUInt32 i = 0; i < nClasses; ++i) {
-    ClassEntry& c = classes[i];
+    ClassEntry& c = m_entries[i];
     OdString field;
     field.format(OD_T("class table entry %u"), unsigned(i));
     const size_t at = pos();
@@ -692,9 +645,11 @@ OdDbDatabasePtr Loader::loadBody() {
     // Looked up once per class, not once per object.
     m_classes[i] = odrxFindClass(c.info.className);
   }
+}
 
-  // Objects. Every text that names a record is made only on the way to an error: a drawing
-  // that loads cleanly builds none.
+// Every text that names a record is made only on the way to an error: a drawing that loads
+// cleanly builds none.
+void Loader::readObjects(OdUInt16 minor) {
   const size_t objectsAt = pos();
   have(objectsAt, objectsAt + 4, objectsAt);
   const OdUInt32 nObjects = m_f->rdUInt32();
@@ -705,131 +660,140 @@ OdDbDatabasePtr Loader::loadBody() {
                 unsigned(nObjects));
     damaged(what, objectsAt);
   }
-  m_record = OdDbDwgMemoryFiler::createObject(pDb);
+  m_record = OdDbDwgMemoryFiler::createObject(m_pDb.get());
   m_record->setCreateMissingIds(true);
-  OdDbDatabaseAccess::reserveHandles(pDb, nObjects);
-  for (OdUInt32 i = 0; i < nObjects; ++i) {
-    const size_t at = pos();
-    have(at, at + kMinObjectRecordSize, at);
-    RecordHeader h;
-    walkRecordHeader(io, h);
-    if (!ok()) check(recordField(i));
-    const OdUInt32 classIdx = h.classIndex;
-    const OdDbHandle handle = h.handle;
-    const OdDbHandle owner = h.owner;
-    const OdUInt8 kind = h.kind & OdUInt8(~kHasGraphics);
-    const bool hasGraphics = (h.kind & kHasGraphics) != 0;
-    const OdUInt32 size = h.size;
-    if (classIdx >= nClasses) damaged(recordField(i) + OD_T(": class index out of range"), at);
-    if (handle == 0) damaged(recordField(i) + OD_T(": null handle"), at);
-    if (kind > kOtherObject) damaged(recordField(i) + OD_T(": unknown object kind"), at);
-    const OdString& className = classes[classIdx].info.className;
-    auto where = [&] { return recordWhere(i, className, handle); };
-
-    if (hasGraphics && (minor < 1 || kind != kEntity))
-      damaged(recordField(i) + OD_T(" (class ") + className +
-                  OD_T("): graphics on a record that cannot have them"),
-              at);
-    if (size > left()) {
-      OdString what;
-      what.format(OD_T("%ls (class %ls, handle %ls): %u bytes announced, %u left in the file"),
-                  recordField(i).c_str(), className.c_str(), hex(handle).c_str(), unsigned(size),
-                  unsigned(left()));
-      damaged(what, at);
-    }
-    if (OdDbDatabaseAccess::isHandleInUse(pDb, handle))
-      damaged(recordField(i) + OD_T(": handle ") + hex(handle) + OD_T(" is used twice"), at);
-    const size_t dataAt = pos();
-    // The record and what follows it up to the graphics size are read together.
-    have(dataAt, dataAt + size + (hasGraphics ? 4 : 0), dataAt);
-    seekTo(dataAt + size);
-    m_graphics = nullptr;
-    m_graphicsSize = 0;
-    if (hasGraphics) {
-      const size_t graphicsAt = pos();
-      GraphicsHeader g;
-      walkGraphicsHeader(io, g);
-      if (!ok()) check(recordField(i) + OD_T(" graphics"));
-      auto what = [&] {
-        OdString text;
-        text.format(OD_T("%ls (class %ls, handle %ls) graphics: "), recordField(i).c_str(),
-                    className.c_str(), hex(handle).c_str());
-        return text;
-      };
-      if (g.size == 0 || g.size > left()) {
-        OdString more;
-        more.format(OD_T("%u bytes announced, %u left in the file"), unsigned(g.size),
-                    unsigned(left()));
-        damaged(what() + more, graphicsAt);
-      }
-      have(dataAt, pos() + g.size, pos());
-      m_graphics = inMemory(pos());
-      m_graphicsSize = g.size;
-      OdString why;
-      if (odGiCheckProxyGraphics(m_graphics, m_graphicsSize, &why) != eOk)
-        damaged(what() + why, graphicsAt);
-      seekTo(pos() + g.size);
-    }
-    const OdUInt8* bytes = inMemory(dataAt);
-
-    OdDbObjectPtr pObj = readObject(i, classes[classIdx], m_classes[classIdx], ObjectKind(kind),
-                                    handle, bytes, size, dataAt);
-    OdDbObjectId id;
-    switch (kind) {
-      case kLayerRecord: {
-        OdDbLayerTableRecord* pLayer = dynamic_cast<OdDbLayerTableRecord*>(pObj.get());
-        if (!pLayer) damaged(where() + OD_T(" is not a layer"), at);
-        if (owner != 0) damaged(where() + OD_T(": a layer has no owner"), at);
-        if (pDb->hasLayer(pLayer->nameInternal()))
-          damaged(
-              where() + OD_T(": layer name \"") + pLayer->nameInternal() + OD_T("\" used twice"),
-              at);
-        id = OdDbDatabaseAccess::addLayer(pDb, pLayer, handle);
-        break;
-      }
-      case kBlockRecord: {
-        OdDbBlockTableRecord* pBlock = dynamic_cast<OdDbBlockTableRecord*>(pObj.get());
-        if (!pBlock) damaged(where() + OD_T(" is not a block record"), at);
-        if (owner != 0) damaged(where() + OD_T(": a block record has no owner"), at);
-        if (!pDb->getBlockId(pBlock->getName()).isNull())
-          damaged(where() + OD_T(": block name \"") + pBlock->getName() + OD_T("\" used twice"),
-                  at);
-        id = OdDbDatabaseAccess::addBlock(pDb, pBlock, handle);
-        break;
-      }
-      case kEntity: {
-        OdDbEntity* pEnt = dynamic_cast<OdDbEntity*>(pObj.get());
-        if (!pEnt) damaged(where() + OD_T(" is not an entity"), at);
-        // The owner is usually the block of the entity before: asked for once per run of
-        // entities of one block, not once per entity.
-        if (owner != m_ownerHandle || !m_pOwnerBlock) {
-          m_ownerHandle = owner;
-          m_ownerId = static_cast<const OdDbDatabase*>(pDb)->getOdDbObjectId(owner);
-          m_pOwnerBlock = OdDbDatabaseAccess::blockRecord(m_ownerId);
-        }
-        if (!m_pOwnerBlock)
-          damaged(
-              where() + OD_T(": owner ") + hex(owner) + OD_T(" is not a block record before it"),
-              at);
-        id = OdDbDatabaseAccess::addEntityToBlock(pDb, pEnt, m_pOwnerBlock, m_ownerId, handle);
-        // An entity of a loaded class keeps its graphics for saving it unchanged.
-        if (m_graphicsSize && !id.isNull() && !m_readProxy) {
-          OdDbDatabaseAccess::keepLoadedGraphics(pDb, OdDbObjectAccess::stub(pEnt), m_graphics,
-                                                 m_graphicsSize, odRecordDigest(bytes, size));
-        }
-        break;
-      }
-      default: {
-        const OdDbObjectId ownerId =
-            owner ? pDb->getOdDbObjectId(owner, true) : OdDbObjectId::kNull;
-        id = OdDbDatabaseAccess::addObject(pDb, pObj, ownerId, handle);
-        break;
-      }
-    }
-    if (id.isNull()) damaged(where() + OD_T(" cannot be added to the drawing"), at);
-  }
+  OdDbDatabaseAccess::reserveHandles(m_pDb.get(), nObjects);
+  for (OdUInt32 i = 0; i < nObjects; ++i) readRecord(i, minor);
   m_ownerId.setNull();
   m_pOwnerBlock = nullptr;
+}
+
+void Loader::readRecord(OdUInt32 i, OdUInt16 minor) {
+  const size_t at = pos();
+  have(at, at + kMinObjectRecordSize, at);
+  LayoutReader io(*m_f);
+  RecordHeader h;
+  walkRecordHeader(io, h);
+  if (!ok()) check(recordField(i));
+  const OdUInt8 kind = h.kind & OdUInt8(~kHasGraphics);
+  const bool hasGraphics = (h.kind & kHasGraphics) != 0;
+  if (h.classIndex >= m_entries.size())
+    damaged(recordField(i) + OD_T(": class index out of range"), at);
+  if (h.handle == 0) damaged(recordField(i) + OD_T(": null handle"), at);
+  if (kind > kOtherObject) damaged(recordField(i) + OD_T(": unknown object kind"), at);
+  const RecordPlace place{i, at, h.handle, m_entries[h.classIndex].info.className};
+  if (hasGraphics && (minor < 1 || kind != kEntity))
+    damaged(recordField(i) + OD_T(" (class ") + place.className +
+                OD_T("): graphics on a record that cannot have them"),
+            at);
+  if (h.size > left()) {
+    OdString what;
+    what.format(OD_T("%ls (class %ls, handle %ls): %u bytes announced, %u left in the file"),
+                recordField(i).c_str(), place.className.c_str(), hex(h.handle).c_str(),
+                unsigned(h.size), unsigned(left()));
+    damaged(what, at);
+  }
+  if (OdDbDatabaseAccess::isHandleInUse(m_pDb.get(), h.handle))
+    damaged(recordField(i) + OD_T(": handle ") + hex(h.handle) + OD_T(" is used twice"), at);
+  const size_t dataAt = pos();
+  // The record and what follows it up to the graphics size are read together.
+  have(dataAt, dataAt + h.size + (hasGraphics ? 4 : 0), dataAt);
+  seekTo(dataAt + h.size);
+  m_graphics = nullptr;
+  m_graphicsSize = 0;
+  if (hasGraphics) readGraphics(place, dataAt);
+  const OdUInt8* bytes = inMemory(dataAt);
+
+  OdDbObjectPtr pObj = readObject(i, m_entries[h.classIndex], m_classes[h.classIndex],
+                                  ObjectKind(kind), h.handle, bytes, h.size, dataAt);
+  addObject(place, ObjectKind(kind), h.owner, pObj, bytes, h.size);
+}
+
+void Loader::readGraphics(const RecordPlace& place, size_t dataAt) {
+  const size_t graphicsAt = pos();
+  LayoutReader io(*m_f);
+  GraphicsHeader g;
+  walkGraphicsHeader(io, g);
+  if (!ok()) check(recordField(place.index) + OD_T(" graphics"));
+  auto what = [&] {
+    OdString text;
+    text.format(OD_T("%ls (class %ls, handle %ls) graphics: "), recordField(place.index).c_str(),
+                place.className.c_str(), hex(place.handle).c_str());
+    return text;
+  };
+  if (g.size == 0 || g.size > left()) {
+    OdString more;
+    more.format(OD_T("%u bytes announced, %u left in the file"), unsigned(g.size),
+                unsigned(left()));
+    damaged(what() + more, graphicsAt);
+  }
+  have(dataAt, pos() + g.size, pos());
+  m_graphics = inMemory(pos());
+  m_graphicsSize = g.size;
+  OdString why;
+  if (odGiCheckProxyGraphics(m_graphics, m_graphicsSize, &why) != eOk)
+    damaged(what() + why, graphicsAt);
+  seekTo(pos() + g.size);
+}
+
+void Loader::addObject(const RecordPlace& place, ObjectKind kind, OdDbHandle owner,
+                       const OdDbObjectPtr& pObj, const OdUInt8* bytes, OdUInt32 size) {
+  OdDbDatabase* pDb = m_pDb.get();
+  const size_t at = place.at;
+  const OdDbHandle handle = place.handle;
+  auto where = [&] { return recordWhere(place.index, place.className, handle); };
+  OdDbObjectId id;
+  switch (kind) {
+    case kLayerRecord: {
+      OdDbLayerTableRecord* pLayer = dynamic_cast<OdDbLayerTableRecord*>(pObj.get());
+      if (!pLayer) damaged(where() + OD_T(" is not a layer"), at);
+      if (owner != 0) damaged(where() + OD_T(": a layer has no owner"), at);
+      if (pDb->hasLayer(pLayer->nameInternal()))
+        damaged(where() + OD_T(": layer name \"") + pLayer->nameInternal() + OD_T("\" used twice"),
+                at);
+      id = OdDbDatabaseAccess::addLayer(pDb, pLayer, handle);
+      break;
+    }
+    case kBlockRecord: {
+      OdDbBlockTableRecord* pBlock = dynamic_cast<OdDbBlockTableRecord*>(pObj.get());
+      if (!pBlock) damaged(where() + OD_T(" is not a block record"), at);
+      if (owner != 0) damaged(where() + OD_T(": a block record has no owner"), at);
+      if (!pDb->getBlockId(pBlock->getName()).isNull())
+        damaged(where() + OD_T(": block name \"") + pBlock->getName() + OD_T("\" used twice"), at);
+      id = OdDbDatabaseAccess::addBlock(pDb, pBlock, handle);
+      break;
+    }
+    case kEntity: {
+      OdDbEntity* pEnt = dynamic_cast<OdDbEntity*>(pObj.get());
+      if (!pEnt) damaged(where() + OD_T(" is not an entity"), at);
+      // The owner is usually the block of the entity before: asked for once per run of
+      // entities of one block, not once per entity.
+      if (owner != m_ownerHandle || !m_pOwnerBlock) {
+        m_ownerHandle = owner;
+        m_ownerId = static_cast<const OdDbDatabase*>(pDb)->getOdDbObjectId(owner);
+        m_pOwnerBlock = OdDbDatabaseAccess::blockRecord(m_ownerId);
+      }
+      if (!m_pOwnerBlock)
+        damaged(where() + OD_T(": owner ") + hex(owner) + OD_T(" is not a block record before it"),
+                at);
+      id = OdDbDatabaseAccess::addEntityToBlock(pDb, pEnt, m_pOwnerBlock, m_ownerId, handle);
+      // An entity of a loaded class keeps its graphics for saving it unchanged.
+      if (m_graphicsSize && !id.isNull() && !m_readProxy) {
+        OdDbDatabaseAccess::keepLoadedGraphics(pDb, OdDbObjectAccess::stub(pEnt), m_graphics,
+                                               m_graphicsSize, odRecordDigest(bytes, size));
+      }
+      break;
+    }
+    default: {
+      const OdDbObjectId ownerId = owner ? pDb->getOdDbObjectId(owner, true) : OdDbObjectId::kNull;
+      id = OdDbDatabaseAccess::addObject(pDb, pObj, ownerId, handle);
+      break;
+    }
+  }
+  if (id.isNull()) damaged(where() + OD_T(" cannot be added to the drawing"), at);
+}
+
+void Loader::checkEnd() const {
   const size_t endAt = pos();
   if (left() != 0) damaged(OD_T("unexpected data after the last object"), endAt);
   const OdUInt8* tail = m_fd >= 0 ? m_storedCrc : m_data + m_body;
@@ -838,7 +802,12 @@ OdDbDatabasePtr Loader::loadBody() {
   // Read from a file, the body was checksummed part by part as it came in.
   const OdUInt32 crc = m_fd >= 0 ? m_crcReg ^ 0xFFFFFFFFu : odCrc32(m_data, m_body);
   if (storedCrc != crc) damaged(OD_T("checksum mismatch"), m_body);
+}
 
+void Loader::setSpecialObjects(const HeaderFields& header, size_t headerAt) {
+  OdDbDatabase* pDb = m_pDb.get();
+  const OdDbHandle special[4] = {header.modelSpace, header.paperSpace, header.currentSpace,
+                                 header.layerZero};
   OdDbObjectId ids[4];
   for (int i = 0; i < 4; ++i)
     ids[i] = static_cast<const OdDbDatabase*>(pDb)->getOdDbObjectId(special[i]);
@@ -846,9 +815,7 @@ OdDbDatabasePtr Loader::loadBody() {
     damaged(
         OD_T("the header names no valid model space, paper space, current space or layer \"0\""),
         headerAt);
-  if (handseed > pDb->handseed()) OdDbDatabaseAccess::setHandseed(pDb, handseed);
-  m_f->setDatabase(nullptr);
-  return m_pDb;
+  if (header.handseed > pDb->handseed()) OdDbDatabaseAccess::setHandseed(pDb, header.handseed);
 }
 
 OdDbDwgMemoryFiler& Loader::recordFiler(const OdUInt8* bytes, OdUInt32 size) {
@@ -957,10 +924,6 @@ OdDbObjectPtr Loader::readProxy(OdUInt32 index, const OdDbProxyClassInfo& info, 
 }  // namespace
 
 // ---- public interface -------------------------------------------------------------------------
-
-OdUInt32 odCrc32(const OdUInt8* data, size_t size, OdUInt32 crcBefore) {
-  return crc32Update(crcBefore ^ 0xFFFFFFFFu, data, size) ^ 0xFFFFFFFFu;
-}
 
 OdResult odWriteDatabase(OdDbDatabase* pDb, std::vector<OdUInt8>& bytes, OdString* pError) {
   bytes.clear();
