@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 
 #include "Cli.h"
@@ -29,7 +29,9 @@ namespace fs = std::filesystem;
 
 std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 void writeAll(const std::string& path, const std::string& bytes) {
@@ -43,8 +45,11 @@ void writeAll(const std::string& path, const std::string& bytes) {
 struct Drawing {
   std::string dir, file, bytes;
   Drawing() {
-    char tmpl[] = "/tmp/vqnote-fuzz-serve-XXXXXX";
-    if (!mkdtemp(tmpl)) broken("serve", "no temporary folder");
+    // In memory where the system offers it: saves flush the file to its disk.
+    std::error_code ec;
+    std::string tmpl = fs::is_directory("/dev/shm", ec) ? "/dev/shm" : "/tmp";
+    tmpl += "/vqnote-fuzz-serve-XXXXXX";
+    if (!mkdtemp(&tmpl[0])) broken("serve", "no temporary folder");
     dir = tmpl;
     vqSetQuiet(true);
     VqModuleChoice module;
@@ -92,7 +97,9 @@ int serveRequests(const std::uint8_t* data, std::size_t size) {
     return vqHostGetView();
   }();
 
-  writeAll(drawing.file, drawing.bytes);
+  // The drawing as it was, when the last input saved over it.
+  static bool saved = false;
+  if (saved) writeAll(drawing.file, drawing.bytes);
   vqHostSetView(initialView);
   pSession->openDrawing(drawing.file);
   std::string out;
@@ -101,7 +108,8 @@ int serveRequests(const std::uint8_t* data, std::size_t size) {
     out = harness.answer(std::string(reinterpret_cast<const char*>(data), size));
   }
   // A drawing the server saved is whole.
-  if (readAll(drawing.file) != drawing.bytes) {
+  saved = readAll(drawing.file) != drawing.bytes;
+  if (saved) {
     try {
       pSession->openDrawing(drawing.file);
     } catch (const std::exception& e) {
