@@ -1,28 +1,17 @@
-// The note classes in load order, and their registration and deletion.
+// The note classes in load order (the registry, NoteClasses.h), and their registration and
+// deletion.
 #include "NoteClassTable.h"
 
-#include "VQNoteArrow.h"
-#include "VQNoteBase.h"
-#include "VQNoteCloudLine.h"
-#include "VQNoteEllipse.h"
-#include "VQNoteHandDrawLine.h"
-#include "VQNoteLeader.h"
-#include "VQNoteLine.h"
-#include "VQNotePictrue.h"
-#include "VQNoteRect.h"
-#include "VQNoteText.h"
-#include "VQNoteVoice.h"
+#include "NoteClasses.h"
 
 namespace {
 
-const NoteClassRow kNoteClasses[] = {
-    VQNOTE_CLASS_ROW(VQNoteBase),      VQNOTE_CLASS_ROW(VQNoteLine),
-    VQNOTE_CLASS_ROW(VQNoteArrow),     VQNOTE_CLASS_ROW(VQNoteRect),
-    VQNOTE_CLASS_ROW(VQNoteEllipse),   VQNOTE_CLASS_ROW(VQNoteHandDrawLine),
-    VQNOTE_CLASS_ROW(VQNoteCloudLine), VQNOTE_CLASS_ROW(VQNoteText),
-    VQNOTE_CLASS_ROW(VQNoteLeader),    VQNOTE_CLASS_ROW(VQNotePictrue),
-    VQNOTE_CLASS_ROW(VQNoteVoice),
-};
+#define VQNOTE_TABLE_ROW(Class, Parent) VQNOTE_CLASS_ROW(Class),
+
+const NoteClassRow kNoteClasses[] = {VQNOTE_CLASS_ROW(VQNoteBase),
+                                     VQNOTE_FOR_EACH_CLASS(VQNOTE_TABLE_ROW)};
+
+#undef VQNOTE_TABLE_ROW
 
 const int kNumNoteClasses = static_cast<int>(sizeof(kNoteClasses) / sizeof(kNoteClasses[0]));
 

@@ -1,5 +1,5 @@
 // The note classes in their load order: registered in this order at load, deleted in the
-// reverse order at unload. A new note class adds one row to the table in NoteClassTable.cpp.
+// reverse order at unload. The rows are the registry's classes (NoteClasses.h), after VQNoteBase.
 #pragma once
 
 #include "OdaCommon.h"

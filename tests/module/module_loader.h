@@ -7,32 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "NoteClasses.h"
 #include "OdString.h"
 #include "RxDynamicLinker.h"
 #include "RxObject.h"
 
 namespace vqtest {
 
-// Every note class in load order with its parent. The module registers those that exist
-// today; each must appear here, in this relative order.
+// Every note class in load order with its parent, as the registry gives them. The module
+// registers those that exist today; each must appear here, in this relative order.
 struct ExpectedClass {
   const wchar_t* name;
   const wchar_t* parent;
 };
 inline const std::vector<ExpectedClass>& noteLoadOrder() {
-  static const std::vector<ExpectedClass> order = {
-      {L"VQNoteBase", L"OdDbEntity"},
-      {L"VQNoteLine", L"VQNoteBase"},
-      {L"VQNoteArrow", L"VQNoteLine"},
-      {L"VQNoteRect", L"VQNoteBase"},
-      {L"VQNoteEllipse", L"VQNoteRect"},
-      {L"VQNoteHandDrawLine", L"VQNoteBase"},
-      {L"VQNoteCloudLine", L"VQNoteHandDrawLine"},
-      {L"VQNoteText", L"VQNoteBase"},
-      {L"VQNoteLeader", L"VQNoteText"},
-      {L"VQNotePictrue", L"VQNoteBase"},
-      {L"VQNoteVoice", L"VQNotePictrue"},
-  };
+#define VQTEST_EXPECTED_CLASS(Class, Parent) {L"" #Class, L"" #Parent},
+  static const std::vector<ExpectedClass> order = {{L"VQNoteBase", L"OdDbEntity"},
+                                                   VQNOTE_FOR_EACH_CLASS(VQTEST_EXPECTED_CLASS)};
+#undef VQTEST_EXPECTED_CLASS
   return order;
 }
 

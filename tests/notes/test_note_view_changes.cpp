@@ -15,17 +15,7 @@
 #include "Ge/GeMatrix3d.h"
 #include "Gi/GiRecorder.h"
 #include "OdHeap.h"
-#include "VQNoteArrow.h"
 #include "VQNoteBase.h"
-#include "VQNoteCloudLine.h"
-#include "VQNoteEllipse.h"
-#include "VQNoteHandDrawLine.h"
-#include "VQNoteLeader.h"
-#include "VQNoteLine.h"
-#include "VQNotePictrue.h"
-#include "VQNoteRect.h"
-#include "VQNoteText.h"
-#include "VQNoteVoice.h"
 #include "note_fixture.h"
 #include "note_samples.h"
 
@@ -474,86 +464,30 @@ TEST_P(NoteKeptDrawingTest, DrawsAgainWithoutBuildingAnything) {
 
 // ---- every class's own setters ------------------------------------------------------------
 
-// A setter of one class, applied to the sample of that class in the drawing.
+// A setter of one class (a change of its sample row), applied to the sample of that class in
+// the drawing.
 struct SetterCase {
-  const char* name;
+  std::string name;
   const char* className;
   std::function<void(OdDbEntity*)> set;
 };
-
-template <class Note>
-std::function<void(OdDbEntity*)> on(const std::function<void(Note*)>& fn) {
-  return [fn](OdDbEntity* pEnt) {
-    OdSmartPtr<Note> pNote = Note::cast(pEnt);
-    ASSERT_FALSE(pNote.isNull());
-    fn(pNote.get());
-  };
+void PrintTo(const SetterCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
-const SetterCase kSetterCases[] = {
-    {"LineStartPoint", "VQNoteLine", on<VQNoteLine>([](VQNoteLine* p) {
-       p->SetStartPoint(p->GetStartPoint() + OdGeVector3d(3, 1, 0));
-     })},
-    {"LineEndPoint", "VQNoteLine", on<VQNoteLine>([](VQNoteLine* p) {
-       p->SetEndPoint(p->GetEndPoint() - OdGeVector3d(2, 5, 0));
-     })},
-    {"ArrowSize", "VQNoteArrow",
-     on<VQNoteArrow>([](VQNoteArrow* p) { p->SetArrowSize(p->GetArrowSize() + 9.0); })},
-    {"ArrowEndPoint", "VQNoteArrow", on<VQNoteArrow>([](VQNoteArrow* p) {
-       p->SetEndPoint(p->GetEndPoint() + OdGeVector3d(0, 8, 0));
-     })},
-    {"RectPoint", "VQNoteRect", on<VQNoteRect>([](VQNoteRect* p) {
-       OdGePoint3d a, b;
-       p->GetPoint(a, b);
-       p->SetPoint(a, b + OdGeVector3d(6, -4, 0));
-     })},
-    {"RectRotation", "VQNoteRect",
-     on<VQNoteRect>([](VQNoteRect* p) { p->SetRotation(p->GetRotation() + 0.3); })},
-    {"EllipsePoint", "VQNoteEllipse", on<VQNoteEllipse>([](VQNoteEllipse* p) {
-       OdGePoint3d a, b;
-       p->GetPoint(a, b);
-       p->SetPoint(a - OdGeVector3d(5, 0, 0), b);
-     })},
-    {"FreehandPointList", "VQNoteHandDrawLine", on<VQNoteHandDrawLine>([](VQNoteHandDrawLine* p) {
-       OdGePoint3dArray points = p->GetPointList();
-       points.append(points.last() + OdGeVector3d(9, 9, 0));
-       p->SetPointList(points);
-     })},
-    {"FreehandClosed", "VQNoteHandDrawLine",
-     on<VQNoteHandDrawLine>([](VQNoteHandDrawLine* p) { p->SetClosed(!p->IsClosed()); })},
-    {"CloudPointList", "VQNoteCloudLine", on<VQNoteCloudLine>([](VQNoteCloudLine* p) {
-       OdGePoint3dArray points = p->GetPointList();
-       points.removeAt(points.size() - 1);
-       p->SetPointList(points);
-     })},
-    {"TextText", "VQNoteText",
-     on<VQNoteText>([](VQNoteText* p) { p->SetText(p->GetText() + OdString(L"\r\nmore")); })},
-    {"TextPosition", "VQNoteText", on<VQNoteText>([](VQNoteText* p) {
-       p->SetTextPosition(p->GetTextPosition() + OdGeVector3d(-7, 2, 0));
-     })},
-    {"TextRotation", "VQNoteText",
-     on<VQNoteText>([](VQNoteText* p) { p->SetRotation(p->GetRotation() + 0.5); })},
-    {"LeaderPoint", "VQNoteLeader", on<VQNoteLeader>([](VQNoteLeader* p) {
-       p->SetLeaderPoint(p->GetLeaderPoint() + OdGeVector3d(4, 12, 0));
-     })},
-    {"LeaderText", "VQNoteLeader",
-     on<VQNoteLeader>([](VQNoteLeader* p) { p->SetText(OdString(L"Other")); })},
-    {"PicturePosition", "VQNotePictrue", on<VQNotePictrue>([](VQNotePictrue* p) {
-       p->SetPosition(p->GetPosition() + OdGeVector3d(10, -10, 0));
-     })},
-    {"VoiceSeconds", "VQNoteVoice", on<VQNoteVoice>([](VQNoteVoice* p) {
-       p->SetSeconds(static_cast<unsigned short>(p->GetSeconds() + 7));
-     })},
-    {"VoicePosition", "VQNoteVoice", on<VQNoteVoice>([](VQNoteVoice* p) {
-       p->SetPosition(p->GetPosition() + OdGeVector3d(-3, 6, 0));
-     })},
-};
+std::vector<SetterCase> setterCases() {
+  std::vector<SetterCase> cases;
+  for (const NoteSample& s : noteSamples())
+    for (const NoteSampleChange& c : s.changes)
+      cases.push_back({std::string(s.className) + "_" + c.name, s.className, c.apply});
+  return cases;
+}
 
 class NoteSetterTest : public NoteFixture, public ::testing::WithParamInterface<SetterCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Setters, NoteSetterTest, ::testing::ValuesIn(kSetterCases),
+INSTANTIATE_TEST_SUITE_P(Setters, NoteSetterTest, ::testing::ValuesIn(setterCases()),
                          [](const ::testing::TestParamInfo<SetterCase>& info) {
-                           return std::string(info.param.name);
+                           return info.param.name;
                          });
 
 // Each setter changes the drawing, and the next draw shows the change as a note that kept

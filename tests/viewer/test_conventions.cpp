@@ -95,12 +95,89 @@ TEST(Conventions, QuietSilencesStatusLinesOnly) {
   EXPECT_EQ(vqnote({"list", dir.file("missing.vqd"), "-q"}).err.find("vqnote: "), 0u);
 }
 
-// A listing that cannot be written (a full disk) is a failure, not a success.
-TEST(Conventions, AFullStandardOutputFails) {
+// Runs "vqnote ARGS" through the shell with the redirection (or pipe) after it; in the
+// redirection $1 is the demo drawing and $0 vqnote.
+RunResult shell(const std::string& args, const std::string& redirection) {
+  return vqtest::runProgram(
+      "/bin/sh", {"-c", "\"$0\" " + args + " " + redirection, VQNOTE_EXE, demoDrawing()});
+}
+
+// Output that cannot be written (a full disk) is a failure, not a success: one line with the
+// reason, whether the command prints as it goes (list), writes its product at once (dxf -o -),
+// or is the parser's help and version.
+TEST(Conventions, AFullStandardOutputFailsWithOneLineAndItsReason) {
+  for (const char* args : {"list \"$1\"", "dxf \"$1\" -o -", "export \"$1\" -o -", "--help",
+                           "--version", "render --help", "help", "help drag"}) {
+    SCOPED_TRACE(args);
+    const RunResult r = shell(args, "> /dev/full");
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(vqtest::lineCount(r.err), 1) << r.err;
+    EXPECT_NE(r.err.find("vqnote: cannot write to standard output: No space left on device"),
+              std::string::npos)
+        << r.err;
+  }
+}
+
+// "-" as FILE reads the drawing (the project's own or DXF) from standard input; an edit of it
+// must be saved elsewhere, and the notes of import may come from standard input too.
+TEST(Conventions, StandardInputAsTheDrawing) {
+  vqtest::TempDir dir;
+  const RunResult byName = vqnote({"list", demoDrawing()});
+  const RunResult piped = shell("list -", "< \"$1\"");
+  ASSERT_EQ(piped.exitCode, 0) << piped.err;
+  const std::string head = demoDrawing() + ": ";
+  ASSERT_EQ(byName.out.rfind(head, 0), 0u) << byName.out;
+  EXPECT_EQ(piped.out, "-: " + byName.out.substr(head.size()));
+
+  const RunResult dxf = shell("dxf \"$1\" -o - -q | \"$0\" list -", "");
+  EXPECT_EQ(dxf.exitCode, 0) << dxf.err;
+  EXPECT_NE(dxf.out.find("-: 15 notes"), std::string::npos) << dxf.out;
+
+  const RunResult inPlace = shell("add line - --start 0,0 --end 1,1", "< \"$1\"");
+  EXPECT_EQ(inPlace.exitCode, 2) << inPlace.err;
+  EXPECT_NE(inPlace.err.find("give -o OUT"), std::string::npos) << inPlace.err;
+  const std::string out = dir.file("added.vqd");
+  const RunResult added = shell("add line - --start 0,0 --end 1,1 -o '" + out + "'", "< \"$1\"");
+  EXPECT_EQ(added.exitCode, 0) << added.err;
+  EXPECT_NE(vqnote({"list", out}).out.find("16 notes"), std::string::npos);
+
+  const std::string imported = dir.file("imported.vqd");
+  ASSERT_EQ(vqnote({"new", dir.file("empty.vqd")}).exitCode, 0);
+  const RunResult import = shell("export \"$1\" -o - -q | \"$0\" import '" + dir.file("empty.vqd") +
+                                     "' - -o '" + imported + "'",
+                                 "");
+  EXPECT_EQ(import.exitCode, 0) << import.err;
+  EXPECT_NE(vqnote({"list", imported}).out.find("15 notes"), std::string::npos);
+
+  const RunResult nothing = shell("list -", "< /dev/null");
+  EXPECT_EQ(nothing.exitCode, 1);
+  EXPECT_NE(nothing.err.find("cannot open standard input"), std::string::npos) << nothing.err;
+}
+
+// Completion offers values: the module's note kinds for add, the formats for --format, and the
+// note ids of the drawing on the line for --note.
+TEST(Conventions, CompletionOffersKindsFormatsAndNoteIds) {
+  vqtest::TempDir dir;
+  const RunResult bash = vqnote({"--bash-completion"});
+  ASSERT_EQ(bash.exitCode, 0);
+  vqtest::writeFile(dir.file("vqnote.bash"), bash.out);
+  // complete LINE...: what completion offers for the last word.
+  const std::string script =
+      "source \"$1\"\n"
+      "complete_words() { COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); COMPREPLY=(); _vqnote;\n"
+      "  echo \"${COMPREPLY[*]}\"; }\n"
+      "complete_words \"$0\" add ''\n"
+      "complete_words \"$0\" add cl\n"
+      "complete_words \"$0\" render x --format ''\n"
+      "complete_words \"$0\" erase \"$2\" --note arrow\n";
   const RunResult r = vqtest::runProgram(
-      "/bin/sh", {"-c", std::string("\"$0\" list \"$1\" > /dev/full"), VQNOTE_EXE, demoDrawing()});
-  EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_NE(r.err.find("cannot write to standard output"), std::string::npos) << r.err;
+      "/bin/bash", {"-c", script, VQNOTE_EXE, dir.file("vqnote.bash"), demoDrawing()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "line arrow rect ellipse freehand cloud text leader picture voice\n"
+            "cloud\n"
+            "svg png pdf\n"
+            "arrow-door arrow-partition\n");
 }
 
 TEST(Conventions, ManPageAndCompletionNameEveryCommandAndOption) {

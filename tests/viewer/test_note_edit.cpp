@@ -14,6 +14,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "note_samples.h"
 #include "vqnote_runner.h"
 
 namespace {
@@ -61,116 +62,26 @@ Drag ruleOf(const std::string& role) {
   return Drag::kNothing;
 }
 
-// One row per note kind: how to add one, what its fields must then hold, its grips' roles, and
-// whether it carries a text that set may change.
-struct KindCase {
-  const char* name;
-  const char* kind;
-  const char* className;
-  std::vector<std::string> addArgs;
-  const char* fields;  // JSON the note's "fields" must match (numbers to 1e-6)
-  std::vector<std::string> grips;
-  bool hasText;
-  bool colorIsText = false;  // --color sets the text colour (the class makes it the entity's too)
-  // A turn keeps the move grip in place; a stroke turns about the middle of its frame, whose
-  // turned stroke has a frame of another middle.
-  bool turnKeepsMiddle = true;
-  // A corner resize keeps the opposite corner in place; a leader's frame keeps the side at its
-  // landing instead, and its leader point.
-  bool resizeKeepsOpposite = true;
+// One case per note kind, from the class's sample row: how to add one, what its fields must
+// then hold, its grips' roles, and whether it carries a text that set may change.
+struct KindCase : NoteKindSample {
+  const char* className = "";
 };
 void PrintTo(const KindCase& c, std::ostream* os) {
-  *os << c.name;
+  *os << c.className;
 }
 
-const std::vector<std::string> kBoxGrips = {
-    "corner-top-left",  "corner-bottom-left", "corner-bottom-right",
-    "corner-top-right", "rotation",           "move"};
-
-const KindCase kKinds[] = {
-    {"Line",
-     "line",
-     "VQNoteLine",
-     {"--start", "10,20", "--end", "110,70"},
-     R"({"start": [10, 20, 0], "end": [110, 70, 0]})",
-     {"start", "end", "rotation", "move"},
-     false},
-    {"Arrow",
-     "arrow",
-     "VQNoteArrow",
-     {"--start", "0,0,2", "--end", "80,-40", "--arrow-size", "30"},
-     R"({"start": [0, 0, 2], "end": [80, -40, 0], "arrowSize": 30})",
-     {"start", "end", "rotation", "move"},
-     false},
-    // The corners are kept with the first at the top left.
-    {"Rect",
-     "rect",
-     "VQNoteRect",
-     {"--corners", "100,0 0,60", "--fill-color", "3"},
-     R"({"rotation": 0, "corners": [[0, 60, 0], [100, 0, 0]]})",
-     kBoxGrips,
-     false},
-    {"Ellipse",
-     "ellipse",
-     "VQNoteEllipse",
-     {"--corners", "0,0 100,60", "--rotation", "90"},
-     R"({"rotation": 1.5707963267948966})",
-     kBoxGrips,
-     false},
-    {"Freehand",
-     "freehand",
-     "VQNoteHandDrawLine",
-     {"--points", "0,0 30,20;60,10 90,40,1"},
-     R"({"closed": false, "points": [[0, 0, 0], [30, 20, 0], [60, 10, 0], [90, 40, 1]]})",
-     {"frame-top-left", "frame-bottom-right", "rotation", "move"},
-     false,
-     false,
-     false},
-    // The cloud's points are spaced along the outline as the host's cloud command spaces them:
-    // more than the four corners, all on the closed square's edges.
-    {"Cloud",
-     "cloud",
-     "VQNoteCloudLine",
-     {"--points", "0,0 120,0 120,120 0,120", "--closed"},
-     R"({"closed": true})",
-     {"frame-top-left", "frame-bottom-right", "rotation", "move"},
-     false},
-    {"Text",
-     "text",
-     "VQNoteText",
-     {"--text", "two\\nlines", "--position", "20,10", "--rotation", "30", "--text-size", "12"},
-     R"({"text": "two\r\nlines", "position": [20, 10, 0], "rotation": 0.5235987755982988})",
-     {"resize-top-left", "resize-bottom-left", "resize-bottom-right", "resize-top-right",
-      "rotation", "move"},
-     true,
-     true},
-    // The leader's colour stays its own: the leader line and the text may differ.
-    {"Leader",
-     "leader",
-     "VQNoteLeader",
-     {"--text", "why\\nhere?", "--position", "60,40", "--leader", "10,5", "--text-color", "4"},
-     R"({"text": "why\r\nhere?", "position": [60, 40, 0], "leader": [10, 5, 0]})",
-     {"leader", "text", "resize-top-left", "resize-bottom-left", "resize-bottom-right",
-      "resize-top-right", "move"},
-     true,
-     false,
-     true,
-     false},
-    {"Picture",
-     "picture",
-     "VQNotePictrue",
-     {"--position", "40,30", "--file", "a.jpg", "--comment", "the crack", "--file", "b.jpg"},
-     R"({"position": [40, 30, 0], "files": ["a.jpg", "b.jpg"], "comments": ["the crack", ""]})",
-     {"move"},
-     false},
-    {"Voice",
-     "voice",
-     "VQNoteVoice",
-     {"--position", "-5,7", "--file", "site.m4a", "--seconds", "42"},
-     R"({"position": [-5, 7, 0], "files": ["site.m4a"], "comments": [""], "seconds": 42})",
-     {"move"},
-     false},
-};
+std::vector<KindCase> kindCases() {
+  std::vector<KindCase> cases;
+  for (const NoteSample& s : noteSamples()) {
+    if (!s.kind.kind) continue;
+    KindCase c;
+    static_cast<NoteKindSample&>(c) = s.kind;
+    c.className = s.className;
+    cases.push_back(c);
+  }
+  return cases;
+}
 
 // Whether every key of the expected object is in the actual one with an equal value (numbers
 // within 1e-6); describes the first difference.
@@ -260,10 +171,25 @@ class NoteKindTest : public ::testing::TestWithParam<KindCase> {
   std::string base, added;
 };
 
-INSTANTIATE_TEST_SUITE_P(Kinds, NoteKindTest, ::testing::ValuesIn(kKinds),
+INSTANTIATE_TEST_SUITE_P(Kinds, NoteKindTest, ::testing::ValuesIn(kindCases()),
                          [](const ::testing::TestParamInfo<KindCase>& info) {
-                           return std::string(info.param.name);
+                           return std::string(info.param.className);
                          });
+
+// The kinds vqnote lists are the sample rows' kinds, both ways, with their classes and in the
+// same (load) order: a class that joins the registry without its command-line case, or a case
+// for a kind that is not there, is caught here rather than skipped.
+TEST(NoteKinds, EveryKindHasItsSampleCaseAndEveryCaseItsKind) {
+  const RunResult r = vqnote({"kinds"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::string> listed, sampled;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line[0] != ' ') listed.push_back(line.substr(0, line.find(',')));
+  for (const NoteSample& s : noteSamples())
+    if (s.kind.kind) sampled.push_back(std::string(s.kind.kind) + " (" + s.className);
+  EXPECT_EQ(listed, sampled);
+}
 
 TEST_P(NoteKindTest, AddSavesTheNoteWithItsValues) {
   const KindCase& c = GetParam();

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "note_samples.h"
 #include "vqnote_runner.h"
 
 namespace {
@@ -73,21 +74,11 @@ TEST(Render, GripsDrawEveryNotesGlyphsInItsGroup) {
     SCOPED_TRACE(grips.notes[i].id);
     EXPECT_EQ(plain.notes[i].gripGlyphs, 0);
     EXPECT_EQ(grips.notes[i].shapes, plain.notes[i].shapes);
-    // Line and arrow notes: two ends, the rotation grip and the move grip.
-    if (grips.notes[i].cssClass == "VQNoteLine" || grips.notes[i].cssClass == "VQNoteArrow")
-      EXPECT_EQ(grips.notes[i].gripGlyphs, 4);
-    // Rectangle notes: four corners, the rotation grip and the move grip.
-    else if (grips.notes[i].cssClass == "VQNoteRect")
-      EXPECT_EQ(grips.notes[i].gripGlyphs, 6);
-    // Ellipse notes: the same six, and the two edge lines of each of two corner squares that
-    // show the frame.
-    else if (grips.notes[i].cssClass == "VQNoteEllipse")
-      EXPECT_EQ(grips.notes[i].gripGlyphs, 6 + 2 * 2);
-    // Freehand and cloud notes: two frame corners of two edges each, the rotation grip's
-    // circle and the move grip.
-    else if (grips.notes[i].cssClass == "VQNoteHandDrawLine" ||
-             grips.notes[i].cssClass == "VQNoteCloudLine")
-      EXPECT_EQ(grips.notes[i].gripGlyphs, 6);
+    // As many as the class's sample row says, where it says; at least one otherwise.
+    const NoteSample* row = noteSampleFor(grips.notes[i].cssClass);
+    ASSERT_NE(row, nullptr) << grips.notes[i].cssClass;
+    if (row->kind.gripGlyphs > 0)
+      EXPECT_EQ(grips.notes[i].gripGlyphs, row->kind.gripGlyphs);
     else
       EXPECT_GT(grips.notes[i].gripGlyphs, 0);
   }

@@ -289,32 +289,9 @@ static std::vector<OdUInt8> recordOf(const OdDbObjectId& id) {
   return std::vector<OdUInt8>(bytes.begin(), bytes.end());
 }
 
-int vqDrag(const std::string& file, const VqDragOptions& options, const VqModuleChoice& module) {
-  if (!options.out.empty()) vqCheckOutputIsNoDirectory(options.out);
-  const std::string target = options.out.empty() ? file : options.out;
-  const OdString targetName = vqPlatformPath(target);
-  // A drag back into the drawing is a read-modify-write: the drawing stays locked from before
-  // it is read until the edit is saved, so that a second editor waits instead of one of the two
-  // edits being lost.
-  std::error_code ec;
-  const bool inPlace = options.out.empty() || fs::equivalent(file, options.out, ec);
-  OdDbFileLock lock;
-  if (inPlace && fs::exists(file, ec)) {
-    OdString why;
-    if (lock.lock(vqPlatformPath(file), options.lockWaitMs, &why) != eOk)
-      throw vqFileError("edit", file, narrow(why));
-  }
-  VqSession session(sessionOptions(module));
-  OdDbDatabase* pDb = session.openDrawing(file);
-
-  VqNoteChoice choice;
-  choice.id = options.noteId;
-  choice.byHandle = !options.handle.empty();
-  choice.handle = options.handle;
-  const OdDbObjectId noteId = vqFindNote(session, choice, file, "dragged");
-
-  // The view the drag happens in: the fitted view, zoomed as asked, far enough out that the drag
-  // fits in the pixel coordinates that window messages carry.
+// The view the drag happens in: the fitted view, zoomed as asked, far enough out that the drag
+// fits in the pixel coordinates that window messages carry.
+static VqHostView dragView(OdDbDatabase* pDb, const VqDragOptions& options) {
   VqHostView view;
   vqFitView(pDb, view.widthPx, view.heightPx, view.centre, view.unitsPerPixel);
   if (options.hasZoom) view.unitsPerPixel /= options.zoom;
@@ -322,22 +299,13 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
   const double maxPixels = 4000.0;
   if (reach / view.unitsPerPixel > maxPixels) view.unitsPerPixel = reach / maxPixels;
   if (!vqHostSetView(view)) throw VqUsageError("the view for the drag cannot be set up");
+  return view;
+}
 
-  GripEngine engine;
-  OdArray<OdDbObjectId> selection;
-  selection.push_back(noteId);
-  engine.select(selection);
-  const int count = static_cast<int>(engine.grips().size());
-  if (options.grip < 0 || options.grip >= count)
-    throw VqCommandError("note \"" + options.noteId + "\" has " + std::to_string(count) +
-                         " grips (0 to " + std::to_string(count - 1) + "); there is no grip " +
-                         std::to_string(options.grip));
-  std::vector<OdGePoint3d> before;
-  for (const GripEngine::Grip& g : engine.grips()) before.push_back(g.point);
-  // The note's record as well: a turn can leave every grip where it was (half a turn of a
-  // stroke's axis-aligned frame) and still change the note.
-  const std::vector<OdUInt8> recordBefore = recordOf(noteId);
-
+// Presses the grip, moves the cursor to the end of the drag in a few steps and releases it, as
+// a user's mouse does, through the host's message pump; the outcome the grip engine reports.
+static GripEngine::Outcome dragThroughMessages(GripEngine& engine, VqHostView view,
+                                               const VqDragOptions& options) {
   // The release lands on the window's middle pixel, which the view puts exactly at the grip
   // moved by the offset; the press lands on the grip's pixel.
   const OdGePoint3d gripPoint = engine.grips()[static_cast<size_t>(options.grip)].point;
@@ -375,7 +343,67 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
     MSG esc = vqHostCharMessage(VK_ESCAPE);
     vqHostPumpMessage(esc);
   }
-  const GripEngine::Outcome outcome = engine.lastOutcome();
+  return engine.lastOutcome();
+}
+
+// How the drag reached the note, for the status line; a drag that did nothing is a failure.
+static std::string dragOutcome(GripEngine::Outcome outcome, bool changed) {
+  switch (outcome) {
+    case GripEngine::Outcome::kApplied:
+      return "the grip engine applied the drag";
+    case GripEngine::Outcome::kCancelled:
+      if (!changed)
+        throw VqCommandError(
+            "the drag was cancelled and the note did not change; nothing was saved");
+      return "the release went to the note module's filter, which edited the note";
+    default:
+      throw VqCommandError("the note could not be edited; nothing was saved");
+  }
+}
+
+int vqDrag(const std::string& file, const VqDragOptions& options, const VqModuleChoice& module) {
+  vqCheckEditHasTarget(file, options.out, "drag");
+  if (!options.out.empty()) vqCheckOutputIsNoDirectory(options.out);
+  const std::string target = options.out.empty() ? file : options.out;
+  const OdString targetName = vqPlatformPath(target);
+  // A drag back into the drawing is a read-modify-write: the drawing stays locked from before
+  // it is read until the edit is saved, so that a second editor waits instead of one of the two
+  // edits being lost.
+  std::error_code ec;
+  const bool inPlace = options.out.empty() || fs::equivalent(file, options.out, ec);
+  OdDbFileLock lock;
+  if (inPlace && fs::exists(file, ec)) {
+    OdString why;
+    if (lock.lock(vqPlatformPath(file), options.lockWaitMs, &why) != eOk)
+      throw vqFileError("edit", file, narrow(why));
+  }
+  VqSession session(sessionOptions(module));
+  OdDbDatabase* pDb = session.openDrawing(file);
+
+  VqNoteChoice choice;
+  choice.id = options.noteId;
+  choice.byHandle = !options.handle.empty();
+  choice.handle = options.handle;
+  const OdDbObjectId noteId = vqFindNote(session, choice, file, "dragged");
+
+  VqHostView view = dragView(pDb, options);
+
+  GripEngine engine;
+  OdArray<OdDbObjectId> selection;
+  selection.push_back(noteId);
+  engine.select(selection);
+  const int count = static_cast<int>(engine.grips().size());
+  if (options.grip < 0 || options.grip >= count)
+    throw VqCommandError("note \"" + options.noteId + "\" has " + std::to_string(count) +
+                         " grips (0 to " + std::to_string(count - 1) + "); there is no grip " +
+                         std::to_string(options.grip));
+  std::vector<OdGePoint3d> before;
+  for (const GripEngine::Grip& g : engine.grips()) before.push_back(g.point);
+  // The note's record as well: a turn can leave every grip where it was (half a turn of a
+  // stroke's axis-aligned frame) and still change the note.
+  const std::vector<OdUInt8> recordBefore = recordOf(noteId);
+
+  const GripEngine::Outcome outcome = dragThroughMessages(engine, view, options);
 
   engine.select(selection);
   bool changed = engine.grips().size() != before.size();
@@ -384,20 +412,7 @@ int vqDrag(const std::string& file, const VqDragOptions& options, const VqModule
   changed = changed || recordOf(noteId) != recordBefore;
   engine.clearSelection();
 
-  std::string how;
-  switch (outcome) {
-    case GripEngine::Outcome::kApplied:
-      how = "the grip engine applied the drag";
-      break;
-    case GripEngine::Outcome::kCancelled:
-      if (!changed)
-        throw VqCommandError(
-            "the drag was cancelled and the note did not change; nothing was saved");
-      how = "the release went to the note module's filter, which edited the note";
-      break;
-    default:
-      throw VqCommandError("the note could not be edited; nothing was saved");
-  }
+  const std::string how = dragOutcome(outcome, changed);
   if (inPlace && options.backup) vqStatus("kept the drawing as it was in " + vqKeepBackup(file));
   saveDrawing(pDb, targetName);
   vqStatus("note \"" + options.noteId + "\": grip " + std::to_string(options.grip) +

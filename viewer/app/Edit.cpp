@@ -272,6 +272,7 @@ void lockForEdit(const std::string& file, const std::string& target, int waitMs,
 
 // Where an edit goes: OUT, or back to FILE. OUT must be a drawing file.
 std::string editTarget(const std::string& file, const std::string& out, const char* command) {
+  vqCheckEditHasTarget(file, out, command);
   if (out.empty()) return file;
   vqCheckOutputIsNoDirectory(out);
   vqOutputFormat(out, std::string(), {VqFormat::kDrawing}, command);
@@ -333,7 +334,8 @@ json notesDocument(const VqSession& session, bool forExport) {
   return doc;
 }
 
-std::string readText(const std::string& path) {
+std::string readText(const std::string& given) {
+  const std::string path = vqIsStandardInput(given) ? vqStandardInputCopy() : given;
   std::ifstream in(path, std::ios::binary);
   if (!in) throw VqCommandError("cannot read " + path + ": no such file or not readable");
   std::ostringstream s;
@@ -360,22 +362,21 @@ std::string noteName(const json& note, size_t index) {
 }  // namespace
 
 const std::vector<VqFieldOption>& vqFieldOptions() {
+  // The help says what the option gives; vqnote kinds says which kinds take it.
   static const std::vector<VqFieldOption> options = {
-      {"start", "X,Y[,Z]", "line, arrow: the start point", false},
-      {"end", "X,Y[,Z]", "line, arrow: the end point (the arrow's head)", false},
-      {"arrow-size", "PX", "arrow: the head's length in screen pixels (default 22.5)", false},
-      {"corners", "\"X,Y X,Y\"", "rect, ellipse: two opposite corners", false},
-      {"rotation", "DEG", "rect, ellipse, text, leader: the turn in degrees, counter-clockwise",
-       false},
-      {"points", "\"X,Y X,Y ...\"", "freehand, cloud: the stroke's points", false},
-      {"closed", "", "freehand, cloud: close the stroke", false},
-      {"position", "X,Y[,Z]",
-       "text, leader: the text's anchor; picture, voice: the point the icon stands on", false},
-      {"text", "TEXT", "text, leader: the text; \\n starts a new line", false},
-      {"leader", "X,Y[,Z]", "leader: where the leader line starts", false},
-      {"file", "PATH", "picture, voice: an attached file (repeat for more)", true},
-      {"comment", "TEXT", "picture, voice: the comment of the file at the same place", true},
-      {"seconds", "S", "voice: the recording's length in seconds", false},
+      {"start", "X,Y[,Z]", "the start point", false},
+      {"end", "X,Y[,Z]", "the end point (an arrow's head)", false},
+      {"arrow-size", "PX", "the head's length in screen pixels (default 22.5)", false},
+      {"corners", "\"X,Y X,Y\"", "two opposite corners", false},
+      {"rotation", "DEG", "the turn in degrees, counter-clockwise", false},
+      {"points", "\"X,Y X,Y ...\"", "the stroke's points", false},
+      {"closed", "", "close the stroke", false},
+      {"position", "X,Y[,Z]", "a text's anchor, or the point an icon stands on", false},
+      {"text", "TEXT", "the text; \\n starts a new line", false},
+      {"leader", "X,Y[,Z]", "where the leader line starts", false},
+      {"file", "PATH", "an attached file (repeat for more)", true},
+      {"comment", "TEXT", "the comment of the file at the same place", true},
+      {"seconds", "S", "the recording's length in seconds", false},
   };
   return options;
 }
@@ -590,6 +591,8 @@ int vqImport(const std::string& file, const std::string& jsonFile, const VqEditS
              const VqModuleChoice& module) {
   const std::string target = editTarget(file, save.out, "import");
   vqCheckOutputIsNotInput(jsonFile, target);
+  if (vqIsStandardInput(file) && vqIsStandardInput(jsonFile))
+    throw VqUsageError("the drawing and the notes cannot both come from standard input");
   const std::string text = readText(jsonFile);
   json doc;
   try {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -89,4 +90,52 @@ std::string vqKeepBackup(const std::string& path) {
     throw VqCommandError(std::string("the drawing was not saved: ") + e.what());
   }
   return backup;
+}
+
+bool vqIsStandardInput(const std::string& path) {
+  return path == "-";
+}
+
+namespace {
+
+// The copy of standard input, removed with its folder at exit.
+struct StandardInputCopy {
+  std::string folder, file;
+  ~StandardInputCopy() {
+    std::error_code ec;
+    if (!folder.empty()) fs::remove_all(folder, ec);
+  }
+};
+
+StandardInputCopy g_stdin;
+
+}  // namespace
+
+std::string vqStandardInputCopy() {
+  if (!g_stdin.file.empty()) return g_stdin.file;
+  std::error_code ec;
+  std::string pattern = (fs::temp_directory_path(ec) / "vqnote-stdin-XXXXXX").string();
+  if (ec || !mkdtemp(&pattern[0]))
+    throw VqCommandError(std::string("cannot read standard input: no temporary folder: ") +
+                         std::strerror(errno));
+  g_stdin.folder = pattern;
+  const std::string file = pattern + "/stdin";
+  std::ofstream out(file, std::ios::binary);
+  std::vector<char> buffer(1 << 16);
+  size_t n = 0;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), stdin)) > 0)
+    out.write(buffer.data(), static_cast<std::streamsize>(n));
+  if (std::ferror(stdin))
+    throw VqCommandError(std::string("cannot read standard input: ") + std::strerror(errno));
+  out.close();
+  if (!out) throw VqCommandError("cannot read standard input: its copy cannot be written");
+  g_stdin.file = file;
+  return file;
+}
+
+void vqCheckEditHasTarget(const std::string& input, const std::string& output,
+                          const std::string& command) {
+  if (vqIsStandardInput(input) && output.empty())
+    throw VqUsageError(command + " reads the drawing from standard input; give -o OUT for the " +
+                       "changed drawing");
 }

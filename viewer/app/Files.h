@@ -33,3 +33,12 @@ OdString vqPlatformPath(const std::string& path);
 // Before an edit saves over a drawing: the drawing as it is now, written safely to PATH.bak
 // (an earlier backup is replaced). Throws VqCommandError; the drawing itself is not touched.
 std::string vqKeepBackup(const std::string& path);
+
+// "-" as an input file is standard input.
+bool vqIsStandardInput(const std::string& path);
+// A file holding the whole of standard input, read on first use (a second use gets the same
+// bytes) and removed when the program ends. Throws VqCommandError when it cannot be read.
+std::string vqStandardInputCopy();
+// Refuses (VqUsageError) an edit of standard input that has nowhere to go: it needs -o OUT.
+void vqCheckEditHasTarget(const std::string& input, const std::string& output,
+                          const std::string& command);

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "Errors.h"
@@ -74,8 +76,10 @@ void vqWriteOutput(const std::string& path, const std::string& bytes) {
     vqWriteFileSafely(path, bytes);
     return;
   }
+  errno = 0;
   if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout))
-    throw VqCommandError("cannot write to standard output");
+    throw VqCommandError(std::string("cannot write to standard output: ") +
+                         std::strerror(errno ? errno : EIO));
 }
 
 std::vector<std::string> vqOutputsInFolder(const std::vector<std::string>& inputs,

@@ -161,6 +161,74 @@ void vqFitView(OdDbDatabase* pDb, int widthPx, int heightPx, OdGePoint3d& centre
   if (std::isfinite(upp) && upp > 1e-12) unitsPerPixel = upp;
 }
 
+// The grips of the note as the grip engine collects and draws them for a selection.
+static void drawNoteGrips(OdGiSvgWriter& svg, const OdDbObjectId& id) {
+  GripEngine engine;
+  OdArray<OdDbObjectId> selection;
+  selection.push_back(id);
+  engine.select(selection);
+  svg.beginGroup(OdString(), OD_T("grips"));
+  svg.traits().setColor(kGripColor);
+  try {
+    engine.drawGrips(svg.viewportDraw());
+  } catch (const std::exception& e) {
+    vqWarn("the grips of entity " + VqSession::handleText(id) + " could not be drawn: " + e.what());
+  }
+  svg.endGroup();
+  vqLabelGrips(svg, engine);
+  engine.clearSelection();
+}
+
+// One note as a group of its own, named by its handle and class, with its title and, asked
+// for, its grips.
+static void drawNote(OdGiSvgWriter& svg, const VqSession& session, const OdDbObjectId& id,
+                     bool grips, VqRenderReport& report) {
+  OdDbEntityPtr pEnt = VqSession::openEntity(id);
+  if (pEnt.isNull()) return;
+  OdString cls = VqSession::className(pEnt.get());
+  if (VqSession::isProxy(pEnt.get())) cls += OD_T(" proxy");
+  svg.beginGroup(OdString::fromUtf8("note-" + VqSession::handleText(id)), cls,
+                 vqNoteSvgAttributes(session, pEnt.get(), id));
+  svg.groupTitle(vqNoteSvgTitle(session, pEnt.get(), id, attachmentTooltip(session, pEnt.get())));
+  if (drawEntity(svg, pEnt.get(), id))
+    ++report.entities;
+  else
+    ++report.failed;
+  ++report.notes;
+  pEnt.release();
+  if (grips) drawNoteGrips(svg, id);
+  svg.endGroup();
+}
+
+// The drawing under the notes, then the notes in drawing order, then the UCS icon.
+static void drawDrawing(OdGiSvgWriter& svg, const VqSession& session,
+                        const VqRenderOptions& options, VqRenderReport& report) {
+  OdDbDatabase* pDb = session.drawing();
+  std::vector<OdDbObjectId> notes;
+  svg.beginGroup(OD_T("drawing"), OD_T("drawing"));
+  const OdDbObjectIdArray ids = pDb->entityIds(pDb->currentSpaceId());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    OdDbObjectId::prefetchAhead(ids.getPtr(), ids.size(), i);
+    const OdDbObjectId& id = ids[i];
+    OdDbEntityPtr pEnt = VqSession::openEntity(id);
+    if (pEnt.isNull() || !layerShown(pEnt.get())) continue;
+    if (session.isNote(pEnt.get())) {
+      notes.push_back(id);
+      continue;
+    }
+    if (drawEntity(svg, pEnt.get(), id))
+      ++report.entities;
+    else
+      ++report.failed;
+  }
+  svg.endGroup();
+  for (size_t i = 0; i < notes.size(); ++i) {
+    OdDbObjectId::prefetchAhead(notes.data(), notes.size(), i);
+    drawNote(svg, session, notes[i], options.grips, report);
+  }
+  if (options.ucsIcon) drawUcsIcon(svg, pDb);
+}
+
 VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& options,
                            const std::string& outPath) {
   OdDbDatabase* pDb = session.drawing();
@@ -200,67 +268,7 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
     return pRec.isNull() ? 7 : pRec->colorIndex();
   });
 
-  // The drawing under the notes, then the notes in drawing order.
-  const auto drawAll = [&] {
-    std::vector<OdDbObjectId> notes;
-    svg.beginGroup(OD_T("drawing"), OD_T("drawing"));
-    const OdDbObjectIdArray ids = pDb->entityIds(pDb->currentSpaceId());
-    for (size_t i = 0; i < ids.size(); ++i) {
-      OdDbObjectId::prefetchAhead(ids.getPtr(), ids.size(), i);
-      const OdDbObjectId& id = ids[i];
-      OdDbEntityPtr pEnt = VqSession::openEntity(id);
-      if (pEnt.isNull() || !layerShown(pEnt.get())) continue;
-      if (session.isNote(pEnt.get())) {
-        notes.push_back(id);
-        continue;
-      }
-      if (drawEntity(svg, pEnt.get(), id))
-        ++report.entities;
-      else
-        ++report.failed;
-    }
-    svg.endGroup();
-
-    for (size_t i = 0; i < notes.size(); ++i) {
-      OdDbObjectId::prefetchAhead(notes.data(), notes.size(), i);
-      const OdDbObjectId& id = notes[i];
-      OdDbEntityPtr pEnt = VqSession::openEntity(id);
-      if (pEnt.isNull()) continue;
-      OdString cls = VqSession::className(pEnt.get());
-      if (VqSession::isProxy(pEnt.get())) cls += OD_T(" proxy");
-      svg.beginGroup(OdString::fromUtf8("note-" + VqSession::handleText(id)), cls,
-                     vqNoteSvgAttributes(session, pEnt.get(), id));
-      svg.groupTitle(
-          vqNoteSvgTitle(session, pEnt.get(), id, attachmentTooltip(session, pEnt.get())));
-      if (drawEntity(svg, pEnt.get(), id))
-        ++report.entities;
-      else
-        ++report.failed;
-      ++report.notes;
-      pEnt.release();
-      if (options.grips) {
-        // The grips of this note as the grip engine collects and draws them for a selection.
-        GripEngine engine;
-        OdArray<OdDbObjectId> selection;
-        selection.push_back(id);
-        engine.select(selection);
-        svg.beginGroup(OdString(), OD_T("grips"));
-        svg.traits().setColor(kGripColor);
-        try {
-          engine.drawGrips(svg.viewportDraw());
-        } catch (const std::exception& e) {
-          vqWarn("the grips of entity " + VqSession::handleText(id) +
-                 " could not be drawn: " + e.what());
-        }
-        svg.endGroup();
-        vqLabelGrips(svg, engine);
-        engine.clearSelection();
-      }
-      svg.endGroup();
-    }
-
-    if (options.ucsIcon) drawUcsIcon(svg, pDb);
-  };
+  const auto drawAll = [&] { drawDrawing(svg, session, options, report); };
 
   // An SVG file is written as it is drawn, never held whole; pictures and standard output
   // take the whole document.

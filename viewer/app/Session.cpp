@@ -140,15 +140,18 @@ OdDbDatabase* VqSession::newDrawing() {
   return m_db.get();
 }
 
-OdDbDatabase* VqSession::openDrawing(const std::string& path) {
+OdDbDatabase* VqSession::openDrawing(const std::string& given) {
   closeDrawing();
+  // "-" is standard input, read into a file first: both readers take a file.
+  const std::string path = vqIsStandardInput(given) ? vqStandardInputCopy() : given;
+  const std::string shown = vqIsStandardInput(given) ? "standard input" : given;
   const OdString name = vqPlatformPath(path);
   std::error_code ec;
   const fs::file_status st = fs::status(path, ec);
-  if (ec || !fs::exists(st)) throw VqCommandError("cannot open " + path + ": no such file");
-  if (!fs::is_regular_file(st)) throw VqCommandError("cannot open " + path + ": not a file");
+  if (ec || !fs::exists(st)) throw VqCommandError("cannot open " + shown + ": no such file");
+  if (!fs::is_regular_file(st)) throw VqCommandError("cannot open " + shown + ": not a file");
   if (access(path.c_str(), R_OK) != 0)
-    throw VqCommandError("cannot open " + path + ": " + std::strerror(errno));
+    throw VqCommandError("cannot open " + shown + ": " + std::strerror(errno));
   // A DXF drawing (of any program) is imported; anything else must be the project's own file.
   std::string head(512, '\0');
   {
@@ -166,13 +169,17 @@ OdDbDatabase* VqSession::openDrawing(const std::string& path) {
       m_db = vqHostOpenDatabase(name);
     }
   } catch (const std::exception& e) {
-    throw vqFileError("open", path, e.what());
+    // The reason names the file it read; standard input's copy is no name the user gave.
+    std::string why = e.what();
+    if (path != given && why.compare(0, path.size() + 2, path + ": ") == 0)
+      why.erase(0, path.size() + 2);
+    throw vqFileError("open", shown, why);
   }
-  if (m_db.isNull()) throw VqCommandError("cannot open " + path + ": not a drawing");
+  if (m_db.isNull()) throw VqCommandError("cannot open " + shown + ": not a drawing");
   if (m_imported) {
-    for (const std::string& w : m_importReport.warnings) vqWarn(path + ": " + w);
+    for (const std::string& w : m_importReport.warnings) vqWarn(shown + ": " + w);
     const std::string skipped = m_importReport.skippedLine();
-    if (!skipped.empty()) vqWarn(path + ": " + skipped);
+    if (!skipped.empty()) vqWarn(shown + ": " + skipped);
   }
   return m_db.get();
 }

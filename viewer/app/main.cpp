@@ -15,8 +15,8 @@
 //   vqnote serve FILE [--port N]
 //   vqnote help [COMMAND]
 //
-// FILE is the project's drawing (.vqd) or a DXF drawing of any program; drag -o saves as DXF
-// when OUT ends in .dxf.
+// FILE is the project's drawing (.vqd) or a DXF drawing of any program, or - for standard
+// input; drag -o saves as DXF when OUT ends in .dxf.
 // Every command takes --module PATH (the note module; by default the one beside the program)
 // and --quiet (no status lines on standard error); every command that writes files takes --sync
 // (each file flushed to the disk before it replaces the old one; without it no disk sync). Listings
@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -244,9 +245,10 @@ class RenderCommand : public Command {
 
  public:
   void define(CLI::App& cmd) override {
-    cmd.add_option("FILE", m_files,
-                   "The drawing (.vqd, or .dxf of any program); with several, OUT is a folder that "
-                   "gets one picture each")
+    cmd.add_option(
+           "FILE", m_files,
+           "The drawing (.vqd, or .dxf of any program; - for standard input); with several, OUT is "
+           "a folder that gets one picture each")
         ->type_name("FILE")
         ->required();
     cmd.add_option("-o,--out", m_out,
@@ -292,8 +294,10 @@ class ListCommand : public Command {
 
  public:
   void define(CLI::App& cmd) override {
-    cmd.add_option("FILE", m_files,
-                   "The drawings (.vqd, or .dxf of any program), listed one after the other")
+    cmd.add_option(
+           "FILE", m_files,
+           "The drawings (.vqd, or .dxf of any program; - for standard input), listed one after "
+           "the other")
         ->type_name("FILE")
         ->required();
     cmd.add_flag("--json", m_json,
@@ -314,7 +318,7 @@ class DxfCommand : public Command {
 
  public:
   void define(CLI::App& cmd) override {
-    requiredFile(cmd, m_file, "The drawing (.vqd, or .dxf of any program)");
+    requiredFile(cmd, m_file, "The drawing (.vqd, or .dxf of any program; - for standard input)");
     cmd.add_option("-o,--out", m_out, "The DXF file to write, or - for standard output")
         ->type_name("OUT")
         ->required();
@@ -335,7 +339,7 @@ class DragCommand : public Command {
 
  public:
   void define(CLI::App& cmd) override {
-    requiredFile(cmd, m_file, "The drawing (.vqd, or .dxf of any program)");
+    requiredFile(cmd, m_file, "The drawing (.vqd, or .dxf of any program; - for standard input)");
     CLI::Option* note = cmd.add_option("--note", m_noteId, "The id of the note")->type_name("ID");
     cmd.add_option("--handle", m_choice.choice.handle, "The note by its handle, as list shows it")
         ->type_name("H")
@@ -346,14 +350,10 @@ class DragCommand : public Command {
         ->required();
     cmd.footer(
         "Grip numbers: each note numbers its grips 0, 1, ... and vqnote grips lists every "
-        "grip's number, role and position (render --grips labels them). Line and arrow: 0 "
-        "start, 1 end, 2 rotation, 3 move. Rectangle, ellipse and text: 0 to 3 the corners (top "
-        "left, bottom left, bottom right, top right), 4 rotation, 5 move. Freehand and cloud: 0 "
-        "and 1 the frame (they do not move), 2 rotation, 3 move. Leader: 0 the leader point, 1 "
-        "the text (moves the text block), 2 to 5 the corners, 6 move. Picture and voice: 0 "
-        "move. The corners of a text or leader resize its text. A rotation grip turns the note "
-        "about its middle until it points the way the drag goes; a move grip moves the whole "
-        "note.");
+        "grip's number, role and position (render --grips labels them); vqnote kinds lists the "
+        "grips of every kind. A corner grip moves its corner (on a note with text it resizes the "
+        "text), a rotation grip turns the note about its middle until it points the way the drag "
+        "goes, and a move grip moves the whole note.");
     cmd.add_option("--by", m_by, "The drag DX,DY in drawing units")->type_name("DX,DY")->required();
     cmd.add_option(
            "-o,--out", m_save.out,
@@ -425,9 +425,7 @@ class AddCommand : public Command {
 
  public:
   void define(CLI::App& cmd) override {
-    cmd.add_option("KIND", m_kind,
-                   "The kind of note: line, arrow, rect, ellipse, freehand, cloud, "
-                   "text, leader, picture or voice")
+    cmd.add_option("KIND", m_kind, "The kind of note, as vqnote kinds lists them")
         ->type_name("KIND")
         ->required();
     requiredFile(cmd, m_file, "The drawing (.vqd)");
@@ -554,6 +552,9 @@ class ServeCommand : public Command {
                  "Save without keeping the drawing as it was opened in FILE.bak");
   }
   int run(const CLI::App&, const Common& common) override {
+    // The page saves back into FILE.
+    if (vqIsStandardInput(m_file))
+      throw VqUsageError("serve saves back into FILE, so FILE cannot be standard input");
     VqServeOptions o = m_options;
     o.keepBackup = !m_noBackup;
     return vqServe(m_file, o, common.module);
@@ -718,6 +719,17 @@ int runParsed(const CLI::App& app, const std::vector<std::unique_ptr<Command>>& 
   return usage("", "no command given");
 }
 
+// The exit code of a command that is done: whatever it put on standard output must have
+// arrived (a full disk, a closed pipe). A command that failed has said why already, and a
+// failed write to standard output within it (vqWriteOutput) is such a failure: it is not
+// reported twice. earlier: the reason of a write that failed before (0: none known).
+int outputWritten(int code, int earlier = 0) {
+  if (vqFlushStandardOutput() || code != kExitOk) return code;
+  return fail(
+      std::string("cannot write to standard output: ") + std::strerror(earlier ? earlier : errno),
+      kExitFailed);
+}
+
 // An unknown command word is named as such, with the nearest command when there is one.
 int unknownCommand(const CLI::App& app, const std::string& word) {
   const std::vector<std::string> names = commandNames(app);
@@ -741,7 +753,7 @@ int main(int argc, char** argv) {
       (std::strcmp(argv[1], "--man") == 0 || std::strcmp(argv[1], "--bash-completion") == 0)) {
     const bool man = std::strcmp(argv[1], "--man") == 0;
     std::fputs((man ? vqManPage(app, VQ_VERSION) : vqBashCompletion(app)).c_str(), stdout);
-    return vqFlushStandardOutput() ? kExitOk : fail("cannot write the output", kExitFailed);
+    return outputWritten(kExitOk);
   }
 
   const std::string word = vqCommandWord(argc, argv);
@@ -752,16 +764,16 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+    if (e.get_exit_code() == 0) {  // --help, --version
+      errno = 0;
+      const int code = app.exit(e);
+      // The parser writes through std::cout; a write that failed there has its reason now.
+      return outputWritten(code, std::cout.flush().fail() ? errno : 0);
+    }
     return usage(word, vqUsageText(e));
   }
   vqSetQuiet(switches.quiet);
   odSetSaveSync(switches.sync);
 
-  const int code = runParsed(app, commands, switches.common, word);
-  // Whatever went to standard output must have arrived (a full disk, a closed pipe).
-  if (!vqFlushStandardOutput())
-    return fail(std::string("cannot write to standard output: ") + std::strerror(errno),
-                kExitFailed);
-  return code;
+  return outputWritten(runParsed(app, commands, switches.common, word));
 }

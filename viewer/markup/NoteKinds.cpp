@@ -15,19 +15,9 @@
 
 #include "Ge/GePoint3d.h"
 #include "Ge/GeVector3d.h"
+#include "KindRows.h"
 #include "OdArray.h"
 #include "RxObject.h"
-#include "VQNoteArrow.h"
-#include "VQNoteBase.h"
-#include "VQNoteCloudLine.h"
-#include "VQNoteEllipse.h"
-#include "VQNoteHandDrawLine.h"
-#include "VQNoteLeader.h"
-#include "VQNoteLine.h"
-#include "VQNotePictrue.h"
-#include "VQNoteRect.h"
-#include "VQNoteText.h"
-#include "VQNoteVoice.h"
 #include "ViewServices.h"
 #include "yxUiTypes.h"
 
@@ -137,11 +127,8 @@ const T* as(const VQNoteBase* p) {
   return static_cast<const T*>(p);
 }
 
-struct FieldRow {
-  VqFieldInfo info;
-  json (*get)(const VQNoteBase*);
-  void (*set)(VQNoteBase*, const json&, const std::string&);
-};
+using FieldRow = VqFieldRow;
+using KindRow = VqKindRow;
 
 VqFieldInfo field(const char* name, VqFieldType type, const char* help, bool required,
                   double lo = 0, double hi = 0, int since = 0) {
@@ -327,133 +314,157 @@ void spaceCloud(json& fields) {
 
 // --- the table -----------------------------------------------------------------------------
 
-struct KindRow {
-  const char* kind;
-  const OdChar* className;
-  const char* summary;
-  OdDbEntityPtr (*create)();
-  std::vector<FieldRow> fields;
-  std::vector<const char*> grips;
-  std::vector<const char*> example;
-  // What a user's values need before they are applied (null: nothing).
-  void (*prepareAdd)(json& fields);
-  // A user's colour is the note's text colour (which the class makes its entity colour too),
-  // as a host's colour command sets it on such a note.
-  bool colorIsTextColor = false;
-};
+template <class C>
+OdDbEntityPtr createNote() {
+  return OdDbEntityPtr(C::createObject());
+}
 
-const std::vector<KindRow>& kindRows() {
-  static const std::vector<KindRow> rows = {
-      {"line",
-       L"VQNoteLine",
-       "a straight line from --start to --end",
-       [] { return OdDbEntityPtr(VQNoteLine::createObject()); },
-       {lineStart(), lineEnd()},
-       {"start", "end", "rotation", "move"},
-       {"--start", "0,0", "--end", "100,50"},
-       nullptr},
-      {"arrow",
-       L"VQNoteArrow",
-       "an arrow from --start with its head at --end",
-       [] { return OdDbEntityPtr(VQNoteArrow::createObject()); },
-       {lineStart(),
-        lineEnd(),
-        {field("arrowSize", VqFieldType::kNumber, "the head's length in screen pixels", false, 0,
-               1000),
-         [](const VQNoteBase* p) { return json(as<VQNoteArrow>(p)->GetArrowSize()); },
-         [](VQNoteBase* p, const json& v, const std::string& n) {
-           as<VQNoteArrow>(p)->SetArrowSize(numberFrom(v, n, 0, 1000));
-         }}},
-       {"start", "end", "rotation", "move"},
-       {"--start", "0,0", "--end", "100,50", "--arrow-size", "30"},
-       nullptr},
-      {"rect",
-       L"VQNoteRect",
-       "a rectangle between two opposite --corners, turned by --rotation",
-       [] { return OdDbEntityPtr(VQNoteRect::createObject()); },
-       {boxRotation(), boxCorners()},
-       kBoxGrips,
-       {"--corners", "0,0 120,80", "--rotation", "30", "--fill-color", "3"},
-       nullptr},
-      {"ellipse",
-       L"VQNoteEllipse",
-       "an ellipse in the box between two opposite --corners, turned by --rotation",
-       [] { return OdDbEntityPtr(VQNoteEllipse::createObject()); },
-       {boxRotation(), boxCorners()},
-       kBoxGrips,
-       {"--corners", "0,0 120,80", "--rotation", "-20"},
-       nullptr},
-      {"freehand",
-       L"VQNoteHandDrawLine",
-       "a freehand stroke through --points, open or --closed",
-       [] { return OdDbEntityPtr(VQNoteHandDrawLine::createObject()); },
-       {strokeClosed(), strokePoints()},
-       kStrokeGrips,
-       {"--points", "0,0 30,20 60,10 90,40"},
-       &checkStroke},
-      {"cloud",
-       L"VQNoteCloudLine",
-       "a revision cloud along the outline through --points, open or --closed",
-       [] { return OdDbEntityPtr(VQNoteCloudLine::createObject()); },
-       {strokeClosed(), strokePoints()},
-       kStrokeGrips,
-       {"--points", "0,0 120,0 120,80 0,80", "--closed"},
-       &spaceCloud},
-      {"text",
-       L"VQNoteText",
-       "lines of --text at --position, turned by --rotation",
-       [] { return OdDbEntityPtr(VQNoteText::createObject()); },
-       {textText(), textPosition(), textRotation()},
-       kTextGrips,
-       {"--text", "Check the width\\nof this window", "--position", "0,0", "--rotation", "15"},
-       nullptr,
-       true},
-      {"leader",
-       L"VQNoteLeader",
-       "lines of --text at --position with a leader line from --leader",
-       [] { return OdDbEntityPtr(VQNoteLeader::createObject()); },
-       {textText(),
-        textPosition(),
-        textRotation(),
-        {field("leader", VqFieldType::kPoint, "where the leader line starts", true),
-         [](const VQNoteBase* p) { return pointJson(as<VQNoteLeader>(p)->GetLeaderPoint()); },
-         [](VQNoteBase* p, const json& v, const std::string& n) {
-           as<VQNoteLeader>(p)->SetLeaderPoint(pointFrom(v, n));
-         }}},
-       {"leader", "text", "resize-top-left", "resize-bottom-left", "resize-bottom-right",
-        "resize-top-right", "move"},
-       {"--text", "Wardrobe here?", "--position", "60,40", "--leader", "0,0"},
-       nullptr},
-      {"picture",
-       L"VQNotePictrue",
-       "a picture icon at --position standing for attached files with comments",
-       [] { return OdDbEntityPtr(VQNotePictrue::createObject()); },
-       {picturePosition(), pictureFiles(), pictureComments()},
-       {"move"},
-       {"--position", "40,30", "--file", "photos/wall.jpg", "--comment", "the crack"},
-       nullptr},
-      {"voice",
-       L"VQNoteVoice",
-       "a loudspeaker icon at --position for a recording (its file) of --seconds",
-       [] { return OdDbEntityPtr(VQNoteVoice::createObject()); },
-       {picturePosition(),
-        pictureFiles(),
-        pictureComments(),
-        {field("seconds", VqFieldType::kCount, "the recording's length in seconds", false, 0,
-               65535),
-         [](const VQNoteBase* p) { return json(as<VQNoteVoice>(p)->GetSeconds()); },
-         [](VQNoteBase* p, const json& v, const std::string& n) {
-           as<VQNoteVoice>(p)->SetSeconds(static_cast<unsigned short>(wholeFrom(v, n, 0, 65535)));
-         }}},
-       {"move"},
-       {"--position", "40,30", "--file", "voice/site.m4a", "--seconds", "42"},
-       nullptr},
+}  // namespace
+
+// The markup part of each registry entry.
+template <>
+VqKindRow vqKindRow<VQNoteLine>() {
+  return {"line",
+          "a straight line from --start to --end",
+          {lineStart(), lineEnd()},
+          {"start", "end", "rotation", "move"},
+          {"--start", "0,0", "--end", "100,50"},
+          nullptr};
+}
+
+template <>
+VqKindRow vqKindRow<VQNoteArrow>() {
+  return {"arrow",
+          "an arrow from --start with its head at --end",
+          {lineStart(),
+           lineEnd(),
+           {field("arrowSize", VqFieldType::kNumber, "the head's length in screen pixels", false, 0,
+                  1000),
+            [](const VQNoteBase* p) { return json(as<VQNoteArrow>(p)->GetArrowSize()); },
+            [](VQNoteBase* p, const json& v, const std::string& n) {
+              as<VQNoteArrow>(p)->SetArrowSize(numberFrom(v, n, 0, 1000));
+            }}},
+          {"start", "end", "rotation", "move"},
+          {"--start", "0,0", "--end", "100,50", "--arrow-size", "30"},
+          nullptr};
+}
+
+template <>
+VqKindRow vqKindRow<VQNoteRect>() {
+  return {"rect",
+          "a rectangle between two opposite --corners, turned by --rotation",
+          {boxRotation(), boxCorners()},
+          kBoxGrips,
+          {"--corners", "0,0 120,80", "--rotation", "30", "--fill-color", "3"},
+          nullptr};
+}
+
+template <>
+VqKindRow vqKindRow<VQNoteEllipse>() {
+  return {"ellipse",
+          "an ellipse in the box between two opposite --corners, turned by --rotation",
+          {boxRotation(), boxCorners()},
+          kBoxGrips,
+          {"--corners", "0,0 120,80", "--rotation", "-20"},
+          nullptr};
+}
+
+template <>
+VqKindRow vqKindRow<VQNoteHandDrawLine>() {
+  return {"freehand",
+          "a freehand stroke through --points, open or --closed",
+          {strokeClosed(), strokePoints()},
+          kStrokeGrips,
+          {"--points", "0,0 30,20 60,10 90,40"},
+          &checkStroke};
+}
+
+template <>
+VqKindRow vqKindRow<VQNoteCloudLine>() {
+  return {"cloud",
+          "a revision cloud along the outline through --points, open or --closed",
+          {strokeClosed(), strokePoints()},
+          kStrokeGrips,
+          {"--points", "0,0 120,0 120,80 0,80", "--closed"},
+          &spaceCloud};
+}
+
+template <>
+VqKindRow vqKindRow<VQNoteText>() {
+  return {"text",
+          "lines of --text at --position, turned by --rotation",
+          {textText(), textPosition(), textRotation()},
+          kTextGrips,
+          {"--text", "Check the width\\nof this window", "--position", "0,0", "--rotation", "15"},
+          nullptr,
+          true};
+}
+
+template <>
+VqKindRow vqKindRow<VQNoteLeader>() {
+  return {"leader",
+          "lines of --text at --position with a leader line from --leader",
+          {textText(),
+           textPosition(),
+           textRotation(),
+           {field("leader", VqFieldType::kPoint, "where the leader line starts", true),
+            [](const VQNoteBase* p) { return pointJson(as<VQNoteLeader>(p)->GetLeaderPoint()); },
+            [](VQNoteBase* p, const json& v, const std::string& n) {
+              as<VQNoteLeader>(p)->SetLeaderPoint(pointFrom(v, n));
+            }}},
+          {"leader", "text", "resize-top-left", "resize-bottom-left", "resize-bottom-right",
+           "resize-top-right", "move"},
+          {"--text", "Wardrobe here?", "--position", "60,40", "--leader", "0,0"},
+          nullptr};
+}
+
+template <>
+VqKindRow vqKindRow<VQNotePictrue>() {
+  return {"picture",
+          "a picture icon at --position standing for attached files with comments",
+          {picturePosition(), pictureFiles(), pictureComments()},
+          {"move"},
+          {"--position", "40,30", "--file", "photos/wall.jpg", "--comment", "the crack"},
+          nullptr};
+}
+
+template <>
+VqKindRow vqKindRow<VQNoteVoice>() {
+  return {
+      "voice",
+      "a loudspeaker icon at --position for a recording (its file) of --seconds",
+      {picturePosition(),
+       pictureFiles(),
+       pictureComments(),
+       {field("seconds", VqFieldType::kCount, "the recording's length in seconds", false, 0, 65535),
+        [](const VQNoteBase* p) { return json(as<VQNoteVoice>(p)->GetSeconds()); },
+        [](VQNoteBase* p, const json& v, const std::string& n) {
+          as<VQNoteVoice>(p)->SetSeconds(static_cast<unsigned short>(wholeFrom(v, n, 0, 65535)));
+        }}},
+      {"move"},
+      {"--position", "40,30", "--file", "voice/site.m4a", "--seconds", "42"},
+      nullptr};
+}
+
+const std::vector<VqKindRow>& vqKindRows() {
+#define VQNOTE_KIND_ROW(Class, Parent) \
+  withEntry(vqKindRow<Class>(), OD_T(#Class), &createNote<Class>, &vqDemoNotes<Class>),
+  static const auto withEntry = [](VqKindRow row, const OdChar* className,
+                                   OdDbEntityPtr (*create)(), void (*demo)(VqDemoContext&)) {
+    row.className = className;
+    row.create = create;
+    row.demo = demo;
+    return row;
   };
+  static const std::vector<VqKindRow> rows = {VQNOTE_FOR_EACH_CLASS(VQNOTE_KIND_ROW)};
+#undef VQNOTE_KIND_ROW
   return rows;
 }
 
+namespace {
+
 const KindRow* rowOfClass(const OdString& className) {
-  for (const KindRow& row : kindRows())
+  for (const KindRow& row : vqKindRows())
     if (className == row.className) return &row;
   return nullptr;
 }
@@ -561,7 +572,7 @@ class Kinds : public VqNoteKinds {
  public:
   std::vector<VqKindInfo> kinds() const override {
     std::vector<VqKindInfo> out;
-    for (const KindRow& row : kindRows()) {
+    for (const KindRow& row : vqKindRows()) {
       if (!registered(row)) continue;
       VqKindInfo k;
       k.kind = row.kind;
@@ -593,7 +604,7 @@ class Kinds : public VqNoteKinds {
     if (note.contains("kind")) {
       const std::string kind = textFrom(note["kind"], "kind").toUtf8();
       const KindRow* byKind = nullptr;
-      for (const KindRow& r : kindRows())
+      for (const KindRow& r : vqKindRows())
         if (kind == r.kind && registered(r)) byKind = &r;
       if (!byKind) bad("kind", "names no note kind: " + note["kind"].dump());
       if (row && row != byKind) bad("kind", "does not belong to the class " + note["class"].dump());

@@ -1,8 +1,8 @@
 // The markup library's instance: note queries and the demo markup.
 //
-// The demo markup is a table with one row per note class: the class name and the function that
-// marks up the demo plan with notes of that class. A new note class joins the demo by one row;
-// rows of classes the loaded module does not register are skipped.
+// The demo markup: each class of the registry marks up the demo plan with notes of its own
+// (vqDemoNotes<Class>), in the registry's order; classes the loaded module does not register are
+// skipped.
 #include "VqMarkup.h"
 
 #include <algorithm>
@@ -12,19 +12,9 @@
 
 #include "DbDatabase.h"
 #include "Ge/GeVector3d.h"
+#include "KindRows.h"
 #include "NoteKinds.h"
 #include "RxObject.h"
-#include "VQNoteArrow.h"
-#include "VQNoteBase.h"
-#include "VQNoteCloudLine.h"
-#include "VQNoteEllipse.h"
-#include "VQNoteHandDrawLine.h"
-#include "VQNoteLeader.h"
-#include "VQNoteLine.h"
-#include "VQNotePictrue.h"
-#include "VQNoteRect.h"
-#include "VQNoteText.h"
-#include "VQNoteVoice.h"
 #include "VqHost.h"
 
 namespace {
@@ -34,54 +24,50 @@ enum : OdUInt16 { kRed = 1, kGreen = 3, kBlue = 5, kMagenta = 6, kOrange = 30, k
 
 const double kPi = 3.14159265358979323846;
 
-// What a row's function works with: the drawing, the plan, and the notes made so far.
-struct DemoContext {
-  OdDbDatabase* pDb;
-  const VqDemoPlan& plan;
-  std::vector<VqDemoNote>& made;
+}  // namespace
 
-  // Gives the note the reviewer's common settings and adds it to the model space.
-  void add(VQNoteBase* pNote, const OdChar* className, const OdChar* noteId, OdUInt16 color,
-           double lineWeightPx) {
-    pNote->SetID(noteId);
-    pNote->SetLineWeight(lineWeightPx);
-    pNote->setColorIndex(color);
-    const OdDbObjectId id = pDb->addEntity(pNote, pDb->getModelSpaceId());
-    if (!id.isNull()) made.push_back(VqDemoNote{className, noteId, id});
-  }
-};
+void VqDemoContext::add(VQNoteBase* pNote, const OdChar* noteId, OdUInt16 color,
+                        double lineWeightPx) {
+  pNote->SetID(noteId);
+  pNote->SetLineWeight(lineWeightPx);
+  pNote->setColorIndex(color);
+  const OdDbObjectId id = pDb->addEntity(pNote, pDb->getModelSpaceId());
+  if (!id.isNull()) made.push_back(VqDemoNote{pNote->isA()->name(), noteId, id});
+}
 
 // A line beside the window: "this window, check its width".
-void demoLines(DemoContext& ctx) {
+template <>
+void vqDemoNotes<VQNoteLine>(VqDemoContext& ctx) {
   const VqDemoPlan& p = ctx.plan;
   VQNoteLinePtr pLine = VQNoteLine::createObject();
   const OdGeVector3d outside(0, 40, 0);
   pLine->SetStartPoint(p.windowStart + outside);
   pLine->SetEndPoint(p.windowEnd + outside);
-  ctx.add(pLine.get(), L"VQNoteLine", L"line-window", kBlue, 3.0);
+  ctx.add(pLine.get(), L"line-window", kBlue, 3.0);
 }
 
 // Arrows at the door opening and at the foot of the partition.
-void demoArrows(DemoContext& ctx) {
+template <>
+void vqDemoNotes<VQNoteArrow>(VqDemoContext& ctx) {
   const VqDemoPlan& p = ctx.plan;
   VQNoteArrowPtr pDoor = VQNoteArrow::createObject();
   const OdGePoint3d doorMiddle = p.doorHinge + (p.doorStrike - p.doorHinge) / 2;
   pDoor->SetStartPoint(p.bedroomCentre + OdGeVector3d(120, 170, 0));
   pDoor->SetEndPoint(doorMiddle + OdGeVector3d(25, 10, 0));
-  ctx.add(pDoor.get(), L"VQNoteArrow", L"arrow-door", kRed, 3.0);
+  ctx.add(pDoor.get(), L"arrow-door", kRed, 3.0);
 
   VQNoteArrowPtr pWall = VQNoteArrow::createObject();
   pWall->SetStartPoint(p.livingCentre + OdGeVector3d(40, -160, 0));
   pWall->SetEndPoint(p.partitionBottom + OdGeVector3d(-15, 70, 0));
   pWall->SetArrowSize(18.0);
-  ctx.add(pWall.get(), L"VQNoteArrow", L"arrow-partition", kOrange, 2.0);
+  ctx.add(pWall.get(), L"arrow-partition", kOrange, 2.0);
 }
 
 // A box-shaped note's frame: its centre, half its width along its own X axis, half its height,
 // and the angle of that axis. Set as a markup command does: the angle first, then two opposite
 // corners of the turned frame.
-void setFrame(VQNoteRect* pNote, const OdGePoint3d& centre, double halfWidth, double halfHeight,
-              double degrees) {
+static void setFrame(VQNoteRect* pNote, const OdGePoint3d& centre, double halfWidth,
+                     double halfHeight, double degrees) {
   const double angle = degrees * 3.14159265358979323846 / 180.0;
   const OdGeVector3d u(std::cos(angle), std::sin(angle), 0);
   const OdGeVector3d v(-u.y, u.x, 0);
@@ -91,37 +77,40 @@ void setFrame(VQNoteRect* pNote, const OdGePoint3d& centre, double halfWidth, do
 
 // A frame round the living-room table ("check the clearance") and a turned, filled box on the
 // free bedroom floor beside the door ("room for a wardrobe?").
-void demoRects(DemoContext& ctx) {
+template <>
+void vqDemoNotes<VQNoteRect>(VqDemoContext& ctx) {
   const VqDemoPlan& p = ctx.plan;
   VQNoteRectPtr pTable = VQNoteRect::createObject();
   setFrame(pTable.get(), p.livingCentre + OdGeVector3d(0, -10, 0), 110, 70, 0);
-  ctx.add(pTable.get(), L"VQNoteRect", L"rect-table", kMagenta, 2.0);
+  ctx.add(pTable.get(), L"rect-table", kMagenta, 2.0);
 
   VQNoteRectPtr pFloor = VQNoteRect::createObject();
   setFrame(pFloor.get(), p.bedroomCentre + OdGeVector3d(20, -190, 0), 110, 45, 12);
   pFloor->SetDrawBackgroud(1);
   pFloor->SetHatchColorIndex(kPaleYellow);
-  ctx.add(pFloor.get(), L"VQNoteRect", L"rect-floor", kOrange, 3.0);
+  ctx.add(pFloor.get(), L"rect-floor", kOrange, 3.0);
 }
 
 // An ellipse round the bed ("move it off the wall?") and a turned, filled one in the free
 // corner of the living room.
-void demoEllipses(DemoContext& ctx) {
+template <>
+void vqDemoNotes<VQNoteEllipse>(VqDemoContext& ctx) {
   const VqDemoPlan& p = ctx.plan;
   VQNoteEllipsePtr pBed = VQNoteEllipse::createObject();
   setFrame(pBed.get(), p.bedroomCentre + OdGeVector3d(80, 190, 0), 105, 102, 0);
-  ctx.add(pBed.get(), L"VQNoteEllipse", L"ellipse-bed", kBlue, 3.0);
+  ctx.add(pBed.get(), L"ellipse-bed", kBlue, 3.0);
 
   VQNoteEllipsePtr pCorner = VQNoteEllipse::createObject();
   setFrame(pCorner.get(), p.livingCentre + OdGeVector3d(-190, -190, 0), 80, 45, 30);
   pCorner->SetDrawBackgroud(1);
   pCorner->SetHatchColorIndex(kPaleYellow);
-  ctx.add(pCorner.get(), L"VQNoteEllipse", L"ellipse-corner", kGreen, 2.0);
+  ctx.add(pCorner.get(), L"ellipse-corner", kGreen, 2.0);
 }
 
 // A picture note at the living room's window with two photos, and the same photo added twice
 // (kept once).
-void demoPictures(DemoContext& ctx) {
+template <>
+void vqDemoNotes<VQNotePictrue>(VqDemoContext& ctx) {
   const VqDemoPlan& p = ctx.plan;
   VQNotePictruePtr pPicture = VQNotePictrue::createObject();
   const OdGePoint3d windowMiddle = p.windowStart + (p.windowEnd - p.windowStart) / 2;
@@ -131,23 +120,25 @@ void demoPictures(DemoContext& ctx) {
                     L"Sill \u00e0 remplacer \u2014 water damage & paint");
   pPicture->AddFile(L"photos/living-room/window-north.jpg", L"the same photo again");
   pPicture->SetHatchColorIndex(kOrange);
-  ctx.add(pPicture.get(), L"VQNotePictrue", L"picture-window", kOrange, 1.3);
+  ctx.add(pPicture.get(), L"picture-window", kOrange, 1.3);
 }
 
 // A voice note in the bedroom: a recorded remark of 1 minute 35 seconds.
-void demoVoices(DemoContext& ctx) {
+template <>
+void vqDemoNotes<VQNoteVoice>(VqDemoContext& ctx) {
   const VqDemoPlan& p = ctx.plan;
   VQNoteVoicePtr pVoice = VQNoteVoice::createObject();
   pVoice->SetPosition(p.bedroomCentre + OdGeVector3d(60, -150, 0));
   pVoice->AddFile(L"voice/bedroom-heating.m4a", L"Radiator noise, recorded on site");
   pVoice->SetSeconds(95);
   pVoice->SetHatchColorIndex(kMagenta);
-  ctx.add(pVoice.get(), L"VQNoteVoice", L"voice-bedroom", kMagenta, 1.3);
+  ctx.add(pVoice.get(), L"voice-bedroom", kMagenta, 1.3);
 }
 
 // A two-line remark on a pale fill under the living-room table, and a turned question in the
 // bedroom. A text note's entity colour follows its text colour.
-void demoTexts(DemoContext& ctx) {
+template <>
+void vqDemoNotes<VQNoteText>(VqDemoContext& ctx) {
   const VqDemoPlan& p = ctx.plan;
   VQNoteTextPtr pTable = VQNoteText::createObject();
   pTable->SetText(L"Table 180 x 100\r\nkeep 90 cm free");
@@ -157,7 +148,7 @@ void demoTexts(DemoContext& ctx) {
   pTable->SetDrawBackgroud(1);
   pTable->SetHatchColorIndex(kPaleYellow);
   static_cast<VQNoteBase*>(pTable.get())->SetTextColorIndex(kBlue);
-  ctx.add(pTable.get(), L"VQNoteText", L"text-table", kBlue, 1.3);
+  ctx.add(pTable.get(), L"text-table", kBlue, 1.3);
 
   VQNoteTextPtr pBed = VQNoteText::createObject();
   pBed->SetText(L"Wardrobe here?");
@@ -165,12 +156,13 @@ void demoTexts(DemoContext& ctx) {
   pBed->SetRotation(0.45);
   pBed->SetTextSize(26.0);
   static_cast<VQNoteBase*>(pBed.get())->SetTextColorIndex(kMagenta);
-  ctx.add(pBed.get(), L"VQNoteText", L"text-wardrobe", kMagenta, 1.3);
+  ctx.add(pBed.get(), L"text-wardrobe", kMagenta, 1.3);
 }
 
 // A hand-drawn ring around the door's swing: "does the door clear the bed?". The ring wobbles
 // as a hand does and runs a little past its start instead of closing.
-void demoFreehand(DemoContext& ctx) {
+template <>
+void vqDemoNotes<VQNoteHandDrawLine>(VqDemoContext& ctx) {
   const VqDemoPlan& p = ctx.plan;
   const OdGePoint3d centre =
       p.doorHinge + (p.doorStrike - p.doorHinge) / 2 + OdGeVector3d(40, 0, 0);
@@ -183,12 +175,13 @@ void demoFreehand(DemoContext& ctx) {
   }
   VQNoteHandDrawLinePtr pStroke = VQNoteHandDrawLine::createObject();
   pStroke->SetPointList(stroke);
-  ctx.add(pStroke.get(), L"VQNoteHandDrawLine", L"freehand-door", kGreen, 3.0);
+  ctx.add(pStroke.get(), L"freehand-door", kGreen, 3.0);
 }
 
 // A revision cloud around the living-room table, its points spaced on screen as the cloud
 // command spaces them.
-void demoClouds(DemoContext& ctx) {
+template <>
+void vqDemoNotes<VQNoteCloudLine>(VqDemoContext& ctx) {
   const VqDemoPlan& p = ctx.plan;
   const OdGePoint3d c = p.livingCentre - OdGeVector3d(0, 10, 0);
   const double halfW = 125, halfH = 85;
@@ -198,13 +191,14 @@ void demoClouds(DemoContext& ctx) {
   VQNoteCloudLinePtr pCloud = VQNoteCloudLine::createObject();
   pCloud->SetPointList(vqCloudPoints(outline, true));
   pCloud->SetClosed(true);
-  ctx.add(pCloud.get(), L"VQNoteCloudLine", L"cloud-table", kMagenta, 2.0);
+  ctx.add(pCloud.get(), L"cloud-table", kMagenta, 2.0);
 }
 
 // Two leaders: one from the left outer wall of the living room with its text on the right,
 // one from the right outer wall of the bedroom with its text on the left. Unlike a text note,
 // a leader's line and frame keep the entity's colour while its text has a colour of its own.
-void demoLeaders(DemoContext& ctx) {
+template <>
+void vqDemoNotes<VQNoteLeader>(VqDemoContext& ctx) {
   const VqDemoPlan& p = ctx.plan;
   VQNoteLeaderPtr pWall = VQNoteLeader::createObject();
   pWall->SetText(L"Insulate this wall");
@@ -213,7 +207,7 @@ void demoLeaders(DemoContext& ctx) {
   pWall->SetRotation(0.0);
   pWall->SetTextSize(24.0);
   pWall->SetTextColorIndex(kBlue);
-  ctx.add(pWall.get(), L"VQNoteLeader", L"leader-insulation", kGreen, 1.3);
+  ctx.add(pWall.get(), L"leader-insulation", kGreen, 1.3);
 
   VQNoteLeaderPtr pDamp = VQNoteLeader::createObject();
   pDamp->SetText(L"Damp patch\r\nbehind radiator");
@@ -224,27 +218,10 @@ void demoLeaders(DemoContext& ctx) {
   pDamp->SetDrawBackgroud(1);
   pDamp->SetHatchColorIndex(kPaleYellow);
   pDamp->SetTextColorIndex(kRed);
-  ctx.add(pDamp.get(), L"VQNoteLeader", L"leader-damp", kOrange, 1.3);
+  ctx.add(pDamp.get(), L"leader-damp", kOrange, 1.3);
 }
 
-struct DemoRow {
-  const OdChar* className;
-  void (*mark)(DemoContext&);
-};
-
-// In the module's load order.
-const DemoRow kDemoRows[] = {
-    {L"VQNoteLine", &demoLines},
-    {L"VQNoteArrow", &demoArrows},
-    {L"VQNoteRect", &demoRects},
-    {L"VQNoteEllipse", &demoEllipses},
-    {L"VQNoteHandDrawLine", &demoFreehand},
-    {L"VQNoteCloudLine", &demoClouds},
-    {L"VQNoteText", &demoTexts},
-    {L"VQNoteLeader", &demoLeaders},
-    {L"VQNotePictrue", &demoPictures},
-    {L"VQNoteVoice", &demoVoices},
-};
+namespace {
 
 class Markup : public VqMarkup {
  public:
@@ -252,17 +229,17 @@ class Markup : public VqMarkup {
 
   std::vector<OdString> demoClassNames() const override {
     std::vector<OdString> names;
-    for (const DemoRow& row : kDemoRows) names.push_back(row.className);
+    for (const VqKindRow& row : vqKindRows()) names.push_back(row.className);
     return names;
   }
 
   std::vector<VqDemoNote> addDemoNotes(OdDbDatabase* pDb, const VqDemoPlan& plan) override {
     std::vector<VqDemoNote> made;
     if (!pDb) return made;
-    DemoContext ctx{pDb, plan, made};
-    for (const DemoRow& row : kDemoRows) {
+    VqDemoContext ctx{pDb, plan, made};
+    for (const VqKindRow& row : vqKindRows()) {
       if (!odrxFindClass(row.className)) continue;
-      row.mark(ctx);
+      row.demo(ctx);
     }
     return made;
   }

@@ -31,10 +31,25 @@ void setBaseFields(VQNoteBase* p, const wchar_t* id) {
   p->SetUserID(-1234567890123LL);
 }
 
+// A change through the setters of the class Note.
+template <class Note>
+std::function<void(OdDbEntity*)> on(void (*fn)(Note*)) {
+  return [fn](OdDbEntity* pEnt) {
+    OdSmartPtr<Note> pNote = Note::cast(pEnt);
+    if (!pNote.isNull()) fn(pNote.get());
+  };
+}
+
+const std::vector<std::string> kBoxGrips = {
+    "corner-top-left",  "corner-bottom-left", "corner-bottom-right",
+    "corner-top-right", "rotation",           "move"};
+
 const std::vector<NoteSample> kSamples = {
     {"VQNoteBase",
      "OdDbEntity",
      4,
+     {},
+     {},
      [] {
        VQNoteBasePtr p = VQNoteBase::createObject();
        setBaseFields(p.get(), L"sample-base");
@@ -46,6 +61,21 @@ const std::vector<NoteSample> kSamples = {
     {"VQNoteLine",
      "VQNoteBase",
      2,
+     {"line",
+      {"--start", "10,20", "--end", "110,70"},
+      R"({"start": [10, 20, 0], "end": [110, 70, 0]})",
+      {"start", "end", "rotation", "move"},
+      false,
+      false,
+      true,
+      true,
+      4},
+     {{"StartPoint", on<VQNoteLine>([](VQNoteLine* p) {
+         p->SetStartPoint(p->GetStartPoint() + OdGeVector3d(3, 1, 0));
+       })},
+      {"EndPoint", on<VQNoteLine>([](VQNoteLine* p) {
+         p->SetEndPoint(p->GetEndPoint() - OdGeVector3d(2, 5, 0));
+       })}},
      [] {
        VQNoteLinePtr p = VQNoteLine::createObject();
        setBaseFields(p.get(), L"sample-line");
@@ -59,6 +89,20 @@ const std::vector<NoteSample> kSamples = {
     {"VQNoteArrow",
      "VQNoteLine",
      2,
+     {"arrow",
+      {"--start", "0,0,2", "--end", "80,-40", "--arrow-size", "30"},
+      R"({"start": [0, 0, 2], "end": [80, -40, 0], "arrowSize": 30})",
+      {"start", "end", "rotation", "move"},
+      false,
+      false,
+      true,
+      true,
+      4},
+     {{"ArrowSize",
+       on<VQNoteArrow>([](VQNoteArrow* p) { p->SetArrowSize(p->GetArrowSize() + 9.0); })},
+      {"EndPoint", on<VQNoteArrow>([](VQNoteArrow* p) {
+         p->SetEndPoint(p->GetEndPoint() + OdGeVector3d(0, 8, 0));
+       })}},
      [] {
        VQNoteArrowPtr p = VQNoteArrow::createObject();
        setBaseFields(p.get(), L"sample-arrow");
@@ -73,6 +117,23 @@ const std::vector<NoteSample> kSamples = {
     {"VQNoteRect",
      "VQNoteBase",
      2,
+     // The corners are kept with the first at the top left.
+     {"rect",
+      {"--corners", "100,0 0,60", "--fill-color", "3"},
+      R"({"rotation": 0, "corners": [[0, 60, 0], [100, 0, 0]]})",
+      kBoxGrips,
+      false,
+      false,
+      true,
+      true,
+      // Four corners, the rotation grip and the move grip.
+      6},
+     {{"Point", on<VQNoteRect>([](VQNoteRect* p) {
+         OdGePoint3d a, b;
+         p->GetPoint(a, b);
+         p->SetPoint(a, b + OdGeVector3d(6, -4, 0));
+       })},
+      {"Rotation", on<VQNoteRect>([](VQNoteRect* p) { p->SetRotation(p->GetRotation() + 0.3); })}},
      [] {
        VQNoteRectPtr p = VQNoteRect::createObject();
        setBaseFields(p.get(), L"sample-rect");
@@ -86,6 +147,22 @@ const std::vector<NoteSample> kSamples = {
     {"VQNoteEllipse",
      "VQNoteRect",
      2,
+     {"ellipse",
+      {"--corners", "0,0 100,60", "--rotation", "90"},
+      R"({"rotation": 1.5707963267948966})",
+      kBoxGrips,
+      false,
+      false,
+      true,
+      true,
+      // The rectangle's six, and the two edge lines of each of two corner squares that show
+      // the frame.
+      6 + 2 * 2},
+     {{"Point", on<VQNoteEllipse>([](VQNoteEllipse* p) {
+         OdGePoint3d a, b;
+         p->GetPoint(a, b);
+         p->SetPoint(a - OdGeVector3d(5, 0, 0), b);
+       })}},
      [] {
        VQNoteEllipsePtr p = VQNoteEllipse::createObject();
        setBaseFields(p.get(), L"sample-ellipse");
@@ -99,6 +176,23 @@ const std::vector<NoteSample> kSamples = {
     {"VQNoteHandDrawLine",
      "VQNoteBase",
      2,
+     {"freehand",
+      {"--points", "0,0 30,20;60,10 90,40,1"},
+      R"({"closed": false, "points": [[0, 0, 0], [30, 20, 0], [60, 10, 0], [90, 40, 1]]})",
+      {"frame-top-left", "frame-bottom-right", "rotation", "move"},
+      false,
+      false,
+      false,
+      true,
+      // Two frame corners of two edges each, the rotation grip's circle and the move grip.
+      6},
+     {{"PointList", on<VQNoteHandDrawLine>([](VQNoteHandDrawLine* p) {
+         OdGePoint3dArray points = p->GetPointList();
+         points.append(points.last() + OdGeVector3d(9, 9, 0));
+         p->SetPointList(points);
+       })},
+      {"Closed",
+       on<VQNoteHandDrawLine>([](VQNoteHandDrawLine* p) { p->SetClosed(!p->IsClosed()); })}},
      [] {
        VQNoteHandDrawLinePtr p = VQNoteHandDrawLine::createObject();
        setBaseFields(p.get(), L"sample-freehand");
@@ -116,6 +210,22 @@ const std::vector<NoteSample> kSamples = {
     {"VQNoteCloudLine",
      "VQNoteHandDrawLine",
      2,
+     // The cloud's points are spaced along the outline as the host's cloud command spaces them:
+     // more than the four corners, all on the closed square's edges.
+     {"cloud",
+      {"--points", "0,0 120,0 120,120 0,120", "--closed"},
+      R"({"closed": true})",
+      {"frame-top-left", "frame-bottom-right", "rotation", "move"},
+      false,
+      false,
+      true,
+      true,
+      6},
+     {{"PointList", on<VQNoteCloudLine>([](VQNoteCloudLine* p) {
+         OdGePoint3dArray points = p->GetPointList();
+         points.removeAt(points.size() - 1);
+         p->SetPointList(points);
+       })}},
      [] {
        VQNoteCloudLinePtr p = VQNoteCloudLine::createObject();
        setBaseFields(p.get(), L"sample-cloud");
@@ -134,6 +244,19 @@ const std::vector<NoteSample> kSamples = {
     {"VQNoteText",
      "VQNoteBase",
      2,
+     {"text",
+      {"--text", "two\\nlines", "--position", "20,10", "--rotation", "30", "--text-size", "12"},
+      R"({"text": "two\r\nlines", "position": [20, 10, 0], "rotation": 0.5235987755982988})",
+      {"resize-top-left", "resize-bottom-left", "resize-bottom-right", "resize-top-right",
+       "rotation", "move"},
+      true,
+      true},
+     {{"Text",
+       on<VQNoteText>([](VQNoteText* p) { p->SetText(p->GetText() + OdString(L"\r\nmore")); })},
+      {"Position", on<VQNoteText>([](VQNoteText* p) {
+         p->SetTextPosition(p->GetTextPosition() + OdGeVector3d(-7, 2, 0));
+       })},
+      {"Rotation", on<VQNoteText>([](VQNoteText* p) { p->SetRotation(p->GetRotation() + 0.5); })}},
      [] {
        VQNoteTextPtr p = VQNoteText::createObject();
        setBaseFields(p.get(), L"sample-text");
@@ -153,6 +276,20 @@ const std::vector<NoteSample> kSamples = {
     {"VQNoteLeader",
      "VQNoteText",
      2,
+     // The leader's colour stays its own: the leader line and the text may differ.
+     {"leader",
+      {"--text", "why\\nhere?", "--position", "60,40", "--leader", "10,5", "--text-color", "4"},
+      R"({"text": "why\r\nhere?", "position": [60, 40, 0], "leader": [10, 5, 0]})",
+      {"leader", "text", "resize-top-left", "resize-bottom-left", "resize-bottom-right",
+       "resize-top-right", "move"},
+      true,
+      false,
+      true,
+      false},
+     {{"LeaderPoint", on<VQNoteLeader>([](VQNoteLeader* p) {
+         p->SetLeaderPoint(p->GetLeaderPoint() + OdGeVector3d(4, 12, 0));
+       })},
+      {"Text", on<VQNoteLeader>([](VQNoteLeader* p) { p->SetText(OdString(L"Other")); })}},
      [] {
        VQNoteLeaderPtr p = VQNoteLeader::createObject();
        setBaseFields(p.get(), L"sample-leader");
@@ -173,6 +310,13 @@ const std::vector<NoteSample> kSamples = {
     {"VQNotePictrue",
      "VQNoteBase",
      2,
+     {"picture",
+      {"--position", "40,30", "--file", "a.jpg", "--comment", "the crack", "--file", "b.jpg"},
+      R"({"position": [40, 30, 0], "files": ["a.jpg", "b.jpg"], "comments": ["the crack", ""]})",
+      {"move"}},
+     {{"Position", on<VQNotePictrue>([](VQNotePictrue* p) {
+         p->SetPosition(p->GetPosition() + OdGeVector3d(10, -10, 0));
+       })}},
      [] {
        VQNotePictruePtr p = VQNotePictrue::createObject();
        setBaseFields(p.get(), L"sample-pictrue");
@@ -190,6 +334,16 @@ const std::vector<NoteSample> kSamples = {
     {"VQNoteVoice",
      "VQNotePictrue",
      2,
+     {"voice",
+      {"--position", "-5,7", "--file", "site.m4a", "--seconds", "42"},
+      R"({"position": [-5, 7, 0], "files": ["site.m4a"], "comments": [""], "seconds": 42})",
+      {"move"}},
+     {{"Seconds", on<VQNoteVoice>([](VQNoteVoice* p) {
+         p->SetSeconds(static_cast<unsigned short>(p->GetSeconds() + 7));
+       })},
+      {"Position", on<VQNoteVoice>([](VQNoteVoice* p) {
+         p->SetPosition(p->GetPosition() + OdGeVector3d(-3, 6, 0));
+       })}},
      [] {
        VQNoteVoicePtr p = VQNoteVoice::createObject();
        setBaseFields(p.get(), L"sample-voice");

@@ -1,6 +1,7 @@
 // The per-class sample table: one row per note class, in load order. Everything that must hold
 // for every class reads it (the invariants, the every-class module tests, the golden records,
-// the benchmark), so a new class joins them all with one row here and its golden record file.
+// the setters' redraws, the command-line cases of each kind, the benchmark), so a new class joins
+// them all with one row here and its golden record file.
 #pragma once
 
 #include <functional>
@@ -17,10 +18,36 @@ struct OlderNoteRecord {
   const char* file;  // hex file in the records folder
 };
 
+// How vqnote makes a note of the class from the command line, and what it then shows.
+struct NoteKindSample {
+  const char* kind = nullptr;        // the word of add; null for a class that is no kind
+  std::vector<std::string> addArgs;  // the kind's own options of add
+  const char* fields = "{}";         // JSON the note's "fields" must then match (numbers to 1e-6)
+  std::vector<std::string> grips;    // the grips' roles by number, as vqnote grips names them
+  bool hasText = false;              // it carries a text that set may change
+  bool colorIsText = false;  // --color sets the text colour (the class makes it the entity's too)
+  // A turn keeps the move grip in place; a stroke turns about the middle of its frame, whose
+  // turned stroke has a frame of another middle.
+  bool turnKeepsMiddle = true;
+  // A corner resize keeps the opposite corner in place; a leader's frame keeps the side at its
+  // landing instead, and its leader point.
+  bool resizeKeepsOpposite = true;
+  // The glyphs render --grips draws for such a note (each grip's marks, and the frame's).
+  int gripGlyphs = 0;
+};
+
+// A change of one of the class's own values through its setters; the next draw must show it.
+struct NoteSampleChange {
+  const char* name;
+  std::function<void(OdDbEntity*)> apply;
+};
+
 struct NoteSample {
   const char* className;
   const char* parentName;
   int version;  // the class's own version byte
+  NoteKindSample kind;
+  std::vector<NoteSampleChange> changes;
   // A typical note of the class in no database, made with the test host at one drawing unit
   // per pixel: every field set, away from the origin and not axis-aligned.
   std::function<OdDbEntityPtr()> make;
