@@ -24,14 +24,7 @@ const double kPi = 3.14159265358979323846;
 
 // The rectangle and the ellipse share data, normalisation, grip moves and filing: such cases
 // run on each.
-struct BoxKind {
-  const char* name;
-  std::function<VQNoteRectPtr()> make;
-};
-
-inline void PrintTo(const BoxKind& k, std::ostream* os) {
-  *os << k.name;
-}
+using BoxKind = NoteKindOf<VQNoteRectPtr>;
 
 inline const std::vector<BoxKind>& boxKinds() {
   static const std::vector<BoxKind> kinds = {

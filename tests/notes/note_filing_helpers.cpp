@@ -4,31 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "DbFiles.h"
 
 namespace filing {
-
-std::string dataPath(const char* name) {
-  std::string here = __FILE__;
-  return here.substr(0, here.find_last_of('/')) + "/data/" + name;
-}
-
-Bytes readHexFile(const std::string& path) {
-  std::ifstream in(path);
-  EXPECT_TRUE(in.good()) << "cannot read " << path;
-  Bytes out;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line.substr(0, line.find('#')));
-    std::string word;
-    while (words >> word) out.push_back(static_cast<OdUInt8>(std::stoul(word, nullptr, 16)));
-  }
-  return out;
-}
 
 std::string hex(const Bytes& b) {
   std::ostringstream out;
@@ -56,12 +36,8 @@ OdResult readRecord(OdDbObject* pObj, OdDbDatabase* pDb, const Bytes& bytes) {
   return pObj->dwgInFields(pFiler.get());
 }
 
-OdUInt32 crc32Of(const OdUInt8* data, size_t size) {
-  return odCrc32(data, size);
-}
-
 void fixCrc(Bytes& file) {
-  const OdUInt32 crc = crc32Of(file.data(), file.size() - 4);
+  const OdUInt32 crc = odCrc32(file.data(), file.size() - 4);
   for (int i = 0; i < 4; ++i) file[file.size() - 4 + i] = static_cast<OdUInt8>(crc >> (8 * i));
 }
 
@@ -74,12 +50,6 @@ size_t findOnce(const Bytes& hay, const Bytes& needle) {
     }
   }
   return found;
-}
-
-Bytes doubleBytes(double v) {
-  Bytes b(8);
-  std::memcpy(b.data(), &v, 8);
-  return b;
 }
 
 std::vector<OdDbObjectId> entitiesOf(OdDbDatabase* pDb, const OdDbObjectId& block) {

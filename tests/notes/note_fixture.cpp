@@ -61,6 +61,19 @@ OdDbObjectId NoteFixture::add(OdDbEntity* pEnt, const OdDbObjectId& blockId) {
   return id;
 }
 
+OdString NoteFixture::listingAfterTheEntityLines(OdDbEntity* pEnt) {
+  vqHostClearCapturedOutput();
+  pEnt->OdDbEntity::subList();
+  const OdString common = output();
+  EXPECT_FALSE(common.isEmpty()) << "the platform entity lists lines of its own";
+  vqHostClearCapturedOutput();
+  pEnt->list();
+  const OdString all = output();
+  EXPECT_EQ(narrow(all.left(common.getLength())), narrow(common))
+      << "the platform entity's lines come first";
+  return all.mid(common.getLength());
+}
+
 OdDbGripDataPtrArray gripRecords(const OdDbEntity* pEnt) {
   OdDbGripDataPtrArray grips;
   if (pEnt->getGripPoints(grips, 1.0, 5, OdGeVector3d::kZAxis, 0) != eOk) grips.clear();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,36 @@ class NoteFixture : public HostFixture {
   static void zoom(double unitsPerPixel);
   // Adds the entity to a block of the current database (the current space by default).
   OdDbObjectId add(OdDbEntity* pEnt, const OdDbObjectId& blockId = OdDbObjectId::kNull);
+  // What the entity's list() prints after the platform entity's own lines, which must come
+  // first (a test failure otherwise).
+  OdString listingAfterTheEntityLines(OdDbEntity* pEnt);
 };
+
+// One class of a note family in the family's table suites: its name in test names and how a
+// fresh note of it is made; and the same at a zoom (drawing units per pixel).
+template <class NotePtr>
+struct NoteKindOf {
+  const char* name;
+  std::function<NotePtr()> make;
+};
+template <class NotePtr>
+struct NoteKindAtZoom {
+  const char* name;
+  std::function<NotePtr()> make;
+  double unitsPerPixel;
+};
+template <class NotePtr>
+void PrintTo(const NoteKindOf<NotePtr>& kind, std::ostream* os) {
+  *os << kind.name;
+}
+template <class NotePtr>
+void PrintTo(const NoteKindAtZoom<NotePtr>& kind, std::ostream* os) {
+  *os << kind.name;
+}
+
+// The note fixture over a table of cases (a case struct, or a tuple of them).
+template <class Case>
+class NoteCaseTest : public NoteFixture, public ::testing::WithParamInterface<Case> {};
 
 // The grips an entity offers, in order: the grip-data form where the entity has it, else the
 // point form.

@@ -39,12 +39,6 @@ inline VQNoteHandDrawLinePtr makeStroke(bool cloud, const OdGePoint3dArray& poin
   return p;
 }
 
-inline OdDbVoidPtrArray appData(std::initializer_list<int> numbers) {
-  OdDbVoidPtrArray result;
-  for (int n : numbers) result.push_back(reinterpret_cast<void*>(static_cast<OdIntPtr>(n)));
-  return result;
-}
-
 // The points of one segment from a to b with bulge b: the ends and `steps` - 1 points between,
 // evenly spaced in angle along the arc (a straight segment for a zero bulge).
 inline std::vector<OdGePoint3d> sampleSegment(const OdGePoint3d& a, const OdGePoint3d& b,

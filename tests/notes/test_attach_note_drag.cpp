@@ -14,19 +14,13 @@
 #include "NoteMsgFilter.h"
 #include "VQNotePictrue.h"
 #include "VQNoteVoice.h"
+#include "case_name.h"
+#include "drag_fixture.h"
 #include "note_fixture.h"
 
 namespace {
 
-struct DragCase {
-  const char* name;
-  std::function<VQNotePictruePtr()> make;
-  double unitsPerPixel;
-};
-
-void PrintTo(const DragCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using DragCase = NoteKindAtZoom<VQNotePictruePtr>;
 
 const DragCase kDrags[] = {
     {"PictureAtZoom1", [] { return VQNotePictrue::createObject(); }, 1.0},
@@ -35,16 +29,11 @@ const DragCase kDrags[] = {
     {"VoiceAtZoomHalf", [] { return VQNotePictruePtr(VQNoteVoice::createObject()); }, 0.5},
 };
 
-CPoint pixelOf(const OdGePoint3d& world) {
-  double px, py;
-  vqHostWorldToPixel(world, px, py);
-  return CPoint(static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)));
-}
-
-class AttachDragTest : public NoteFixture, public ::testing::WithParamInterface<DragCase> {
+class AttachDragTest : public DragFixture<NoteFixture>,
+                       public ::testing::WithParamInterface<DragCase> {
  protected:
   void SetUp() override {
-    NoteFixture::SetUp();
+    DragFixture<NoteFixture>::SetUp();
     if (HasFatalFailure()) return;
     const double u = GetParam().unitsPerPixel;
     zoom(u);
@@ -53,33 +42,18 @@ class AttachDragTest : public NoteFixture, public ::testing::WithParamInterface<
     pNote->SetPosition(OdGePoint3d(20 * u, -10 * u, 0));
     pNote->AddFile(L"photos/a.jpg", L"first");
     pNote->AddFile(L"photos/b.jpg", L"second");
-    noteId = add(pNote.get());
-    pNote.release();
-    handler = vqHostAddMessageHandler([this](const MSG& msg) { seen.push_back(msg); });
-  }
-  void TearDown() override {
-    vqHostRemoveMessageHandler(handler);
-    NoteFixture::TearDown();
+    startWith(pNote);
   }
 
   VQNotePictruePtr note() const { return VQNotePictrue::cast(noteId.openObject().get()); }
-
-  OdDbObjectId noteId;
-  int handler = 0;
-  std::vector<MSG> seen;
 };
 
-INSTANTIATE_TEST_SUITE_P(Notes, AttachDragTest, ::testing::ValuesIn(kDrags),
-                         [](const ::testing::TestParamInfo<DragCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Notes, AttachDragTest, ::testing::ValuesIn(kDrags), CaseName());
 
 TEST_P(AttachDragTest, PositionGripMovesTheDatabaseNoteOnce) {
   const double u = GetParam().unitsPerPixel;
   GripEngine engine;
-  OdArray<OdDbObjectId> ids;
-  ids.push_back(noteId);
-  engine.select(ids);
+  selectOnly(engine, noteId);
   ASSERT_EQ(engine.grips().size(), 1u) << "one grip: the position";
   const GripEngine::Grip grip = engine.grips()[0];
   EXPECT_FALSE(grip.hasRecord) << "a grip of the point-list form";
@@ -87,12 +61,10 @@ TEST_P(AttachDragTest, PositionGripMovesTheDatabaseNoteOnce) {
   ASSERT_TRUE(pointsNear(OdGePoint3d(20 * u, -10 * u, 0), grip.point));
   const CPoint at = pixelOf(grip.point);
 
-  MSG down = vqHostMouseMessage(WM_LBUTTONDOWN, at.x, at.y);
-  vqHostPumpMessage(down);
+  pressAt(at);
   ASSERT_TRUE(engine.isDragging());
   for (int step : {5, 20, 30}) {
-    MSG move = vqHostMouseMessage(WM_MOUSEMOVE, at.x + step, at.y - step);
-    vqHostPumpMessage(move);
+    moveTo(CPoint(at.x + step, at.y - step));
   }
   EXPECT_EQ(engine.copiesMade(), 3);
   // The copy of the last move holds the whole offset; the database note has not moved yet.
@@ -105,14 +77,11 @@ TEST_P(AttachDragTest, PositionGripMovesTheDatabaseNoteOnce) {
   EXPECT_TRUE(pointsNear(OdGePoint3d(20 * u, -10 * u, 0), note()->GetPosition()));
   EXPECT_FALSE(g_stuMsgCallbackData.gripPending) << "no rotation is recorded";
 
-  seen.clear();
-  MSG up = vqHostMouseMessage(WM_LBUTTONUP, at.x + 30, at.y - 30);
-  vqHostPumpMessage(up);
+  spy().clear();
+  MSG up = releaseAt(CPoint(at.x + 30, at.y - 30));
   EXPECT_EQ(up.message, static_cast<UINT>(WM_LBUTTONUP)) << "the filter lets the release pass";
   EXPECT_EQ(engine.lastOutcome(), GripEngine::Outcome::kApplied);
-  bool released = false;
-  for (const MSG& m : seen) released = released || m.message == WM_LBUTTONUP;
-  EXPECT_TRUE(released) << "the host saw the release";
+  EXPECT_TRUE(spy().saw(WM_LBUTTONUP)) << "the host saw the release";
 
   VQNotePictruePtr pNote = note();
   ASSERT_FALSE(pNote.isNull());
@@ -131,9 +100,7 @@ TEST_P(AttachDragTest, PositionGripMovesTheDatabaseNoteOnce) {
 TEST_P(AttachDragTest, PressAndReleaseInPlaceLeavesTheNote) {
   const double u = GetParam().unitsPerPixel;
   GripEngine engine;
-  OdArray<OdDbObjectId> ids;
-  ids.push_back(noteId);
-  engine.select(ids);
+  selectOnly(engine, noteId);
   ASSERT_EQ(engine.grips().size(), 1u);
   engine.dragGrip(0, {});
   EXPECT_TRUE(pointsNear(OdGePoint3d(20 * u, -10 * u, 0), note()->GetPosition(), 1e-9));

@@ -14,6 +14,7 @@
 #include "Gi/GiRecorder.h"
 #include "VQNotePictrue.h"
 #include "VQNoteVoice.h"
+#include "case_name.h"
 #include "note_fixture.h"
 
 namespace {
@@ -33,9 +34,7 @@ struct ViewCase {
   OdGePoint3d position;
 };
 
-void PrintTo(const ViewCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(ViewCase)
 
 const ViewCase kViews[] = {
     {"WorldOneUnitPerPixelAtTheOrigin", 1.0, 0.0, OdGePoint3d(0, 0, 0)},
@@ -246,9 +245,7 @@ struct LabelCase {
   const wchar_t* text;
 };
 
-void PrintTo(const LabelCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(LabelCase)
 
 const LabelCase kLabels[] = {
     {"Zero", 0, L"0 s"},
@@ -259,12 +256,9 @@ const LabelCase kLabels[] = {
     {"Largest", 65535, L"65535 s"},  // never shown as a negative number
 };
 
-class VoiceLabelTest : public NoteFixture, public ::testing::WithParamInterface<LabelCase> {};
+using VoiceLabelTest = NoteCaseTest<LabelCase>;
 
-INSTANTIATE_TEST_SUITE_P(Seconds, VoiceLabelTest, ::testing::ValuesIn(kLabels),
-                         [](const ::testing::TestParamInfo<LabelCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Seconds, VoiceLabelTest, ::testing::ValuesIn(kLabels), CaseName());
 
 TEST_P(VoiceLabelTest, IsTheNumberASpaceAndTheLetterS) {
   VQNoteVoicePtr pNote = VQNoteVoice::createObject();

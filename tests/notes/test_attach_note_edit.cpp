@@ -14,20 +14,14 @@
 #include "Ge/GePlane.h"
 #include "VQNotePictrue.h"
 #include "VQNoteVoice.h"
+#include "case_name.h"
 #include "note_fixture.h"
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
 
-struct NoteKind {
-  const char* name;
-  std::function<VQNotePictruePtr()> make;
-};
-
-void PrintTo(const NoteKind& k, std::ostream* os) {
-  *os << k.name;
-}
+using NoteKind = NoteKindOf<VQNotePictruePtr>;
 
 const NoteKind kKinds[] = {
     {"Picture", [] { return VQNotePictrue::createObject(); }},
@@ -44,7 +38,7 @@ std::vector<std::wstring> entries(const OdArray<OdString>& list) {
   return out;
 }
 
-class AttachEditTest : public NoteFixture, public ::testing::WithParamInterface<NoteKind> {};
+using AttachEditTest = NoteCaseTest<NoteKind>;
 
 INSTANTIATE_TEST_SUITE_P(Kinds, AttachEditTest, ::testing::ValuesIn(kKinds), kindName);
 
@@ -96,9 +90,7 @@ struct ListCase {
   std::vector<std::wstring> comments;
 };
 
-void PrintTo(const ListCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(ListCase)
 
 const std::wstring kNul(L"a\0b.jpg", 7);
 
@@ -146,16 +138,9 @@ const ListCase kListCases[] = {
     {"PathWithANulIsRefused", {add(L"a", L"ca"), add(kNul, L"x", false)}, {L"a"}, {L"ca"}},
 };
 
-class AttachListTest : public NoteFixture,
-                       public ::testing::WithParamInterface<std::tuple<NoteKind, ListCase>> {};
+using AttachListTest = NoteCaseTest<std::tuple<NoteKind, ListCase>>;
 
-INSTANTIATE_TEST_SUITE_P(Cases, AttachListTest,
-                         ::testing::Combine(::testing::ValuesIn(kKinds),
-                                            ::testing::ValuesIn(kListCases)),
-                         [](const ::testing::TestParamInfo<std::tuple<NoteKind, ListCase>>& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, AttachListTest, everyPair(kKinds, kListCases), CaseName());
 
 TEST_P(AttachListTest, StepsLeaveTheFilesAndTheirComments) {
   const ListCase& c = std::get<1>(GetParam());
@@ -320,9 +305,7 @@ struct MoveCase {
   int times;  // how many times the offset is added
 };
 
-void PrintTo(const MoveCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(MoveCase)
 
 const MoveCase kMoves[] = {
     {"Position", {0}, 1},
@@ -332,16 +315,9 @@ const MoveCase kMoves[] = {
     {"MixedWithOthers", {3, 0, -1, 0, 7}, 2},
 };
 
-class AttachMoveTest : public NoteFixture,
-                       public ::testing::WithParamInterface<std::tuple<NoteKind, MoveCase>> {};
+using AttachMoveTest = NoteCaseTest<std::tuple<NoteKind, MoveCase>>;
 
-INSTANTIATE_TEST_SUITE_P(Cases, AttachMoveTest,
-                         ::testing::Combine(::testing::ValuesIn(kKinds),
-                                            ::testing::ValuesIn(kMoves)),
-                         [](const ::testing::TestParamInfo<std::tuple<NoteKind, MoveCase>>& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, AttachMoveTest, everyPair(kKinds, kMoves), CaseName());
 
 TEST_P(AttachMoveTest, MovesThePositionByTheOffsetPerIndexZero) {
   const MoveCase& c = std::get<1>(GetParam());
@@ -440,9 +416,7 @@ struct ListingCase {
   std::wstring text;  // what the note adds after the platform entity's lines
 };
 
-void PrintTo(const ListingCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(ListingCase)
 
 const ListingCase kListings[] = {
     {"NoFilesListsOnlyThePlatformLines", {}, L""},
@@ -465,12 +439,7 @@ class AttachListingTest : public NoteFixture,
                           public ::testing::WithParamInterface<std::tuple<NoteKind, ListingCase>> {
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AttachListingTest,
-    ::testing::Combine(::testing::ValuesIn(kKinds), ::testing::ValuesIn(kListings)),
-    [](const ::testing::TestParamInfo<std::tuple<NoteKind, ListingCase>>& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, AttachListingTest, everyPair(kKinds, kListings), CaseName());
 
 TEST_P(AttachListingTest, PlatformLinesThenOneLinePerFile) {
   const ListingCase& c = std::get<1>(GetParam());
@@ -478,13 +447,7 @@ TEST_P(AttachListingTest, PlatformLinesThenOneLinePerFile) {
   for (const std::wstring& f : c.files) ASSERT_TRUE(pNote->AddFile(OdString(f), L"not listed"));
   pNote->SetPosition(OdGePoint3d(1, 2, 3));
   add(pNote.get());
-  vqHostClearCapturedOutput();
-  pNote->OdDbEntity::subList();
-  const OdString common = output();
-  ASSERT_FALSE(common.isEmpty());
-  vqHostClearCapturedOutput();
-  pNote->list();
-  EXPECT_EQ(output().str(), (common + OdString(c.text)).str());
+  EXPECT_EQ(listingAfterTheEntityLines(pNote.get()).str(), OdString(c.text).str());
 }
 
 TEST(NoteDisplayText, OnlyControlCharactersChange) {

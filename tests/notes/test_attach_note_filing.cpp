@@ -1,38 +1,34 @@
-// DWG filing of the picture and voice notes: the records against their golden bytes, the
-// version bytes 4, 2, 2, older picture blocks (version 0 without comments), newer and damaged
-// blocks, a record with the same path twice, DXF markers only, round trips through a saved
-// drawing (non-ASCII paths, 255 entries; a note that holds more is refused), newer blocks kept
-// as proxies byte for byte, and the drawing opened without the module.
+// DWG filing of the picture and voice notes beyond what every class's record and drawing-file
+// cases cover: records without files and with odd paths against their golden bytes (in the
+// sample table's records folder), the voice record as the picture's and its own block, older
+// picture blocks (version 0 without comments), a file count beyond the data, a record with
+// the same path twice, and round trips through a saved drawing (odd paths, 255 entries; a note
+// that holds more is refused).
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "DbDatabase.h"
 #include "DbFiler.h"
 #include "DbFiles.h"
-#include "DbProxyEntity.h"
 #include "Gi/GiRecorder.h"
 #include "VQNotePictrue.h"
 #include "VQNoteVoice.h"
+#include "case_name.h"
 #include "note_filing_helpers.h"
 #include "note_fixture.h"
+#include "note_samples.h"
 
 namespace {
 
 using filing::Bytes;
-using filing::crc32Of;
-using filing::dataPath;
-using filing::doubleBytes;
-using filing::findOnce;
-using filing::fixCrc;
+using filing::entitiesOf;
 using filing::hex;
-using filing::readHexFile;
 using filing::readRecord;
 
 // The object's DWG record; with commonOnly, just the platform entity's common data.
@@ -100,14 +96,12 @@ struct GoldenCase {
   int kind;  // 0 picture, 1 picture with files, 2 voice
 };
 
-void PrintTo(const GoldenCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(GoldenCase)
 
 const GoldenCase kGoldens[] = {
-    {"PictureWithoutFiles", "pictrue_record_v2.hex", 0},
-    {"PictureWithFilesAndComments", "pictrue_record_v2_files.hex", 1},
-    {"VoiceWithoutFiles", "voice_record_v2.hex", 2},
+    {"PictureWithoutFiles", "VQNotePictrue_P1.hex", 0},
+    {"PictureWithFilesAndComments", "VQNotePictrue_P1_files.hex", 1},
+    {"VoiceWithoutFiles", "VQNoteVoice_P1.hex", 2},
 };
 
 class AttachGoldenTest : public AttachFilingTest, public ::testing::WithParamInterface<GoldenCase> {
@@ -118,16 +112,14 @@ class AttachGoldenTest : public AttachFilingTest, public ::testing::WithParamInt
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Records, AttachGoldenTest, ::testing::ValuesIn(kGoldens),
-                         [](const ::testing::TestParamInfo<GoldenCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Records, AttachGoldenTest, ::testing::ValuesIn(kGoldens), CaseName());
 
 TEST_P(AttachGoldenTest, RecordMatchesTheGoldenBytes) {
   VQNotePictruePtr pNote = golden();
   const Bytes common = recordOf(pNote.get(), db.get(), true);
   const Bytes full = recordOf(pNote.get(), db.get());
-  const Bytes bytes = readHexFile(dataPath(GetParam().file));
+  const Bytes bytes = readNoteRecordFile(GetParam().file);
+  ASSERT_FALSE(bytes.empty()) << noteRecordPath(GetParam().file);
   ASSERT_GE(full.size(), common.size());
   EXPECT_EQ(Bytes(full.begin(), full.begin() + common.size()), common)
       << "the platform entity's data comes first";
@@ -137,7 +129,8 @@ TEST_P(AttachGoldenTest, RecordMatchesTheGoldenBytes) {
 TEST_P(AttachGoldenTest, GoldenBytesReadBackIntoEveryField) {
   VQNotePictruePtr pSource = golden();
   Bytes record = recordOf(pSource.get(), db.get(), true);
-  const Bytes bytes = readHexFile(dataPath(GetParam().file));
+  const Bytes bytes = readNoteRecordFile(GetParam().file);
+  ASSERT_FALSE(bytes.empty()) << noteRecordPath(GetParam().file);
   record.insert(record.end(), bytes.begin(), bytes.end());
   zoom(4.0);  // the defaults of the new object differ from every stored value
   VQNotePictruePtr pNote = GetParam().kind == 2 ? VQNotePictruePtr(VQNoteVoice::createObject())
@@ -219,83 +212,15 @@ TEST_F(AttachFilingTest, VoiceRecordWithAVersion0PictureBlockReadsItsSeconds) {
   EXPECT_TRUE(pNote->GetAllComments().isEmpty());
 }
 
-struct ReadCase {
-  const char* name;
-  bool voice;
-  size_t offset;      // byte after the base block to change (patch) or to cut at (cut)
-  int patch;          // new value of that byte; -1 cuts the record there
-  OdResult expected;  // eEndOfFile: any failure
-  bool positionRead;
-  bool secondsRead;
-};
-
-void PrintTo(const ReadCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-// Offsets in the golden voice record after the base block.
-const size_t kFileCountAt = 1 + 24;
-const size_t kVoiceAt = kPictureBlockSize;
-
-const ReadCase kReads[] = {
-    {"PictureBlockVersion3", false, 0, 3, eMakeMeProxy, false, false},
-    {"PictureBlockVersion255", false, 0, 255, eMakeMeProxy, false, false},
-    {"PictureBlockVersion1", false, 0, 1, eOk, true, false},
-    {"VoicesPictureBlockVersion3", true, 0, 3, eMakeMeProxy, false, false},
-    {"VoiceBlockVersion3", true, kVoiceAt, 3, eMakeMeProxy, true, false},
-    {"VoiceBlockVersion1", true, kVoiceAt, 1, eOk, true, true},
-    {"VoiceBlockVersion0", true, kVoiceAt, 0, eOk, true, true},
-    {"PictureCutInItsPosition", false, 10, -1, eEndOfFile, false, false},
-    {"PictureCutBeforeItsCommentCount", false, kFileCountAt + 1, -1, eEndOfFile, true, false},
-    {"FileCountBeyondTheData", false, kFileCountAt, 200, eEndOfFile, true, false},
-    {"VoiceCutBeforeItsBlock", true, kVoiceAt, -1, eEndOfFile, true, false},
-    {"VoiceCutInItsSeconds", true, kVoiceAt + 2, -1, eEndOfFile, true, false},
-};
-
-class AttachRecordReadTest : public AttachFilingTest,
-                             public ::testing::WithParamInterface<ReadCase> {};
-
-INSTANTIATE_TEST_SUITE_P(Records, AttachRecordReadTest, ::testing::ValuesIn(kReads),
-                         [](const ::testing::TestParamInfo<ReadCase>& info) {
-                           return std::string(info.param.name);
-                         });
-
-TEST_P(AttachRecordReadTest, ReaderAnswers) {
-  const ReadCase& c = GetParam();
+// A file count beyond the data is refused, after the base block was read.
+TEST_F(AttachFilingTest, AFileCountBeyondTheDataIsRefused) {
   const size_t base = commonSize() + kBaseBlockSize;
-  VQNotePictruePtr pSource = c.voice ? VQNotePictruePtr(goldenVoice()) : goldenPicture();
-  Bytes record = recordOf(pSource.get(), db.get());
-  if (c.patch >= 0)
-    record[base + c.offset] = static_cast<OdUInt8>(c.patch);
-  else
-    record.resize(base + c.offset);
-
-  VQNotePictruePtr pNote =
-      c.voice ? VQNotePictruePtr(VQNoteVoice::createObject()) : VQNotePictrue::createObject();
-  pNote->SetPosition(OdGePoint3d(7, 7, 7));
-  pNote->AddFile(L"kept", L"kept");
-  if (c.voice) VQNoteVoice::cast(pNote.get())->SetSeconds(11);
-  const OdResult res = readRecord(pNote.get(), db.get(), record);
-  if (c.expected == eEndOfFile) {
-    EXPECT_NE(res, eOk) << "a damaged record is reported";
-  } else {
-    EXPECT_EQ(res, c.expected);
-  }
+  Bytes record = recordOf(goldenPicture().get(), db.get());
+  record[base + 1 + 24] = 200;  // the file count, after the version byte and the position
+  VQNotePictruePtr pNote = VQNotePictrue::createObject();
+  EXPECT_NE(readRecord(pNote.get(), db.get(), record), eOk);
   EXPECT_EQ(pNote->GetID(), OdString(L"P1")) << "the base block was read";
-  if (c.positionRead) {
-    EXPECT_EQ(pNote->GetPosition(), OdGePoint3d(1.5, -2, 0.25));
-  } else if (c.expected == eMakeMeProxy) {
-    EXPECT_EQ(pNote->GetPosition(), OdGePoint3d(7, 7, 7)) << "a newer block is not read";
-    EXPECT_EQ(entries(pNote->GetAllFile()), (std::vector<std::wstring>{L"kept"}));
-  }
-  if (c.voice) {
-    const unsigned short seconds = VQNoteVoice::cast(pNote.get())->GetSeconds();
-    if (c.secondsRead) {
-      EXPECT_EQ(seconds, 3600);
-    } else if (c.expected == eMakeMeProxy) {
-      EXPECT_EQ(seconds, 11) << "a newer voice block leaves the length";
-    }
-  }
+  EXPECT_EQ(pNote->GetPosition(), OdGePoint3d(1.5, -2, 0.25));
 }
 
 TEST_F(AttachFilingTest, RecordWithTheSamePathTwiceKeepsBoth) {
@@ -347,37 +272,10 @@ TEST_F(AttachFilingTest, ANoteWithMoreThan255EntriesIsRefused) {
   }
 }
 
-TEST_F(AttachFilingTest, DxfCarriesOnlyTheClassMarkers) {
-  VQNoteVoicePtr pVoice = goldenVoice();
-  pVoice->AddFile(L"voice/stays-out-of-dxf.m4a", L"");
-  add(pVoice.get());
-  pVoice.release();
-  std::string text;
-  ASSERT_EQ(odWriteDxf(db.get(), text), eOk);
-  EXPECT_EQ(text.find("stays-out-of-dxf"), std::string::npos) << "no note field goes to DXF";
-  OdDbDatabasePtr pBack = odReadDxf(text);
-  ASSERT_FALSE(pBack.isNull());
-  OdDbObjectIdArray all = pBack->entityIds(pBack->getModelSpaceId());
-  ASSERT_EQ(all.size(), 1u);
-  OdSmartPtr<VQNoteVoice> pRead = VQNoteVoice::cast(all[0].openObject().get());
-  ASSERT_FALSE(pRead.isNull());
-  EXPECT_TRUE(pRead->GetAllFile().isEmpty());
-  EXPECT_TRUE(pRead->GetAllComments().isEmpty());
-  EXPECT_EQ(pRead->GetPosition(), OdGePoint3d::kOrigin);
-  EXPECT_EQ(pRead->GetSeconds(), 0);
-}
-
 // ---- drawing files ----------------------------------------------------------------------
 
 std::string tempPath(const std::string& name) {
   return ::testing::TempDir() + "vqnote_attach_" + name + ".vqd";
-}
-
-std::vector<OdDbObjectId> entitiesOf(OdDbDatabase* pDb, const OdDbObjectId& block) {
-  std::vector<OdDbObjectId> out;
-  OdDbObjectIdArray ids = pDb->entityIds(block);
-  for (unsigned i = 0; i < ids.size(); ++i) out.push_back(ids[i]);
-  return out;
 }
 
 const wchar_t* const kPaths[] = {
@@ -521,133 +419,6 @@ TEST_F(AttachDrawingFileTest, ASaveOfAnOverfullNoteFailsAndKeepsThePreviousFile)
   EXPECT_TRUE(now == previous) << "the previous file is untouched";
   std::remove(path.c_str());
   pNote->erase();
-}
-
-// A newer block in a saved drawing: the note becomes a proxy, the others stay notes, and the
-// drawing is written back byte for byte.
-struct NewerCase {
-  const char* name;
-  bool voiceBlock;  // the voice note's voice block, else its picture block
-  const wchar_t* className;
-};
-
-void PrintTo(const NewerCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
-const NewerCase kNewer[] = {
-    {"PictureBlockOfAVoiceNote", false, L"VQNoteVoice"},
-    {"VoiceBlock", true, L"VQNoteVoice"},
-};
-
-class AttachNewerBlockTest : public AttachDrawingFileTest,
-                             public ::testing::WithParamInterface<NewerCase> {};
-
-INSTANTIATE_TEST_SUITE_P(Blocks, AttachNewerBlockTest, ::testing::ValuesIn(kNewer),
-                         [](const ::testing::TestParamInfo<NewerCase>& info) {
-                           return std::string(info.param.name);
-                         });
-
-TEST_P(AttachNewerBlockTest, BecomesAProxyThatSurvivesASaveUnchanged) {
-  const NewerCase& c = GetParam();
-  Bytes file;
-  ASSERT_EQ(odWriteDatabase(db.get(), file), eOk);
-  // The voice note's picture block: version 2 and its position (-10, 20, 0); its voice block:
-  // version 2 and 65535 seconds after the voice file's comment.
-  Bytes signature;
-  if (c.voiceBlock) {
-    signature = {'s', 0, 0x02, 0xff, 0xff};  // "...seconds" ends the comment
-  } else {
-    signature.push_back(2);
-    for (double v : {-10.0, 20.0, 0.0}) {
-      const Bytes d = doubleBytes(v);
-      signature.insert(signature.end(), d.begin(), d.end());
-    }
-  }
-  size_t at = findOnce(file, signature);
-  ASSERT_NE(at, std::string::npos);
-  if (c.voiceBlock) at += 2;
-  file[at] = 3;
-  fixCrc(file);
-
-  OdDbDatabasePtr pLoaded = odReadDatabase(file.data(), file.size());
-  ASSERT_FALSE(pLoaded.isNull());
-  std::vector<OdDbObjectId> model = entitiesOf(pLoaded.get(), pLoaded->getModelSpaceId());
-  ASSERT_EQ(model.size(), 2u);
-  OdDbProxyEntityPtr pProxy = OdDbProxyEntity::cast(model[1].openObject().get());
-  ASSERT_FALSE(pProxy.isNull()) << "the note with the newer block is a proxy";
-  EXPECT_EQ(pProxy->originalClassName(), OdString(c.className));
-  EXPECT_EQ(pProxy->proxyReason(), eMakeMeProxy);
-  pProxy.release();
-  EXPECT_FALSE(VQNotePictrue::cast(model[0].openObject().get()).isNull());
-
-  Bytes saved;
-  ASSERT_EQ(odWriteDatabase(pLoaded.get(), saved), eOk);
-  EXPECT_TRUE(saved == file) << "the drawing is written back unchanged";
-}
-
-// The same drawing opened by a viewer that has not loaded the module.
-class AttachWithoutModuleTest : public AttachDrawingFileTest {
- protected:
-  void TearDown() override {
-    EXPECT_TRUE(loadNoteModule());  // later tests expect the module loaded
-    AttachDrawingFileTest::TearDown();
-  }
-};
-
-TEST_F(AttachWithoutModuleTest, NotesBecomeProxiesKeptByteForByte) {
-  const std::string path = tempPath("without_module");
-  ASSERT_EQ(odSaveDatabase(db.get(), OdString(path.c_str())), eOk);
-  Bytes original;
-  ASSERT_EQ(odWriteDatabase(db.get(), original), eOk);
-  vqHostCloseDatabase();
-  db.release();
-
-  ASSERT_TRUE(unloadNoteModule());
-  ASSERT_EQ(odrxFindClass(L"VQNotePictrue"), nullptr);
-  ASSERT_EQ(odrxFindClass(L"VQNoteVoice"), nullptr);
-
-  OdDbDatabasePtr pLoaded = vqHostOpenDatabase(OdString(path.c_str()));
-  ASSERT_FALSE(pLoaded.isNull());
-  std::vector<OdDbObjectId> model = entitiesOf(pLoaded.get(), pLoaded->getModelSpaceId());
-  ASSERT_EQ(model.size(), 2u);
-  const wchar_t* names[2] = {L"VQNotePictrue", L"VQNoteVoice"};
-  for (int i = 0; i < 2; ++i) {
-    SCOPED_TRACE(i);
-    OdDbProxyEntityPtr pProxy = OdDbProxyEntity::cast(model[i].openObject(OdDb::kForWrite).get());
-    ASSERT_FALSE(pProxy.isNull());
-    EXPECT_EQ(pProxy->proxyReason(), eNotRegistered);
-    EXPECT_EQ(pProxy->originalClassName(), OdString(names[i]));
-    EXPECT_EQ(pProxy->classInfo().appName, OdString(L"\"VQNoteDbObject\""));
-    EXPECT_EQ(pProxy->proxyFlags(), 1);
-    EXPECT_NE(pProxy->transformBy(OdGeMatrix3d::translation(OdGeVector3d(1, 0, 0))), eOk);
-    OdGiRecorder rec;
-    pProxy->worldDraw(rec.worldDraw());
-    EXPECT_EQ(rec.empty(), pProxy->proxyGraphics().isEmpty())
-        << "a proxy draws the graphics saved with it";
-  }
-  Bytes unchanged;
-  ASSERT_EQ(odWriteDatabase(pLoaded.get(), unchanged), eOk);
-  EXPECT_TRUE(unchanged == original);
-
-  // Erased without the module, saved, opened with it: the voice note is a note again.
-  {
-    OdDbObjectPtr pObj = model[0].openObject(OdDb::kForWrite);
-    ASSERT_FALSE(pObj.isNull());
-    EXPECT_EQ(pObj->erase(), eOk);
-  }
-  ASSERT_EQ(odSaveDatabase(pLoaded.get(), OdString(path.c_str())), eOk);
-  vqHostCloseDatabase();
-  pLoaded.release();
-  ASSERT_TRUE(loadNoteModule());
-  OdDbDatabasePtr pBack = vqHostOpenDatabase(OdString(path.c_str()));
-  std::remove(path.c_str());
-  std::vector<OdDbObjectId> back = entitiesOf(pBack.get(), pBack->getModelSpaceId());
-  ASSERT_EQ(back.size(), 1u);
-  OdSmartPtr<VQNoteVoice> pVoice = VQNoteVoice::cast(back[0].openObject().get());
-  ASSERT_FALSE(pVoice.isNull());
-  EXPECT_EQ(pVoice->GetSeconds(), 65535);
-  EXPECT_EQ(pVoice->GetVoiceFile(), OdString(L"voice/r\u00e9union.m4a"));
 }
 
 }  // namespace

@@ -12,16 +12,12 @@
 #include "GripEngine.h"
 #include "NoteMsgFilter.h"
 #include "box_note_support.h"
+#include "case_name.h"
+#include "drag_fixture.h"
 
 namespace {
 
 using namespace boxtest;
-
-CPoint pixelOf(const OdGePoint3d& world) {
-  double px, py;
-  vqHostWorldToPixel(world, px, py);
-  return CPoint(static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)));
-}
 
 // A drag from a grip by a number of pixels (right and down), in the unit of the zoom: the
 // expected fields are in pixels of the view as well, taken from the frame (-50, 30), (50, -30).
@@ -33,9 +29,7 @@ struct DragCase {
   double rotation;
   GripEngine::Outcome outcome;
 };
-void PrintTo(const DragCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(DragCase)
 
 std::vector<DragCase> dragCases() {
   using O = GripEngine::Outcome;
@@ -65,23 +59,17 @@ std::vector<DragCase> dragCases() {
   };
 }
 
-class BoxDragTest : public NoteFixture,
+class BoxDragTest : public DragFixture<NoteFixture>,
                     public ::testing::WithParamInterface<std::tuple<BoxKind, double, DragCase>> {
  protected:
   void SetUp() override {
-    NoteFixture::SetUp();
+    DragFixture<NoteFixture>::SetUp();
     if (HasFatalFailure()) return;
     zoom(upp());
     VQNoteRectPtr pNote = makeBox(kind(), OdGePoint3d(-50 * upp(), 30 * upp(), 0),
                                   OdGePoint3d(50 * upp(), -30 * upp(), 0));
     pNote->SetID(L"drag-box");
-    noteId = add(pNote.get());
-    pNote.release();
-    handler = vqHostAddMessageHandler([this](const MSG& msg) { seen.push_back(msg); });
-  }
-  void TearDown() override {
-    vqHostRemoveMessageHandler(handler);
-    NoteFixture::TearDown();
+    startWith(pNote);
   }
 
   const BoxKind& kind() const { return std::get<0>(GetParam()); }
@@ -89,35 +77,19 @@ class BoxDragTest : public NoteFixture,
   const DragCase& drag() const { return std::get<2>(GetParam()); }
 
   OdSmartPtr<VQNoteRect> open() const { return VQNoteRect::cast(noteId.openObject().get()); }
-
-  bool sawMessage(UINT message) const {
-    for (const MSG& m : seen)
-      if (m.message == message) return true;
-    return false;
-  }
-
-  OdDbObjectId noteId;
-  int handler = 0;
-  std::vector<MSG> seen;
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    KindsZoomsAndGrips, BoxDragTest,
-    ::testing::Combine(::testing::ValuesIn(boxKinds()), ::testing::Values(1.0, 2.0),
-                       ::testing::ValuesIn(dragCases())),
-    [](const ::testing::TestParamInfo<std::tuple<BoxKind, double, DragCase>>& info) {
-      return std::string(std::get<0>(info.param).name) +
-             (std::get<1>(info.param) == 1.0 ? "AtZoom1_" : "AtZoom2_") +
-             std::get<2>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(KindsZoomsAndGrips, BoxDragTest,
+                         ::testing::Combine(::testing::ValuesIn(boxKinds()),
+                                            ::testing::Values(1.0, 2.0),
+                                            ::testing::ValuesIn(dragCases())),
+                         CaseName());
 
 TEST_P(BoxDragTest, DatabaseNoteEndsAsTheDragLeftIt) {
   const DragCase& c = drag();
   const double u = upp();
   GripEngine engine;
-  OdArray<OdDbObjectId> ids;
-  ids.push_back(noteId);
-  engine.select(ids);
+  selectOnly(engine, noteId);
   ASSERT_EQ(engine.grips().size(), 6u);
   if (c.grip == 4) {
     ASSERT_TRUE(pointsNear(OdGePoint3d(70 * u, 0, 0), engine.grips()[4].point))
@@ -125,13 +97,11 @@ TEST_P(BoxDragTest, DatabaseNoteEndsAsTheDragLeftIt) {
   }
   const CPoint grip = pixelOf(engine.grips()[c.grip].point);
 
-  MSG down = vqHostMouseMessage(WM_LBUTTONDOWN, grip.x, grip.y);
-  vqHostPumpMessage(down);
+  pressAt(grip);
   ASSERT_TRUE(engine.isDragging());
   ASSERT_EQ(engine.hotGrip(), c.grip);
   for (const CPoint& step : c.steps) {
-    MSG move = vqHostMouseMessage(WM_MOUSEMOVE, grip.x + step.x, grip.y + step.y);
-    vqHostPumpMessage(move);
+    moveTo(CPoint(grip.x + step.x, grip.y + step.y));
   }
   EXPECT_EQ(engine.copiesMade(), static_cast<int>(c.steps.size()));
   // Until the release, only the engine's copy has moved.
@@ -149,20 +119,19 @@ TEST_P(BoxDragTest, DatabaseNoteEndsAsTheDragLeftIt) {
     EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(L"drag-box"));
   }
 
-  seen.clear();
+  spy().clear();
   const CPoint last = c.steps.back();
-  MSG up = vqHostMouseMessage(WM_LBUTTONUP, grip.x + last.x, grip.y + last.y);
-  vqHostPumpMessage(up);
+  MSG up = releaseAt(CPoint(grip.x + last.x, grip.y + last.y));
   EXPECT_FALSE(engine.isDragging());
   EXPECT_EQ(engine.lastOutcome(), c.outcome);
   if (rotation) {
     EXPECT_EQ(up.message, static_cast<UINT>(WM_CHAR));
     EXPECT_EQ(up.wParam, static_cast<WPARAM>(VK_ESCAPE));
-    EXPECT_FALSE(sawMessage(WM_LBUTTONUP)) << "the host saw an Escape, not the release";
+    EXPECT_FALSE(spy().saw(WM_LBUTTONUP)) << "the host saw an Escape, not the release";
     ASSERT_EQ(vqHostPickFirst().size(), 1u);
     EXPECT_EQ(vqHostPickFirst()[0], noteId) << "the note is selected again";
   } else {
-    EXPECT_TRUE(sawMessage(WM_LBUTTONUP)) << "an ordinary release reaches the host";
+    EXPECT_TRUE(spy().saw(WM_LBUTTONUP)) << "an ordinary release reaches the host";
   }
   EXPECT_FALSE(g_stuMsgCallbackData.gripPending);
 

@@ -8,6 +8,7 @@
 
 #include "Gi/GiSvg.h"
 #include "box_note_support.h"
+#include "case_name.h"
 
 namespace {
 
@@ -29,13 +30,7 @@ class BoxDrawTest : public NoteFixture,
   double upp() const { return std::get<1>(GetParam()); }
 };
 
-INSTANTIATE_TEST_SUITE_P(KindsAndZooms, BoxDrawTest,
-                         ::testing::Combine(::testing::ValuesIn(boxKinds()),
-                                            ::testing::Values(1.0, 2.0)),
-                         [](const ::testing::TestParamInfo<std::tuple<BoxKind, double>>& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == 1.0 ? "AtZoom1" : "AtZoom2");
-                         });
+INSTANTIATE_TEST_SUITE_P(KindsAndZooms, BoxDrawTest, everyPair(boxKinds(), {1.0, 2.0}), CaseName());
 
 TEST_P(BoxDrawTest, WithoutBackgroundOnlyTheClosedOutline) {
   zoom(upp());
@@ -143,12 +138,9 @@ TEST_F(BoxZoomTest, WidthKeepsItsScreenSizeAndTheShapeItsDrawingSize) {
 
 // ---- SVG ----------------------------------------------------------------------------------
 
-class BoxSvgTest : public NoteFixture, public ::testing::WithParamInterface<BoxKind> {};
+using BoxSvgTest = NoteCaseTest<BoxKind>;
 
-INSTANTIATE_TEST_SUITE_P(Kinds, BoxSvgTest, ::testing::ValuesIn(boxKinds()),
-                         [](const ::testing::TestParamInfo<BoxKind>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, BoxSvgTest, ::testing::ValuesIn(boxKinds()), CaseName());
 
 // The paths of the note's group, in document order.
 std::vector<std::string> pathsOf(const std::string& doc, const std::string& groupId) {

@@ -14,16 +14,12 @@
 #include "NoteMsgFilter.h"
 #include "OdHeap.h"
 #include "box_note_support.h"
+#include "case_name.h"
+#include "grip_records.h"
 
 namespace {
 
 using namespace boxtest;
-
-OdDbVoidPtrArray appData(std::initializer_list<int> numbers) {
-  OdDbVoidPtrArray result;
-  for (int n : numbers) result.push_back(reinterpret_cast<void*>(static_cast<OdIntPtr>(n)));
-  return result;
-}
 
 // ---- listing ----------------------------------------------------------------------------
 
@@ -33,9 +29,7 @@ struct ListCase {
   double rotation;      // stored with SetRotation before the corners
   const wchar_t* text;  // what the note adds after the platform entity's lines
 };
-void PrintTo(const ListCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(ListCase)
 
 const ListCase kListings[] = {
     {"NewNoteListsZeros",
@@ -91,38 +85,22 @@ const ListCase kListings[] = {
      L"\nRotation angle:-45.0000"},
 };
 
-class BoxListTest : public NoteFixture,
-                    public ::testing::WithParamInterface<std::tuple<BoxKind, ListCase>> {};
+using BoxListTest = NoteCaseTest<std::tuple<BoxKind, ListCase>>;
 
-INSTANTIATE_TEST_SUITE_P(KindsAndValues, BoxListTest,
-                         ::testing::Combine(::testing::ValuesIn(boxKinds()),
-                                            ::testing::ValuesIn(kListings)),
-                         [](const ::testing::TestParamInfo<std::tuple<BoxKind, ListCase>>& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(KindsAndValues, BoxListTest, everyPair(boxKinds(), kListings), CaseName());
 
 TEST_P(BoxListTest, PlatformLinesThenCornersAndTheAngleInDegrees) {
   const ListCase& c = std::get<1>(GetParam());
   VQNoteRectPtr pNote = makeBox(std::get<0>(GetParam()), c.a, c.b, c.rotation);
   add(pNote.get());
-  vqHostClearCapturedOutput();
-  pNote->OdDbEntity::subList();
-  const OdString common = output();
-  ASSERT_FALSE(common.isEmpty());
-  vqHostClearCapturedOutput();
-  pNote->list();
-  EXPECT_EQ(narrow(output()), narrow(common + OdString(c.text)));
+  EXPECT_EQ(narrow(listingAfterTheEntityLines(pNote.get())), narrow(OdString(c.text)));
 }
 
 // ---- extents and transformation -----------------------------------------------------------
 
-class BoxEditTest : public NoteFixture, public ::testing::WithParamInterface<BoxKind> {};
+using BoxEditTest = NoteCaseTest<BoxKind>;
 
-INSTANTIATE_TEST_SUITE_P(Kinds, BoxEditTest, ::testing::ValuesIn(boxKinds()),
-                         [](const ::testing::TestParamInfo<BoxKind>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, BoxEditTest, ::testing::ValuesIn(boxKinds()), CaseName());
 
 TEST_P(BoxEditTest, ExtentsAreThoseOfTheFlatOutline) {
   VQNoteRectPtr pNote = makeBox(GetParam(), OdGePoint3d(10, 0, 4), OdGePoint3d(0, 5, 4));
@@ -157,9 +135,7 @@ struct TransformCase {
   OdGePoint3d start, end;  // from (0, 5, 1), (10, 0, 2) at rotation 0
   double rotation;
 };
-void PrintTo(const TransformCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(TransformCase)
 
 std::vector<TransformCase> transformCases() {
   return {
@@ -189,12 +165,8 @@ class BoxTransformTest : public NoteFixture,
                          public ::testing::WithParamInterface<std::tuple<BoxKind, TransformCase>> {
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    KindsAndMatrices, BoxTransformTest,
-    ::testing::Combine(::testing::ValuesIn(boxKinds()), ::testing::ValuesIn(transformCases())),
-    [](const ::testing::TestParamInfo<std::tuple<BoxKind, TransformCase>>& info) {
-      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(KindsAndMatrices, BoxTransformTest,
+                         everyPair(boxKinds(), transformCases()), CaseName());
 
 TEST_P(BoxTransformTest, CornersAndAngleFollowTheMatrix) {
   const TransformCase& c = std::get<1>(GetParam());
@@ -231,7 +203,7 @@ TEST_F(BoxNoteTest, AccessorsCheckTheOpenState) {
     ASSERT_FALSE(pRead.isNull());
     EXPECT_THROW(pRead->SetPoint(OdGePoint3d(1, 1, 1), OdGePoint3d(2, 2, 2)), OdError);
     EXPECT_THROW(pRead->SetRotation(1.0), OdError);
-    EXPECT_THROW(pRead->moveGripPointsAt(appData({5}), OdGeVector3d(1, 0, 0), 0), OdError);
+    EXPECT_THROW(pRead->moveGripPointsAt(gripNumbers({5}), OdGeVector3d(1, 0, 0), 0), OdError);
     OdGePoint3d s, e;
     EXPECT_NO_THROW(pRead->GetPoint(s, e));
     EXPECT_TRUE(pointsNear(OdGePoint3d(0, 10, 0), s));
@@ -271,16 +243,10 @@ TEST_F(BoxNoteTest, NewNotesHaveTheirDefaults) {
 
 // ---- grip records -------------------------------------------------------------------------
 
-class BoxGripPointsTest : public NoteFixture,
-                          public ::testing::WithParamInterface<std::tuple<BoxKind, double>> {};
+using BoxGripPointsTest = NoteCaseTest<std::tuple<BoxKind, double>>;
 
-INSTANTIATE_TEST_SUITE_P(KindsAndZooms, BoxGripPointsTest,
-                         ::testing::Combine(::testing::ValuesIn(boxKinds()),
-                                            ::testing::Values(1.0, 2.5)),
-                         [](const ::testing::TestParamInfo<std::tuple<BoxKind, double>>& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == 1.0 ? "AtZoom1" : "AtZoom2_5");
-                         });
+INSTANTIATE_TEST_SUITE_P(KindsAndZooms, BoxGripPointsTest, everyPair(boxKinds(), {1.0, 2.5}),
+                         CaseName());
 
 TEST_P(BoxGripPointsTest, SixRecordsCornersRotationOutsideTheRightEdgeAndCentre) {
   const double upp = std::get<1>(GetParam());
@@ -288,46 +254,19 @@ TEST_P(BoxGripPointsTest, SixRecordsCornersRotationOutsideTheRightEdgeAndCentre)
   zoom(upp);
   VQNoteRectPtr pNote =
       makeBox(std::get<0>(GetParam()), OdGePoint3d(10, 0, 0), OdGePoint3d(0, 5, 0));
-  OdDbGripDataPtrArray grips;
-  ASSERT_EQ(pNote->getGripPoints(grips, 123.0, 9, OdGeVector3d(1, 1, 1), 0xff), eOk);
+  OdDbGripDataPtrArray grips = gripRecordsForAnyView(pNote.get());
   ASSERT_EQ(grips.size(), 6u);
 
   const int square = ellipse ? kNoteGlyphSquareAndEdges : kNoteGlyphDefault;
-  struct Expected {
-    OdGePoint3d point;
-    int glyphKind;
-    std::vector<OdGeVector3d> edges;
-  };
-  const Expected expected[6] = {
-      {OdGePoint3d(0, 5, 0), square, {OdGeVector3d(10, 0, 0), OdGeVector3d(0, -5, 0)}},
-      {OdGePoint3d(0, 0, 0), kNoteGlyphDefault, {}},
-      {OdGePoint3d(10, 0, 0), square, {OdGeVector3d(-10, 0, 0), OdGeVector3d(0, 5, 0)}},
-      {OdGePoint3d(10, 5, 0), kNoteGlyphDefault, {}},
-      {OdGePoint3d(10 + 20 * upp, 2.5, 0), kNoteGlyphCircle, {}},
-      {OdGePoint3d(5, 2.5, 0), kNoteGlyphDefault, {}},
-  };
-  for (int i = 0; i < 6; ++i) {
-    SCOPED_TRACE(i);
-    NoteGripData* pGrip = dynamic_cast<NoteGripData*>(grips[i].get());
-    ASSERT_NE(pGrip, nullptr) << "the module's grip record type";
-    EXPECT_EQ(reinterpret_cast<OdIntPtr>(pGrip->appData()), static_cast<OdIntPtr>(i));
-    EXPECT_TRUE(pointsNear(expected[i].point, pGrip->gripPoint()));
-    EXPECT_EQ(pGrip->glyphKind, expected[i].glyphKind);
-    switch (expected[i].glyphKind) {
-      case kNoteGlyphCircle:
-        EXPECT_EQ(pGrip->viewportDraw(), &DrawGripCircle);
-        break;
-      case kNoteGlyphSquareAndEdges:
-        EXPECT_EQ(pGrip->viewportDraw(), &DrawGripSquareAndEdges);
-        break;
-      default:
-        EXPECT_EQ(pGrip->viewportDraw(), nullptr) << "the platform's default grip";
-    }
-    const bool withEdges = expected[i].glyphKind == kNoteGlyphSquareAndEdges;
-    ASSERT_EQ(pGrip->edgeVectors.size(), withEdges ? 2u : 0u);
-    for (unsigned k = 0; withEdges && k < 2; ++k)
-      EXPECT_TRUE(pGrip->edgeVectors[k].isEqualTo(expected[i].edges[k])) << "edge " << k;
-  }
+  expectGripRecords(
+      grips, {
+                 {OdGePoint3d(0, 5, 0), square, {OdGeVector3d(10, 0, 0), OdGeVector3d(0, -5, 0)}},
+                 {OdGePoint3d(0, 0, 0), kNoteGlyphDefault, {}},
+                 {OdGePoint3d(10, 0, 0), square, {OdGeVector3d(-10, 0, 0), OdGeVector3d(0, 5, 0)}},
+                 {OdGePoint3d(10, 5, 0), kNoteGlyphDefault, {}},
+                 {OdGePoint3d(10 + 20 * upp, 2.5, 0), kNoteGlyphCircle, {}},
+                 {OdGePoint3d(5, 2.5, 0), kNoteGlyphDefault, {}},
+             });
   // Each record has its own edge list.
   if (ellipse) {
     NoteGripData* pFirst = dynamic_cast<NoteGripData*>(grips[0].get());
@@ -386,19 +325,6 @@ TEST_P(BoxGripPointsTest, GlyphsKeepTheirScreenSizeAndTheEdgesFollowTheFrame) {
   }
 }
 
-TEST_P(BoxGripPointsTest, DroppingTheArrayFreesEveryRecord) {
-  zoom(std::get<1>(GetParam()));
-  VQNoteRectPtr pNote =
-      makeBox(std::get<0>(GetParam()), OdGePoint3d(0, 0, 0), OdGePoint3d(10, 5, 0));
-  const long before = odrxLiveBlockCount();
-  {
-    OdDbGripDataPtrArray grips = gripRecords(pNote.get());
-    ASSERT_EQ(grips.size(), 6u);
-    EXPECT_GT(odrxLiveBlockCount(), before);
-  }
-  EXPECT_EQ(odrxLiveBlockCount(), before);
-}
-
 // ---- grip moves ---------------------------------------------------------------------------
 
 struct MoveCase {
@@ -410,9 +336,7 @@ struct MoveCase {
   double rotationAfter;
   bool recordsRotation;
 };
-void PrintTo(const MoveCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(MoveCase)
 
 std::vector<MoveCase> moveCases() {
   const double r = kPi / 2;
@@ -436,16 +360,10 @@ std::vector<MoveCase> moveCases() {
   };
 }
 
-class BoxGripMoveTest : public NoteFixture,
-                        public ::testing::WithParamInterface<std::tuple<BoxKind, MoveCase>> {};
+using BoxGripMoveTest = NoteCaseTest<std::tuple<BoxKind, MoveCase>>;
 
-INSTANTIATE_TEST_SUITE_P(KindsAndMoves, BoxGripMoveTest,
-                         ::testing::Combine(::testing::ValuesIn(boxKinds()),
-                                            ::testing::ValuesIn(moveCases())),
-                         [](const ::testing::TestParamInfo<std::tuple<BoxKind, MoveCase>>& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(KindsAndMoves, BoxGripMoveTest, everyPair(boxKinds(), moveCases()),
+                         CaseName());
 
 TEST_P(BoxGripMoveTest, NoteInNoDatabase) {
   const MoveCase& c = std::get<1>(GetParam());
@@ -501,12 +419,9 @@ TEST_P(BoxGripMoveTest, NoteInTheDatabaseLeavesThePendingFlagAsItWas) {
   EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(c.recordsRotation ? L"box-db" : L""));
 }
 
-class BoxGripEdgeTest : public NoteFixture, public ::testing::WithParamInterface<BoxKind> {};
+using BoxGripEdgeTest = NoteCaseTest<BoxKind>;
 
-INSTANTIATE_TEST_SUITE_P(Kinds, BoxGripEdgeTest, ::testing::ValuesIn(boxKinds()),
-                         [](const ::testing::TestParamInfo<BoxKind>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, BoxGripEdgeTest, ::testing::ValuesIn(boxKinds()), CaseName());
 
 TEST_P(BoxGripEdgeTest, EmptyMoveStillNormalises) {
   OdSmartPtr<RectProbe> probe(new RectProbe, kOdRxObjAttach);
@@ -520,7 +435,7 @@ TEST_P(BoxGripEdgeTest, RotationWithoutOffsetLeavesTheNoteAndRecordsNoTurn) {
   VQNoteRectPtr pNote = makeBox(GetParam(), OdGePoint3d(10, 0, 0), OdGePoint3d(0, 5, 0), 0.8);
   const OdGePoint3d s = startOf(pNote.get()), e = endOf(pNote.get());
   g_stuMsgCallbackData.gripMatrix = OdGeMatrix3d::translation(OdGeVector3d(7, 7, 7));
-  EXPECT_EQ(pNote->moveGripPointsAt(appData({4}), OdGeVector3d(0, 0, 0), 0), eOk);
+  EXPECT_EQ(pNote->moveGripPointsAt(gripNumbers({4}), OdGeVector3d(0, 0, 0), 0), eOk);
   EXPECT_TRUE(pointsNear(s, startOf(pNote.get()), 1e-9));
   EXPECT_TRUE(pointsNear(e, endOf(pNote.get()), 1e-9));
   EXPECT_NEAR(pNote->GetRotation(), 0.8, 1e-12);

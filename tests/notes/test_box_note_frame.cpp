@@ -12,6 +12,7 @@
 #include "Ge/GeMatrix3d.h"
 #include "Ge/GePlane.h"
 #include "box_note_support.h"
+#include "case_name.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ struct NormCase {
   double rotation;
   OdGePoint3d start, end;
 };
-void PrintTo(const NormCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(NormCase)
 
 const NormCase kNormCases[] = {
     {"ReversedCorners", {10, 0, 0}, {0, 5, 0}, 0.0, {0, 5, 0}, {10, 0, 0}},
@@ -48,16 +47,10 @@ const NormCase kNormCases[] = {
     {"OnePoint", {3, 4, 5}, {3, 4, 5}, 0.0, {3, 4, 5}, {3, 4, 5}},
 };
 
-class BoxNormalisationTest : public NoteFixture,
-                             public ::testing::WithParamInterface<std::tuple<BoxKind, NormCase>> {};
+using BoxNormalisationTest = NoteCaseTest<std::tuple<BoxKind, NormCase>>;
 
-INSTANTIATE_TEST_SUITE_P(Cases, BoxNormalisationTest,
-                         ::testing::Combine(::testing::ValuesIn(boxKinds()),
-                                            ::testing::ValuesIn(kNormCases)),
-                         [](const ::testing::TestParamInfo<std::tuple<BoxKind, NormCase>>& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, BoxNormalisationTest, everyPair(boxKinds(), kNormCases),
+                         CaseName());
 
 TEST_P(BoxNormalisationTest, SettersStoreTheTopLeftAndBottomRightCorners) {
   const NormCase& c = std::get<1>(GetParam());
@@ -114,9 +107,7 @@ struct FrameCase {
   double rotation;
   Frame expected;
 };
-void PrintTo(const FrameCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(FrameCase)
 
 const FrameCase kFrameCases[] = {
     {"Axes",
@@ -155,12 +146,9 @@ const FrameCase kFrameCases[] = {
      {{0, 0, 0}, {0, 5, 0}, {10, 0, 0}, {10, 5, 0}, {1, 0, 0}, {0, 1, 0}}},
 };
 
-class BoxFrameDataTest : public NoteFixture, public ::testing::WithParamInterface<FrameCase> {};
+using BoxFrameDataTest = NoteCaseTest<FrameCase>;
 
-INSTANTIATE_TEST_SUITE_P(Cases, BoxFrameDataTest, ::testing::ValuesIn(kFrameCases),
-                         [](const ::testing::TestParamInfo<FrameCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, BoxFrameDataTest, ::testing::ValuesIn(kFrameCases), CaseName());
 
 TEST_P(BoxFrameDataTest, CornersAndAxes) {
   const FrameCase& c = GetParam();
@@ -181,9 +169,7 @@ struct RectOutlineCase {
   double rotation;
   OdGePoint2d vertices[4];  // top-left, bottom-left, bottom-right, top-right
 };
-void PrintTo(const RectOutlineCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(RectOutlineCase)
 
 const RectOutlineCase kRectOutlines[] = {
     {"Axes", {10, 0, 0}, {0, 5, 0}, 0.0, {{0, 5}, {0, 0}, {10, 0}, {10, 5}}},
@@ -192,13 +178,9 @@ const RectOutlineCase kRectOutlines[] = {
     {"QuarterTurn", {10, 0, 0}, {0, 5, 0}, kPi / 2, {{0, 0}, {10, 0}, {10, 5}, {0, 5}}},
 };
 
-class RectOutlineTest : public NoteFixture,
-                        public ::testing::WithParamInterface<RectOutlineCase> {};
+using RectOutlineTest = NoteCaseTest<RectOutlineCase>;
 
-INSTANTIATE_TEST_SUITE_P(Cases, RectOutlineTest, ::testing::ValuesIn(kRectOutlines),
-                         [](const ::testing::TestParamInfo<RectOutlineCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, RectOutlineTest, ::testing::ValuesIn(kRectOutlines), CaseName());
 
 TEST_P(RectOutlineTest, ClosedFourVertexPolylineFromTopLeftCounterClockwise) {
   const RectOutlineCase& c = GetParam();
@@ -235,9 +217,7 @@ struct EllipseExampleCase {
   VertexAt vertices[5];
   double z1 = 0, z2 = 0;
 };
-void PrintTo(const EllipseExampleCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(EllipseExampleCase)
 
 const EllipseExampleCase kEllipseExamples[] = {
     {"Axes", 0.0, {{0, {10, 2.5}}, {16, {5, 5}}, {32, {0, 2.5}}, {48, {5, 0}}, {64, {10, 2.5}}}},
@@ -255,13 +235,10 @@ const EllipseExampleCase kEllipseExamples[] = {
      2.0},
 };
 
-class EllipseExampleTest : public NoteFixture,
-                           public ::testing::WithParamInterface<EllipseExampleCase> {};
+using EllipseExampleTest = NoteCaseTest<EllipseExampleCase>;
 
 INSTANTIATE_TEST_SUITE_P(Cases, EllipseExampleTest, ::testing::ValuesIn(kEllipseExamples),
-                         [](const ::testing::TestParamInfo<EllipseExampleCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST_P(EllipseExampleTest, SixtyFiveVerticesOnTheInscribedEllipse) {
   const EllipseExampleCase& c = GetParam();
@@ -323,9 +300,7 @@ struct ArcCase {
   double halfWidth, halfHeight;  // along u and along v
   double degrees;
 };
-void PrintTo(const ArcCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(ArcCase)
 
 const ArcCase kArcCases[] = {
     {"WideUnturned", {40, -20, 0}, 50, 20, 0},
@@ -338,12 +313,9 @@ const ArcCase kArcCases[] = {
     {"Circle", {3, 3, 0}, 30, 30, 45},
 };
 
-class EllipseArcLengthTest : public NoteFixture, public ::testing::WithParamInterface<ArcCase> {};
+using EllipseArcLengthTest = NoteCaseTest<ArcCase>;
 
-INSTANTIATE_TEST_SUITE_P(Frames, EllipseArcLengthTest, ::testing::ValuesIn(kArcCases),
-                         [](const ::testing::TestParamInfo<ArcCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Frames, EllipseArcLengthTest, ::testing::ValuesIn(kArcCases), CaseName());
 
 TEST_P(EllipseArcLengthTest, SixtyFourEqualArcsFromTheMiddleOfTheRightEdge) {
   const ArcCase& c = GetParam();
@@ -391,9 +363,7 @@ struct DegenerateCase {
   double rotation;
   unsigned vertices;
 };
-void PrintTo(const DegenerateCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(DegenerateCase)
 
 const DegenerateCase kDegenerate[] = {
     // Ratio 0 / 0: the platform ellipse is refused, so nothing is drawn.
@@ -408,13 +378,10 @@ const DegenerateCase kDegenerate[] = {
     {"NoWidthAlongATurnedAxis", {10, 4, 0}, {0, 4, 0}, kPi / 2, 65},
 };
 
-class EllipseDegenerateTest : public NoteFixture,
-                              public ::testing::WithParamInterface<DegenerateCase> {};
+using EllipseDegenerateTest = NoteCaseTest<DegenerateCase>;
 
 INSTANTIATE_TEST_SUITE_P(Frames, EllipseDegenerateTest, ::testing::ValuesIn(kDegenerate),
-                         [](const ::testing::TestParamInfo<DegenerateCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST_P(EllipseDegenerateTest, DrawsWhatTheFrameHoldsAndKeepsTheExtentsOfItsCorners) {
   const DegenerateCase& c = GetParam();

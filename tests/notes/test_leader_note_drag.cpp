@@ -13,21 +13,18 @@
 #include "GripEngine.h"
 #include "NoteMsgFilter.h"
 #include "VQNoteLeader.h"
+#include "case_name.h"
+#include "drag_fixture.h"
 #include "note_fixture.h"
 #include "yxHost.h"
 
 namespace {
 
-CPoint pixelOf(const OdGePoint3d& world) {
-  double px, py;
-  vqHostWorldToPixel(world, px, py);
-  return CPoint(static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)));
-}
-
-class LeaderDragTest : public NoteFixture, public ::testing::WithParamInterface<double> {
+class LeaderDragTest : public DragFixture<NoteFixture>,
+                       public ::testing::WithParamInterface<double> {
  protected:
   void SetUp() override {
-    NoteFixture::SetUp();
+    DragFixture<NoteFixture>::SetUp();
     zoom(GetParam());
     const double u = GetParam();
     VQNoteLeaderPtr p = VQNoteLeader::createObject();
@@ -40,40 +37,19 @@ class LeaderDragTest : public NoteFixture, public ::testing::WithParamInterface<
     p->SetDrawBackgroud(1);
     p->SetHatchColorIndex(51);
     p->setColorIndex(30);
-    noteId = add(p.get());
-    p.release();
-    handler = vqHostAddMessageHandler([this](const MSG& msg) { seen.push_back(msg); });
-  }
-  void TearDown() override {
-    vqHostRemoveMessageHandler(handler);
-    NoteFixture::TearDown();
+    startWith(p);
   }
 
   OdSmartPtr<VQNoteLeader> note() const { return VQNoteLeader::cast(noteId.openObject().get()); }
   std::vector<OdGePoint3d> grips() const { return gripPositions(note().get()); }
   void select(GripEngine& engine) {
-    OdArray<OdDbObjectId> ids;
-    ids.push_back(noteId);
-    engine.select(ids);
-    ASSERT_EQ(engine.grips().size(), 7u);
+    selectTheNote(engine, 7);
     for (const GripEngine::Grip& g : engine.grips())
       ASSERT_FALSE(g.hasRecord) << "plain grip points, moved by index";
   }
-  bool sawRelease() const {
-    for (const MSG& m : seen)
-      if (m.message == WM_LBUTTONUP) return true;
-    return false;
-  }
-
-  OdDbObjectId noteId;
-  int handler = 0;
-  std::vector<MSG> seen;
 };
 
-INSTANTIATE_TEST_SUITE_P(Zooms, LeaderDragTest, ::testing::Values(1.0, 2.0),
-                         [](const ::testing::TestParamInfo<double>& info) {
-                           return info.param == 1.0 ? std::string("AtZoom1") : "AtZoom2";
-                         });
+INSTANTIATE_TEST_SUITE_P(Zooms, LeaderDragTest, ::testing::Values(1.0, 2.0), CaseName());
 
 TEST_P(LeaderDragTest, DraggingTheLeaderPointAcrossTheAnchorPutsTheTextOnTheOtherSide) {
   const double u = GetParam();
@@ -85,13 +61,11 @@ TEST_P(LeaderDragTest, DraggingTheLeaderPointAcrossTheAnchorPutsTheTextOnTheOthe
   const CPoint grip = pixelOf(engine.grips()[VQNoteLeader::kLeaderGripPoint].point);
 
   // Along a path that passes the anchor: the engine's copy changes side on the way.
-  MSG down = vqHostMouseMessage(WM_LBUTTONDOWN, grip.x, grip.y);
-  vqHostPumpMessage(down);
+  pressAt(grip);
   ASSERT_EQ(engine.hotGrip(), VQNoteLeader::kLeaderGripPoint);
   std::vector<bool> copySides;
   for (int dx : {40, 200, 260}) {
-    MSG move = vqHostMouseMessage(WM_MOUSEMOVE, grip.x + dx, grip.y);
-    vqHostPumpMessage(move);
+    moveTo(CPoint(grip.x + dx, grip.y));
     OdSmartPtr<VQNoteLeader> copy = VQNoteLeader::cast(engine.dragCopy().get());
     ASSERT_FALSE(copy.isNull());
     EXPECT_TRUE(copy->objectId().isNull());
@@ -99,10 +73,9 @@ TEST_P(LeaderDragTest, DraggingTheLeaderPointAcrossTheAnchorPutsTheTextOnTheOthe
   }
   EXPECT_EQ(copySides, (std::vector<bool>{true, false, false}));
   EXPECT_TRUE(note()->IsTextInRight()) << "the database note waits for the release";
-  MSG up = vqHostMouseMessage(WM_LBUTTONUP, grip.x + 260, grip.y);
-  vqHostPumpMessage(up);
+  releaseAt(CPoint(grip.x + 260, grip.y));
   EXPECT_EQ(engine.lastOutcome(), GripEngine::Outcome::kApplied);
-  EXPECT_TRUE(sawRelease()) << "an ordinary release reaches the host";
+  EXPECT_TRUE(spy().saw(WM_LBUTTONUP)) << "an ordinary release reaches the host";
   EXPECT_FALSE(g_stuMsgCallbackData.gripPending);
 
   // Read back: only the leader point moved, now right of the anchor.

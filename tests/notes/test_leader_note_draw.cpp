@@ -12,6 +12,7 @@
 
 #include "Ge/GeMatrix3d.h"
 #include "Gi/GiRecorder.h"
+#include "case_name.h"
 #include "leader_note_probe.h"
 #include "note_fixture.h"
 
@@ -30,9 +31,7 @@ struct DrawCase {
   OdGePoint3d landing;
   bool right;
 };
-void PrintTo(const DrawCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(DrawCase)
 const DrawCase kSides[] = {
     {"TextRight", {0, 0, 0}, {10, 10, 0}, true},
     {"TextLeft", {50, 0, 0}, {30, 10, 0}, false},
@@ -149,20 +148,15 @@ struct TraitsCase {
   OdUInt16 color;
   OdDb::LineWeight weight;
 };
-void PrintTo(const TraitsCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(TraitsCase)
 const TraitsCase kTraits[] = {
     {"ByLayerDefaultWeight", 256, OdDb::kLnWtByLwDefault},
     {"RedHeavy", 1, OdDb::kLnWt211},
     {"ByBlockByLayerWeight", 0, OdDb::kLnWtByLayer},
 };
 
-class LeaderTraitsTest : public NoteFixture, public ::testing::WithParamInterface<TraitsCase> {};
-INSTANTIATE_TEST_SUITE_P(Callers, LeaderTraitsTest, ::testing::ValuesIn(kTraits),
-                         [](const ::testing::TestParamInfo<TraitsCase>& info) {
-                           return std::string(info.param.name);
-                         });
+using LeaderTraitsTest = NoteCaseTest<TraitsCase>;
+INSTANTIATE_TEST_SUITE_P(Callers, LeaderTraitsTest, ::testing::ValuesIn(kTraits), CaseName());
 
 TEST_P(LeaderTraitsTest, LinesInTheCallersColourTextInItsOwnTraitsRestored) {
   LeaderProbePtr p = makeLeader({50, 0, 0}, {20, 10, 0});

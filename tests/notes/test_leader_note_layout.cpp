@@ -13,6 +13,7 @@
 #include "DbPolyline.h"
 #include "Ge/GeMatrix3d.h"
 #include "ViewServices.h"
+#include "case_name.h"
 #include "leader_note_probe.h"
 #include "note_fixture.h"
 
@@ -35,9 +36,7 @@ struct SideCase {
   OdGePoint3d leader, anchor;  // user coordinates
   bool right;
 };
-void PrintTo(const SideCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(SideCase)
 
 std::vector<SideCase> sideCases() {
   std::vector<SideCase> cases;
@@ -80,10 +79,7 @@ class LeaderSideTest : public LeaderLayoutTest, public ::testing::WithParamInter
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Sides, LeaderSideTest, ::testing::ValuesIn(sideCases()),
-                         [](const ::testing::TestParamInfo<SideCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Sides, LeaderSideTest, ::testing::ValuesIn(sideCases()), CaseName());
 
 TEST_P(LeaderSideTest, TextTakesTheSideAwayFromTheLeaderPoint) {
   const SideCase& c = GetParam();
@@ -235,9 +231,7 @@ struct PointMoveCase {
   OdGeVector3d offset;
   OdGeVector3d leaderMoves, anchorMoves;
 };
-void PrintTo(const PointMoveCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(PointMoveCase)
 
 const PointMoveCase kPointMoves[] = {
     {"LeaderPoint", {0}, {1, 1, 0}, {1, 1, 0}, {0, 0, 0}},
@@ -252,10 +246,7 @@ const PointMoveCase kPointMoves[] = {
 
 class LeaderPointMoveTest : public LeaderLayoutTest,
                             public ::testing::WithParamInterface<PointMoveCase> {};
-INSTANTIATE_TEST_SUITE_P(Moves, LeaderPointMoveTest, ::testing::ValuesIn(kPointMoves),
-                         [](const ::testing::TestParamInfo<PointMoveCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Moves, LeaderPointMoveTest, ::testing::ValuesIn(kPointMoves), CaseName());
 
 TEST_P(LeaderPointMoveTest, MovesTheLeaderPointTheAnchorOrBoth) {
   const PointMoveCase& c = GetParam();
@@ -280,9 +271,7 @@ struct CornerCase {
   int corner, ph,
       stays;  // the dragged corner, its neighbour along the baseline, the one that stays
 };
-void PrintTo(const CornerCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(CornerCase)
 
 enum { BL = VQNoteText::kBL, BR = VQNoteText::kBR, TR = VQNoteText::kTR, TL = VQNoteText::kTL };
 const CornerCase kCorners[] = {
@@ -308,13 +297,8 @@ class LeaderCornerTest : public LeaderLayoutTest,
     return p;
   }
 };
-INSTANTIATE_TEST_SUITE_P(Corners, LeaderCornerTest,
-                         ::testing::Combine(::testing::ValuesIn(kCorners),
-                                            ::testing::Values(0.0, 0.3)),
-                         [](const ::testing::TestParamInfo<std::tuple<CornerCase, double>>& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == 0 ? "" : "_Turned");
-                         });
+INSTANTIATE_TEST_SUITE_P(Corners, LeaderCornerTest, everyPair(kCorners, {0.0, 0.3}),
+                         CaseName("Turn"));
 
 TEST_P(LeaderCornerTest, OutwardAlongTheBaselineScalesTheTextAboutTheCornerThatStays) {
   LeaderProbePtr p = note();

@@ -14,38 +14,26 @@
 #include "NoteMsgFilter.h"
 #include "VQNoteArrow.h"
 #include "VQNoteLine.h"
+#include "case_name.h"
+#include "drag_fixture.h"
 #include "note_fixture.h"
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
 
-struct DragCase {
-  const char* name;
-  std::function<VQNoteLinePtr()> make;
-  double unitsPerPixel;
-};
-
-// Test names and failure messages show the case by its name.
-void PrintTo(const DragCase& c, std::ostream* os) {
-  *os << c.name;
-}
+using DragCase = NoteKindAtZoom<VQNoteLinePtr>;
 const DragCase kDrags[] = {
     {"LineAtZoom1", [] { return VQNoteLinePtr(VQNoteLine::createObject()); }, 1.0},
     {"LineAtZoom2", [] { return VQNoteLinePtr(VQNoteLine::createObject()); }, 2.0},
     {"ArrowAtZoom1", [] { return VQNoteLinePtr(VQNoteArrow::createObject()); }, 1.0},
 };
 
-CPoint pixelOf(const OdGePoint3d& world) {
-  double px, py;
-  vqHostWorldToPixel(world, px, py);
-  return CPoint(static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)));
-}
-
-class LineRotationDragTest : public NoteFixture, public ::testing::WithParamInterface<DragCase> {
+class LineRotationDragTest : public DragFixture<NoteFixture>,
+                             public ::testing::WithParamInterface<DragCase> {
  protected:
   void SetUp() override {
-    NoteFixture::SetUp();
+    DragFixture<NoteFixture>::SetUp();
     zoom(GetParam().unitsPerPixel);
     // A horizontal note 100 pixels long with its middle at the view centre.
     const double u = GetParam().unitsPerPixel;
@@ -53,14 +41,7 @@ class LineRotationDragTest : public NoteFixture, public ::testing::WithParamInte
     pNote->SetID(L"drag-note");
     pNote->SetStartPoint(OdGePoint3d(-50 * u, 0, 0));
     pNote->SetEndPoint(OdGePoint3d(50 * u, 0, 0));
-    noteId = add(pNote.get());
-    pNote.release();
-    // The host's own handlers see what the filters let through.
-    handler = vqHostAddMessageHandler([this](const MSG& msg) { seen.push_back(msg); });
-  }
-  void TearDown() override {
-    vqHostRemoveMessageHandler(handler);
-    NoteFixture::TearDown();
+    startWith(pNote);
   }
 
   OdGePoint3d start() const {
@@ -71,28 +52,14 @@ class LineRotationDragTest : public NoteFixture, public ::testing::WithParamInte
     OdSmartPtr<VQNoteLine> p = VQNoteLine::cast(noteId.openObject().get());
     return p->GetEndPoint();
   }
-  bool sawMessage(UINT message, WPARAM wParam = 0, bool anyParam = true) const {
-    for (const MSG& m : seen)
-      if (m.message == message && (anyParam || m.wParam == wParam)) return true;
-    return false;
-  }
-
-  OdDbObjectId noteId;
-  int handler = 0;
-  std::vector<MSG> seen;
 };
 
-INSTANTIATE_TEST_SUITE_P(Notes, LineRotationDragTest, ::testing::ValuesIn(kDrags),
-                         [](const ::testing::TestParamInfo<DragCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Notes, LineRotationDragTest, ::testing::ValuesIn(kDrags), CaseName());
 
 TEST_P(LineRotationDragTest, ReleaseTurnsTheDatabaseNoteOnceAndCancelsTheHostEdit) {
   const double u = GetParam().unitsPerPixel;
   GripEngine engine;
-  OdArray<OdDbObjectId> ids;
-  ids.push_back(noteId);
-  engine.select(ids);
+  selectOnly(engine, noteId);
   ASSERT_EQ(engine.grips().size(), 4u);
   const GripEngine::Grip rotation = engine.grips()[2];
   // The rotation grip, 20 pixels beyond the end point.
@@ -100,13 +67,11 @@ TEST_P(LineRotationDragTest, ReleaseTurnsTheDatabaseNoteOnceAndCancelsTheHostEdi
   const CPoint grip = pixelOf(rotation.point);
 
   // Button down on the grip, then the cursor goes up in three moves to 40 pixels above it.
-  MSG down = vqHostMouseMessage(WM_LBUTTONDOWN, grip.x, grip.y);
-  vqHostPumpMessage(down);
+  pressAt(grip);
   ASSERT_TRUE(engine.isDragging());
   ASSERT_EQ(engine.hotGrip(), 2);
   for (int dy : {10, 25, 40}) {
-    MSG move = vqHostMouseMessage(WM_MOUSEMOVE, grip.x, grip.y - dy);
-    vqHostPumpMessage(move);
+    moveTo(CPoint(grip.x, grip.y - dy));
   }
   EXPECT_EQ(engine.copiesMade(), 3);
   // The copy of the last move holds the whole turn; the database note has not moved yet.
@@ -123,13 +88,13 @@ TEST_P(LineRotationDragTest, ReleaseTurnsTheDatabaseNoteOnceAndCancelsTheHostEdi
   EXPECT_TRUE(pointsNear(OdGePoint3d(-50 * u, 0, 0), start()));
 
   const int updatesBefore = vqHostGraphicsUpdateCount();
-  seen.clear();
+  spy().clear();
   MSG up = vqHostMouseMessage(WM_LBUTTONUP, grip.x, grip.y - 40);
   EXPECT_FALSE(vqHostPumpMessage(up)) << "the filter rewrites the release, it does not consume it";
   EXPECT_EQ(up.message, static_cast<UINT>(WM_CHAR));
   EXPECT_EQ(up.wParam, static_cast<WPARAM>(VK_ESCAPE));
-  EXPECT_TRUE(sawMessage(WM_CHAR, VK_ESCAPE, false)) << "the host received an Escape";
-  EXPECT_FALSE(sawMessage(WM_LBUTTONUP)) << "and no button release";
+  EXPECT_TRUE(spy().saw(WM_CHAR, VK_ESCAPE)) << "the host received an Escape";
+  EXPECT_FALSE(spy().saw(WM_LBUTTONUP)) << "and no button release";
 
   EXPECT_FALSE(engine.isDragging());
   EXPECT_EQ(engine.lastOutcome(), GripEngine::Outcome::kCancelled);
@@ -147,9 +112,7 @@ TEST_P(LineRotationDragTest, ReleaseTurnsTheDatabaseNoteOnceAndCancelsTheHostEdi
 TEST_P(LineRotationDragTest, DragGripDrivesTheSameOutcome) {
   const double u = GetParam().unitsPerPixel;
   GripEngine engine;
-  OdArray<OdDbObjectId> ids;
-  ids.push_back(noteId);
-  engine.select(ids);
+  selectOnly(engine, noteId);
   ASSERT_EQ(engine.grips().size(), 4u);
   const CPoint grip = pixelOf(engine.grips()[2].point);
   // Straight down and to the left: the offset points along -Y, a three-quarter turn.
@@ -162,9 +125,7 @@ TEST_P(LineRotationDragTest, DragGripDrivesTheSameOutcome) {
 TEST_P(LineRotationDragTest, EndGripDragIsTheEnginesOwnEdit) {
   const double u = GetParam().unitsPerPixel;
   GripEngine engine;
-  OdArray<OdDbObjectId> ids;
-  ids.push_back(noteId);
-  engine.select(ids);
+  selectOnly(engine, noteId);
   ASSERT_EQ(engine.grips().size(), 4u);
   const CPoint grip = pixelOf(engine.grips()[1].point);
   std::vector<CPoint> path = {CPoint(grip.x + 10, grip.y - 20)};
@@ -172,7 +133,7 @@ TEST_P(LineRotationDragTest, EndGripDragIsTheEnginesOwnEdit) {
   EXPECT_FALSE(g_stuMsgCallbackData.gripPending);
   EXPECT_TRUE(pointsNear(OdGePoint3d(-50 * u, 0, 0), start(), 1e-9));
   EXPECT_TRUE(pointsNear(OdGePoint3d(60 * u, 20 * u, 0), end(), 1e-9));
-  EXPECT_TRUE(sawMessage(WM_LBUTTONUP)) << "an ordinary release reaches the host";
+  EXPECT_TRUE(spy().saw(WM_LBUTTONUP)) << "an ordinary release reaches the host";
 }
 
 TEST_P(LineRotationDragTest, PressAndReleaseOnTheRotationGripLeavesTheNote) {
@@ -185,9 +146,7 @@ TEST_P(LineRotationDragTest, PressAndReleaseOnTheRotationGripLeavesTheNote) {
     p->SetEndPoint(OdGePoint3d(30 * u, 40 * u, 0));
   }
   GripEngine engine;
-  OdArray<OdDbObjectId> ids;
-  ids.push_back(noteId);
-  engine.select(ids);
+  selectOnly(engine, noteId);
   ASSERT_EQ(engine.grips().size(), 4u);
   // The rotation grip lies on a pixel, so the release in place is an offset of exactly zero.
   ASSERT_TRUE(pointsNear(OdGePoint3d(42 * u, 56 * u, 0), engine.grips()[2].point));
@@ -199,20 +158,14 @@ TEST_P(LineRotationDragTest, PressAndReleaseOnTheRotationGripLeavesTheNote) {
 TEST_P(LineRotationDragTest, ButtonDownBetweenDragAndReleaseCancelsThePendingTurn) {
   const double u = GetParam().unitsPerPixel;
   GripEngine engine;
-  OdArray<OdDbObjectId> ids;
-  ids.push_back(noteId);
-  engine.select(ids);
+  selectOnly(engine, noteId);
   const CPoint grip = pixelOf(engine.grips()[2].point);
-  MSG down = vqHostMouseMessage(WM_LBUTTONDOWN, grip.x, grip.y);
-  vqHostPumpMessage(down);
-  MSG move = vqHostMouseMessage(WM_MOUSEMOVE, grip.x, grip.y - 30);
-  vqHostPumpMessage(move);
+  pressAt(grip);
+  moveTo(CPoint(grip.x, grip.y - 30));
   ASSERT_TRUE(g_stuMsgCallbackData.gripPending);
-  MSG again = vqHostMouseMessage(WM_LBUTTONDOWN, grip.x, grip.y - 30);
-  vqHostPumpMessage(again);
+  pressAt(CPoint(grip.x, grip.y - 30));
   EXPECT_FALSE(g_stuMsgCallbackData.gripPending);
-  MSG up = vqHostMouseMessage(WM_LBUTTONUP, grip.x, grip.y - 30);
-  vqHostPumpMessage(up);
+  MSG up = releaseAt(CPoint(grip.x, grip.y - 30));
   EXPECT_EQ(up.message, static_cast<UINT>(WM_LBUTTONUP)) << "no pending turn, no Escape";
   // The engine applied its own edit: the same rotation-grip move, now on the database note,
   // which records but leaves nothing pending.

@@ -8,6 +8,7 @@
 #include "VQNoteArrow.h"
 #include "VQNoteLine.h"
 #include "ViewServices.h"
+#include "case_name.h"
 #include "note_fixture.h"
 
 namespace {
@@ -48,13 +49,9 @@ struct Segment {
   return ::testing::AssertionSuccess();
 }
 
-class LineNoteDrawTest : public NoteFixture, public ::testing::WithParamInterface<double> {};
+using LineNoteDrawTest = NoteCaseTest<double>;
 
-INSTANTIATE_TEST_SUITE_P(Zoom, LineNoteDrawTest, ::testing::Values(1.0, 2.5),
-                         [](const ::testing::TestParamInfo<double>& info) {
-                           return info.param == 1.0 ? std::string("OneUnitPerPixel")
-                                                    : std::string("TwoAndAHalfUnitsPerPixel");
-                         });
+INSTANTIATE_TEST_SUITE_P(Zoom, LineNoteDrawTest, ::testing::Values(1.0, 2.5), CaseName());
 
 TEST_P(LineNoteDrawTest, LineIsOneSegmentWithTheOutlineWidthInItsOwnColour) {
   const double upp = GetParam();

@@ -9,19 +9,12 @@
 #include "Ge/GeMatrix3d.h"
 #include "VQNoteArrow.h"
 #include "VQNoteLine.h"
+#include "case_name.h"
 #include "note_fixture.h"
 
 namespace {
 
-struct NoteKind {
-  const char* name;
-  std::function<VQNoteLinePtr()> make;
-};
-
-// Test names and failure messages show the case by its name.
-void PrintTo(const NoteKind& k, std::ostream* os) {
-  *os << k.name;
-}
+using NoteKind = NoteKindOf<VQNoteLinePtr>;
 const NoteKind kKinds[] = {
     {"Line", [] { return VQNoteLinePtr(VQNoteLine::createObject()); }},
     {"Arrow", [] { return VQNoteLinePtr(VQNoteArrow::createObject()); }},
@@ -37,10 +30,7 @@ class LineEditTest : public NoteFixture, public ::testing::WithParamInterface<No
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Kinds, LineEditTest, ::testing::ValuesIn(kKinds),
-                         [](const ::testing::TestParamInfo<NoteKind>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Kinds, LineEditTest, ::testing::ValuesIn(kKinds), CaseName());
 
 TEST_P(LineEditTest, ExtentsHoldZAndNotTheWidthOrTheHead) {
   VQNoteLinePtr pNote = make(OdGePoint3d(0, 0, 5), OdGePoint3d(10, 0, 5));
@@ -114,9 +104,7 @@ struct ListCase {
   OdGePoint3d start, end;
   const wchar_t* text;  // what the note adds after the platform entity's lines
 };
-void PrintTo(const ListCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(ListCase)
 
 const ListCase kListings[] = {
     {"NewNoteListsZeros", OdGePoint3d(), OdGePoint3d(),
@@ -131,16 +119,9 @@ const ListCase kListings[] = {
      L"End point:\n    X = -98765.4321 ,   Y = 1000000.0000 ,   Z = 0.5000\n"},
 };
 
-class LineListTest : public NoteFixture,
-                     public ::testing::WithParamInterface<std::tuple<NoteKind, ListCase>> {};
+using LineListTest = NoteCaseTest<std::tuple<NoteKind, ListCase>>;
 
-INSTANTIATE_TEST_SUITE_P(KindsAndValues, LineListTest,
-                         ::testing::Combine(::testing::ValuesIn(kKinds),
-                                            ::testing::ValuesIn(kListings)),
-                         [](const ::testing::TestParamInfo<std::tuple<NoteKind, ListCase>>& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(KindsAndValues, LineListTest, everyPair(kKinds, kListings), CaseName());
 
 TEST_P(LineListTest, PlatformLinesThenBothPoints) {
   const ListCase& c = std::get<1>(GetParam());
@@ -150,14 +131,7 @@ TEST_P(LineListTest, PlatformLinesThenBothPoints) {
     pNote->SetEndPoint(c.end);
   }
   add(pNote.get());
-  // What the platform entity lists for this very object comes first.
-  vqHostClearCapturedOutput();
-  pNote->OdDbEntity::subList();
-  const OdString common = output();
-  ASSERT_FALSE(common.isEmpty());
-  vqHostClearCapturedOutput();
-  pNote->list();
-  EXPECT_EQ(narrow(output()), narrow(common + OdString(c.text)));
+  EXPECT_EQ(narrow(listingAfterTheEntityLines(pNote.get())), narrow(OdString(c.text)));
 }
 
 class LineListUcsTest : public NoteFixture {};

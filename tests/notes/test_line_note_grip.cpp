@@ -14,6 +14,8 @@
 #include "OdHeap.h"
 #include "VQNoteArrow.h"
 #include "VQNoteLine.h"
+#include "case_name.h"
+#include "grip_records.h"
 #include "note_fixture.h"
 
 namespace {
@@ -21,15 +23,7 @@ namespace {
 const double kPi = 3.14159265358979323846;
 
 // Both classes offer the same grips and moves; every case runs on each.
-struct NoteKind {
-  const char* name;
-  std::function<VQNoteLinePtr()> make;
-};
-
-// Test names and failure messages show the case by its name.
-void PrintTo(const NoteKind& k, std::ostream* os) {
-  *os << k.name;
-}
+using NoteKind = NoteKindOf<VQNoteLinePtr>;
 const NoteKind kKinds[] = {
     {"Line", [] { return VQNoteLinePtr(VQNoteLine::createObject()); }},
     {"Arrow", [] { return VQNoteLinePtr(VQNoteArrow::createObject()); }},
@@ -43,58 +37,28 @@ VQNoteLinePtr makeNote(const NoteKind& kind, const OdGePoint3d& from, const OdGe
   return pNote;
 }
 
-OdDbVoidPtrArray appData(std::initializer_list<int> numbers) {
-  OdDbVoidPtrArray result;
-  for (int n : numbers) result.push_back(reinterpret_cast<void*>(static_cast<OdIntPtr>(n)));
-  return result;
-}
-
 // ---- records and positions --------------------------------------------------------------
 
-class LineGripPointsTest : public NoteFixture,
-                           public ::testing::WithParamInterface<std::tuple<NoteKind, double>> {};
+using LineGripPointsTest = NoteCaseTest<std::tuple<NoteKind, double>>;
 
-INSTANTIATE_TEST_SUITE_P(KindsAndZooms, LineGripPointsTest,
-                         ::testing::Combine(::testing::ValuesIn(kKinds),
-                                            ::testing::Values(1.0, 2.5)),
-                         [](const ::testing::TestParamInfo<std::tuple<NoteKind, double>>& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == 1.0 ? "AtZoom1" : "AtZoom2_5");
-                         });
+INSTANTIATE_TEST_SUITE_P(KindsAndZooms, LineGripPointsTest, everyPair(kKinds, {1.0, 2.5}),
+                         CaseName());
 
 TEST_P(LineGripPointsTest, FourRecordsEndsRotationBeyondTheEndAndMiddle) {
   const double upp = std::get<1>(GetParam());
   zoom(upp);
   VQNoteLinePtr pNote =
       makeNote(std::get<0>(GetParam()), OdGePoint3d(10, 10, 2), OdGePoint3d(40, 50, 2));
-  OdDbGripDataPtrArray grips;
-  ASSERT_EQ(pNote->getGripPoints(grips, 123.0, 9, OdGeVector3d(1, 1, 1), 0xff), eOk);
+  const OdDbGripDataPtrArray grips = gripRecordsForAnyView(pNote.get());
   ASSERT_EQ(grips.size(), 4u);
 
-  struct Expected {
-    OdGePoint3d point;
-    int glyphKind;
-  };
   // Direction (0.6, 0.8, 0); the rotation grip 20 pixels beyond the end.
-  const Expected expected[4] = {
-      {OdGePoint3d(10, 10, 2), kNoteGlyphDefault},
-      {OdGePoint3d(40, 50, 2), kNoteGlyphDefault},
-      {OdGePoint3d(40 + 12 * upp, 50 + 16 * upp, 2), kNoteGlyphCircle},
-      {OdGePoint3d(25, 30, 2), kNoteGlyphDefault},
-  };
-  for (int i = 0; i < 4; ++i) {
-    SCOPED_TRACE(i);
-    NoteGripData* pGrip = dynamic_cast<NoteGripData*>(grips[i].get());
-    ASSERT_NE(pGrip, nullptr) << "the module's grip record type";
-    EXPECT_EQ(reinterpret_cast<OdIntPtr>(pGrip->appData()), static_cast<OdIntPtr>(i));
-    EXPECT_TRUE(pointsNear(expected[i].point, pGrip->gripPoint()));
-    EXPECT_EQ(pGrip->glyphKind, expected[i].glyphKind);
-    if (expected[i].glyphKind == kNoteGlyphCircle)
-      EXPECT_EQ(pGrip->viewportDraw(), &DrawGripCircle);
-    else
-      EXPECT_EQ(pGrip->viewportDraw(), nullptr) << "the platform's default grip";
-    EXPECT_TRUE(pGrip->edgeVectors.isEmpty());
-  }
+  expectGripRecords(grips, {
+                               {OdGePoint3d(10, 10, 2), kNoteGlyphDefault},
+                               {OdGePoint3d(40, 50, 2), kNoteGlyphDefault},
+                               {OdGePoint3d(40 + 12 * upp, 50 + 16 * upp, 2), kNoteGlyphCircle},
+                               {OdGePoint3d(25, 30, 2), kNoteGlyphDefault},
+                           });
   // In screen terms the rotation grip is 20 pixels from the end, whatever the zoom.
   EXPECT_NEAR(grips[2]->gripPoint().distanceTo(grips[1]->gripPoint()) / upp, 20.0, 1e-9);
 }
@@ -129,19 +93,6 @@ TEST_P(LineGripPointsTest, RotationGlyphIsACircleOfTheGripSize) {
   EXPECT_EQ(circle.traits.fillType, kOdGiFillAlways);
 }
 
-TEST_P(LineGripPointsTest, DroppingTheArrayFreesEveryRecord) {
-  zoom(std::get<1>(GetParam()));
-  VQNoteLinePtr pNote =
-      makeNote(std::get<0>(GetParam()), OdGePoint3d(0, 0, 0), OdGePoint3d(10, 0, 0));
-  const long before = odrxLiveBlockCount();
-  {
-    OdDbGripDataPtrArray grips = gripRecords(pNote.get());
-    ASSERT_EQ(grips.size(), 4u);
-    EXPECT_GT(odrxLiveBlockCount(), before);
-  }
-  EXPECT_EQ(odrxLiveBlockCount(), before);
-}
-
 TEST_P(LineGripPointsTest, CoincidentPointsGiveFiniteGripsAndATurnThatKeepsThem) {
   zoom(std::get<1>(GetParam()));
   VQNoteLinePtr pNote =
@@ -149,7 +100,7 @@ TEST_P(LineGripPointsTest, CoincidentPointsGiveFiniteGripsAndATurnThatKeepsThem)
   std::vector<OdGePoint3d> grips = gripPositions(pNote.get());
   ASSERT_EQ(grips.size(), 4u);
   for (const OdGePoint3d& g : grips) EXPECT_TRUE(pointsNear(OdGePoint3d(3, 4, 5), g));
-  EXPECT_EQ(pNote->moveGripPointsAt(appData({2}), OdGeVector3d(0, 5, 0), 0), eOk);
+  EXPECT_EQ(pNote->moveGripPointsAt(gripNumbers({2}), OdGeVector3d(0, 5, 0), 0), eOk);
   EXPECT_TRUE(pointsNear(OdGePoint3d(3, 4, 5), pNote->GetStartPoint()));
   EXPECT_TRUE(pointsNear(OdGePoint3d(3, 4, 5), pNote->GetEndPoint()));
 }
@@ -164,9 +115,7 @@ struct MoveCase {
   bool rotates;            // a rotation grip is among the moved grips
   double angle;            // of the last rotation, counter-clockwise about Z
 };
-void PrintTo(const MoveCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(MoveCase)
 
 const MoveCase kMoves[] = {
     {"StartPoint", {0}, {1, 2, 3}, {1, 2, 3}, {10, 0, 0}, false, 0},
@@ -192,47 +141,23 @@ const MoveCase kMoves[] = {
     {"MoveThenRotation", {3, 2}, {0, 5, 0}, {5, 0, 0}, {5, 10, 0}, true, kPi / 2},
 };
 
-class LineGripMoveTest : public NoteFixture,
-                         public ::testing::WithParamInterface<std::tuple<NoteKind, MoveCase>> {};
+using LineGripMoveTest = NoteCaseTest<std::tuple<NoteKind, MoveCase>>;
 
-INSTANTIATE_TEST_SUITE_P(KindsAndMoves, LineGripMoveTest,
-                         ::testing::Combine(::testing::ValuesIn(kKinds),
-                                            ::testing::ValuesIn(kMoves)),
-                         [](const ::testing::TestParamInfo<std::tuple<NoteKind, MoveCase>>& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(KindsAndMoves, LineGripMoveTest, everyPair(kKinds, kMoves), CaseName());
 
 TEST_P(LineGripMoveTest, NoteInNoDatabase) {
   const MoveCase& c = std::get<1>(GetParam());
   VQNoteLinePtr pNote =
       makeNote(std::get<0>(GetParam()), OdGePoint3d(0, 0, 0), OdGePoint3d(10, 0, 0));
-  // Whatever a previous drag left in the record.
-  const OdGeMatrix3d stale = OdGeMatrix3d::translation(OdGeVector3d(7, 7, 7));
-  g_stuMsgCallbackData.gripMatrix = stale;
-  g_stuMsgCallbackData.gripNoteID = L"other";
-
-  std::vector<int> numbers = c.grips;
-  OdDbVoidPtrArray grips;
-  for (int n : numbers) grips.push_back(reinterpret_cast<void*>(static_cast<OdIntPtr>(n)));
-  EXPECT_EQ(pNote->moveGripPointsAt(grips, c.offset, 0), eOk);
+  const OdGeMatrix3d stale = leaveAStaleTurnRecord();
+  EXPECT_EQ(pNote->moveGripPointsAt(gripNumbers(c.grips), c.offset, 0), eOk);
   EXPECT_TRUE(pointsNear(c.start, pNote->GetStartPoint()));
   EXPECT_TRUE(pointsNear(c.end, pNote->GetEndPoint()));
-
-  if (c.rotates) {
-    // A copy in no database: the rotation waits for the button release.
-    EXPECT_TRUE(g_stuMsgCallbackData.gripPending);
-    EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(L"note-7"));
-    // The matrix is the rotation of the last rotation move about the then middle.
-    OdGePoint3d probe(1, 2, 3);
-    const OdGePoint3d mid = (c.grips.front() == 2) ? OdGePoint3d(5, 0, 0) : OdGePoint3d(5, 5, 0);
-    const OdGeMatrix3d expected = OdGeMatrix3d::rotation(c.angle, OdGeVector3d::kZAxis, mid);
-    EXPECT_TRUE(pointsNear(expected * probe, g_stuMsgCallbackData.gripMatrix * probe, 1e-9));
-  } else {
-    EXPECT_FALSE(g_stuMsgCallbackData.gripPending) << "only the rotation grip records";
-    EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(L"other"));
-    EXPECT_TRUE(g_stuMsgCallbackData.gripMatrix.isEqualTo(stale));
-  }
+  // The turn of the last rotation move, about the middle the line had then.
+  const bool rotationFirst = !c.grips.empty() && c.grips.front() == 2;
+  const OdGePoint3d mid = rotationFirst ? OdGePoint3d(5, 0, 0) : OdGePoint3d(5, 5, 0);
+  expectTurnRecord(c.rotates, L"note-7", OdGeMatrix3d::rotation(c.angle, OdGeVector3d::kZAxis, mid),
+                   stale);
 }
 
 TEST_P(LineGripMoveTest, NoteInTheDatabaseLeavesThePendingFlagAsItWas) {
@@ -241,39 +166,29 @@ TEST_P(LineGripMoveTest, NoteInTheDatabaseLeavesThePendingFlagAsItWas) {
       makeNote(std::get<0>(GetParam()), OdGePoint3d(0, 0, 0), OdGePoint3d(10, 0, 0));
   const OdDbObjectId id = add(pNote.get());
   pNote.release();
-  for (bool pendingBefore : {false, true}) {
-    SCOPED_TRACE(pendingBefore);
-    g_stuMsgCallbackData.gripPending = pendingBefore;
-    g_stuMsgCallbackData.gripNoteID = L"other";
+  expectThePendingFlagKept(c.rotates, L"note-7", [&] {
     OdSmartPtr<VQNoteLine> pOpen = VQNoteLine::cast(id.openObject(OdDb::kForWrite).get());
     ASSERT_FALSE(pOpen.isNull());
     pOpen->SetStartPoint(OdGePoint3d(0, 0, 0));
     pOpen->SetEndPoint(OdGePoint3d(10, 0, 0));
-    OdDbVoidPtrArray grips;
-    for (int n : c.grips) grips.push_back(reinterpret_cast<void*>(static_cast<OdIntPtr>(n)));
-    EXPECT_EQ(pOpen->moveGripPointsAt(grips, c.offset, 0), eOk);
+    EXPECT_EQ(pOpen->moveGripPointsAt(gripNumbers(c.grips), c.offset, 0), eOk);
     EXPECT_TRUE(pointsNear(c.start, pOpen->GetStartPoint()));
     EXPECT_TRUE(pointsNear(c.end, pOpen->GetEndPoint()));
-    EXPECT_EQ(g_stuMsgCallbackData.gripPending, pendingBefore);
-    EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(c.rotates ? L"note-7" : L"other"));
-  }
+  });
 }
 
 // A press and release on the rotation grip without moving gives a zero offset, which has no
 // angle: the note keeps its direction instead of snapping to the X axis, and the record holds
 // the turn by nothing.
-class LineRotationWithoutOffsetTest : public NoteFixture,
-                                      public ::testing::WithParamInterface<NoteKind> {};
+using LineRotationWithoutOffsetTest = NoteCaseTest<NoteKind>;
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LineRotationWithoutOffsetTest, ::testing::ValuesIn(kKinds),
-                         [](const ::testing::TestParamInfo<NoteKind>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST_P(LineRotationWithoutOffsetTest, LeavesTheLineAndRecordsNoTurn) {
   VQNoteLinePtr pNote = makeNote(GetParam(), OdGePoint3d(-3, -4, 1), OdGePoint3d(3, 4, 1));
   g_stuMsgCallbackData.gripMatrix = OdGeMatrix3d::translation(OdGeVector3d(7, 7, 7));
-  EXPECT_EQ(pNote->moveGripPointsAt(appData({2}), OdGeVector3d(0, 0, 0), 0), eOk);
+  EXPECT_EQ(pNote->moveGripPointsAt(gripNumbers({2}), OdGeVector3d(0, 0, 0), 0), eOk);
   EXPECT_TRUE(pointsNear(OdGePoint3d(-3, -4, 1), pNote->GetStartPoint()));
   EXPECT_TRUE(pointsNear(OdGePoint3d(3, 4, 1), pNote->GetEndPoint()));
   EXPECT_TRUE(g_stuMsgCallbackData.gripPending);
@@ -289,7 +204,7 @@ TEST_F(LineGripOpenStateTest, GripMoveOfANoteOpenForReadIsRefused) {
   pNote.release();
   OdSmartPtr<VQNoteLine> pRead = VQNoteLine::cast(id.openObject(OdDb::kForRead).get());
   ASSERT_FALSE(pRead.isNull());
-  EXPECT_THROW(pRead->moveGripPointsAt(appData({3}), OdGeVector3d(1, 0, 0), 0), OdError);
+  EXPECT_THROW(pRead->moveGripPointsAt(gripNumbers({3}), OdGeVector3d(1, 0, 0), 0), OdError);
   EXPECT_TRUE(pointsNear(OdGePoint3d(0, 0, 0), pRead->GetStartPoint()));
 }
 

@@ -6,6 +6,7 @@
 
 #include "Ge/GeMatrix3d.h"
 #include "Ge/GePlane.h"
+#include "OdHeap.h"
 #include "RxObject.h"
 #include "VQNoteBase.h"
 #include "note_fixture.h"
@@ -156,6 +157,23 @@ TEST_P(NoteInvariantTest, MirrorTwiceAboutTheSameLine) {
   ASSERT_EQ(note->transformBy(mirror), eOk);
   ASSERT_EQ(note->transformBy(mirror), eOk);
   EXPECT_TRUE(sameShape(before, shapeOf(note.get()), 1e-9));
+}
+
+// The grip records a class hands out (its grip-data form) are freed with the array, at every
+// zoom; a class with only the point-list form hands out none.
+TEST_P(NoteInvariantTest, DroppingTheGripRecordsFreesEveryOne) {
+  if (gripRecords(note.get()).empty()) GTEST_SKIP() << "grips of the point-list form only";
+  for (double unitsPerPixel : {1.0, 2.5}) {
+    SCOPED_TRACE(unitsPerPixel);
+    zoom(unitsPerPixel);
+    const long before = odrxLiveBlockCount();
+    {
+      OdDbGripDataPtrArray grips = gripRecords(note.get());
+      EXPECT_EQ(grips.size(), static_cast<unsigned>(GetParam().gripCount));
+      EXPECT_GT(odrxLiveBlockCount(), before);
+    }
+    EXPECT_EQ(odrxLiveBlockCount(), before);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include "Ge/GeMatrix3d.h"
 #include "GripEngine.h"
 #include "NoteMsgFilter.h"
+#include "case_name.h"
+#include "drag_fixture.h"
 #include "note_fixture.h"
 #include "stroke_geometry.h"
 
@@ -26,9 +28,7 @@ struct DragCase {
   bool cloud;
   double unitsPerPixel;
 };
-void PrintTo(const DragCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(DragCase)
 const DragCase kDrags[] = {
     {"FreehandAtZoom1", false, 1.0},
     {"FreehandAtZoom2", false, 2.0},
@@ -36,16 +36,11 @@ const DragCase kDrags[] = {
     {"CloudAtZoom2", true, 2.0},
 };
 
-CPoint pixelOf(const OdGePoint3d& world) {
-  double px, py;
-  vqHostWorldToPixel(world, px, py);
-  return CPoint(static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)));
-}
-
-class StrokeDragTest : public NoteFixture, public ::testing::WithParamInterface<DragCase> {
+class StrokeDragTest : public DragFixture<NoteFixture>,
+                       public ::testing::WithParamInterface<DragCase> {
  protected:
   void SetUp() override {
-    NoteFixture::SetUp();
+    DragFixture<NoteFixture>::SetUp();
     const double u = GetParam().unitsPerPixel;
     zoom(u);
     // A closed stroke about 120 by 60 pixels around the view centre, not symmetric about it.
@@ -59,19 +54,14 @@ class StrokeDragTest : public NoteFixture, public ::testing::WithParamInterface<
     OdDbExtents ext;
     ASSERT_EQ(pNote->getGeomExtents(ext), eOk);
     centre = ext.minPoint() + (ext.maxPoint() - ext.minPoint()) / 2;
-    noteId = add(pNote.get());
-    pNote.release();
-    handler = vqHostAddMessageHandler([this](const MSG& msg) { seen.push_back(msg); });
+    startWith(pNote);
     // Made after the host was reset, so that it stays attached to the host's message loop.
     pEngine.reset(new GripEngine);
-    OdArray<OdDbObjectId> ids;
-    ids.push_back(noteId);
-    pEngine->select(ids);
+    selectOnly(*pEngine, noteId);
   }
   void TearDown() override {
     pEngine.reset();
-    vqHostRemoveMessageHandler(handler);
-    NoteFixture::TearDown();
+    DragFixture<NoteFixture>::TearDown();
   }
 
   // The points of the database note.
@@ -96,24 +86,13 @@ class StrokeDragTest : public NoteFixture, public ::testing::WithParamInterface<
     EXPECT_NEAR(angle, nominal, 0.02);
     return OdGeMatrix3d::rotation(angle, OdGeVector3d::kZAxis, centre);
   }
-  bool saw(UINT message) const {
-    for (const MSG& m : seen)
-      if (m.message == message) return true;
-    return false;
-  }
 
   std::unique_ptr<GripEngine> pEngine;
-  OdDbObjectId noteId;
   OdGePoint3dArray before;
   OdGePoint3d centre;
-  int handler = 0;
-  std::vector<MSG> seen;
 };
 
-INSTANTIATE_TEST_SUITE_P(Notes, StrokeDragTest, ::testing::ValuesIn(kDrags),
-                         [](const ::testing::TestParamInfo<DragCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Notes, StrokeDragTest, ::testing::ValuesIn(kDrags), CaseName());
 
 TEST_P(StrokeDragTest, RotationGripTurnsTheDatabaseNoteOnceThroughTheFilter) {
   const double u = GetParam().unitsPerPixel;
@@ -129,14 +108,12 @@ TEST_P(StrokeDragTest, RotationGripTurnsTheDatabaseNoteOnceThroughTheFilter) {
   EXPECT_TRUE(
       pointsNear(OdGePoint3d(ext.maxPoint().x + 20 * u, centre.y, 0), rotation.point, 1e-9));
 
-  MSG down = vqHostMouseMessage(WM_LBUTTONDOWN, grip.x, grip.y);
-  vqHostPumpMessage(down);
+  pressAt(grip);
   ASSERT_TRUE(pEngine->isDragging());
   ASSERT_EQ(pEngine->hotGrip(), 2);
   // Up and a little left, in three moves: the offset's own angle is what turns the stroke.
   for (int d : {10, 25, 40}) {
-    MSG move = vqHostMouseMessage(WM_MOUSEMOVE, grip.x - d, grip.y - d);
-    vqHostPumpMessage(move);
+    moveTo(CPoint(grip.x - d, grip.y - d));
   }
   EXPECT_EQ(pEngine->copiesMade(), 3);
   const OdGeMatrix3d turn = turnFor(pEngine->dragOffset(), 3 * kPi / 4);
@@ -145,12 +122,11 @@ TEST_P(StrokeDragTest, RotationGripTurnsTheDatabaseNoteOnceThroughTheFilter) {
   EXPECT_TRUE(g_stuMsgCallbackData.gripMatrix.isEqualTo(turn, OdGeTol(1e-9)));
   EXPECT_TRUE(noteIs(OdGeMatrix3d::kIdentity)) << "the database note waits for the release";
 
-  seen.clear();
-  MSG up = vqHostMouseMessage(WM_LBUTTONUP, grip.x - 40, grip.y - 40);
-  vqHostPumpMessage(up);
+  spy().clear();
+  MSG up = releaseAt(CPoint(grip.x - 40, grip.y - 40));
   EXPECT_EQ(up.message, static_cast<UINT>(WM_CHAR));
   EXPECT_EQ(up.wParam, static_cast<WPARAM>(VK_ESCAPE));
-  EXPECT_FALSE(saw(WM_LBUTTONUP)) << "the host saw an Escape instead of the release";
+  EXPECT_FALSE(spy().saw(WM_LBUTTONUP)) << "the host saw an Escape instead of the release";
   EXPECT_EQ(pEngine->lastOutcome(), GripEngine::Outcome::kCancelled);
   EXPECT_FALSE(g_stuMsgCallbackData.gripPending);
   EXPECT_TRUE(noteIs(turn)) << "turned exactly once";
@@ -176,7 +152,7 @@ TEST_P(StrokeDragTest, MoveGripIsTheEnginesOwnEdit) {
   EXPECT_EQ(pEngine->dragGrip(3, {CPoint(grip.x + 4, grip.y), CPoint(grip.x + 30, grip.y - 12)}),
             GripEngine::Outcome::kApplied);
   EXPECT_FALSE(g_stuMsgCallbackData.gripPending);
-  EXPECT_TRUE(saw(WM_LBUTTONUP)) << "an ordinary release reaches the host";
+  EXPECT_TRUE(spy().saw(WM_LBUTTONUP)) << "an ordinary release reaches the host";
   // Thirty pixels right and twelve up (pixel rows run downwards), from where the grip lies.
   const OdGeVector3d offset = pEngine->dragOffset();
   EXPECT_NEAR(offset.x, 30 * u, 0.5 * u);

@@ -15,6 +15,8 @@
 #include "Ge/GePlane.h"
 #include "Gi/GiRecorder.h"
 #include "OdHeap.h"
+#include "case_name.h"
+#include "grip_records.h"
 #include "note_fixture.h"
 #include "stroke_geometry.h"
 
@@ -34,9 +36,7 @@ struct DrawCase {
   unsigned segments;  // drawn segments (0: nothing is drawn)
   double bulge;       // of every vertex
 };
-void PrintTo(const DrawCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(DrawCase)
 
 const OdGePoint3dArray kSquareCcw = pointsOf({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}});
 const OdGePoint3dArray kSquareCw = pointsOf({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}});
@@ -58,16 +58,9 @@ const DrawCase kDraws[] = {
     {"CloudOpenWaveCentreOnTheRight", true, kWave, false, 4, -kBulge},
 };
 
-class StrokeDrawTest : public NoteFixture,
-                       public ::testing::WithParamInterface<std::tuple<DrawCase, double>> {};
+using StrokeDrawTest = NoteCaseTest<std::tuple<DrawCase, double>>;
 
-INSTANTIATE_TEST_SUITE_P(CasesAndZooms, StrokeDrawTest,
-                         ::testing::Combine(::testing::ValuesIn(kDraws),
-                                            ::testing::Values(1.0, 2.5)),
-                         [](const ::testing::TestParamInfo<std::tuple<DrawCase, double>>& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == 1.0 ? "_Zoom1" : "_Zoom2_5");
-                         });
+INSTANTIATE_TEST_SUITE_P(CasesAndZooms, StrokeDrawTest, everyPair(kDraws, {1.0, 2.5}), CaseName());
 
 TEST_P(StrokeDrawTest, OnePolylineThroughThePointsWithTheOutlineWidth) {
   const DrawCase& c = std::get<0>(GetParam());
@@ -121,9 +114,7 @@ struct OutlineCase {
   const char* name;
   OdGePoint3dArray points;
 };
-void PrintTo(const OutlineCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(OutlineCase)
 
 OdGePoint3dArray reversed(const OdGePoint3dArray& points) {
   OdGePoint3dArray out;
@@ -151,12 +142,9 @@ const OutlineCase kOutlines[] = {
      pointsOf({{0, 0, 0}, {-3, 14, 0}, {9, 25, 0}, {24, 19, 0}, {28, 6, 0}, {15, -4, 0}})},
 };
 
-class CloudOutsideTest : public NoteFixture, public ::testing::WithParamInterface<OutlineCase> {};
+using CloudOutsideTest = NoteCaseTest<OutlineCase>;
 
-INSTANTIATE_TEST_SUITE_P(Outlines, CloudOutsideTest, ::testing::ValuesIn(kOutlines),
-                         [](const ::testing::TestParamInfo<OutlineCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Outlines, CloudOutsideTest, ::testing::ValuesIn(kOutlines), CaseName());
 
 TEST_P(CloudOutsideTest, EveryScallopLiesOutsideTheStroke) {
   const OdGePoint3dArray& outline = GetParam().points;
@@ -264,7 +252,7 @@ TEST_P(StrokeNoteTest, RedrawsAllocateNothingAndTheNoteFreesWhatItKept) {
       EXPECT_EQ(grips.size(), 4u);
     }
     EXPECT_EQ(odrxLiveBlockCount(), afterFirst) << "the kept polyline serves every redraw";
-    EXPECT_EQ(pNote->moveGripPointsAt(appData({2, 3}), OdGeVector3d(0, 4, 0), 0), eOk);
+    EXPECT_EQ(pNote->moveGripPointsAt(gripNumbers({2, 3}), OdGeVector3d(0, 4, 0), 0), eOk);
     rec.clear();
     rec.draw(pNote.get());
   }
@@ -277,9 +265,7 @@ struct ChangeCase {
   const char* name;
   std::function<void(VQNoteHandDrawLine*)> change;
 };
-void PrintTo(const ChangeCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(ChangeCase)
 const ChangeCase kChanges[] = {
     {"NewPoints", [](VQNoteHandDrawLine* p) { p->SetPointList(kSquareCw); }},
     {"Opened", [](VQNoteHandDrawLine* p) { p->SetClosed(false); }},
@@ -289,7 +275,7 @@ const ChangeCase kChanges[] = {
      }},
     {"Turned",
      [](VQNoteHandDrawLine* p) {
-       p->moveGripPointsAt(appData({2}), {0, 3, 0}, 0);
+       p->moveGripPointsAt(gripNumbers({2}), {0, 3, 0}, 0);
      }},
     {"Mirrored",
      [](VQNoteHandDrawLine* p) {
@@ -308,8 +294,7 @@ const ChangeCase kChanges[] = {
      }},
 };
 
-class StrokeChangeTest : public NoteFixture,
-                         public ::testing::WithParamInterface<std::tuple<bool, ChangeCase>> {};
+using StrokeChangeTest = NoteCaseTest<std::tuple<bool, ChangeCase>>;
 
 INSTANTIATE_TEST_SUITE_P(KindsAndChanges, StrokeChangeTest,
                          ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kChanges)),

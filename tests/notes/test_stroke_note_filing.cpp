@@ -1,19 +1,16 @@
-// DWG filing of the freehand and cloud notes: the version bytes 4 and 2, older, newer and
-// damaged blocks, a closed flag of 2 from a file, a cloud's record read by the freehand reader,
-// a round trip through a saved drawing file, newer blocks kept as proxies that are written back
-// byte for byte, and the drawing opened without the module.
+// DWG filing of the freehand and cloud notes beyond what every class's record and drawing-file
+// cases cover: the layout of the point list, damaged lists and counts (the points read so far
+// are kept, never more than the data holds), a closed flag of 2 from a file, a cloud's record
+// read by the freehand reader, and a stroke without points.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "DbDatabase.h"
-#include "DbFiles.h"
-#include "DbProxyEntity.h"
 #include "Gi/GiRecorder.h"
+#include "case_name.h"
 #include "note_filing_helpers.h"
 #include "note_fixture.h"
 #include "note_samples.h"
@@ -24,10 +21,6 @@ namespace {
 using namespace stroketest;
 
 using filing::Bytes;
-using filing::crc32Of;
-using filing::entitiesOf;
-using filing::findOnce;
-using filing::fixCrc;
 
 const OdGePoint3dArray kStroke = pointsOf({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}});
 
@@ -73,7 +66,7 @@ TEST_F(StrokeFilingTest, RecordIsTheBaseBlockThenTheFreehandBlockWithVersionsFou
   }
 }
 
-// Damaged, older and newer records read into a fresh note of the record's class.
+// Damaged point lists and counts read into a fresh note of the record's class.
 struct ReadCase {
   const char* name;
   bool cloud;
@@ -83,16 +76,9 @@ struct ReadCase {
   OdResult expected;  // eEndOfFile stands for any failure
   unsigned points;    // points the note holds afterwards
 };
-void PrintTo(const ReadCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(ReadCase)
 
 const ReadCase kReads[] = {
-    {"Version3IsNewer", false, 0, 3, 0, eMakeMeProxy, 0},
-    {"Version255IsNewer", false, 0, 255, 0, eMakeMeProxy, 0},
-    {"CloudVersion3IsNewer", true, 0, 3, 0, eMakeMeProxy, 0},
-    {"OlderVersion1HasTheSameLayout", false, 0, 1, 0, eOk, 4},
-    {"OlderVersion0HasTheSameLayout", true, 0, 0, 0, eOk, 4},
     {"CutInTheClosedFlag", false, kClosedAt + 2, -1, 0, eEndOfFile, 0},
     {"CutInTheCount", false, kCountAt + 1, -1, 0, eEndOfFile, 0},
     {"CutInThePoints", false, kPointsAt + 30, -1, 0, eEndOfFile, 1},
@@ -105,10 +91,7 @@ const ReadCase kReads[] = {
 class StrokeRecordReadTest : public StrokeFilingTest,
                              public ::testing::WithParamInterface<ReadCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Records, StrokeRecordReadTest, ::testing::ValuesIn(kReads),
-                         [](const ::testing::TestParamInfo<ReadCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Records, StrokeRecordReadTest, ::testing::ValuesIn(kReads), CaseName());
 
 TEST_P(StrokeRecordReadTest, ReaderAnswers) {
   const ReadCase& c = GetParam();
@@ -183,211 +166,11 @@ TEST_F(StrokeFilingTest, AStrokeWithoutPointsSavesAndLoads) {
     EXPECT_TRUE(VQNoteHandDrawLine::cast(pEnt.get())->GetPointList().isEmpty())
         << "the list read replaces the one the note had";
     EXPECT_EQ(noteRecordOf(pEnt.get(), db.get()), record);
+    // Its block from a newer module is refused like any other.
+    Bytes newer = record;
+    newer[strokeBlockAt(2)] = 3;
+    EXPECT_EQ(readNoteRecord(fresh(cloud).get(), newer, db.get()), eMakeMeProxy);
   }
-}
-
-// ---- drawing files ----------------------------------------------------------------------
-
-std::string tempPath(const std::string& name) {
-  return ::testing::TempDir() + "vqnote_stroke_" + name + ".vqd";
-}
-
-// A drawing with a stroke, a cloud and a stroke without points in model space and a cloud in
-// paper space.
-class StrokeDrawingFileTest : public StrokeFilingTest {
- protected:
-  void SetUp() override {
-    StrokeFilingTest::SetUp();
-    zoom(2.0);
-    VQNoteHandDrawLinePtr pStroke = makeStroke(false, kStroke, false);
-    pStroke->SetID(L"stroke-\u00e9");
-    pStroke->SetLineWeight(4.0);
-    pStroke->setColorIndex(3);
-    add(pStroke.get());
-    VQNoteHandDrawLinePtr pCloud = makeStroke(
-        true, pointsOf({{0, 0, 0}, {30, 0, 0}, {30, 30, 0}, {0, 30, 0}, {-9, 15, 0}}), true);
-    pCloud->SetID(L"cloud-1");
-    add(pCloud.get());
-    VQNoteHandDrawLinePtr pEmpty = makeStroke(false, OdGePoint3dArray(), true);
-    pEmpty->SetID(L"empty");
-    add(pEmpty.get());
-    VQNoteHandDrawLinePtr pPaper = makeStroke(true, kStroke, true);
-    pPaper->SetID(L"paper-cloud");
-    add(pPaper.get(), db->getPaperSpaceId());
-  }
-};
-
-TEST_F(StrokeDrawingFileTest, RoundTripThroughASavedDrawingFile) {
-  std::vector<OdUInt8> original;
-  ASSERT_EQ(odWriteDatabase(db.get(), original), eOk);
-  const std::string path = tempPath("roundtrip");
-  ASSERT_EQ(odSaveDatabase(db.get(), OdString(path.c_str())), eOk) << narrow(odLastSaveError());
-  OdDbDatabasePtr pLoaded = vqHostOpenDatabase(OdString(path.c_str()));
-  std::remove(path.c_str());
-  ASSERT_FALSE(pLoaded.isNull());
-
-  const std::vector<OdDbObjectId> model = entitiesOf(pLoaded.get(), pLoaded->getModelSpaceId());
-  ASSERT_EQ(model.size(), 3u);
-  VQNoteHandDrawLinePtr pStroke = VQNoteHandDrawLine::cast(model[0].openObject().get());
-  ASSERT_FALSE(pStroke.isNull());
-  EXPECT_EQ(pStroke->isA(), VQNoteHandDrawLine::desc());
-  EXPECT_EQ(pStroke->GetID(), OdString(L"stroke-\u00e9"));
-  EXPECT_DOUBLE_EQ(pStroke->GetLineWeight(), 4.0);
-  EXPECT_EQ(pStroke->colorIndex(), 3);
-  EXPECT_EQ(pStroke->layer(), OdString(kVqNoteLayerName));
-  EXPECT_FALSE(pStroke->IsClosed());
-  const OdGePoint3dArray points = pStroke->GetPointList();
-  ASSERT_EQ(points.size(), kStroke.size());
-  for (unsigned i = 0; i < points.size(); ++i) EXPECT_EQ(points[i], kStroke[i]);
-  VQNoteHandDrawLinePtr pCloud = VQNoteHandDrawLine::cast(model[1].openObject().get());
-  ASSERT_FALSE(pCloud.isNull());
-  EXPECT_EQ(pCloud->isA(), VQNoteCloudLine::desc());
-  EXPECT_TRUE(pCloud->IsClosed());
-  EXPECT_EQ(pCloud->GetPointList().size(), 5u);
-  VQNoteHandDrawLinePtr pEmpty = VQNoteHandDrawLine::cast(model[2].openObject().get());
-  ASSERT_FALSE(pEmpty.isNull());
-  EXPECT_TRUE(pEmpty->GetPointList().isEmpty());
-  pStroke.release();
-  pCloud.release();
-  pEmpty.release();
-
-  // The paper-space cloud draws with the width it was saved with, whatever the zoom now.
-  zoom(5.0);
-  const std::vector<OdDbObjectId> paper = entitiesOf(pLoaded.get(), pLoaded->getPaperSpaceId());
-  ASSERT_EQ(paper.size(), 1u);
-  OdGiRecorder rec;
-  rec.draw(OdDbEntity::cast(paper[0].openObject().get()).get());
-  ASSERT_EQ(rec.size(), 1u);
-  EXPECT_DOUBLE_EQ(rec[0].constantWidth, 2.0);
-
-  // Saved again, the drawing is the same bytes.
-  std::vector<OdUInt8> again;
-  ASSERT_EQ(odWriteDatabase(pLoaded.get(), again), eOk);
-  EXPECT_TRUE(again == original);
-}
-
-// A newer freehand block in a saved drawing: that note becomes a proxy, the others stay notes,
-// and the proxy is written back byte for byte.
-struct NewerCase {
-  const char* name;
-  int proxyIndex;  // in model space
-  OdInt32 closed;  // the note's closed flag, to find its block
-  OdUInt32 count;  // its point count
-  const wchar_t* className;
-};
-void PrintTo(const NewerCase& c, std::ostream* os) {
-  *os << c.name;
-}
-const NewerCase kNewer[] = {
-    {"FreehandBlockOfAStroke", 0, 0, 4, L"VQNoteHandDrawLine"},
-    {"FreehandBlockOfACloud", 1, 1, 5, L"VQNoteCloudLine"},
-    {"FreehandBlockOfAnEmptyStroke", 2, 1, 0, L"VQNoteHandDrawLine"},
-};
-
-class StrokeNewerBlockTest : public StrokeDrawingFileTest,
-                             public ::testing::WithParamInterface<NewerCase> {};
-
-INSTANTIATE_TEST_SUITE_P(Blocks, StrokeNewerBlockTest, ::testing::ValuesIn(kNewer),
-                         [](const ::testing::TestParamInfo<NewerCase>& info) {
-                           return std::string(info.param.name);
-                         });
-
-TEST_P(StrokeNewerBlockTest, BecomesAProxyThatSurvivesASaveUnchanged) {
-  const NewerCase& c = GetParam();
-  std::vector<OdUInt8> file;
-  ASSERT_EQ(odWriteDatabase(db.get(), file), eOk);
-  // The block by its version byte, closed flag and count (the stroke is the only open note,
-  // the paper-space cloud has four points and the model-space one five).
-  std::vector<OdUInt8> signature = {2};
-  for (int i = 0; i < 4; ++i) signature.push_back(static_cast<OdUInt8>(c.closed >> (8 * i)));
-  for (int i = 0; i < 4; ++i) signature.push_back(static_cast<OdUInt8>(c.count >> (8 * i)));
-  const size_t at = findOnce(file, signature);
-  ASSERT_NE(at, std::string::npos);
-  file[at] = 3;
-  fixCrc(file);
-
-  OdDbDatabasePtr pLoaded = odReadDatabase(file.data(), file.size());
-  ASSERT_FALSE(pLoaded.isNull());
-  const std::vector<OdDbObjectId> model = entitiesOf(pLoaded.get(), pLoaded->getModelSpaceId());
-  ASSERT_EQ(model.size(), 3u);
-  for (int i = 0; i < 3; ++i) {
-    SCOPED_TRACE(i);
-    OdDbObjectPtr pObj = model[i].openObject();
-    if (i == c.proxyIndex) {
-      OdDbProxyEntityPtr pProxy = OdDbProxyEntity::cast(pObj.get());
-      ASSERT_FALSE(pProxy.isNull()) << "the note with the newer block is a proxy";
-      EXPECT_EQ(pProxy->originalClassName(), OdString(c.className));
-      EXPECT_EQ(pProxy->proxyReason(), eMakeMeProxy);
-    } else {
-      EXPECT_FALSE(VQNoteHandDrawLine::cast(pObj.get()).isNull()) << "still a note";
-    }
-  }
-  std::vector<OdUInt8> saved;
-  ASSERT_EQ(odWriteDatabase(pLoaded.get(), saved), eOk);
-  EXPECT_TRUE(saved == file) << "the drawing is written back unchanged";
-}
-
-// The same drawing opened by a viewer that has not loaded the module.
-class StrokeWithoutModuleTest : public StrokeDrawingFileTest {
- protected:
-  void TearDown() override {
-    EXPECT_TRUE(loadNoteModule());  // later tests expect the module loaded
-    StrokeDrawingFileTest::TearDown();
-  }
-};
-
-TEST_F(StrokeWithoutModuleTest, NotesBecomeProxiesThatCanOnlyBeErased) {
-  const std::string path = tempPath("without_module");
-  ASSERT_EQ(odSaveDatabase(db.get(), OdString(path.c_str())), eOk);
-  std::vector<OdUInt8> original;
-  ASSERT_EQ(odWriteDatabase(db.get(), original), eOk);
-  vqHostCloseDatabase();
-  db.release();
-  ASSERT_TRUE(unloadNoteModule());
-  ASSERT_EQ(odrxFindClass(L"VQNoteHandDrawLine"), nullptr);
-  ASSERT_EQ(odrxFindClass(L"VQNoteCloudLine"), nullptr);
-
-  OdDbDatabasePtr pLoaded = vqHostOpenDatabase(OdString(path.c_str()));
-  ASSERT_FALSE(pLoaded.isNull());
-  const std::vector<OdDbObjectId> model = entitiesOf(pLoaded.get(), pLoaded->getModelSpaceId());
-  ASSERT_EQ(model.size(), 3u);
-  const wchar_t* names[3] = {L"VQNoteHandDrawLine", L"VQNoteCloudLine", L"VQNoteHandDrawLine"};
-  for (int i = 0; i < 3; ++i) {
-    SCOPED_TRACE(i);
-    OdDbProxyEntityPtr pProxy = OdDbProxyEntity::cast(model[i].openObject(OdDb::kForWrite).get());
-    ASSERT_FALSE(pProxy.isNull());
-    EXPECT_EQ(pProxy->proxyReason(), eNotRegistered);
-    EXPECT_EQ(pProxy->originalClassName(), OdString(names[i]));
-    EXPECT_EQ(pProxy->proxyFlags(), 1);
-    EXPECT_NE(pProxy->transformBy(OdGeMatrix3d::translation(OdGeVector3d(1, 0, 0))), eOk);
-    OdGiRecorder rec;
-    pProxy->worldDraw(rec.worldDraw());
-    EXPECT_EQ(rec.empty(), pProxy->proxyGraphics().isEmpty())
-        << "a proxy draws the graphics saved with it";
-  }
-  std::vector<OdUInt8> unchanged;
-  ASSERT_EQ(odWriteDatabase(pLoaded.get(), unchanged), eOk);
-  EXPECT_TRUE(unchanged == original) << "written back unchanged while nothing is erased";
-
-  // The stroke is erased; the rest come back as notes with the module.
-  {
-    OdDbObjectPtr pObj = model[0].openObject(OdDb::kForWrite);
-    ASSERT_FALSE(pObj.isNull());
-    EXPECT_EQ(pObj->erase(), eOk);
-  }
-  ASSERT_EQ(odSaveDatabase(pLoaded.get(), OdString(path.c_str())), eOk);
-  vqHostCloseDatabase();
-  pLoaded.release();
-  ASSERT_TRUE(loadNoteModule());
-  OdDbDatabasePtr pBack = vqHostOpenDatabase(OdString(path.c_str()));
-  std::remove(path.c_str());
-  const std::vector<OdDbObjectId> back = entitiesOf(pBack.get(), pBack->getModelSpaceId());
-  ASSERT_EQ(back.size(), 2u);
-  VQNoteHandDrawLinePtr pCloud = VQNoteHandDrawLine::cast(back[0].openObject().get());
-  ASSERT_FALSE(pCloud.isNull());
-  EXPECT_EQ(pCloud->isA(), VQNoteCloudLine::desc());
-  EXPECT_EQ(pCloud->GetID(), OdString(L"cloud-1"));
-  EXPECT_EQ(pCloud->GetPointList().size(), 5u);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "Gi/GiRecorder.h"
 #include "NoteGripData.h"
 #include "NoteMsgFilter.h"
+#include "case_name.h"
+#include "grip_records.h"
 #include "note_fixture.h"
 #include "stroke_geometry.h"
 
@@ -41,9 +43,7 @@ struct FrameCase {
   OdGePoint3dArray points;
   bool closed;
 };
-void PrintTo(const FrameCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(FrameCase)
 
 const FrameCase kFrames[] = {
     {"OpenStrokeWithZ", false, kWave, false},
@@ -57,16 +57,10 @@ const FrameCase kFrames[] = {
     {"VerticalCloud", true, pointsOf({{2, 0, 0}, {2, 10, 0}}), false},
 };
 
-class StrokeGripPointsTest : public NoteFixture,
-                             public ::testing::WithParamInterface<std::tuple<FrameCase, double>> {};
+using StrokeGripPointsTest = NoteCaseTest<std::tuple<FrameCase, double>>;
 
-INSTANTIATE_TEST_SUITE_P(CasesAndZooms, StrokeGripPointsTest,
-                         ::testing::Combine(::testing::ValuesIn(kFrames),
-                                            ::testing::Values(1.0, 2.5)),
-                         [](const ::testing::TestParamInfo<std::tuple<FrameCase, double>>& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == 1.0 ? "_Zoom1" : "_Zoom2_5");
-                         });
+INSTANTIATE_TEST_SUITE_P(CasesAndZooms, StrokeGripPointsTest, everyPair(kFrames, {1.0, 2.5}),
+                         CaseName());
 
 TEST_P(StrokeGripPointsTest, FrameCornersRotationRightOfTheFrameAndCentre) {
   const FrameCase& c = std::get<0>(GetParam());
@@ -159,7 +153,7 @@ TEST_F(CloudFrameTest, TheScallopsWidenTheFrameBeyondTheBarePoints) {
   EXPECT_TRUE(pointsNear(OdGePoint3d(5, 5, 0), cloud[3], 1e-12));
 }
 
-class EmptyStrokeGripTest : public NoteFixture, public ::testing::WithParamInterface<bool> {};
+using EmptyStrokeGripTest = NoteCaseTest<bool>;
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EmptyStrokeGripTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
@@ -172,7 +166,7 @@ TEST_P(EmptyStrokeGripTest, NoGripsAndNoGripMoves) {
   ASSERT_EQ(pNote->getGripPoints(grips, 1.0, 5, OdGeVector3d::kZAxis, 0), eOk);
   EXPECT_TRUE(grips.isEmpty());
   g_stuMsgCallbackData.gripNoteID = L"other";
-  EXPECT_EQ(pNote->moveGripPointsAt(appData({2, 3}), OdGeVector3d(0, 5, 0), 0), eOk);
+  EXPECT_EQ(pNote->moveGripPointsAt(gripNumbers({2, 3}), OdGeVector3d(0, 5, 0), 0), eOk);
   EXPECT_TRUE(pNote->GetPointList().isEmpty());
   EXPECT_FALSE(g_stuMsgCallbackData.gripPending) << "nothing to turn, nothing recorded";
   EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(L"other"));
@@ -197,9 +191,7 @@ struct MoveCase {
   OdGeVector3d offset;
   std::vector<Step> steps;
 };
-void PrintTo(const MoveCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(MoveCase)
 
 const MoveCase kMoves[] = {
     {"MoveGrip", {3}, {10, 0, 0}, {kMoveStep}},
@@ -248,12 +240,6 @@ class StrokeGripMoveTest : public NoteFixture,
       }
     }
   }
-
-  static OdDbVoidPtrArray numbers(const std::vector<int>& grips) {
-    OdDbVoidPtrArray out;
-    for (int n : grips) out.push_back(reinterpret_cast<void*>(static_cast<OdIntPtr>(n)));
-    return out;
-  }
 };
 
 INSTANTIATE_TEST_SUITE_P(KindsAndMoves, StrokeGripMoveTest,
@@ -270,28 +256,16 @@ TEST_P(StrokeGripMoveTest, NoteInNoDatabase) {
   OdGeMatrix3d lastTurn;
   bool turns = false;
   expect(pNote.get(), expected, lastTurn, turns);
-  // Whatever a previous drag left in the record.
-  const OdGeMatrix3d stale = OdGeMatrix3d::translation(OdGeVector3d(7, 7, 7));
-  g_stuMsgCallbackData.gripMatrix = stale;
-  g_stuMsgCallbackData.gripNoteID = L"other";
+  const OdGeMatrix3d stale = leaveAStaleTurnRecord();
 
-  EXPECT_EQ(pNote->moveGripPointsAt(numbers(c.grips), c.offset, 0), eOk);
+  EXPECT_EQ(pNote->moveGripPointsAt(gripNumbers(c.grips), c.offset, 0), eOk);
   const OdGePoint3dArray after = pNote->GetPointList();
   ASSERT_EQ(after.size(), expected.size());
   for (unsigned i = 0; i < after.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_TRUE(pointsNear(expected[i], after[i], 1e-9));
   }
-  if (turns) {
-    EXPECT_TRUE(g_stuMsgCallbackData.gripPending) << "a copy in no database waits for the release";
-    EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(L"stroke-3"));
-    const OdGePoint3d probe(1, 2, 3);
-    EXPECT_TRUE(pointsNear(lastTurn * probe, g_stuMsgCallbackData.gripMatrix * probe, 1e-9));
-  } else {
-    EXPECT_FALSE(g_stuMsgCallbackData.gripPending) << "only the rotation grip records";
-    EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(L"other"));
-    EXPECT_TRUE(g_stuMsgCallbackData.gripMatrix.isEqualTo(stale));
-  }
+  expectTurnRecord(turns, L"stroke-3", lastTurn, stale);
 }
 
 TEST_P(StrokeGripMoveTest, NoteInTheDatabaseLeavesThePendingFlagAsItWas) {
@@ -303,22 +277,17 @@ TEST_P(StrokeGripMoveTest, NoteInTheDatabaseLeavesThePendingFlagAsItWas) {
   expect(pNote.get(), expected, lastTurn, turns);
   const OdDbObjectId id = add(pNote.get());
   pNote.release();
-  for (bool pendingBefore : {false, true}) {
-    SCOPED_TRACE(pendingBefore);
-    g_stuMsgCallbackData.gripPending = pendingBefore;
-    g_stuMsgCallbackData.gripNoteID = L"other";
+  expectThePendingFlagKept(turns, L"stroke-3", [&] {
     OdSmartPtr<VQNoteHandDrawLine> pOpen =
         VQNoteHandDrawLine::cast(id.openObject(OdDb::kForWrite).get());
     ASSERT_FALSE(pOpen.isNull());
     pOpen->SetPointList(kWave);
-    EXPECT_EQ(pOpen->moveGripPointsAt(numbers(c.grips), c.offset, 0), eOk);
+    EXPECT_EQ(pOpen->moveGripPointsAt(gripNumbers(c.grips), c.offset, 0), eOk);
     const OdGePoint3dArray after = pOpen->GetPointList();
     ASSERT_EQ(after.size(), expected.size());
     for (unsigned i = 0; i < after.size(); ++i)
       EXPECT_TRUE(pointsNear(expected[i], after[i], 1e-9)) << i;
-    EXPECT_EQ(g_stuMsgCallbackData.gripPending, pendingBefore);
-    EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(turns ? L"stroke-3" : L"other"));
-  }
+  });
 }
 
 class StrokeGripOpenStateTest : public NoteFixture {};
@@ -330,7 +299,7 @@ TEST_F(StrokeGripOpenStateTest, GripMoveOfANoteOpenForReadIsRefused) {
   OdSmartPtr<VQNoteHandDrawLine> pRead =
       VQNoteHandDrawLine::cast(id.openObject(OdDb::kForRead).get());
   ASSERT_FALSE(pRead.isNull());
-  EXPECT_THROW(pRead->moveGripPointsAt(appData({3}), OdGeVector3d(1, 0, 0), 0), OdError);
+  EXPECT_THROW(pRead->moveGripPointsAt(gripNumbers({3}), OdGeVector3d(1, 0, 0), 0), OdError);
   EXPECT_EQ(pRead->GetPointList()[0], kWave[0]);
   EXPECT_EQ(gripRecords(pRead.get()).size(), 4u) << "grips need only reading";
 }

@@ -16,6 +16,8 @@
 #include "NoteMsgFilter.h"
 #include "VQNoteText.h"
 #include "ViewServices.h"
+#include "case_name.h"
+#include "drag_fixture.h"
 #include "note_fixture.h"
 #include "yxHost.h"
 
@@ -23,16 +25,10 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-CPoint pixelOf(const OdGePoint3d& world) {
-  double px, py;
-  vqHostWorldToPixel(world, px, py);
-  return CPoint(static_cast<int>(std::lround(px)), static_cast<int>(std::lround(py)));
-}
-
-class TextDragTest : public NoteFixture, public ::testing::WithParamInterface<double> {
+class TextDragTest : public DragFixture<NoteFixture>, public ::testing::WithParamInterface<double> {
  protected:
   void SetUp() override {
-    NoteFixture::SetUp();
+    DragFixture<NoteFixture>::SetUp();
     zoom(GetParam());
     VQNoteTextPtr p = VQNoteText::createObject();
     p->SetID(L"drag-text");
@@ -40,52 +36,26 @@ class TextDragTest : public NoteFixture, public ::testing::WithParamInterface<do
     p->SetTextSize(20 * GetParam());  // 20 pixels high on screen
     p->SetTextPosition(OdGePoint3d(-60 * GetParam(), 0, 0));
     p->SetRotation(0.0);
-    noteId = add(p.get());
-    p.release();
-    handler = vqHostAddMessageHandler([this](const MSG& msg) { seen.push_back(msg); });
-  }
-  void TearDown() override {
-    vqHostRemoveMessageHandler(handler);
-    NoteFixture::TearDown();
+    startWith(p);
   }
 
   OdSmartPtr<VQNoteText> note() const { return VQNoteText::cast(noteId.openObject().get()); }
   std::vector<OdGePoint3d> grips() const { return gripPositions(note().get()); }
-  bool saw(UINT message) const {
-    for (const MSG& m : seen)
-      if (m.message == message) return true;
-    return false;
-  }
-  void select(GripEngine& engine) {
-    OdArray<OdDbObjectId> ids;
-    ids.push_back(noteId);
-    engine.select(ids);
-    ASSERT_EQ(engine.grips().size(), 6u);
-  }
-
-  OdDbObjectId noteId;
-  int handler = 0;
-  std::vector<MSG> seen;
 };
 
-INSTANTIATE_TEST_SUITE_P(Zooms, TextDragTest, ::testing::Values(1.0, 2.0),
-                         [](const ::testing::TestParamInfo<double>& info) {
-                           return info.param == 1.0 ? std::string("AtZoom1") : "AtZoom2";
-                         });
+INSTANTIATE_TEST_SUITE_P(Zooms, TextDragTest, ::testing::Values(1.0, 2.0), CaseName());
 
 TEST_P(TextDragTest, RotationGripTurnsTheDatabaseNoteOnceThroughTheFilter) {
   GripEngine engine;
-  select(engine);
+  selectTheNote(engine, 6);
   const std::vector<OdGePoint3d> before = grips();
   const OdGePoint3d centre = before[VQNoteText::kGripMove];
   const CPoint grip = pixelOf(engine.grips()[VQNoteText::kGripRotate].point);
   // Up from the grip: the baseline turns to point up, about a quarter turn.
-  MSG down = vqHostMouseMessage(WM_LBUTTONDOWN, grip.x, grip.y);
-  vqHostPumpMessage(down);
+  pressAt(grip);
   ASSERT_EQ(engine.hotGrip(), VQNoteText::kGripRotate);
   for (int dy : {10, 30, 60}) {
-    MSG move = vqHostMouseMessage(WM_MOUSEMOVE, grip.x, grip.y - dy);
-    vqHostPumpMessage(move);
+    moveTo(CPoint(grip.x, grip.y - dy));
   }
   // The grip lies between pixels: the offset the engine measured points nearly straight up.
   const OdGeVector3d offset = engine.dragOffset();
@@ -100,12 +70,11 @@ TEST_P(TextDragTest, RotationGripTurnsTheDatabaseNoteOnceThroughTheFilter) {
   EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(L"drag-text"));
   EXPECT_EQ(note()->GetRotation(), 0.0) << "the database note waits for the release";
 
-  seen.clear();
-  MSG up = vqHostMouseMessage(WM_LBUTTONUP, grip.x, grip.y - 60);
-  vqHostPumpMessage(up);
+  spy().clear();
+  MSG up = releaseAt(CPoint(grip.x, grip.y - 60));
   EXPECT_EQ(up.message, static_cast<UINT>(WM_CHAR));
   EXPECT_EQ(up.wParam, static_cast<WPARAM>(VK_ESCAPE));
-  EXPECT_FALSE(saw(WM_LBUTTONUP));
+  EXPECT_FALSE(spy().saw(WM_LBUTTONUP));
   EXPECT_EQ(engine.lastOutcome(), GripEngine::Outcome::kCancelled);
   // Turned once about the frame's centre: the grips are the old ones turned with it.
   EXPECT_NEAR(note()->GetRotation(), turn, 1e-12);
@@ -122,14 +91,14 @@ TEST_P(TextDragTest, RotationGripTurnsTheDatabaseNoteOnceThroughTheFilter) {
 TEST_P(TextDragTest, CornerResizeIsTheEnginesOwnEditAndKeepsTheOppositeCorner) {
   const double u = GetParam();
   GripEngine engine;
-  select(engine);
+  selectTheNote(engine, 6);
   const std::vector<OdGePoint3d> before = grips();
   const double width =
       before[VQNoteText::kGripBottomLeft].distanceTo(before[VQNoteText::kGripBottomRight]);
   const CPoint grip = pixelOf(engine.grips()[VQNoteText::kGripTopRight].point);
   std::vector<CPoint> path = {CPoint(grip.x + 20, grip.y), CPoint(grip.x + 50, grip.y)};
   EXPECT_EQ(engine.dragGrip(VQNoteText::kGripTopRight, path), GripEngine::Outcome::kApplied);
-  EXPECT_TRUE(saw(WM_LBUTTONUP)) << "an ordinary release reaches the host";
+  EXPECT_TRUE(spy().saw(WM_LBUTTONUP)) << "an ordinary release reaches the host";
   EXPECT_FALSE(g_stuMsgCallbackData.gripPending);
   // The offset is what the engine measured from grip to cursor, in drawing units.
   const double dx = engine.dragOffset().x;
@@ -145,7 +114,7 @@ TEST_P(TextDragTest, CornerResizeIsTheEnginesOwnEditAndKeepsTheOppositeCorner) {
 TEST_P(TextDragTest, MoveGripMovesTheAnchor) {
   const double u = GetParam();
   GripEngine engine;
-  select(engine);
+  selectTheNote(engine, 6);
   const OdGePoint3d anchor = note()->GetTextPosition();
   const CPoint grip = pixelOf(engine.grips()[VQNoteText::kGripMove].point);
   EXPECT_EQ(engine.dragGrip(VQNoteText::kGripMove, {CPoint(grip.x + 7, grip.y + 11)}),

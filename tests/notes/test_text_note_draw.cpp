@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Gi/GiRecorder.h"
+#include "case_name.h"
 #include "note_fixture.h"
 #include "text_note_probe.h"
 
@@ -83,20 +84,15 @@ struct TraitsCase {
   OdDb::LineWeight weight;
   int background;
 };
-void PrintTo(const TraitsCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(TraitsCase)
 const TraitsCase kTraits[] = {
     {"ByLayerDefaultWeight", 256, OdDb::kLnWtByLwDefault, 0},
     {"RedHeavy", 1, OdDb::kLnWt211, 1},
     {"ByBlockByLayerWeight", 0, OdDb::kLnWtByLayer, 1},
 };
 
-class TextTraitsTest : public NoteFixture, public ::testing::WithParamInterface<TraitsCase> {};
-INSTANTIATE_TEST_SUITE_P(Callers, TextTraitsTest, ::testing::ValuesIn(kTraits),
-                         [](const ::testing::TestParamInfo<TraitsCase>& info) {
-                           return std::string(info.param.name);
-                         });
+using TextTraitsTest = NoteCaseTest<TraitsCase>;
+INSTANTIATE_TEST_SUITE_P(Callers, TextTraitsTest, ::testing::ValuesIn(kTraits), CaseName());
 
 TEST_P(TextTraitsTest, TheCallersColourAndLineWeightComeBack) {
   const TraitsCase& c = GetParam();

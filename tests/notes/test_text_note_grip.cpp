@@ -15,18 +15,14 @@
 #include "Gi/GiRecorder.h"
 #include "NoteGripData.h"
 #include "NoteMsgFilter.h"
+#include "case_name.h"
+#include "grip_records.h"
 #include "note_fixture.h"
 #include "text_note_probe.h"
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
-
-OdDbVoidPtrArray appData(std::initializer_list<int> numbers) {
-  OdDbVoidPtrArray result;
-  for (int n : numbers) result.push_back(reinterpret_cast<void*>(static_cast<OdIntPtr>(n)));
-  return result;
-}
 
 // World point of (x, y) given in the unturned example's frame, turned by `angle` about the
 // anchor at the origin.
@@ -52,43 +48,16 @@ class TextGripTest : public NoteFixture {};
 
 TEST_F(TextGripTest, SixRecordsCornersRotationAndMove) {
   FixedFrameTextPtr p = exampleNote();
-  OdDbGripDataPtrArray grips;
-  ASSERT_EQ(p->getGripPoints(grips, 123.0, 9, OdGeVector3d(1, 1, 1), 0xff), eOk);
+  const OdDbGripDataPtrArray grips = gripRecordsForAnyView(p.get());
   ASSERT_EQ(grips.size(), 6u);
-  struct Expected {
-    OdGePoint3d point;
-    int glyphKind;
-    std::vector<OdGeVector3d> edges;
-  };
-  const Expected expected[6] = {
-      {{0, 5, 0}, kNoteGlyphSquareAndEdges, {{40, 0, 0}, {0, -10, 0}}},
-      {{0, -5, 0}, kNoteGlyphDefault, {}},
-      {{40, -5, 0}, kNoteGlyphSquareAndEdges, {{-40, 0, 0}, {0, 10, 0}}},
-      {{40, 5, 0}, kNoteGlyphDefault, {}},
-      {{42.5, 0, 0}, kNoteGlyphCircle, {}},
-      {{20, 0, 0}, kNoteGlyphDefault, {}},
-  };
-  for (int i = 0; i < 6; ++i) {
-    SCOPED_TRACE(i);
-    NoteGripData* pGrip = dynamic_cast<NoteGripData*>(grips[i].get());
-    ASSERT_NE(pGrip, nullptr) << "the module's grip record type";
-    EXPECT_EQ(reinterpret_cast<OdIntPtr>(pGrip->appData()), static_cast<OdIntPtr>(i));
-    EXPECT_TRUE(pointsNear(expected[i].point, pGrip->gripPoint()));
-    EXPECT_EQ(pGrip->glyphKind, expected[i].glyphKind);
-    switch (expected[i].glyphKind) {
-      case kNoteGlyphSquareAndEdges:
-        EXPECT_EQ(pGrip->viewportDraw(), &DrawGripSquareAndEdges);
-        break;
-      case kNoteGlyphCircle:
-        EXPECT_EQ(pGrip->viewportDraw(), &DrawGripCircle);
-        break;
-      default:
-        EXPECT_EQ(pGrip->viewportDraw(), nullptr) << "the platform's default grip";
-    }
-    ASSERT_EQ(pGrip->edgeVectors.size(), expected[i].edges.size());
-    for (unsigned k = 0; k < pGrip->edgeVectors.size(); ++k)
-      EXPECT_TRUE(pGrip->edgeVectors[k].isEqualTo(expected[i].edges[k])) << k;
-  }
+  expectGripRecords(grips, {
+                               {{0, 5, 0}, kNoteGlyphSquareAndEdges, {{40, 0, 0}, {0, -10, 0}}},
+                               {{0, -5, 0}, kNoteGlyphDefault, {}},
+                               {{40, -5, 0}, kNoteGlyphSquareAndEdges, {{-40, 0, 0}, {0, 10, 0}}},
+                               {{40, 5, 0}, kNoteGlyphDefault, {}},
+                               {{42.5, 0, 0}, kNoteGlyphCircle, {}},
+                               {{20, 0, 0}, kNoteGlyphDefault, {}},
+                           });
 }
 
 TEST_F(TextGripTest, GripsTurnWithTheNoteAndAppendAfterWhatTheCallerHolds) {
@@ -116,9 +85,7 @@ struct MoveCase {
   double size;          // text height afterwards
   OdGePoint3d anchor;   // anchor afterwards, in the example's frame
 };
-void PrintTo(const MoveCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(MoveCase)
 
 std::vector<MoveCase> moveCases() {
   std::vector<MoveCase> cases;
@@ -165,12 +132,9 @@ std::vector<MoveCase> moveCases() {
   return cases;
 }
 
-class TextGripMoveTest : public NoteFixture, public ::testing::WithParamInterface<MoveCase> {};
+using TextGripMoveTest = NoteCaseTest<MoveCase>;
 
-INSTANTIATE_TEST_SUITE_P(Moves, TextGripMoveTest, ::testing::ValuesIn(moveCases()),
-                         [](const ::testing::TestParamInfo<MoveCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Moves, TextGripMoveTest, ::testing::ValuesIn(moveCases()), CaseName());
 
 TEST_P(TextGripMoveTest, ScalesOrMovesAsTheExampleSays) {
   const MoveCase& c = GetParam();
@@ -178,7 +142,7 @@ TEST_P(TextGripMoveTest, ScalesOrMovesAsTheExampleSays) {
   // The move grip's z is the offset's own, not turned.
   const OdGeVector3d offset =
       turnedVector(c.offset.x, c.offset.y, c.rotation) + OdGeVector3d(0, 0, c.offset.z);
-  ASSERT_EQ(p->moveGripPointsAt(appData({c.grip}), offset, 0), eOk);
+  ASSERT_EQ(p->moveGripPointsAt(gripNumbers({c.grip}), offset, 0), eOk);
   EXPECT_NEAR(p->GetTextSize(), c.size, 1e-9);
   const OdGePoint3d anchor =
       turned(c.anchor.x, c.anchor.y, c.rotation) + OdGeVector3d(0, 0, c.anchor.z);
@@ -195,12 +159,10 @@ std::vector<MoveCase> cornerCases() {
   return out;
 }
 
-class TextCornerRuleTest : public NoteFixture, public ::testing::WithParamInterface<MoveCase> {};
+using TextCornerRuleTest = NoteCaseTest<MoveCase>;
 
 INSTANTIATE_TEST_SUITE_P(Corners, TextCornerRuleTest, ::testing::ValuesIn(cornerCases()),
-                         [](const ::testing::TestParamInfo<MoveCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 // The frame, laid out again with the new height and anchor, keeps the corner opposite the
 // dragged one where it was (for the fixed frame of the examples).
@@ -210,9 +172,9 @@ TEST_P(TextCornerRuleTest, TheOppositeCornerStaysOnceTheFrameIsLaidOutAgain) {
   const int opposite[4] = {TextProbe::kBR, TextProbe::kTR, TextProbe::kTL, TextProbe::kBL};
   p->CaculateBoundingPt();
   const OdGePoint3d before = p->corner(opposite[c.grip]);
-  ASSERT_EQ(
-      p->moveGripPointsAt(appData({c.grip}), turnedVector(c.offset.x, c.offset.y, c.rotation), 0),
-      eOk);
+  ASSERT_EQ(p->moveGripPointsAt(gripNumbers({c.grip}),
+                                turnedVector(c.offset.x, c.offset.y, c.rotation), 0),
+            eOk);
   p->CaculateBoundingPt();
   EXPECT_TRUE(pointsNear(before, p->corner(opposite[c.grip]), 1e-9));
 }
@@ -223,9 +185,7 @@ struct RealResize {
   int grip;
   OdGeVector3d offset;  // in the text's own frame
 };
-void PrintTo(const RealResize& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(RealResize)
 
 const RealResize kRealResizes[] = {
     {"TopLeftOutward", VQNoteText::kGripTopLeft, {-12, 7, 0}},
@@ -235,16 +195,10 @@ const RealResize kRealResizes[] = {
     {"TopLeftInwardDiagonal", VQNoteText::kGripTopLeft, {10, -3, 0}},
 };
 
-class TextRealResizeTest : public NoteFixture,
-                           public ::testing::WithParamInterface<std::tuple<RealResize, double>> {};
+using TextRealResizeTest = NoteCaseTest<std::tuple<RealResize, double>>;
 
-INSTANTIATE_TEST_SUITE_P(Corners, TextRealResizeTest,
-                         ::testing::Combine(::testing::ValuesIn(kRealResizes),
-                                            ::testing::Values(0.0, 1.1)),
-                         [](const ::testing::TestParamInfo<std::tuple<RealResize, double>>& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  (std::get<1>(info.param) == 0.0 ? "" : "At1_1");
-                         });
+INSTANTIATE_TEST_SUITE_P(Corners, TextRealResizeTest, everyPair(kRealResizes, {0.0, 1.1}),
+                         CaseName("Turn"));
 
 TEST_P(TextRealResizeTest, KeepsTheOppositeCornerOfTheFontsFrame) {
   const RealResize& c = std::get<0>(GetParam());
@@ -258,7 +212,7 @@ TEST_P(TextRealResizeTest, KeepsTheOppositeCornerOfTheFontsFrame) {
   p->CaculateBoundingPt();
   const OdGePoint3d before = p->corner(opposite[c.grip]);
   const double width = p->corner(TextProbe::kBL).distanceTo(p->corner(TextProbe::kBR));
-  ASSERT_EQ(p->moveGripPointsAt(appData({c.grip}), turnedVector(c.offset.x, c.offset.y, a), 0),
+  ASSERT_EQ(p->moveGripPointsAt(gripNumbers({c.grip}), turnedVector(c.offset.x, c.offset.y, a), 0),
             eOk);
   EXPECT_NE(p->GetTextSize(), 10.0) << "the drag resized the note";
   p->CaculateBoundingPt();
@@ -273,7 +227,7 @@ TEST_P(TextRealResizeTest, KeepsTheOppositeCornerOfTheFontsFrame) {
 TEST_F(TextGripTest, EveryValueOfOneCallUsesTheCornersAsTheCallFoundThem) {
   FixedFrameTextPtr p = exampleNote();
   // The move first, then a top-right resize computed on the frame before the move.
-  ASSERT_EQ(p->moveGripPointsAt(appData({VQNoteText::kGripMove, VQNoteText::kGripTopRight}),
+  ASSERT_EQ(p->moveGripPointsAt(gripNumbers({VQNoteText::kGripMove, VQNoteText::kGripTopRight}),
                                 OdGeVector3d(10, 0, 0), 0),
             eOk);
   EXPECT_NEAR(p->GetTextSize(), 12.5, 1e-12);
@@ -282,7 +236,7 @@ TEST_F(TextGripTest, EveryValueOfOneCallUsesTheCornersAsTheCallFoundThem) {
 
 TEST_F(TextGripTest, ARefusedValueDoesNotStopTheOthers) {
   FixedFrameTextPtr p = exampleNote();
-  ASSERT_EQ(p->moveGripPointsAt(appData({VQNoteText::kGripTopRight, VQNoteText::kGripMove}),
+  ASSERT_EQ(p->moveGripPointsAt(gripNumbers({VQNoteText::kGripTopRight, VQNoteText::kGripMove}),
                                 OdGeVector3d(-50, 0, 0), 0),
             eOk);
   EXPECT_EQ(p->GetTextSize(), 10.0);
@@ -292,8 +246,9 @@ TEST_F(TextGripTest, ARefusedValueDoesNotStopTheOthers) {
 // Dragging a corner exactly onto the opposite one would leave a text of no height: refused.
 TEST_F(TextGripTest, ADragThatCollapsesTheFrameIsRefused) {
   FixedFrameTextPtr p = exampleNote();
-  ASSERT_EQ(p->moveGripPointsAt(appData({VQNoteText::kGripTopRight}), OdGeVector3d(-40, -10, 0), 0),
-            eOk);
+  ASSERT_EQ(
+      p->moveGripPointsAt(gripNumbers({VQNoteText::kGripTopRight}), OdGeVector3d(-40, -10, 0), 0),
+      eOk);
   EXPECT_EQ(p->GetTextSize(), 10.0);
   EXPECT_TRUE(pointsNear(OdGePoint3d(0, 0, 0), p->GetTextPosition()));
 }
@@ -309,7 +264,7 @@ TEST_F(TextGripTest, CornersOfAnEmptyTextChangeNothing) {
   for (int grip = 0; grip < 4; ++grip) {
     for (const OdGeVector3d& v : {OdGeVector3d(0, 0, 0), OdGeVector3d(3, 0, 0),
                                   OdGeVector3d(0, -3, 0), OdGeVector3d(2, 2, 0)}) {
-      ASSERT_EQ(p->moveGripPointsAt(appData({grip}), v, 0), eOk);
+      ASSERT_EQ(p->moveGripPointsAt(gripNumbers({grip}), v, 0), eOk);
       EXPECT_EQ(p->GetTextSize(), 10.0) << grip;
       EXPECT_TRUE(pointsNear(OdGePoint3d(4, 5, 0), p->GetTextPosition())) << grip;
     }
@@ -318,7 +273,7 @@ TEST_F(TextGripTest, CornersOfAnEmptyTextChangeNothing) {
   p->SetText(L"\r\n");
   p->CaculateBoundingPt();
   EXPECT_EQ(p->corner(TextProbe::kBL).distanceTo(p->corner(TextProbe::kBR)), 0.0);
-  ASSERT_EQ(p->moveGripPointsAt(appData({VQNoteText::kGripTopRight}), OdGeVector3d(0, 0, 0), 0),
+  ASSERT_EQ(p->moveGripPointsAt(gripNumbers({VQNoteText::kGripTopRight}), OdGeVector3d(0, 0, 0), 0),
             eOk);
   EXPECT_EQ(p->GetTextSize(), 10.0);
 }
@@ -331,9 +286,7 @@ struct RotateCase {
   OdGeVector3d offset;
   double expectedRotation;
 };
-void PrintTo(const RotateCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(RotateCase)
 
 const RotateCase kRotations[] = {
     {"QuarterTurnUp", 0.0, {0, 5, 0}, kPi / 2},
@@ -343,12 +296,9 @@ const RotateCase kRotations[] = {
     {"OffsetZIsIgnored", 0.0, {0, 5, 7}, kPi / 2},
 };
 
-class TextRotateTest : public NoteFixture, public ::testing::WithParamInterface<RotateCase> {};
+using TextRotateTest = NoteCaseTest<RotateCase>;
 
-INSTANTIATE_TEST_SUITE_P(Turns, TextRotateTest, ::testing::ValuesIn(kRotations),
-                         [](const ::testing::TestParamInfo<RotateCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Turns, TextRotateTest, ::testing::ValuesIn(kRotations), CaseName());
 
 // The note turns about its frame's centre until its baseline points along the offset; the
 // matrix is recorded for the message filter, pending only for a note in no database.
@@ -356,7 +306,7 @@ TEST_P(TextRotateTest, TurnsTheBaselineOntoTheOffset) {
   const RotateCase& c = GetParam();
   FixedFrameTextPtr p = exampleNote(c.rotation);
   const OdGePoint3d centre = turned(20, 0, c.rotation);
-  ASSERT_EQ(p->moveGripPointsAt(appData({VQNoteText::kGripRotate}), c.offset, 0), eOk);
+  ASSERT_EQ(p->moveGripPointsAt(gripNumbers({VQNoteText::kGripRotate}), c.offset, 0), eOk);
   EXPECT_NEAR(p->GetRotation(), c.expectedRotation, 1e-12);
   const OdGeMatrix3d expected =
       OdGeMatrix3d::rotation(c.expectedRotation - c.rotation, OdGeVector3d::kZAxis, centre);
@@ -370,7 +320,8 @@ TEST_P(TextRotateTest, TurnsTheBaselineOntoTheOffset) {
 
 TEST_F(TextGripTest, AQuarterTurnOfTheExampleMovesTheAnchorTo20Minus20) {
   FixedFrameTextPtr p = exampleNote();
-  ASSERT_EQ(p->moveGripPointsAt(appData({VQNoteText::kGripRotate}), OdGeVector3d(0, 5, 0), 0), eOk);
+  ASSERT_EQ(p->moveGripPointsAt(gripNumbers({VQNoteText::kGripRotate}), OdGeVector3d(0, 5, 0), 0),
+            eOk);
   EXPECT_TRUE(pointsNear(OdGePoint3d(20, -20, 0), p->GetTextPosition(), 1e-12));
   EXPECT_NEAR(p->GetRotation(), kPi / 2, 1e-15);
 }
@@ -380,7 +331,8 @@ TEST_F(TextGripTest, ANoteInADatabaseRecordsItsTurnWithoutMarkingItPending) {
   const OdDbObjectId id = add(p.get());
   OdDbObjectPtr open = id.openObject(OdDb::kForWrite);
   ASSERT_EQ(open.get(), static_cast<OdDbObject*>(p.get()));
-  ASSERT_EQ(p->moveGripPointsAt(appData({VQNoteText::kGripRotate}), OdGeVector3d(0, 5, 0), 0), eOk);
+  ASSERT_EQ(p->moveGripPointsAt(gripNumbers({VQNoteText::kGripRotate}), OdGeVector3d(0, 5, 0), 0),
+            eOk);
   EXPECT_FALSE(g_stuMsgCallbackData.gripPending);
   EXPECT_EQ(g_stuMsgCallbackData.gripNoteID, OdString(L"text-7"));
   EXPECT_FALSE(g_stuMsgCallbackData.gripMatrix.isEqualTo(OdGeMatrix3d()));
@@ -389,7 +341,8 @@ TEST_F(TextGripTest, ANoteInADatabaseRecordsItsTurnWithoutMarkingItPending) {
 // Pressing the rotation grip and letting go in place has no direction: nothing turns.
 TEST_F(TextGripTest, AZeroRotationOffsetTurnsNothing) {
   FixedFrameTextPtr p = exampleNote(1.1);
-  ASSERT_EQ(p->moveGripPointsAt(appData({VQNoteText::kGripRotate}), OdGeVector3d(0, 0, 0), 0), eOk);
+  ASSERT_EQ(p->moveGripPointsAt(gripNumbers({VQNoteText::kGripRotate}), OdGeVector3d(0, 0, 0), 0),
+            eOk);
   EXPECT_DOUBLE_EQ(p->GetRotation(), 1.1);
   EXPECT_TRUE(pointsNear(OdGePoint3d(0, 0, 0), p->GetTextPosition(), 1e-12));
   EXPECT_TRUE(g_stuMsgCallbackData.gripMatrix.isEqualTo(OdGeMatrix3d(), OdGeTol(1e-12, 1e-12)));

@@ -17,6 +17,7 @@
 #include "Ge/GeMatrix3d.h"
 #include "Ge/GeTol.h"
 #include "Gi/GiRecorder.h"
+#include "case_name.h"
 #include "note_fixture.h"
 #include "text_note_probe.h"
 
@@ -59,9 +60,7 @@ struct SplitCase {
   std::wstring text;
   std::vector<std::wstring> lines;  // top to bottom
 };
-void PrintTo(const SplitCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(SplitCase)
 
 std::vector<std::wstring> manyLines(int n) {
   std::vector<std::wstring> out;
@@ -105,10 +104,7 @@ class TextLayoutTest : public NoteFixture {
 
 class TextSplitTest : public TextLayoutTest, public ::testing::WithParamInterface<SplitCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Texts, TextSplitTest, ::testing::ValuesIn(splitCases()),
-                         [](const ::testing::TestParamInfo<SplitCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Texts, TextSplitTest, ::testing::ValuesIn(splitCases()), CaseName());
 
 // One platform text per line, last line first at the anchor, each earlier line 1.2 heights
 // further up, every one at the note's height and unturned.
@@ -184,9 +180,7 @@ struct FrameCase {
   double size;
   double rotation;
 };
-void PrintTo(const FrameCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(FrameCase)
 
 const OdChar kCjk[] = {0x4E2D, 0x6587, 0x6CE8, 0x91CA, 0};
 
@@ -202,10 +196,7 @@ const FrameCase kFrames[] = {
 
 class TextFrameTest : public TextLayoutTest, public ::testing::WithParamInterface<FrameCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Frames, TextFrameTest, ::testing::ValuesIn(kFrames),
-                         [](const ::testing::TestParamInfo<FrameCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Frames, TextFrameTest, ::testing::ValuesIn(kFrames), CaseName());
 
 // The frame is the box of the unrotated lines with the middle of its left side moved onto the
 // anchor, turned about the anchor.
@@ -272,9 +263,7 @@ struct UcsCase {
   const char* name;
   OdGeVector3d xAxis, yAxis;
 };
-void PrintTo(const UcsCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(UcsCase)
 
 const UcsCase kUcs[] = {
     {"TurnedAboutZ", OdGeVector3d(0, 1, 0), OdGeVector3d(-1, 0, 0)},
@@ -284,10 +273,7 @@ const UcsCase kUcs[] = {
 
 class TextUcsTest : public TextLayoutTest, public ::testing::WithParamInterface<UcsCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Systems, TextUcsTest, ::testing::ValuesIn(kUcs),
-                         [](const ::testing::TestParamInfo<UcsCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Systems, TextUcsTest, ::testing::ValuesIn(kUcs), CaseName());
 
 TEST_P(TextUcsTest, PlacedLinesStayInTheirFrame) {
   ASSERT_TRUE(vqHostSetUcs(db.get(), OdGePoint3d(3, 4, 0), GetParam().xAxis, GetParam().yAxis));
@@ -412,9 +398,7 @@ struct StaleCase {
   const char* name;
   void (*change)(TextProbe*);
 };
-void PrintTo(const StaleCase& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(StaleCase)
 
 void moveGrip(TextProbe* p, int grip, const OdGeVector3d& offset) {
   OdDbVoidPtrArray grips;
@@ -439,10 +423,7 @@ const StaleCase kStale[] = {
 
 class TextStaleTest : public TextLayoutTest, public ::testing::WithParamInterface<StaleCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Changes, TextStaleTest, ::testing::ValuesIn(kStale),
-                         [](const ::testing::TestParamInfo<StaleCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Changes, TextStaleTest, ::testing::ValuesIn(kStale), CaseName());
 
 // After the change the frame is laid out anew from the text as it is now.
 TEST_P(TextStaleTest, MarksTheFrameStale) {

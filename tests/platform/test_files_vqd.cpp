@@ -22,14 +22,14 @@
 #include "OdError.h"
 #include "OdHeap.h"
 #include "db_classes.h"
+#include "source_path.h"
 
 namespace {
 
 typedef std::vector<OdUInt8> Bytes;
 
 std::string dataDir() {
-  std::string file = __FILE__;
-  return file.substr(0, file.rfind('/')) + "/data";
+  return sourceFolderOf(__FILE__) + "/data";
 }
 
 Bytes readFile(const std::string& path) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "vqnote_runner.h"
 
 namespace {
@@ -90,27 +91,16 @@ double maxX(const Points& p) {
   return v;
 }
 
-std::string render(const std::string& drawing, const TempDir& dir, const std::string& name,
-                   std::vector<std::string> extra = {}) {
-  std::vector<std::string> args = {"render", drawing, "-o", dir.file(name)};
-  args.insert(args.end(), extra.begin(), extra.end());
-  const RunResult r = vqnote(args);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  return vqtest::readFile(dir.file(name));
-}
-
 const char* const kRight = "leader-insulation";
 const char* const kLeft = "leader-damp";
 
 TEST(LeaderNoteRender, EachTextOnItsSideAtBothZooms) {
   TempDir dir;
-  const std::string demo = sharedDemoDir() + "/demo.vqd";
-  const std::string at1 = render(demo, dir, "z1.svg");
-  const std::string at2 = render(demo, dir, "z2.svg", {"--zoom", "2"});
+  const vqtest::DemoAtTwoZooms svg = vqtest::renderTheDemoAtZooms1And2(dir);
   for (const char* id : {kRight, kLeft}) {
     SCOPED_TRACE(id);
-    const std::string g = groupOf(demo, id);
-    const RenderedLeader l1 = leaderIn(at1, g), l2 = leaderIn(at2, g);
+    const std::string g = groupOf(sharedDemoDir() + "/demo.vqd", id);
+    const RenderedLeader l1 = leaderIn(svg.atZoom1, g), l2 = leaderIn(svg.atZoom2, g);
     ASSERT_TRUE(l1.found && l2.found);
     EXPECT_EQ(l1.line, l2.line) << "the leader line is in drawing units";
     EXPECT_EQ(l1.frame, l2.frame);
@@ -136,7 +126,7 @@ TEST(LeaderNoteRender, EachTextOnItsSideAtBothZooms) {
 TEST(LeaderNoteRender, GripsAreTheSevenPlainPoints) {
   TempDir dir;
   const std::string demo = sharedDemoDir() + "/demo.vqd";
-  render(demo, dir, "g.svg", {"--grips"});
+  vqtest::renderToSvg(demo, dir, "g.svg", {"--grips"});
   const vqtest::SvgSummary s = vqtest::readSvg(dir.file("g.svg"));
   ASSERT_TRUE(s.parsed) << s.parseError;
   EXPECT_EQ(s.notesOfClass("VQNoteLeader"), 2);
@@ -161,9 +151,7 @@ struct LeaderDrag {
   const char* grip;
   double dx, dy;
 };
-void PrintTo(const LeaderDrag& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(LeaderDrag)
 
 const LeaderDrag kDrags[] = {
     {"LeaderPointAcrossTheAnchor", kRight, "0", 120, 0},
@@ -174,25 +162,20 @@ const LeaderDrag kDrags[] = {
 
 class LeaderDragTest : public ::testing::TestWithParam<LeaderDrag> {};
 
-INSTANTIATE_TEST_SUITE_P(LeaderNote, LeaderDragTest, ::testing::ValuesIn(kDrags),
-                         [](const ::testing::TestParamInfo<LeaderDrag>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(LeaderNote, LeaderDragTest, ::testing::ValuesIn(kDrags), CaseName());
 
 TEST_P(LeaderDragTest, SavesTheDraggedNote) {
   const LeaderDrag& c = GetParam();
   TempDir dir;
-  const std::string file = dir.file("d.vqd");
-  vqtest::writeFile(file, vqtest::readFile(sharedDemoDir() + "/demo.vqd"));
-  const std::string g = groupOf(file, c.note);
-  const std::string other = groupOf(file, std::string(c.note) == kRight ? kLeft : kRight);
-  ASSERT_FALSE(g.empty() || other.empty());
-  const std::string before = render(file, dir, "before.svg");
   const std::string by = std::to_string(c.dx) + "," + std::to_string(c.dy);
-  const RunResult r = vqnote({"drag", file, "--note", c.note, "--grip", c.grip, "--by", by});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.err.find("grip engine applied"), std::string::npos) << r.err;
-  const std::string after = render(file, dir, "after.svg");
+  const vqtest::DemoDrag drag =
+      vqtest::dragInACopyOfTheDemo(dir, c.note, c.grip, by, "grip engine applied");
+  ASSERT_FALSE(HasFailure());
+  const std::string g = groupOf(drag.file, c.note);
+  const std::string other = groupOf(drag.file, std::string(c.note) == kRight ? kLeft : kRight);
+  ASSERT_FALSE(g.empty() || other.empty());
+  const std::string& before = drag.before;
+  const std::string& after = drag.after;
 
   const RenderedLeader b = leaderIn(before, g), a = leaderIn(after, g);
   ASSERT_TRUE(b.found && a.found);

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "case_name.h"
 #include "vqnote_runner.h"
 
 namespace {
@@ -61,9 +62,7 @@ struct StrokeDrag {
   const char* how;  // who applied the drag, as vqnote reports it
   enum { kUnchanged, kMoved, kTurned } effect;
 };
-void PrintTo(const StrokeDrag& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(StrokeDrag)
 
 const StrokeDrag kStrokeDrags[] = {
     {"FreehandTopLeftCorner", "freehand-door", "0", "15,-10", "grip engine applied",
@@ -83,25 +82,17 @@ const StrokeDrag kStrokeDrags[] = {
 class StrokeDragTest : public ::testing::TestWithParam<StrokeDrag> {};
 
 INSTANTIATE_TEST_SUITE_P(StrokeNotes, StrokeDragTest, ::testing::ValuesIn(kStrokeDrags),
-                         [](const ::testing::TestParamInfo<StrokeDrag>& info) {
-                           return std::string(info.param.name);
-                         });
+                         CaseName());
 
 TEST_P(StrokeDragTest, SavesTheDraggedNoteBackToTheDrawing) {
   const StrokeDrag& c = GetParam();
   TempDir dir;
-  const std::string file = dir.file("d.vqd");
-  vqtest::writeFile(file, vqtest::readFile(sharedDemoDir() + "/demo.vqd"));
-  const RunResult list = vqnote({"list", file});
+  const vqtest::DemoDrag drag = vqtest::dragInACopyOfTheDemo(dir, c.noteId, c.grip, c.by, c.how);
+  ASSERT_FALSE(HasFailure());
+  const RunResult list = vqnote({"list", drag.file});
   ASSERT_EQ(list.exitCode, 0) << list.err;
   const std::string handle = handleOf(list.out, c.noteId);
   ASSERT_FALSE(handle.empty()) << list.out;
-  ASSERT_EQ(vqnote({"render", file, "-o", dir.file("before.svg")}).exitCode, 0);
-
-  const RunResult r = vqnote({"drag", file, "--note", c.noteId, "--grip", c.grip, "--by", c.by});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.err.find(c.how), std::string::npos) << r.err;
-  ASSERT_EQ(vqnote({"render", file, "-o", dir.file("after.svg")}).exitCode, 0);
 
   const NoteInSvg before = noteIn(dir.file("before.svg"), handle);
   const NoteInSvg after = noteIn(dir.file("after.svg"), handle);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "case_name.h"
 #include "vqnote_runner.h"
 
 namespace {
@@ -71,15 +72,6 @@ std::string groupOf(const std::string& id) {
   return "note-" + r.out.substr(start, r.out.find(')', start) - start);
 }
 
-std::string render(const std::string& drawing, const TempDir& dir, const std::string& name,
-                   std::vector<std::string> extra = {}) {
-  std::vector<std::string> args = {"render", drawing, "-o", dir.file(name)};
-  args.insert(args.end(), extra.begin(), extra.end());
-  const RunResult r = vqnote(args);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  return vqtest::readFile(dir.file(name));
-}
-
 // The demo's remark under the table (handle 10, not turned, on a fill) and the turned
 // question in the bedroom (handle 11).
 const char* const kTable = "Table 180 x 100";
@@ -88,32 +80,31 @@ const char* const kWardrobe = "Wardrobe here\\?";
 
 TEST(TextNoteRender, TextIsInDrawingUnitsAtBothZooms) {
   TempDir dir;
-  const std::string demo = sharedDemoDir() + "/demo.vqd";
-  const std::string at1 = render(demo, dir, "z1.svg");
-  const std::string at2 = render(demo, dir, "z2.svg", {"--zoom", "2"});
+  const vqtest::DemoAtTwoZooms svg = vqtest::renderTheDemoAtZooms1And2(dir);
   for (const char* label : {kTable, kTableLast, kWardrobe}) {
     SCOPED_TRACE(label);
-    const RenderedLine l1 = lineIn(at1, label), l2 = lineIn(at2, label);
+    const RenderedLine l1 = lineIn(svg.atZoom1, label), l2 = lineIn(svg.atZoom2, label);
     ASSERT_TRUE(l1.found && l2.found);
     EXPECT_DOUBLE_EQ(l1.height(), l2.height()) << "the same drawing units";
     EXPECT_DOUBLE_EQ(l1.x, l2.x);
     EXPECT_DOUBLE_EQ(l1.y, l2.y);
   }
-  EXPECT_NEAR(lineIn(at1, kTable).height(), 22.0, 1e-9);
-  EXPECT_NEAR(lineIn(at1, kWardrobe).rotation(), 0.45, 1e-9);
-  EXPECT_NEAR(lineIn(at1, kWardrobe).height(), 26.0, 1e-9);
+  EXPECT_NEAR(lineIn(svg.atZoom1, kTable).height(), 22.0, 1e-9);
+  EXPECT_NEAR(lineIn(svg.atZoom1, kWardrobe).rotation(), 0.45, 1e-9);
+  EXPECT_NEAR(lineIn(svg.atZoom1, kWardrobe).height(), 26.0, 1e-9);
   // The two lines of the remark: the last one 1.2 heights under the first.
-  EXPECT_NEAR(lineIn(at1, kTable).y - lineIn(at1, kTableLast).y, 1.2 * 22.0, 1e-6);
+  EXPECT_NEAR(lineIn(svg.atZoom1, kTable).y - lineIn(svg.atZoom1, kTableLast).y, 1.2 * 22.0, 1e-6);
   const std::string table = groupOf("text-table"), wardrobe = groupOf("text-wardrobe");
   ASSERT_FALSE(table.empty() || wardrobe.empty());
-  EXPECT_EQ(fillOf(at1, table), fillOf(at2, table));
-  EXPECT_FALSE(fillOf(at1, table).empty());
-  EXPECT_TRUE(fillOf(at1, wardrobe).empty()) << "the question has no fill";
+  EXPECT_EQ(fillOf(svg.atZoom1, table), fillOf(svg.atZoom2, table));
+  EXPECT_FALSE(fillOf(svg.atZoom1, table).empty());
+  EXPECT_TRUE(fillOf(svg.atZoom1, wardrobe).empty()) << "the question has no fill";
 }
 
 TEST(TextNoteRender, GripsShowTheFrameAndTheSixGrips) {
   TempDir dir;
-  const std::string svg = render(sharedDemoDir() + "/demo.vqd", dir, "g.svg", {"--grips"});
+  const std::string svg =
+      vqtest::renderToSvg(sharedDemoDir() + "/demo.vqd", dir, "g.svg", {"--grips"});
   const vqtest::SvgSummary s = vqtest::readSvg(dir.file("g.svg"));
   ASSERT_TRUE(s.parsed) << s.parseError;
   const vqtest::SvgNote* n = s.note(groupOf("text-table"));
@@ -130,9 +121,7 @@ struct TextDrag {
   const char* by;
   const char* how;
 };
-void PrintTo(const TextDrag& c, std::ostream* os) {
-  *os << c.name;
-}
+VQ_CASE_PRINTS_ITS_NAME(TextDrag)
 
 const TextDrag kDrags[] = {
     {"TopRightCorner", "text-table", "3", "40,0", "grip engine applied"},
@@ -143,21 +132,15 @@ const TextDrag kDrags[] = {
 
 class TextDragTest : public ::testing::TestWithParam<TextDrag> {};
 
-INSTANTIATE_TEST_SUITE_P(TextNote, TextDragTest, ::testing::ValuesIn(kDrags),
-                         [](const ::testing::TestParamInfo<TextDrag>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(TextNote, TextDragTest, ::testing::ValuesIn(kDrags), CaseName());
 
 TEST_P(TextDragTest, SavesTheDraggedNote) {
   const TextDrag& c = GetParam();
   TempDir dir;
-  const std::string file = dir.file("d.vqd");
-  vqtest::writeFile(file, vqtest::readFile(sharedDemoDir() + "/demo.vqd"));
-  const std::string before = render(file, dir, "before.svg");
-  const RunResult r = vqnote({"drag", file, "--note", c.note, "--grip", c.grip, "--by", c.by});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_NE(r.err.find(c.how), std::string::npos) << r.err;
-  const std::string after = render(file, dir, "after.svg");
+  const vqtest::DemoDrag drag = vqtest::dragInACopyOfTheDemo(dir, c.note, c.grip, c.by, c.how);
+  ASSERT_FALSE(HasFailure());
+  const std::string& before = drag.before;
+  const std::string& after = drag.after;
 
   const std::string table = groupOf("text-table");
   const auto f0 = fillOf(before, table), f1 = fillOf(after, table);

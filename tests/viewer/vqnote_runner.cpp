@@ -278,4 +278,36 @@ const std::string& sharedDemoDir() {
   return dir.path();
 }
 
+std::string copyOfTheDemo(const TempDir& dir) {
+  const std::string file = dir.file("demo-copy.vqd");
+  writeFile(file, readFile(sharedDemoDir() + "/demo.vqd"));
+  return file;
+}
+
+std::string renderToSvg(const std::string& drawing, const TempDir& dir, const std::string& name,
+                        const std::vector<std::string>& extra) {
+  std::vector<std::string> args = {"render", drawing, "-o", dir.file(name)};
+  args.insert(args.end(), extra.begin(), extra.end());
+  const RunResult r = vqnote(args);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return readFile(dir.file(name));
+}
+
+DemoDrag dragInACopyOfTheDemo(const TempDir& dir, const std::string& note, const std::string& grip,
+                              const std::string& by, const std::string& how) {
+  DemoDrag drag;
+  drag.file = copyOfTheDemo(dir);
+  drag.before = renderToSvg(drag.file, dir, "before.svg");
+  const RunResult r = vqnote({"drag", drag.file, "--note", note, "--grip", grip, "--by", by});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find(how), std::string::npos) << r.err;
+  drag.after = renderToSvg(drag.file, dir, "after.svg");
+  return drag;
+}
+
+DemoAtTwoZooms renderTheDemoAtZooms1And2(const TempDir& dir) {
+  const std::string demo = sharedDemoDir() + "/demo.vqd";
+  return {renderToSvg(demo, dir, "z1.svg"), renderToSvg(demo, dir, "z2.svg", {"--zoom", "2"})};
+}
+
 }  // namespace vqtest

@@ -85,5 +85,26 @@ size_t demoNotesOfClass(const std::string& className);
 // A demo made once for the whole test program in a directory of its own; tests copy what they
 // change.
 const std::string& sharedDemoDir();
+// A copy of the shared demo drawing in the directory, for a test to change; its path.
+std::string copyOfTheDemo(const TempDir& dir);
+
+// Renders a drawing into an SVG file of the directory (`extra` arguments after the output) and
+// returns the file's text; a test failure when vqnote fails.
+std::string renderToSvg(const std::string& drawing, const TempDir& dir, const std::string& name,
+                        const std::vector<std::string>& extra = {});
+// A grip of a demo note dragged with `vqnote drag` in a copy of the demo in the directory: the
+// copy, and its SVG renders before and after (before.svg and after.svg in the directory). A
+// test failure unless the drag succeeds and says `how` it was applied.
+struct DemoDrag {
+  std::string file, before, after;
+};
+DemoDrag dragInACopyOfTheDemo(const TempDir& dir, const std::string& note, const std::string& grip,
+                              const std::string& by, const std::string& how);
+
+// The shared demo rendered into the directory at zoom 1 and at zoom 2: the two SVG texts.
+struct DemoAtTwoZooms {
+  std::string atZoom1, atZoom2;
+};
+DemoAtTwoZooms renderTheDemoAtZooms1And2(const TempDir& dir);
 
 }  // namespace vqtest

@@ -16,6 +16,7 @@
 #include "VQNoteRect.h"
 #include "VQNoteText.h"
 #include "VQNoteVoice.h"
+#include "source_path.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ const std::vector<NoteSample> kSamples = {
        return OdDbEntityPtr(p);
      },
      "VQNoteBase.hex",
+     {0},
      0,
      {}},
     {"VQNoteLine",
@@ -84,8 +86,9 @@ const std::vector<NoteSample> kSamples = {
        return OdDbEntityPtr(p);
      },
      "VQNoteLine.hex",
+     {0, 79},
      4,
-     {}},
+     {{1, nullptr}}},
     {"VQNoteArrow",
      "VQNoteLine",
      2,
@@ -112,8 +115,9 @@ const std::vector<NoteSample> kSamples = {
        return OdDbEntityPtr(p);
      },
      "VQNoteArrow.hex",
+     {0, 81, 130},
      4,
-     {}},
+     {{0, nullptr}}},
     {"VQNoteRect",
      "VQNoteBase",
      2,
@@ -142,8 +146,9 @@ const std::vector<NoteSample> kSamples = {
        return OdDbEntityPtr(p);
      },
      "VQNoteRect.hex",
+     {0, 79},
      6,
-     {{1, "VQNoteRect_v1.hex"}}},
+     {{1, "VQNoteRect_v1.hex"}, {0, nullptr}}},
     {"VQNoteEllipse",
      "VQNoteRect",
      2,
@@ -171,8 +176,9 @@ const std::vector<NoteSample> kSamples = {
        return OdDbEntityPtr(p);
      },
      "VQNoteEllipse.hex",
+     {0, 85},
      6,
-     {}},
+     {{1, nullptr}, {0, nullptr}}},
     {"VQNoteHandDrawLine",
      "VQNoteBase",
      2,
@@ -201,8 +207,9 @@ const std::vector<NoteSample> kSamples = {
        return OdDbEntityPtr(p);
      },
      "VQNoteHandDrawLine.hex",
+     {0, 87},
      4,
-     {},
+     {{1, nullptr}, {0, nullptr}},
      true,
      {VQNoteHandDrawLine::kGripMove},
      true,
@@ -235,8 +242,9 @@ const std::vector<NoteSample> kSamples = {
        return OdDbEntityPtr(p);
      },
      "VQNoteCloudLine.hex",
+     {0, 81},
      4,
-     {},
+     {{1, nullptr}, {0, nullptr}},
      true,
      {VQNoteCloudLine::kGripMove},
      true,
@@ -266,8 +274,9 @@ const std::vector<NoteSample> kSamples = {
        return OdDbEntityPtr(p);
      },
      "VQNoteText.hex",
+     {0, 79},
      6,
-     {},
+     {{1, nullptr}, {0, nullptr}},
      false,
      {},
      true,
@@ -301,8 +310,9 @@ const std::vector<NoteSample> kSamples = {
        return OdDbEntityPtr(p);
      },
      "VQNoteLeader.hex",
+     {0, 83, 162},
      7,
-     {},
+     {{1, nullptr}},
      false,
      // Only the leader point turns with the note: the side of the text is decided afresh in
      // the user coordinate system, and the landing grip lies along the user X axis.
@@ -326,6 +336,7 @@ const std::vector<NoteSample> kSamples = {
        return OdDbEntityPtr(p);
      },
      "VQNotePictrue.hex",
+     {0, 85},
      1,
      {{1, "VQNotePictrue_v1.hex"}},
      true,
@@ -353,6 +364,7 @@ const std::vector<NoteSample> kSamples = {
        return OdDbEntityPtr(p);
      },
      "VQNoteVoice.hex",
+     {0, 81, 180},
      1,
      {{1, "VQNoteVoice_v1.hex"}, {0, "VQNoteVoice_v0.hex"}},
      true,
@@ -384,8 +396,7 @@ std::vector<NoteSample> noteSamplesWithGeometry() {
 }
 
 std::string noteRecordPath(const std::string& file) {
-  const std::string here = __FILE__;
-  return here.substr(0, here.find_last_of('/')) + "/records/" + file;
+  return sourceFolderOf(__FILE__) + "/records/" + file;
 }
 
 std::vector<unsigned char> readNoteRecordFile(const std::string& file) {

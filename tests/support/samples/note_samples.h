@@ -14,8 +14,10 @@
 // A record of an older layout of the class's own block that this code still reads: it must load
 // and save as the current record of the same sample.
 struct OlderNoteRecord {
-  int version;       // the version byte of the class's own block in that record
-  const char* file;  // hex file in the records folder
+  int version;  // the version byte of the record's last block in that record
+  // Hex file in the records folder; null where the older block has the current layout, so
+  // that the record is the golden one with only that version byte changed.
+  const char* file;
 };
 
 // How vqnote makes a note of the class from the command line, and what it then shows.
@@ -53,6 +55,10 @@ struct NoteSample {
   std::function<OdDbEntityPtr()> make;
   // Golden record of make()'s note after the platform entity's common data (records folder).
   const char* record;
+  // Where each block of the golden record starts, in the order they are filed: the base
+  // block's first, the class's own last (a class that files no block of its own, the ellipse
+  // and the cloud, ends with its parent's).
+  std::vector<size_t> blocks;
   int gripCount;  // 0 for a class without geometry of its own
   std::vector<OlderNoteRecord> older;
   // Whether the class reports geometric extents (a text note adds nothing to a box).
