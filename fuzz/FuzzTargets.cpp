@@ -16,6 +16,7 @@
 // dxf_import    the viewer's DXF import; what it imports then as edit_reload
 // json_import   a notes file imported into a drawing by vqnote import (CliTargets.cpp)
 // cli           a vqnote command line run on a folder of drawings (CliTargets.cpp)
+// serve         the bytes of one connection to vqnote serve (ServeTarget.cpp)
 #include "FuzzTargets.h"
 
 #include <algorithm>
@@ -303,6 +304,9 @@ const std::vector<TargetInfo>& targets() {
 #ifdef VQ_FUZZ_CLI
       {"json_import", jsonImport, true},
       {"cli", commandLine, true},
+#endif
+#ifdef VQ_FUZZ_SERVE
+      {"serve", serveRequests, true},
 #endif
   };
   return list;

@@ -24,6 +24,8 @@ struct TargetInfo {
 // The targets that run vqnote itself (CliTargets.cpp).
 int jsonImport(const std::uint8_t* data, std::size_t size);
 int commandLine(const std::uint8_t* data, std::size_t size);
+// The bytes of one connection to vqnote serve (ServeTarget.cpp).
+int serveRequests(const std::uint8_t* data, std::size_t size);
 
 // Every target, in a fixed order.
 const std::vector<TargetInfo>& targets();

@@ -29,12 +29,14 @@ while [ $# -gt 0 ]; do
   shift
 done
 [ ${#targets[@]} -eq 0 ] &&
-  targets=(vqd vqd_module dxf note_records save_reload edit_reload dxf_import json_import cli)
+  targets=(vqd vqd_module dxf note_records save_reload edit_reload dxf_import json_import cli
+           serve)
 
 # The targets that run vqnote itself take milliseconds an input: CI gives them fewer.
 runsOf() {
   case "$1" in
     json_import | cli) [ "$corpus" = build-fuzz/corpus ] && echo "$runs" || echo 300 ;;
+    serve) [ "$corpus" = build-fuzz/corpus ] && echo "$runs" || echo 2000 ;;
     edit_reload | dxf_import) [ "$corpus" = build-fuzz/corpus ] && echo "$runs" || echo 5000 ;;
     *) echo "$runs" ;;
   esac

@@ -730,8 +730,11 @@ class KeptArena {
 static_assert(sizeof(KeptArena::Chunk) % 8 == 0, "blocks follow the chunk header");
 
 KeptArena& keptArena() {
-  // Never destroyed: notes may give back their drawings during the process's exit.
-  static KeptArena* pArena = new KeptArena;
+  // Never destroyed: notes may give back their drawings during the process's exit. It lives in
+  // the module's own data, not on the heap: a heap block that only the module's data pointed to
+  // would be lost when the module is unloaded.
+  alignas(KeptArena) static unsigned char storage[sizeof(KeptArena)];
+  static KeptArena* const pArena = new (storage) KeptArena;
   return *pArena;
 }
 

@@ -4,7 +4,13 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "DbEntity.h"
+#include "DbExtents.h"
+#include "Gi/GiExtents.h"
 #include "RxDynamicLinker.h"
+#include "RxObject.h"
 #include "host_fixture.h"
 
 namespace {
@@ -47,6 +53,34 @@ TEST_F(ModuleStartUpTest, EachOpeningOfTheLibraryStartsItOnceMore) {
   ASSERT_FALSE(moduleLibraryIsOpen()) << "unloading closes the library";
   ASSERT_FALSE(load().isNull());
   EXPECT_EQ(vqHostUiInitCount(), before + 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A note drawn on a thread of its own (as the server draws, on the thread of a connection)
+// and the module unloaded after the thread ended: the library really goes, and with it
+// everything it made for its drawings. What only the module's data pointed to would be lost
+// (the sanitizer build's leak check reports it when the program ends).
+TEST_F(ModuleStartUpTest, UnloadingAfterDrawingOnAnotherThreadLeavesNothing) {
+  ASSERT_FALSE(load().isNull());
+  {
+    OdRxClass* pClass = odrxFindClass(OD_T("VQNoteArrow"));
+    ASSERT_NE(pClass, nullptr);
+    OdDbEntityPtr pNote = OdDbEntity::cast(pClass->create().get());
+    ASSERT_FALSE(pNote.isNull());
+    // Drawn as the extents of a note that does not work them out itself are measured.
+    bool drawn = false;
+    std::thread([&] {
+      OdGiExtentsCollector collector;
+      collector.draw(pNote.get());
+      drawn = collector.extents().isValidExtents();
+    }).join();
+    EXPECT_TRUE(drawn) << "the note drew nothing";
+  }
+  ASSERT_TRUE(odrxDynamicLinker()->unloadModule(VQNOTE_MODULE_PATH));
+  EXPECT_FALSE(moduleLibraryIsOpen()) << "unloading after a draw on another thread keeps it";
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -461,6 +463,254 @@ TEST(ServeDxf, ADrawingReadFromDxfIsNotSavedBack) {
   EXPECT_EQ(saved->status, 409) << saved->body;
   EXPECT_TRUE(vqweb::readFile(server.drawing()) == original) << "the DXF file was written";
   EXPECT_FALSE(fs::exists(server.drawing() + ".bak"));
+}
+
+}  // namespace
+
+namespace {
+
+using vqweb::RawConnection;
+
+std::string head(const ServeProcess& server, const std::string& requestLine,
+                 const std::string& fields) {
+  return requestLine + "\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+         "\r\nContent-Type: application/json\r\nX-VQ-Token: " + server.token() + "\r\n" + fields +
+         "\r\n";
+}
+
+std::string chunk(const std::string& data) {
+  char size[32];
+  std::snprintf(size, sizeof size, "%zx\r\n", data.size());
+  return size + data + "\r\n";
+}
+
+// The peak of the process's memory, in KiB.
+long peakKiB(pid_t pid) {
+  std::istringstream in(vqweb::readFile("/proc/" + std::to_string(pid) + "/status"));
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+// Bodies are bounded however they are framed: a length, chunks of any size, compressed. What
+// cannot be framed without guessing is refused. Each request goes on a connection of its own,
+// and every refusal is an answer the page can show.
+TEST_F(ServeTest, BoundsBodiesWhateverTheirFraming) {
+  const std::string select = R"({"handles":["D"]})";
+  const std::string post = "POST /api/select HTTP/1.1";
+  const std::string chunked = "Transfer-Encoding: chunked\r\n";
+  struct Raw {
+    const char* name;
+    std::string bytes;
+    int status;
+  };
+  const std::vector<Raw> cases = {
+      {"a length", head(server, post, "Content-Length: 17\r\n") + select, 200},
+      {"chunks",
+       head(server, post, chunked) + chunk(R"({"handles")") + chunk(R"(:["D"]})") + "0\r\n\r\n",
+       200},
+      {"chunks with extensions and a size in capitals",
+       head(server, post, "TRANSFER-ENCODING: Chunked\r\n") + "000011;x=y\r\n" + select +
+           "\r\n0;end\r\n\r\n",
+       200},
+      {"chunks within the bound",
+       head(server, post, chunked) + chunk(R"({"handles":[])") + chunk(std::string(30000, ' ')) +
+           chunk(std::string(30000, ' ')) + chunk("}") + "0\r\n\r\n",
+       200},
+      {"one chunk over the bound",
+       head(server, post, chunked) + chunk(std::string(65 * 1024, ' ')) + "0\r\n\r\n", 413},
+      {"chunks together over the bound",
+       head(server, post, chunked) + chunk(std::string(40000, ' ')) +
+           chunk(std::string(40000, ' ')) + "0\r\n\r\n",
+       413},
+      {"a chunk size past any number", head(server, post, chunked) + "ffffffffffffffffffffffff\r\n",
+       413},
+      {"many tiny chunks",
+       head(server, post, chunked) +
+           [] {
+             std::string s;
+             for (int i = 0; i < 5000; ++i) s += "1\r\n \r\n";
+             return s;
+           }() +
+           "0\r\n\r\n",
+       413},
+      {"a length over the bound", head(server, post, "Content-Length: 70000\r\n"), 413},
+      {"a length past any number",
+       head(server, post, "Content-Length: 99999999999999999999999\r\n"), 400},
+      {"a chunk size that is not a number", head(server, post, chunked) + "zz\r\n", 400},
+      {"a chunk longer than its size", head(server, post, chunked) + "2\r\nabc\r\n0\r\n\r\n", 400},
+      {"trailer fields", head(server, post, chunked) + chunk(select) + "0\r\nX-a: b\r\n\r\n", 400},
+      {"a length and chunks",
+       head(server, post, chunked + "Content-Length: 17\r\n") + chunk(select) + "0\r\n\r\n", 400},
+      {"two lengths", head(server, post, "Content-Length: 17\r\nContent-Length: 17\r\n") + select,
+       400},
+      {"a compressed body",
+       head(server, post, "Content-Length: 17\r\nContent-Encoding: gzip\r\n") + select, 415},
+      {"another transfer coding", head(server, post, "Transfer-Encoding: gzip, chunked\r\n"), 501},
+      {"a lone line feed", head(server, post, "Content-Length: 17\nX-a: b\r\n") + select, 400},
+      {"a header too large", head(server, post, "X-a: " + std::string(20000, 'a') + "\r\n"), 431},
+  };
+  for (const Raw& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawConnection conn(server.port());
+    ASSERT_TRUE(conn.connected());
+    conn.send(c.bytes);
+    EXPECT_EQ(conn.status(), c.status) << conn.received().substr(0, 300);
+    if (c.status >= 400) {
+      EXPECT_NE(conn.received().find("\"error\""), std::string::npos);
+    }
+  }
+
+  // A client that waits for "100 Continue" before it sends the body gets it, and one answer
+  // after the body.
+  RawConnection conn(server.port());
+  conn.send(head(server, post, "Content-Length: 17\r\nExpect: 100-continue\r\n"));
+  EXPECT_EQ(conn.status(), 100) << conn.received();
+  conn.send(select);
+  EXPECT_EQ(conn.status(), 200) << conn.received();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(conn.received().find("100 Continue", 20), std::string::npos) << conn.received();
+  EXPECT_TRUE(server.running());
+}
+
+// The reproducer's request: a chunked body of many MiB is answered 413 as soon as a chunk
+// breaks the bound, read no further into memory, and the client still gets the answer after
+// it has sent everything.
+TEST_F(ServeTest, AChunkedBodyOfManyMiBIsRefusedWithoutBeingKept) {
+  const long before = peakKiB(server.pid());
+  ASSERT_GT(before, 0);
+  RawConnection conn(server.port());
+  ASSERT_TRUE(conn.connected());
+  ASSERT_TRUE(conn.send(head(server, "POST /api/select HTTP/1.1",
+                             "Transfer-Encoding: chunked\r\nConnection: close\r\n")));
+  const std::string mib = chunk(std::string(1 << 20, ' '));
+  int sent = 0;
+  while (sent < 64 && conn.send(mib)) ++sent;
+  EXPECT_EQ(sent, 64) << "the server stopped taking the body before it was sent";
+  conn.send("0\r\n\r\n");
+  conn.endSending();
+  EXPECT_EQ(conn.status(), 413) << conn.received().substr(0, 300);
+  const long after = peakKiB(server.pid());
+  EXPECT_LT(after - before, 16 * 1024) << "KiB at the peak: " << before << " -> " << after;
+  httplib::Client client("127.0.0.1", server.port());
+  const auto state = client.Get("/api/state");
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->status, 200);
+}
+
+// The reproducer's slow connections, more of them than the server had worker threads, and
+// more than one client may hold: each sends a header line now and then, and meanwhile every
+// other request is answered at once.
+TEST_F(ServeTest, SlowConnectionsDoNotHoldOthersUp) {
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 40; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(server.port()));
+    slow.back()->send(
+        "GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) + "\r\n");
+  }
+  for (int round = 0; round < 3; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_read_timeout(5, 0);
+    const auto r = client.Get("/api/state");
+    ASSERT_TRUE(r) << "round " << round << ": no answer";
+    EXPECT_EQ(r->status, 200);
+    for (auto& s : slow) s->send("X-a: b\r\n");
+  }
+}
+
+// A whole request must arrive within the deadline (here set to 600 ms): a request whose lines
+// keep coming, but too slowly, is answered 408, and a connection that sends nothing is closed.
+TEST(ServeDeadline, AWholeRequestMustArriveInTime) {
+  ServeProcess server(false, {{"VQNOTE_SERVE_DEADLINE_MS", "600"}});
+  ASSERT_TRUE(server.started());
+  RawConnection trickle(server.port()), silent(server.port());
+  ASSERT_TRUE(trickle.connected() && silent.connected());
+  const auto start = std::chrono::steady_clock::now();
+  trickle.send("GET /api/state HTTP/1.1\r\n");
+  int lines = 0;
+  while (!trickle.heardFrom(100) && lines < 100) {
+    trickle.send("X-a: b\r\n");
+    ++lines;
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(trickle.status(), 408) << trickle.received().substr(0, 300);
+  EXPECT_GE(seconds, 0.5);
+  EXPECT_LT(lines, 100) << "the request was never cut off";
+  EXPECT_TRUE(silent.heardFrom(2000)) << "a connection that sends nothing stays open";
+  EXPECT_EQ(silent.status(100), 0) << "an idle connection is closed without an answer";
+  // A request that comes in time is answered, on a connection that then waits for the next.
+  RawConnection prompt(server.port());
+  prompt.send("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+              "\r\n\r\n");
+  EXPECT_EQ(prompt.status(), 200);
+}
+
+// The setting is checked before anything else: a usage error, not the missing file.
+TEST(ServeDeadline, ADeadlineThatIsNotANumberIsRefusedAtStart) {
+  for (const char* ms : {"soon", "0", "-5", "10s", "99999999999"}) {
+    SCOPED_TRACE(ms);
+    EXPECT_EQ(vqweb::runVqnote({"-q", "serve", "/nonexistent/d.vqd", "--port", "0"}, 10000,
+                               {{"VQNOTE_SERVE_DEADLINE_MS", ms}}),
+              2);
+  }
+  EXPECT_EQ(vqweb::runVqnote({"-q", "serve", "/nonexistent/d.vqd", "--port", "0"}, 10000,
+                             {{"VQNOTE_SERVE_DEADLINE_MS", "500"}}),
+            1);
+}
+
+// A slow request from the given address, begun and left waiting.
+std::unique_ptr<RawConnection> waiting(const ServeProcess& server, const std::string& from) {
+  auto c = std::make_unique<RawConnection>(server.port(), from);
+  EXPECT_TRUE(c->connected()) << from;
+  c->send("GET /api/state HTTP/1.1\r\n");
+  return c;
+}
+
+// A request from the given address answered; the connection stays open afterwards, so that
+// it is counted whenever the server gets to the other connections.
+std::unique_ptr<RawConnection> answered(const ServeProcess& server, const std::string& from) {
+  auto c = std::make_unique<RawConnection>(server.port(), from);
+  c->send("GET /api/state HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
+          "\r\n\r\n");
+  EXPECT_EQ(c->status(), 200) << from;
+  return c;
+}
+
+// A client holds at most 32 connections: its next one makes its own that waited longest give
+// way (told why), and the connections of another client are not touched.
+TEST_F(ServeTest, ConnectionsAreCappedPerClient) {
+  std::vector<std::unique_ptr<RawConnection>> mine, other;
+  mine.push_back(waiting(server, "127.0.0.1"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the oldest, by far
+  for (int i = 1; i < 32; ++i) mine.push_back(waiting(server, "127.0.0.1"));
+  for (int i = 0; i < 32; ++i) other.push_back(waiting(server, "127.0.0.2"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (const auto& c : mine) ASSERT_FALSE(c->heardFrom(0));
+  const auto probe = answered(server, "127.0.0.1");
+  EXPECT_EQ(mine[0]->status(), 503) << mine[0]->received();
+  EXPECT_NE(mine[0]->received().find("too many connections"), std::string::npos);
+  for (size_t i = 1; i < mine.size(); ++i) EXPECT_FALSE(mine[i]->heardFrom(0)) << i;
+  for (const auto& c : other) EXPECT_FALSE(c->heardFrom(0));
+}
+
+// At most 128 connections in all: a new one makes the client that holds the most give up the
+// connection that waited longest.
+TEST_F(ServeTest, ConnectionsAreCappedInAll) {
+  std::vector<std::unique_ptr<RawConnection>> held;
+  held.push_back(waiting(server, "127.0.0.2"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int i = 1; i < 32; ++i) held.push_back(waiting(server, "127.0.0.2"));
+  for (const char* from : {"127.0.0.3", "127.0.0.4"})
+    for (int i = 0; i < 32; ++i) held.push_back(waiting(server, from));
+  for (int i = 0; i < 32; ++i) held.push_back(waiting(server, "127.0.0.5"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (const auto& c : held) ASSERT_FALSE(c->heardFrom(0));
+  const auto probe = answered(server, "127.0.0.6");
+  EXPECT_EQ(held[0]->status(), 503) << held[0]->received();
+  for (size_t i = 1; i < held.size(); ++i) EXPECT_FALSE(held[i]->heardFrom(0)) << i;
 }
 
 }  // namespace

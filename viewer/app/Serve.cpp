@@ -6,7 +6,9 @@
 //     a name rebound to the loopback address) cannot drive it;
 //   - every request that changes something is a POST of JSON carrying the run's token in the
 //     "X-VQ-Token" header; the token is made at start-up and handed out only inside the page;
-//   - bodies are bounded, and so is the rate of changing requests.
+//   - requests are read whole within bounds before they are parsed (HttpFront.h: the size of
+//     the head and of the body whatever its framing, the time a request may take, the
+//     connections of a client and in all), and the rate of changing requests is bounded.
 // No request names a file: the server reads and writes only the drawing it was started with.
 // Every request that touches the drawing runs under one lock, as on a host's one UI thread.
 #include "Serve.h"
@@ -14,9 +16,11 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -28,6 +32,7 @@
 #include "DbFiles.h"
 #include "Errors.h"
 #include "Files.h"
+#include "HttpFront.h"
 #include "OdError.h"
 #include "Session.h"
 #include "WebMarkup.h"
@@ -37,7 +42,6 @@ using nlohmann::json;
 
 namespace {
 
-const size_t kMaxBody = 64 * 1024;
 // How long start-up waits for another process that is changing the drawing.
 const int kLockWaitMs = 2000;
 // Changing requests per second that the server takes, and the burst it allows.
@@ -126,15 +130,38 @@ int pixel(const json& body, const char* key) {
   return static_cast<int>(std::lround(v));
 }
 
+// How a server is set up beside its drawing.
+struct ServerSetup {
+  bool keepBackup = true;
+  std::string token;  // empty: a new random one
+  bool rateLimited = true;
+  VqHttpLimits limits;
+};
+
 class Server {
  public:
-  Server(VqSession& session, const std::string& file, bool keepBackup)
-      : m_view(session, file), m_markup(session, m_view), m_token(randomToken()) {
-    m_view.setKeepBackup(keepBackup);
+  Server(VqSession& session, const std::string& file, const ServerSetup& setup)
+      : m_view(session, file),
+        m_markup(session, m_view),
+        m_token(setup.token.empty() ? randomToken() : setup.token),
+        m_rateLimited(setup.rateLimited),
+        m_http(setup.limits) {
+    m_view.setKeepBackup(setup.keepBackup);
+    setUp();
   }
 
+  // The port the server is reached at: what the Host and Origin of a request must name.
+  void usePort(int port) {
+    m_port = port;
+    m_hosts = {"127.0.0.1:" + std::to_string(port), "localhost:" + std::to_string(port)};
+    m_origins = {"http://127.0.0.1:" + std::to_string(port),
+                 "http://localhost:" + std::to_string(port)};
+  }
+
+  // One connection's bytes answered without a socket.
+  std::string answer(const std::string& bytes) { return m_http.answer(bytes); }
+
   int run(int port) {
-    setUp();
     int bound = port;
     if (port == 0) {
       bound = m_http.bind_to_any_port("127.0.0.1");
@@ -143,10 +170,7 @@ class Server {
       throw VqCommandError("cannot listen on 127.0.0.1:" + std::to_string(port) +
                            " (is another program using the port? try --port 0)");
     }
-    m_port = bound;
-    m_hosts = {"127.0.0.1:" + std::to_string(bound), "localhost:" + std::to_string(bound)};
-    m_origins = {"http://127.0.0.1:" + std::to_string(bound),
-                 "http://localhost:" + std::to_string(bound)};
+    usePort(bound);
 
     std::printf("vqnote serve: %s at http://127.0.0.1:%d/\n", m_view.path().c_str(), bound);
     std::fflush(stdout);
@@ -155,6 +179,7 @@ class Server {
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
     std::thread watcher([this] { watch(); });
+    m_http.widenBacklog();
     m_http.listen_after_bind();
     m_stopping = true;
     watcher.join();
@@ -230,7 +255,7 @@ class Server {
       refuse(res, 415, "the body must be application/json");
       return R::Handled;
     }
-    if (!m_rate.take()) {
+    if (m_rateLimited && !m_rate.take()) {
       refuse(res, 429, "too many requests; slow down");
       return R::Handled;
     }
@@ -291,12 +316,9 @@ class Server {
   }
 
   void setUp() {
-    m_http.set_payload_max_length(kMaxBody);
     // Small answers go out at once (headers and body are written separately).
     m_http.set_tcp_nodelay(true);
-    m_http.set_keep_alive_max_count(1000);
-    m_http.set_read_timeout(10, 0);
-    m_http.set_default_headers({
+    const httplib::Headers headers = {
         {"Cache-Control", "no-store"},
         {"X-Content-Type-Options", "nosniff"},
         {"Referrer-Policy", "no-referrer"},
@@ -304,7 +326,9 @@ class Server {
         {"Content-Security-Policy",
          "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; "
          "connect-src 'self'; frame-ancestors 'none'; base-uri 'none'; form-action 'none'"},
-    });
+    };
+    m_http.set_default_headers(headers);
+    m_http.setFrontHeaders(headers);
     m_http.set_pre_routing_handler(
         [this](const httplib::Request& req, httplib::Response& res) { return screen(req, res); });
     m_http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
@@ -421,17 +445,63 @@ class Server {
   VqWebView m_view;
   VqWebMarkup m_markup;
   const std::string m_token;
+  const bool m_rateLimited;
   RateLimit m_rate;
-  httplib::Server m_http;
+  VqHttpServer m_http;
   int m_port = 0;
   std::set<std::string> m_hosts, m_origins;
   std::atomic<bool> m_quit{false};
   std::atomic<bool> m_stopping{false};
 };
 
+// The request deadline from the environment (VQNOTE_SERVE_DEADLINE_MS), else the default.
+int requestDeadlineMs() {
+  const char* text = std::getenv("VQNOTE_SERVE_DEADLINE_MS");
+  const int fallback = VqHttpLimits().requestMs;
+  if (!text || !*text) return fallback;
+  char* end = nullptr;
+  errno = 0;
+  const long ms = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || ms < 1 || ms > 3600000)
+    throw VqUsageError(std::string("VQNOTE_SERVE_DEADLINE_MS must be a whole number of "
+                                   "milliseconds from 1 to 3600000, not \"") +
+                       text + "\"");
+  return static_cast<int>(ms);
+}
+
 }  // namespace
 
+struct VqServeHarness::Impl {
+  Impl(VqSession& session, const std::string& file) : server(session, file, setup()) {
+    server.usePort(kPort);
+  }
+  static ServerSetup setup() {
+    ServerSetup s;
+    s.keepBackup = false;
+    s.token = kToken;
+    // Every input gets the same answer whatever came before it.
+    s.rateLimited = false;
+    return s;
+  }
+  Server server;
+};
+
+const char* const VqServeHarness::kToken =
+    "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+VqServeHarness::VqServeHarness(VqSession& session, const std::string& file)
+    : m_impl(new Impl(session, file)) {}
+
+VqServeHarness::~VqServeHarness() = default;
+
+std::string VqServeHarness::answer(const std::string& bytes) {
+  return m_impl->server.answer(bytes);
+}
+
 int vqServe(const std::string& file, const VqServeOptions& options, const VqModuleChoice& module) {
+  ServerSetup setup;
+  setup.keepBackup = options.keepBackup;
+  setup.limits.requestMs = requestDeadlineMs();
   VqSessionOptions o;
   o.loadModule = module.load;
   o.modulePath = module.path;
@@ -446,6 +516,6 @@ int vqServe(const std::string& file, const VqServeOptions& options, const VqModu
   // The listings a note prints go nowhere while serving; standard output carries the address.
   vqHostSetPrintToStdout(false);
   session.openDrawing(file);
-  Server server(session, file, options.keepBackup);
+  Server server(session, file, setup);
   return server.run(options.port);
 }
