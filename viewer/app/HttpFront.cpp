@@ -138,6 +138,9 @@ std::string VqRequestReader::take() {
   return out;
 }
 
+// One switch over the phases of a request (head, body or chunk data, chunk size, chunk end),
+// so that every framing rule and bound reads in the order the bytes arrive; split into
+// functions, each phase would need the whole reader's state handed to it.
 VqRequestReader::State VqRequestReader::parse() {
   for (;;) {
     const std::size_t avail = m_buf.size() - m_pos;

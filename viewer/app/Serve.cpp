@@ -315,7 +315,17 @@ class Server {
     res.set_content(s.dump(), "application/json");
   }
 
+  // The server's headers, screening and routes.
   void setUp() {
+    setUpAnswers();
+    setUpPage();
+    setUpViewRoutes();
+    setUpInputRoutes();
+    setUpEditRoutes();
+  }
+
+  // The headers of every answer, the screening of every request and the error answers.
+  void setUpAnswers() {
     // Small answers go out at once (headers and body are written separately).
     m_http.set_tcp_nodelay(true);
     const httplib::Headers headers = {
@@ -338,7 +348,9 @@ class Server {
                                              : "refused";
       refuse(res, res.status, what);
     });
+  }
 
+  void setUpPage() {
     // The page and its files; the token goes into the page only.
     for (unsigned long i = 0; i < kVqWebAssetCount; ++i) {
       const VqWebAsset& a = kVqWebAssets[i];
@@ -358,7 +370,10 @@ class Server {
                    res.set_content(body, type);
                  }));
     }
+  }
 
+  // What the page reads and how it sets the view.
+  void setUpViewRoutes() {
     m_http.Get("/api/state",
                locked([this](const httplib::Request&, httplib::Response& res) { sendState(res); }));
     m_http.Get("/api/frame", locked([this](const httplib::Request&, httplib::Response& res) {
@@ -381,6 +396,10 @@ class Server {
                                   "drag running)"};
                   sendState(res);
                 }));
+  }
+
+  // The mouse, the keys and the selection.
+  void setUpInputRoutes() {
     m_http.Post("/api/mouse", locked([this](const httplib::Request& req, httplib::Response& res) {
                   const json b = objectBody(req, {"type", "x", "y"});
                   const std::string type = b.value("type", "");
@@ -416,6 +435,10 @@ class Server {
                   m_view.selectHandles(handles);
                   sendState(res);
                 }));
+  }
+
+  // Adding notes, saving and quitting.
+  void setUpEditRoutes() {
     m_http.Post("/api/add", locked([this](const httplib::Request& req, httplib::Response& res) {
                   const json b = objectBody(req, {"kind", "points", "text"});
                   m_markup.add(b);
