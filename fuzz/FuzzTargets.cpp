@@ -77,21 +77,13 @@ int drawingFile(const std::uint8_t* data, std::size_t size) {
   return 0;
 }
 
+std::string drawAndList(OdDbDatabase* pDb);
+
 // Whatever a loaded entity holds, drawing, measuring and listing it must not fail badly.
 void useEntities(OdDbDatabase* pDb) {
   vqHostReset();
   vqHostSetCurrentDatabase(pDb);
-  for (const OdDbObjectId& space : {pDb->getModelSpaceId(), pDb->getPaperSpaceId()}) {
-    for (const OdDbObjectId& id : pDb->entityIds(space)) {
-      OdDbEntityPtr pEnt = OdDbEntity::cast(id.openObject(OdDb::kForRead).get());
-      if (pEnt.isNull()) continue;
-      OdGiRecorder recorder;
-      pEnt->worldDraw(recorder.worldDraw());
-      OdDbExtents extents;
-      pEnt->getGeomExtents(extents);
-      pEnt->list();
-    }
-  }
+  drawAndList(pDb);
   vqHostReset();
 }
 
