@@ -52,9 +52,13 @@ run() {
   mkdir -p "$corpus/$t" "build-fuzz/artifacts/$t"
   # A fixed seed: the same executions every time for the same corpus.
   # Absolute paths: the targets that run vqnote work in a folder of their own.
-  "build-fuzz/bin/fuzz_$t" -runs="$(runsOf "$t")" -max_total_time="$seconds" -seed=1 -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+  # A target without kept findings has no findings folder (git keeps no empty folder).
+  local inputs=("$(realpath "$corpus/$t")" "$PWD/fuzz/corpus/$t")
+  [ -d "fuzz/findings/$t" ] && inputs+=("$PWD/fuzz/findings/$t")
+  "build-fuzz/bin/fuzz_$t" -runs="$(runsOf "$t")" -max_total_time="$seconds" -seed=1 \
+    -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$PWD/build-fuzz/artifacts/$t/" -print_final_stats=1 \
-    "$(realpath "$corpus/$t")" "$PWD/fuzz/corpus/$t" "$PWD/fuzz/findings/$t" >"build-fuzz/fuzz-$t.log" 2>&1
+    "${inputs[@]}" >"build-fuzz/fuzz-$t.log" 2>&1
 }
 
 pids=()
