@@ -16,14 +16,14 @@
 // class loaded), or a proxy that keeps the record and the graphics and writes both again.
 #pragma once
 
+#include <vector>
+
 #include "DbDatabase.h"
 #include "DbDxfFiler.h"
 #include "DbEntity.h"
 #include "DbProxyEntity.h"
 #include "OdBinaryData.h"
 #include "OdString.h"
-
-#include <vector>
 
 extern const OdChar kOdDxfObjectRecordMarker[];
 

@@ -272,3 +272,41 @@ TEST_F(DxfFiles, AnotherDxfReaderOpensTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DxfVersionText, TextBefore2007IsAsciiWithEscapes) {
+  OdDbDatabasePtr pDb = OdDbDatabase::createObject();
+  pDb->addLayer(OdString(L"W\u00e4nde \U0001F600"), 3);
+  const struct {
+    OdDb::DxfVersion version;
+    const char* header;
+    const char* name;
+  } cases[] = {
+      {OdDb::kDxfR12, "AC1009", "W\\U+00E4nde \\U+D83D\\U+DE00"},
+      {OdDb::kDxfR2004, "AC1018", "W\\U+00E4nde \\U+D83D\\U+DE00"},
+      {OdDb::kDxfR2007, "AC1021", "W\xc3\xa4nde \xf0\x9f\x98\x80"},
+      {OdDb::kDxfR2018, "AC1032", "W\xc3\xa4nde \xf0\x9f\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header);
+    OdDxfWriteOptions options;
+    options.version = c.version;
+    std::string text;
+    ASSERT_EQ(odWriteDxf(pDb, text, nullptr, options), eOk);
+    EXPECT_NE(text.find(std::string("$ACADVER\r\n  1\r\n") + c.header + "\r\n"), std::string::npos);
+    EXPECT_NE(text.find(std::string("\r\n") + c.name + "\r\n"), std::string::npos);
+    // R12 has no subclass markers, handles or block records.
+    const bool r12 = c.version == OdDb::kDxfR12;
+    EXPECT_EQ(text.find("AcDbEntity") == std::string::npos, r12);
+    EXPECT_EQ(text.find("BLOCK_RECORD") == std::string::npos, r12);
+    EXPECT_EQ(text.find("$HANDSEED") == std::string::npos, r12);
+  }
+  OdDb::DxfVersion v = OdDb::kDxfCurrent;
+  EXPECT_TRUE(odDxfVersionFromName(OD_T("r2013"), v));
+  EXPECT_EQ(v, OdDb::kDxfR2013);
+  EXPECT_FALSE(odDxfVersionFromName(OD_T("R14"), v));
+  EXPECT_EQ(odDxfVersionName(OdDb::kDxfR2010), OdString(OD_T("R2010")));
+}
+
+}  // namespace

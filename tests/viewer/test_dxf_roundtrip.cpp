@@ -108,9 +108,10 @@ TEST(DxfRoundTrip, AMarkedUpImportedDrawingComesBackExactly) {
   const struct {
     const char* kind;
     std::vector<std::string> options;
-  } adds[] = {{"line", {"--start", "0,0", "--end", "500,300", "--id", "L1", "--color", "3"}},
-              {"text", {"--position", "100,100", "--text", "Check\\nthis", "--id", "T1"}},
-              {"cloud", {"--points", "0,0 200,0 200,100", "--closed", "--id", "C1", "--fill", "on"}}};
+  } adds[] = {
+      {"line", {"--start", "0,0", "--end", "500,300", "--id", "L1", "--color", "3"}},
+      {"text", {"--position", "100,100", "--text", "Check\\nthis", "--id", "T1"}},
+      {"cloud", {"--points", "0,0 200,0 200,100", "--closed", "--id", "C1", "--fill", "on"}}};
   for (const auto& a : adds) {
     std::vector<std::string> args = {"add", a.kind, last, "-o", dir.file("m.vqd")};
     args.insert(args.end(), a.options.begin(), a.options.end());
@@ -307,10 +308,10 @@ TEST(Layers, RenderShowsTheChosenLayers) {
     std::vector<std::string> options;
     int entities;
   } cases[] = {
-      {{}, 3},                                      // 0 and Parts: Off and Frozen are not shown
-      {{"--layers", "parts"}, 2},                   // names as in any case
-      {{"--layers", "Off, Frozen"}, 2},             // shown even though off and frozen
-      {{"--hide-layers", "Parts"}, 1},              //
+      {{}, 3},                           // 0 and Parts: Off and Frozen are not shown
+      {{"--layers", "parts"}, 2},        // names as in any case
+      {{"--layers", "Off, Frozen"}, 2},  // shown even though off and frozen
+      {{"--hide-layers", "Parts"}, 1},   //
       {{"--layers", "0,Parts", "--hide-layers", "0"}, 2},
   };
   for (const auto& c : cases) {

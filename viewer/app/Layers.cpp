@@ -1,10 +1,9 @@
 // The layers command and the layer choice of render.
 #include "Layers.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "DbLayerTableRecord.h"
 #include "Errors.h"

@@ -3,12 +3,13 @@
 // as its class when that is registered, else as a proxy that keeps the record and the proxy
 // graphics and writes both again. One without a record (a file written before records were
 // carried) is read through its class's own DXF reader, or kept as a proxy without data.
+#include "DxfCustom.h"
+
 #include <cerrno>
 #include <cstdlib>
 
 #include "DbDxfObjectRecord.h"
 #include "DbProxyEntity.h"
-#include "DxfCustom.h"
 #include "DxfEntities.h"
 #include "DxfImporter.h"
 #include "OdError.h"

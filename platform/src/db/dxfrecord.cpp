@@ -176,7 +176,8 @@ void OdDxfObjectRecordReader::add(int code, const OdString& value, int line) {
       integer(m_info.customFlags);
       break;
     case 93:
-      if (m_recordSize >= 0) return fail(OD_T("a second byte count (93) in an object record"), line);
+      if (m_recordSize >= 0)
+        return fail(OD_T("a second byte count (93) in an object record"), line);
       if (count(m_recordSize)) m_chunks = m_recordSize ? kRecordBytes : kNone;
       break;
     case 310:
