@@ -421,7 +421,6 @@ Converter converterFor(const std::string& type) {
 OdDbEntityPtr convertCustom(Importer& im, const Record& r, const std::vector<Record>&) {
   const ClassInfo& info = *im.classFor(r.type);
   OdRxClass* pClass = odrxFindClass(info.className);
-  OdDbDxfTextReader* rd = im.items();
   if (pClass && pClass->isDerivedFrom(OdDbEntity::desc())) {
     OdRxObjectPtr pNew;
     try {
@@ -431,10 +430,7 @@ OdDbEntityPtr convertCustom(Importer& im, const Record& r, const std::vector<Rec
     OdDbEntityPtr pEnt = OdDbEntity::cast(pNew.get());
     if (!pEnt.isNull()) {
       // The record is read again through the object's own DXF reader, limited to it.
-      const size_t after = rd->mark();
-      rd->rewindTo(r.mark);
-      rd->resetFilerStatus();
-      rd->beginObject();
+      OdDbDxfTextReaderPtr rd = im.in().readerFor(r, im.db());
       OdResult res;
       try {
         res = pEnt->dxfInFields(rd);
@@ -442,8 +438,6 @@ OdDbEntityPtr convertCustom(Importer& im, const Record& r, const std::vector<Rec
         res = eBadDxfSequence;
       }
       if (res == eOk) res = rd->filerStatus();
-      rd->resetFilerStatus();
-      rd->rewindTo(after);
       if (res == eOk) return pEnt;
       im.skip(r.type + " (its data cannot be read)");
       return OdDbEntityPtr();
