@@ -283,10 +283,15 @@ OdArray<OdDbMText::PlacedLine> OdDbMText::placedLines() const {
   const double pitch = cap * kLinePitch * m_lineSpacing;
   const int n = static_cast<int>(texts.length());
   const int row = (m_attachment - 1) / 3, column = (m_attachment - 1) % 3;
-  // Baseline of the first line below the location.
+  // Baseline of the first line below the location: the top attachments hang the first line's
+  // capitals from it, the middle ones centre the block between the first line's lower-case
+  // top and the last baseline, the bottom ones stand the last line's descenders on it.
   double firstDrop = cap;
-  if (row == 1) firstDrop = (cap + (n - 1) * pitch) / 2;
-  if (row == 2) firstDrop = -(n - 1) * pitch;
+  if (row == 1) {
+    const double xHeight = OdFont::measure(OD_T("x"), m_height).inkMaxY;
+    firstDrop = (xHeight - (n - 1) * pitch) / 2;
+  }
+  if (row == 2) firstDrop = -(n - 1) * pitch - m_height * OdFont::descentRatio();
   const OdGeVector3d up = m_normal.crossProduct(m_direction);
   for (int i = 0; i < n; ++i) {
     PlacedLine pl;
