@@ -74,8 +74,7 @@ TEST(XlineRay, NoExtentsAndTransforms) {
   OdDbExtents e;
   EXPECT_NE(x->getGeomExtents(e), eOk);
   EXPECT_EQ(x->setUnitDir(OdGeVector3d()), eInvalidInput);
-  ASSERT_EQ(x->transformBy(OdGeMatrix3d::translation({10, 0, 0}) *
-                           OdGeMatrix3d::scaling(3.0)),
+  ASSERT_EQ(x->transformBy(OdGeMatrix3d::translation({10, 0, 0}) * OdGeMatrix3d::scaling(3.0)),
             eOk);
   EXPECT_LT(x->basePoint().distanceTo({13, 6, 0}), 1e-12);
   EXPECT_LT((x->unitDir() - OdGeVector3d(0, 1, 0)).length(), 1e-12);

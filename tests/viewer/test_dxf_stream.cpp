@@ -79,9 +79,10 @@ long statusKb(const char* field) {
 // whole or a few at a time.
 TEST(DxfStream, RecordsDoNotDependOnThePiecesTheBytesComeIn) {
   const std::string longValue(3u << 20, 'x');
-  const std::string text = "\xEF\xBB\xBF  0\r\nSECTION\r\n  2\r\nENTITIES\n999\ncomment\n0\nMTEXT\n" +
-                           std::string("1\n") + longValue + "\n3\na^Jb^ c\n0\nLINE\n 10\n1.5\n" +
-                           "0\nENDSEC\n0\nEOF\n\n";
+  const std::string text =
+      "\xEF\xBB\xBF  0\r\nSECTION\r\n  2\r\nENTITIES\n999\ncomment\n0\nMTEXT\n" +
+      std::string("1\n") + longValue + "\n3\na^Jb^ c\n0\nLINE\n 10\n1.5\n" +
+      "0\nENDSEC\n0\nEOF\n\n";
   const std::vector<ReadRecord> whole = records(vqdxf::memorySource(text.data(), text.size()));
   ASSERT_EQ(whole.size(), 5u);
   EXPECT_EQ(whole[1].type, "MTEXT");
@@ -163,8 +164,8 @@ TEST(DxfStream, MillionEntitiesReadWithinTwiceWhatTheDrawingHolds) {
           part += "0\nCIRCLE\n8\nHoles\n10\n" + x + "\n20\n" + y + "\n30\n0.0\n40\n0.35\n";
           break;
         default:
-          part += "0\nLWPOLYLINE\n8\nWalls\n90\n3\n70\n1\n10\n" + x + "\n20\n" + y + "\n10\n" +
-                  y + "\n20\n" + x + "\n10\n0.5\n20\n0.5\n";
+          part += "0\nLWPOLYLINE\n8\nWalls\n90\n3\n70\n1\n10\n" + x + "\n20\n" + y + "\n10\n" + y +
+                  "\n20\n" + x + "\n10\n0.5\n20\n0.5\n";
           break;
       }
       if (part.size() > (1u << 20)) {
