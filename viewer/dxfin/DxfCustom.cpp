@@ -31,11 +31,7 @@ OdDbProxyClassInfo classInfoOf(const ClassInfo& info, const std::string& dxfName
 
 // Through the class's own DXF reader, which reads the record again limited to it.
 OdDbEntityPtr readByClass(Importer& im, const Record& r, OdDbEntity* pEnt) {
-  OdDbDxfTextReader* rd = im.items();
-  const size_t after = rd->mark();
-  rd->rewindTo(r.mark);
-  rd->resetFilerStatus();
-  rd->beginObject();
+  OdDbDxfTextReaderPtr rd = im.in().readerFor(r, im.db());
   OdResult res;
   try {
     res = pEnt->dxfInFields(rd);
@@ -43,8 +39,6 @@ OdDbEntityPtr readByClass(Importer& im, const Record& r, OdDbEntity* pEnt) {
     res = eBadDxfSequence;
   }
   if (res == eOk) res = rd->filerStatus();
-  rd->resetFilerStatus();
-  rd->rewindTo(after);
   if (res == eOk) return OdDbEntityPtr(pEnt);
   im.skip(r.type + " (its data cannot be read)");
   return OdDbEntityPtr();

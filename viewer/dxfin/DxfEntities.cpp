@@ -12,9 +12,11 @@
 #include "DbPoint.h"
 #include "DbPolyline.h"
 #include "DbProxyEntity.h"
+#include "DbRay.h"
 #include "DbSolid.h"
 #include "DbSpline.h"
 #include "DbTrace.h"
+#include "DbXline.h"
 #include "DxfImporter.h"
 #include "DxfRecordFiler.h"
 #include "OdError.h"
@@ -52,6 +54,14 @@ OdDbEntityPtr convertSolid(Importer& im, const Record& r, const std::vector<Reco
 
 OdDbEntityPtr convertTrace(Importer& im, const Record& r, const std::vector<Record>&) {
   return readByEntity(im, r, OdDbTrace::createObject());
+}
+
+OdDbEntityPtr convertXline(Importer& im, const Record& r, const std::vector<Record>&) {
+  return readByEntity(im, r, OdDbXline::createObject());
+}
+
+OdDbEntityPtr convertRay(Importer& im, const Record& r, const std::vector<Record>&) {
+  return readByEntity(im, r, OdDbRay::createObject());
 }
 
 // ---- types the import converts itself -----------------------------------------------------------
@@ -410,6 +420,8 @@ Converter converterFor(const std::string& type) {
       {"SPLINE", convertSpline},
       {"ELLIPSE", convertEllipse},
       {"TRACE", convertTrace},
+      {"XLINE", convertXline},
+      {"RAY", convertRay},
   };
   for (const Entry& e : kConverters)
     if (type == e.type) return e.convert;
