@@ -4,6 +4,7 @@
 
 #include "DbDatabase.h"
 #include "DbHostAppServices.h"
+#include "DbSpatialIndex.h"
 #include "HostState.h"
 
 using namespace vqhost_detail;
@@ -73,12 +74,15 @@ bool vqHostSetUcs(OdDbDatabase* pDb, const OdGePoint3d& origin, const OdGeVector
   const OdGeVector3d z = zRaw.normal();
   const OdGeVector3d y = z.crossProduct(x).normal();
   state().ucs[pDb->serialNumber()] = OdGeMatrix3d().setCoordSystem(origin, x, y, z);
+  // Notes draw some of their parts along the user axes.
+  OdDbSpatialIndex::viewDependenciesChanged();
   return true;
 }
 
 void vqHostSetWorldUcs(OdDbDatabase* pDb) {
   if (!pDb) pDb = currentDb();
   if (pDb) state().ucs.erase(pDb->serialNumber());
+  OdDbSpatialIndex::viewDependenciesChanged();
 }
 
 int yxdbUcsMatrix(OdGeMatrix3d& matrix, OdDbDatabase* pDb) {
