@@ -9,7 +9,7 @@
 // frame and pick against the same step on the demo drawing, measured in this run. Nothing is
 // judged; nothing here is a test.
 //
-//   view_bench [--sizes 100000,1000000] [--reps R] [--dir DIR]
+//   view_bench [--sizes 100000,1000000] [--reps R] [--dir DIR] [--keep 1]
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -63,9 +63,10 @@ bool loadModule() {
 }
 
 constexpr double kPitch = 100.0;
+bool g_keep = false;  // --keep: leave the drawing files in DIR (to time vqnote on them)
 
 // A drawing of `entities` entities: `notes` notes of every class on a grid, the rest lines
-// and circles spread over the same area.
+// and circles on a grid of their own from the same corner.
 void build(OdDbDatabase* db, int entities, int notes) {
   static const std::vector<NoteSample> rows = noteSamplesWithGeometry();
   const int side = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(notes))));
@@ -81,7 +82,9 @@ void build(OdDbDatabase* db, int entities, int notes) {
   }
   const int rest = entities - notes;
   const int gside = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(rest))));
-  const double step = side * kPitch / gside;
+  // At the same density at every size, so that a view holds as much whatever the drawing's
+  // size: the bigger drawings reach further out.
+  const double step = 30.0;
   for (int i = 0; i < rest; ++i) {
     const OdGePoint3d p((i % gside) * step, (i / gside) * step, 0);
     if (i % 2) {
@@ -149,23 +152,6 @@ Figures measure(int entities, int notes, int reps, const std::string& dir) {
   vqHostSetView(hv);
   // Cold: the first frame builds the index.
   f.frameCold = timed([&] { f.items = drawFrame(db.get(), view); });
-  if (std::getenv("VIEW_BENCH_DEBUG")) {
-    std::vector<OdDbIndexHit> hits;
-    OdDbIndexBox box{
-        view.centerX - 400 * view.unitsPerPixel, view.centerY - 300 * view.unitsPerPixel,
-        view.centerX + 400 * view.unitsPerPixel, view.centerY + 300 * view.unitsPerPixel};
-    OdDbSpatialIndex::query(db.get(), db->getModelSpaceId(), box, view.unitsPerPixel, hits);
-    size_t follows = 0, none = 0;
-    double maxw = 0;
-    for (auto& h : hits) {
-      follows += h.followsView;
-      none += !h.hasExtents;
-      if (h.followsView && h.hasExtents)
-        maxw = std::max(maxw, h.extents.maxPoint().x - h.extents.minPoint().x);
-    }
-    std::fprintf(stderr, "hits %zu follows %zu none %zu maxw %g\n", hits.size(), follows, none,
-                 maxw);
-  }
   // The index build alone, on a second load of the same file.
   {
     OdDbDatabasePtr again = odLoadDatabase(OdString(path.c_str()));
@@ -185,7 +171,7 @@ Figures measure(int entities, int notes, int reps, const std::string& dir) {
   f.frame = median(frames);
   f.pick = median(picks);
   vqHostCloseDatabase();
-  if (!std::getenv("VIEW_BENCH_KEEP")) std::remove(path.c_str());
+  if (!g_keep) std::remove(path.c_str());
   return f;
 }
 
@@ -205,6 +191,8 @@ int main(int argc, char** argv) {
       }
     } else if (!std::strcmp(argv[i], "--reps")) {
       reps = std::max(1, std::atoi(argv[i + 1]));
+    } else if (!std::strcmp(argv[i], "--keep")) {
+      g_keep = std::atoi(argv[i + 1]) != 0;
     } else if (!std::strcmp(argv[i], "--dir")) {
       dir = argv[i + 1];
     }
