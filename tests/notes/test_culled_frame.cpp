@@ -200,13 +200,23 @@ TEST_F(CulledFrameTest, EqualsTheWholeFrameClippedToTheView) {
         }
       }
     }
-    // Every note moves (as a grip move or a drag applies it); the next frames must follow.
+    // Every note changes, as a drag applies it: a move of the whole, or of its first grip (a
+    // new shape); the next frames must follow.
     std::uniform_real_distribution<double> d(-300, 300);
-    for (const OdDbObjectId& id : notes) {
-      OdDbEntityPtr ent = OdDbEntity::cast(id.openObject(OdDb::kForWrite).get());
-      OdGeMatrix3d m;
-      ent->transformBy(m.setToTranslation(OdGeVector3d(d(rng), d(rng), 0)));
+    for (size_t k = 0; k < notes.size(); ++k) {
+      OdDbEntityPtr ent = OdDbEntity::cast(notes[k].openObject(OdDb::kForWrite).get());
+      const OdGeVector3d offset(d(rng), d(rng), 0);
+      if (k % 2) {
+        OdIntArray grip;
+        grip.push_back(0);
+        ent->moveGripPointsAt(grip, offset);
+      } else {
+        OdGeMatrix3d m;
+        ent->transformBy(m.setToTranslation(offset));
+      }
     }
+    // At the same view and user system first: nothing but the changes can tell the index.
+    compareFrames("round " + std::to_string(round) + ", right after the changes");
   }
 }
 
