@@ -5,6 +5,7 @@
 //   frame_cold    the first frame of a view zoomed in on a few notes (index built inside)
 //   frame         the same frame again (median of repetitions)
 //   pick          a crossing selection with the pick box on a note (median)
+//   unculled      the frame drawing every entity, as frames were drawn before the index
 // and prints each as a ratio: index_build and frame_cold against load of the same drawing,
 // frame and pick against the same step on the demo drawing, measured in this run. Nothing is
 // judged; nothing here is a test.
@@ -103,6 +104,7 @@ void build(OdDbDatabase* db, int entities, int notes) {
 
 struct Figures {
   double load = 0, build = 0, frameCold = 0, frame = 0, pick = 0;
+  double frameAll = 0;  // the same frame drawing every entity (no culling), as before the index
   size_t items = 0, entities = 0;
 };
 
@@ -117,9 +119,11 @@ OdGiViewParams zoomedIn() {
   return v;
 }
 
-size_t drawFrame(OdDbDatabase* db, const OdGiViewParams& view) {
+size_t drawFrame(OdDbDatabase* db, const OdGiViewParams& view,
+                 const VqViewWalkOptions& options = {}) {
   OdGiSvgWriter svg(view);
-  const std::vector<VqViewItem> items = vqHostEntitiesInView(db, db->getModelSpaceId(), view);
+  const std::vector<VqViewItem> items =
+      vqHostEntitiesInView(db, db->getModelSpaceId(), view, options);
   for (const VqViewItem& item : items) {
     OdDbObjectPtr obj = item.id.openObject();
     OdDbEntityPtr ent = OdDbEntity::cast(obj.get());
@@ -168,6 +172,14 @@ Figures measure(int entities, int notes, int reps, const std::string& dir) {
       if (yxedSSGet(L"C", a, b, nullptr, ss) == RTNORM) yxedSSFree(ss);
     }));
   }
+  {
+    VqViewWalkOptions all;
+    all.cull = false;
+    std::vector<double> alls;
+    for (int r = 0; r < std::min(reps, 3); ++r)
+      alls.push_back(timed([&] { drawFrame(db.get(), view, all); }));
+    f.frameAll = median(alls);
+  }
   f.frame = median(frames);
   f.pick = median(picks);
   vqHostCloseDatabase();
@@ -201,11 +213,12 @@ int main(int argc, char** argv) {
   if (!loadModule()) return 1;
   measure(20, 15, 1, dir);  // the process's first drawing costs (fonts, caches) go here
   const Figures demo = measure(20, 15, reps, dir);
-  std::printf("%-10s %8s %12s %16s %12s %12s\n", "entities", "in_view", "build/load",
-              "frame_cold/load", "frame/demo", "pick/demo");
+  std::printf("%-10s %8s %12s %16s %12s %12s %14s\n", "entities", "in_view", "build/load",
+              "frame_cold/load", "frame/demo", "pick/demo", "unculled/demo");
   auto row = [&](const Figures& f) {
-    std::printf("%-10zu %8zu %12.3f %16.3f %12.2f %12.2f\n", f.entities, f.items, f.build / f.load,
-                f.frameCold / f.load, f.frame / demo.frame, f.pick / demo.pick);
+    std::printf("%-10zu %8zu %12.3f %16.3f %12.2f %12.2f %14.1f\n", f.entities, f.items,
+                f.build / f.load, f.frameCold / f.load, f.frame / demo.frame, f.pick / demo.pick,
+                f.frameAll / demo.frameAll);
   };
   row(demo);
   for (int n : sizes) row(measure(n, std::min(n, 10000), reps, dir));
