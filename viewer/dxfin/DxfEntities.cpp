@@ -410,6 +410,8 @@ Converter converterFor(const std::string& type) {
       {"SPLINE", convertSpline},
       {"ELLIPSE", convertEllipse},
       {"TRACE", convertTrace},
+      {"DIMENSION", convertDimension},
+      {"LEADER", convertLeader},
   };
   for (const Entry& e : kConverters)
     if (type == e.type) return e.convert;

@@ -12,6 +12,7 @@
 #include "DbLayerTableRecord.h"
 #include "DxfCodePage.h"
 #include "DxfEntities.h"
+#include "DxfStyles.h"
 #include "Ge/GeMatrix3d.h"
 #include "Gi/GiSvg.h"
 
@@ -72,6 +73,7 @@ OdDbDatabasePtr Importer::run(const std::string& bytes) {
   items()->setDatabase(m_pDb.get());
   m_layers[L"0"] = m_pDb->getLayerZeroId();
   readSections();
+  resolveAnnotations();
   items()->setDatabase(nullptr);
   return m_pDb;
 }
@@ -92,7 +94,9 @@ void Importer::readSections() {
         break;
       }
     if (name.empty()) m_in.bad("a SECTION without a name", rec.line);
-    // Nothing of the header changes what is imported; its variables are checked as items only.
+    // Of the header only the line type scales change what is imported; its other variables
+    // are checked as items only.
+    if (name == "HEADER") readHeaderStyles(*this, rec);
     if (name == "CLASSES")
       readClasses();
     else if (name == "TABLES")
@@ -139,6 +143,8 @@ void Importer::readTables() {
   while (m_in.read(rec)) {
     if (rec.type == "ENDSEC") return;
     if (rec.type == "LAYER") readLayer(rec);
+    if (rec.type == "LTYPE") readLinetype(*this, rec);
+    if (rec.type == "DIMSTYLE") readDimStyle(*this, rec);
   }
   m_in.bad("the file ends inside the TABLES section", m_in.lastLine());
 }
@@ -154,7 +160,13 @@ void Importer::readLayer(const Record& r) {
   name.trimRight();
   if (name.isEmpty()) return;
   const std::wstring key(upper(name).c_str());
-  if (m_layers.count(key)) return;
+  if (m_layers.count(key)) {
+    // Layer "0" is there from the start; the table gives its line type and weight.
+    OdDbObjectPtr pZero = m_pDb->getLayerZeroId().openObject(OdDb::kForWrite);
+    OdDbLayerTableRecordPtr pLayer0 = OdDbLayerTableRecord::cast(pZero.get());
+    if (key == L"0" && !pLayer0.isNull()) readLayerStyle(*this, r, pLayer0.get());
+    return;
+  }
   OdString usable = usableLayerName(name);
   if (usable != name)
     warnOnce("layer \"" + narrow(name) + "\" is named \"" + narrow(usable) +
@@ -169,6 +181,7 @@ void Importer::readLayer(const Record& r) {
   pLayer->setIsOff(color < 0);
   pLayer->setIsFrozen((flags & 1) != 0);
   pLayer->setIsLocked((flags & 4) != 0);
+  readLayerStyle(*this, r, pLayer.get());
 }
 
 OdDbObjectId Importer::layerFor(const OdString& nameIn) {
@@ -300,6 +313,7 @@ void Importer::readEntity(Record& rec, const OdDbObjectId& blockIdIn, const OdGe
   OdDbObjectId blockId;
   if (!place(rec, pEnt.get(), shift, blockIdIn, &blockId)) return;
   ++m_report.imported[type];
+  noteTarget(rec, pEnt.get());
   // The attributes of an insert: texts beside it, in the same block.
   if (type == "INSERT") placeAttributes(followers, shift, blockId);
 }
@@ -365,6 +379,11 @@ bool Importer::common(const Record& r, OdDbEntity* pEnt, bool& paperSpace) {
         break;
       case 67:
         paperSpace = m_in.integer(g, r, -32768, 32767) == 1;
+        break;
+      case 6:
+      case 48:
+      case 370:
+        readEntityStyle(*this, r, g, pEnt);
         break;
       default:
         break;

@@ -5,9 +5,11 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "DbDatabase.h"
+#include "DbDimension.h"
 #include "DbEntity.h"
 #include "DxfRecord.h"
 #include "VqDxfImport.h"
@@ -38,6 +40,15 @@ class Importer {
   const ClassInfo* classFor(const std::string& dxfName) const;
   // Counts an entity that is not imported (with the reason in brackets after its type).
   void skip(const std::string& what) { ++m_report.skipped[what]; }
+  // Dimension styles by upper-case name: their values by group code (DxfDimension.cpp).
+  std::map<std::wstring, std::map<int, double>>& dimStyles() { return m_dimStyles; }
+  // The annotation a leader names by its handle in the file, found once the entity with that
+  // handle is imported (noteTarget) and set when the import ends (resolveAnnotations).
+  void noteAnnotation(OdDbLeader* pLeader, const OdString& handle);
+  void noteTarget(const Record& r, OdDbEntity* pEnt);
+  void resolveAnnotations();
+  // Line types by upper-case name (DxfStyles.h).
+  std::map<std::wstring, OdDbObjectId>& linetypeNames() { return m_linetypeNames; }
   void warnOnce(const std::string& text) {
     if (m_warned.insert(text).second) m_report.warnings.push_back(text);
   }
@@ -80,6 +91,10 @@ class Importer {
   OdDbObjectId m_lastLayerId;
   std::set<std::string> m_warned;
   std::set<std::wstring> m_definedBlocks;
+  std::map<std::wstring, OdDbObjectId> m_linetypeNames;
+  std::map<std::wstring, std::map<int, double>> m_dimStyles;
+  std::unordered_map<OdUInt64, OdDbObjectId> m_annotationTargets;  // by file handle
+  std::vector<std::pair<OdDbLeaderPtr, OdUInt64>> m_pendingLeaders;
 };
 
 }  // namespace vqdxf
