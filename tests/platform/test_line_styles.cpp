@@ -49,15 +49,24 @@ struct PatternCase {
 class DashPattern : public ::testing::TestWithParam<PatternCase> {};
 
 const PatternCase kPatterns[] = {
-    {"DashGap", {10, -5}, {{0, 0, 0}, {40, 0, 0}},
+    {"DashGap",
+     {10, -5},
+     {{0, 0, 0}, {40, 0, 0}},
      {{{0, 0, 0}, {10, 0, 0}}, {{15, 0, 0}, {25, 0, 0}}, {{30, 0, 0}, {40, 0, 0}}}},
     // The pattern runs on round a corner: the first dash turns it.
-    {"RoundACorner", {10, -5}, {{0, 0, 0}, {6, 0, 0}, {6, 14, 0}},
+    {"RoundACorner",
+     {10, -5},
+     {{0, 0, 0}, {6, 0, 0}, {6, 14, 0}},
      {{{0, 0, 0}, {6, 4, 0}}, {{6, 9, 0}, {6, 14, 0}}}},
     // A dot is a dash of no length; a gap first starts the line with nothing.
-    {"GapThenDot", {-4, 0}, {{0, 0, 0}, {10, 0, 0}}, {{{4, 0, 0}, {4, 0, 0}}, {{8, 0, 0}, {8, 0, 0}}}},
+    {"GapThenDot",
+     {-4, 0},
+     {{0, 0, 0}, {10, 0, 0}},
+     {{{4, 0, 0}, {4, 0, 0}}, {{8, 0, 0}, {8, 0, 0}}}},
     // Two dashes in a row make two polylines that meet.
-    {"TwoDashes", {3, 3, -4}, {{0, 0, 0}, {10, 0, 0}},
+    {"TwoDashes",
+     {3, 3, -4},
+     {{0, 0, 0}, {10, 0, 0}},
      {{{0, 0, 0}, {3, 0, 0}}, {{3, 0, 0}, {6, 0, 0}}}},
 };
 
@@ -90,7 +99,8 @@ TEST(LineStyles, CurvesAndPolylinesAreDashedFillsAndFinePatternsAreNot) {
   EXPECT_EQ(rec.count(OdGiRecord::kCircle), 0u);
   EXPECT_NEAR(static_cast<double>(arcs.size()), 2 * 3.14159265 * 100 / 20, 1.0);
   for (const OdGiRecord* r : arcs)
-    for (const OdGePoint3d& p : r->points) EXPECT_NEAR(p.distanceTo(OdGePoint3d::kOrigin), 100, 0.3);
+    for (const OdGePoint3d& p : r->points)
+      EXPECT_NEAR(p.distanceTo(OdGePoint3d::kOrigin), 100, 0.3);
   rec.clear();
   // A bulged polyline: the arc's points are dashed too.
   OdDbPolylinePtr pl = OdDbPolyline::createObject();
@@ -218,11 +228,12 @@ TEST(LineStyles, DxfKeepsTypesWeightsAndScales) {
   EXPECT_TRUE(has("\n  9\n$LTSCALE\n 40\n2.5\n"));
   EXPECT_TRUE(has("\n  9\n$CELTSCALE\n 40\n0.5\n"));
   // The record with its pattern, after the three every drawing has.
-  EXPECT_TRUE(has("\n  2\nDASHED\n 70\n0\n  3\nDashed __ __\n 72\n65\n 73\n2\n 40\n8.0\n 49\n6.0\n 74\n"
-                  "0\n 49\n-2.0\n 74\n0\n"))
+  EXPECT_TRUE(
+      has("\n  2\nDASHED\n 70\n0\n  3\nDashed __ __\n 72\n65\n 73\n2\n 40\n8.0\n 49\n6.0\n 74\n"
+          "0\n 49\n-2.0\n 74\n0\n"))
       << text.substr(text.find("LTYPE"), 1200);
   EXPECT_TRUE(has("\n  2\nHIDDEN\n"));
-  EXPECT_TRUE(has("\n  6\nDASHED\n370\n140\n"));  // the layer's
+  EXPECT_TRUE(has("\n  6\nDASHED\n370\n140\n"));             // the layer's
   EXPECT_TRUE(has("\n  6\nDASHED\n370\n211\n 48\n0.25\n"));  // the line's
   // By layer, weight by layer and scale 1 are written as nothing.
   EXPECT_EQ(text.find("\n  6\nByLayer\n"), std::string::npos);

@@ -160,6 +160,17 @@ def dimension_defpoints(doc):
     _linear_dims(doc)
 
 
+@case("dimension-radial-defpoints", ours=_drop_dimension_blocks)
+def dimension_radial_defpoints(doc):
+    """Radius and diameter dimensions drawn from their definition points."""
+    msp = doc.modelspace()
+    style = dict(DIM_STYLE, dimtxt=1.5)
+    msp.add_radius_dim(center=(0, 0), radius=40, angle=45, dimstyle="EZ_RADIUS_INSIDE",
+                       override=style).render()
+    msp.add_diameter_dim(center=(100, 0), radius=35, angle=30, dimstyle="EZ_RADIUS_INSIDE",
+                         override=style).render()
+
+
 @case("leader")
 def leader(doc):
     """Leaders from their vertices, with and without an arrowhead."""
@@ -410,7 +421,7 @@ def main():
                 continue
             for label, a, b, na, nb in run_case(c, args.vqnote, work, args.keep):
                 ok = a >= AT_LEAST and b >= AT_LEAST and na > 0 and nb > 0
-                print("%-22s %-12s %s  within ezdxf's %.3f (%d px), ezdxf's within it %.3f "
+                print("%-26s %-12s %s  within ezdxf's %.3f (%d px), ezdxf's within it %.3f "
                       "(%d px)" % (c["name"], label, "ok  " if ok else "FAIL", a, na, b, nb))
                 if not ok:
                     failed.append(c["name"] + " (" + label + ")")

@@ -45,18 +45,30 @@ enum StyleCode {
 // The values a drawing without a dimension style of that name uses (metric).
 double styleDefault(int code) {
   switch (code) {
-    case kDimScale: return 1.0;
-    case kDimAsz: return 2.5;
-    case kDimExo: return 0.625;
-    case kDimExe: return 1.25;
-    case kDimTxt: return 2.5;
-    case kDimGap: return 0.625;
-    case kDimLfac: return 1.0;
-    case kDimTad: return 1;
-    case kDimZin: return 8;
-    case kDimDec: return 2;
-    case kDimDsep: return '.';
-    default: return 0;
+    case kDimScale:
+      return 1.0;
+    case kDimAsz:
+      return 2.5;
+    case kDimExo:
+      return 0.625;
+    case kDimExe:
+      return 1.25;
+    case kDimTxt:
+      return 2.5;
+    case kDimGap:
+      return 0.625;
+    case kDimLfac:
+      return 1.0;
+    case kDimTad:
+      return 1;
+    case kDimZin:
+      return 8;
+    case kDimDec:
+      return 2;
+    case kDimDsep:
+      return '.';
+    default:
+      return 0;
   }
 }
 
@@ -197,7 +209,7 @@ class Picture {
 struct DefPoints {
   OdGePoint3d p[7];  // groups 10..16
   bool has[7] = {};
-  double angle = 0;  // 50
+  double angle = 0;         // 50
   double leaderLength = 0;  // 40
   int type = 0, flags = 0;
   OdString text;
@@ -232,7 +244,8 @@ void drawLinear(Picture& pic, const DefPoints& d) {
   OdGeVector3d up(-dir.y, dir.x, 0);
   double angle = std::atan2(dir.y, dir.x);
   // Text above the line (DIMTAD 1) reads upwards from it.
-  if (std::remainder(angle, 2 * kPi) > kPi / 2 + 1e-9 || std::remainder(angle, 2 * kPi) < -kPi / 2 + 1e-9)
+  if (std::remainder(angle, 2 * kPi) > kPi / 2 + 1e-9 ||
+      std::remainder(angle, 2 * kPi) < -kPi / 2 + 1e-9)
     up = -up;
   const double h = st.scaled(kDimTxt);
   OdGePoint3d at = mid;
@@ -302,7 +315,8 @@ void drawAngular(Picture& pic, const DefPoints& d) {
     if (e.isZeroLength()) continue;
     const double len = e.length();
     e /= len;
-    if (from.distanceTo(c) < r) pic.line(from + e * st.scaled(kDimExo), end + e * st.scaled(kDimExe));
+    if (from.distanceTo(c) < r)
+      pic.line(from + e * st.scaled(kDimExo), end + e * st.scaled(kDimExe));
   }
   pic.arrow(e0, OdGeVector3d(std::sin(start), -std::cos(start), 0));
   pic.arrow(e1, OdGeVector3d(-std::sin(a1), std::cos(a1), 0));
@@ -332,9 +346,28 @@ void drawOrdinate(Picture& pic, const DefPoints& d) {
 // groups, reactors and extended data.
 bool keptInDefinition(int code) {
   switch (code) {
-    case 2: case 5: case 100: case 102: case 330: case 360: case 8: case 6: case 62:
-    case 420: case 370: case 48: case 60: case 67: case 410: case 39: case 440: case 347:
-    case 348: case 390: case 284: case 430:
+    case 2:
+    case 5:
+    case 100:
+    case 102:
+    case 330:
+    case 360:
+    case 8:
+    case 6:
+    case 62:
+    case 420:
+    case 370:
+    case 48:
+    case 60:
+    case 67:
+    case 410:
+    case 39:
+    case 440:
+    case 347:
+    case 348:
+    case 390:
+    case 284:
+    case 430:
       return false;
     default:
       return code < 1000;
@@ -356,11 +389,19 @@ void readDimStyle(Importer& im, const Record& r) {
       case 2:
         name = g.value;
         break;
-      case kDimScale: case kDimAsz: case kDimExo: case kDimExe: case kDimTxt: case kDimGap:
+      case kDimScale:
+      case kDimAsz:
+      case kDimExo:
+      case kDimExe:
+      case kDimTxt:
+      case kDimGap:
       case kDimLfac:
         values[g.code] = im.in().number(g, r);
         break;
-      case kDimTad: case kDimZin: case kDimDec: case kDimDsep:
+      case kDimTad:
+      case kDimZin:
+      case kDimDec:
+      case kDimDsep:
         values[g.code] = static_cast<double>(im.in().integer(g, r, -32768, 32767));
         break;
       default:
@@ -511,7 +552,8 @@ OdDbEntityPtr convertLeader(Importer& im, const Record& r, const std::vector<Rec
 
 }  // namespace vqdxf
 
-// ---- leaders' annotations -------------------------------------------------------------------------
+// ---- leaders' annotations
+// -------------------------------------------------------------------------
 
 namespace vqdxf {
 

@@ -11,6 +11,7 @@
 #include "DbDatabase.h"
 #include "DbDimension.h"
 #include "DbEntity.h"
+#include "DbLinetypeTableRecord.h"
 #include "DxfRecord.h"
 #include "VqDxfImport.h"
 
@@ -47,8 +48,10 @@ class Importer {
   void noteAnnotation(OdDbLeader* pLeader, const OdString& handle);
   void noteTarget(const Record& r, OdDbEntity* pEnt);
   void resolveAnnotations();
-  // Line types by upper-case name (DxfStyles.h).
+  // Line types by upper-case name (DxfStyles.h): those in the drawing, and the LTYPE table's
+  // records, which join it when a layer or entity names them.
   std::map<std::wstring, OdDbObjectId>& linetypeNames() { return m_linetypeNames; }
+  std::map<std::wstring, OdDbLinetypeTableRecordPtr>& linetypeTable() { return m_linetypeTable; }
   void warnOnce(const std::string& text) {
     if (m_warned.insert(text).second) m_report.warnings.push_back(text);
   }
@@ -92,6 +95,7 @@ class Importer {
   std::set<std::string> m_warned;
   std::set<std::wstring> m_definedBlocks;
   std::map<std::wstring, OdDbObjectId> m_linetypeNames;
+  std::map<std::wstring, OdDbLinetypeTableRecordPtr> m_linetypeTable;
   std::map<std::wstring, std::map<int, double>> m_dimStyles;
   std::unordered_map<OdUInt64, OdDbObjectId> m_annotationTargets;  // by file handle
   std::vector<std::pair<OdDbLeaderPtr, OdUInt64>> m_pendingLeaders;

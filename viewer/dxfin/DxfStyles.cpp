@@ -50,8 +50,26 @@ OdDbObjectId linetypeFor(Importer& im, const OdString& nameIn) {
                 " line types; the others are drawn as continuous lines");
     return OdDbObjectId();
   }
+  // A name the table does not list is drawn continuous and not kept (as other readers
+  // repair it); ByBlock and Continuous need no listing.
+  const auto listed = im.linetypeTable().find(key.c_str());
+  if (listed == im.linetypeTable().end() && key != OD_T("BYBLOCK") && key != OD_T("CONTINUOUS")) {
+    im.warnOnce("line type \"" + narrow(name) +
+                "\" is not in the file's LTYPE table; it is drawn as a continuous line");
+    known[key.c_str()] = OdDbObjectId();
+    return OdDbObjectId();
+  }
   const OdDbObjectId id = im.db()->addLinetype(name);
   known[key.c_str()] = id;
+  // The table's record of that name gives its pattern.
+  if (listed != im.linetypeTable().end()) {
+    OdDbObjectPtr pObj = id.openObject(OdDb::kForWrite);
+    OdDbLinetypeTableRecordPtr pRec = OdDbLinetypeTableRecord::cast(pObj.get());
+    if (!pRec.isNull()) {
+      pRec->setComments(listed->second->comments());
+      pRec->setDashes(listed->second->dashes());
+    }
+  }
   return id;
 }
 
@@ -93,21 +111,27 @@ void readLinetype(Importer& im, const Record& r) {
         break;
     }
   }
-  const OdDbObjectId id = linetypeFor(im, name);
-  if (id.isNull()) return;  // by layer, or no name
-  OdDbObjectPtr pObj = id.openObject(OdDb::kForWrite);
-  OdDbLinetypeTableRecordPtr pRec = OdDbLinetypeTableRecord::cast(pObj.get());
-  if (pRec.isNull()) return;
+  name.trimRight();
+  OdString key = name;
+  key.makeUpper();
+  if (name.isEmpty() || im.linetypeTable().size() >= kMaxLinetypes) return;
+  // Kept aside: a line type joins the drawing when a layer or an entity names it, so that
+  // the table's unused records (and the three every file lists) take no handles.
+  OdDbLinetypeTableRecordPtr pRec = OdDbLinetypeTableRecord::createObject();
+  pRec->setName(name);
   pRec->setComments(comments);
   pRec->setDashes(dashes);
+  im.linetypeTable()[key.c_str()] = pRec;
 }
 
 void readLayerStyle(Importer& im, const Record& r, OdDbLayerTableRecord* pLayer) {
   const RecordReader& in = im.in();
   for (const Group& g : r.groups) {
     if (g.code == 6) {
-      const OdDbObjectId id = linetypeFor(im, g.value);
-      pLayer->setLinetype(id);
+      // A layer's null line type is continuous.
+      OdString type = g.value;
+      type.trimRight();
+      if (type.iCompare(OD_T("Continuous")) != 0) pLayer->setLinetype(linetypeFor(im, type));
     } else if (g.code == 370) {
       const long w = in.integer(g, r, -32768, 32767);
       if (usableWeight(w) && w != OdDb::kLnWtByLayer && w != OdDb::kLnWtByBlock)

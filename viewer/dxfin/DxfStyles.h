@@ -18,8 +18,8 @@ void readLinetype(Importer& im, const Record& r);
 void readLayerStyle(Importer& im, const Record& r, OdDbLayerTableRecord* pLayer);
 // Group 6, 48 or 370 of an entity.
 void readEntityStyle(Importer& im, const Record& r, const Group& g, OdDbEntity* pEnt);
-// The line type of that name: by layer (the null ID) for "ByLayer" and an empty name, a
-// record without a pattern for a name the table does not list.
+// The line type of that name: by layer (the null ID) for "ByLayer" and an empty name, and
+// for a name the LTYPE table does not list (with a warning).
 OdDbObjectId linetypeFor(Importer& im, const OdString& name);
 
 }  // namespace vqdxf

@@ -7,8 +7,8 @@
 #include "Gi/GiBaseContext.h"
 #include "RxInit.h"
 
-ODRX_CONS_DEFINE_MEMBERS(OdDbLinetypeTableRecord, OdDbObject,
-                         odDbCreate<OdDbLinetypeTableRecord>(), 0, 0, 0, "LTYPE", "")
+ODRX_CONS_DEFINE_MEMBERS(OdDbLinetypeTableRecord, OdDbObject, odDbCreate<OdDbLinetypeTableRecord>(),
+                         0, 0, 0, "LTYPE", "")
 ODRX_REGISTER_PLATFORM_CLASS(OdDbLinetypeTableRecord);
 
 OdDbLinetypeTableRecord::OdDbLinetypeTableRecord() = default;

@@ -61,9 +61,28 @@ OdDbBlockReferencePtr pictureOf(const OdDbObjectId& blockId) {
 // Groups of the common dimension subclass; the others follow the markers of the kind.
 bool isCommonDimensionGroup(int code) {
   switch (code) {
-    case 10: case 20: case 30: case 11: case 21: case 31: case 12: case 22: case 32:
-    case 70: case 1: case 71: case 72: case 41: case 42: case 53: case 51: case 3:
-    case 210: case 220: case 230: case 280:
+    case 10:
+    case 20:
+    case 30:
+    case 11:
+    case 21:
+    case 31:
+    case 12:
+    case 22:
+    case 32:
+    case 70:
+    case 1:
+    case 71:
+    case 72:
+    case 41:
+    case 42:
+    case 53:
+    case 51:
+    case 3:
+    case 210:
+    case 220:
+    case 230:
+    case 280:
       return true;
     default:
       return false;
@@ -238,7 +257,8 @@ bool OdDbLeader::subWorldDraw(OdGiWorldDraw* pWd) const {
   side.normalize();
   const OdGePoint3d tip = m_vertices[0];
   const OdGePoint3d back = tip - u * m_arrowSize;
-  const OdGePoint3d head[3] = {tip, back + side * (m_arrowSize / 6), back - side * (m_arrowSize / 6)};
+  const OdGePoint3d head[3] = {tip, back + side * (m_arrowSize / 6),
+                               back - side * (m_arrowSize / 6)};
   OdGiSubEntityTraits& traits = pWd->subEntityTraits();
   const OdGiFillType fill = traits.fillType();
   traits.setFillType(kOdGiFillAlways);
