@@ -55,21 +55,20 @@ OdSmartPtr<T> firstOf(OdDbDatabase* pDb, const OdDbObjectId& block) {
 }
 
 // A rotated dimension of (0,0)-(100,0) with its line at y = -15, in a file without its block.
-const std::string kDimension = dxfText({"0", "DIMENSION", "8", "0", "3", "Standard", "10", "100",
-                                        "20", "-15", "11", "50", "21", "-15", "70", "32", "1",
-                                        "<> mm", "13", "0", "23", "0", "14", "100", "24", "0",
-                                        "50", "0"});
+const std::string kDimension =
+    dxfText({"0",  "DIMENSION", "8",  "0",   "3",  "Standard", "10", "100",   "20", "-15",
+             "11", "50",        "21", "-15", "70", "32",       "1",  "<> mm", "13", "0",
+             "23", "0",         "14", "100", "24", "0",        "50", "0"});
 
 std::string entities(const std::string& items) {
   return dxfText({"0", "SECTION", "2", "ENTITIES"}) + items + dxfText({"0", "ENDSEC", "0", "EOF"});
 }
 
 TEST(DxfDimensions, WithoutABlockTheDefinitionPointsMakeThePicture) {
-  const std::string styles =
-      dxfText({"0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "DIMSTYLE", "0", "DIMSTYLE", "2",
-               "Standard", "41", "4", "140", "5", "42", "1", "44", "2", "271", "1", "78", "0", "0",
-               "ENDTAB",
-               "0", "ENDSEC"});
+  const std::string styles = dxfText(
+      {"0",   "SECTION",  "2",  "TABLES", "0",   "TABLE",  "2",  "DIMSTYLE", "0",  "DIMSTYLE",
+       "2",   "Standard", "41", "4",      "140", "5",      "42", "1",        "44", "2",
+       "271", "1",        "78", "0",      "0",   "ENDTAB", "0",  "ENDSEC"});
   OdDbDatabasePtr db = import(styles + entities(kDimension));
   OdDbDimensionPtr dim = firstOf<OdDbDimension>(db.get(), db->getModelSpaceId());
   ASSERT_FALSE(dim.isNull());
@@ -110,9 +109,9 @@ TEST(DxfDimensions, WithoutABlockTheDefinitionPointsMakeThePicture) {
 
 TEST(DxfDimensions, AFilesBlockIsThePictureAsItIs) {
   const std::string blocks =
-      dxfText({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "*D7", "70", "1", "10", "0", "20",
-               "0", "0", "LINE", "8", "0", "10", "3", "20", "4", "11", "5", "21", "6", "0",
-               "ENDBLK", "0", "ENDSEC"});
+      dxfText({"0",  "SECTION", "2",  "BLOCKS", "0",  "BLOCK", "2", "*D7",    "70", "1",
+               "10", "0",       "20", "0",      "0",  "LINE",  "8", "0",      "10", "3",
+               "20", "4",       "11", "5",      "21", "6",     "0", "ENDBLK", "0",  "ENDSEC"});
   std::string dim = kDimension;
   dim.insert(dim.find("3\nStandard"), "2\n*D7\n");
   OdDbDatabasePtr db = import(blocks + entities(dim));
@@ -128,11 +127,11 @@ TEST(DxfDimensions, AFilesBlockIsThePictureAsItIs) {
 
 TEST(DxfDimensions, ALeaderKeepsItsAnnotationWhereverItComes) {
   // The leader names its text by handle 2A; once before the text, once after it.
-  const std::string mtext = dxfText({"0", "MTEXT", "5", "2A", "8", "0", "10", "40", "20", "20",
-                                     "40", "2.5", "1", "NOTE"});
+  const std::string mtext = dxfText(
+      {"0", "MTEXT", "5", "2A", "8", "0", "10", "40", "20", "20", "40", "2.5", "1", "NOTE"});
   const std::string leader =
-      dxfText({"0", "LEADER", "8", "0", "3", "Standard", "71", "1", "73", "0", "76", "2", "10",
-               "0", "20", "0", "10", "38", "20", "20", "340", "2A"});
+      dxfText({"0", "LEADER", "8", "0",  "3", "Standard", "71", "1",  "73", "0",   "76",
+               "2", "10",     "0", "20", "0", "10",       "38", "20", "20", "340", "2A"});
   for (const std::string& items : {leader + mtext, mtext + leader}) {
     OdDbDatabasePtr db = import(entities(items));
     OdDbLeaderPtr l = firstOf<OdDbLeader>(db.get(), db->getModelSpaceId());
@@ -149,38 +148,37 @@ TEST(DxfDimensions, ALeaderKeepsItsAnnotationWhereverItComes) {
     t.release();
     const std::string text = dxfOf(db.get());
     EXPECT_NE(text.find("\n340\n" + std::string(handle) + "\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("AcDbLeader\n  3\nStandard\n 71\n1\n 72\n0\n 73\n0\n"),
-              std::string::npos);
+    EXPECT_NE(text.find("AcDbLeader\n  3\nStandard\n 71\n1\n 72\n0\n 73\n0\n"), std::string::npos);
   }
   // A handle that names nothing leaves the leader without an annotation, written as none.
   OdDbDatabasePtr db = import(entities(leader));
   const std::string text = dxfOf(db.get());
   EXPECT_EQ(text.find("\n340\n"), std::string::npos);
-  EXPECT_NE(text.find("AcDbLeader\n  3\nStandard\n 71\n1\n 72\n0\n 73\n3\n"),
-            std::string::npos);
+  EXPECT_NE(text.find("AcDbLeader\n  3\nStandard\n 71\n1\n 72\n0\n 73\n3\n"), std::string::npos);
 }
 
 TEST(DxfDimensions, LineTypesJoinTheDrawingWhenNamedAndGoBackWithTheirPatterns) {
   const std::string tables = dxfText(
-      {"0",   "SECTION", "2",      "TABLES",     "0",  "TABLE",  "2",  "LTYPE", "0",  "LTYPE",
-       "2",   "DASHED",  "3",      "Dashed __",  "72", "65",     "73", "2",     "40", "0.75",
-       "49",  "0.5",     "74",     "0",          "49", "-0.25",  "74", "0",     "0",  "LTYPE",
-       "2",   "UNUSED",  "72",     "65",         "73", "1",      "40", "1",     "49", "1",
-       "0",   "LTYPE",   "2",      "Continuous", "72", "65",     "73", "0",     "40", "0",
-       "0",   "ENDTAB",  "0",      "TABLE",      "2",  "LAYER",  "0",  "LAYER", "2",  "0",
-       "6",   "Continuous", "370", "35",         "0",  "LAYER",  "2",  "AXES",  "6",  "DASHED",
-       "370", "-3",      "0",      "ENDTAB",     "0",  "ENDSEC", "0",  "SECTION", "2", "HEADER",
-       "9",   "$LTSCALE", "40",    "2.5",        "0",  "ENDSEC"});
+      {"0",   "SECTION",    "2",   "TABLES",     "0",  "TABLE",  "2",  "LTYPE",   "0",  "LTYPE",
+       "2",   "DASHED",     "3",   "Dashed __",  "72", "65",     "73", "2",       "40", "0.75",
+       "49",  "0.5",        "74",  "0",          "49", "-0.25",  "74", "0",       "0",  "LTYPE",
+       "2",   "UNUSED",     "72",  "65",         "73", "1",      "40", "1",       "49", "1",
+       "0",   "LTYPE",      "2",   "Continuous", "72", "65",     "73", "0",       "40", "0",
+       "0",   "ENDTAB",     "0",   "TABLE",      "2",  "LAYER",  "0",  "LAYER",   "2",  "0",
+       "6",   "Continuous", "370", "35",         "0",  "LAYER",  "2",  "AXES",    "6",  "DASHED",
+       "370", "-3",         "0",   "ENDTAB",     "0",  "ENDSEC", "0",  "SECTION", "2",  "HEADER",
+       "9",   "$LTSCALE",   "40",  "2.5",        "0",  "ENDSEC"});
   const std::string lines =
-      dxfText({"0", "LINE", "8", "AXES", "10", "0", "20", "0", "11", "9", "21", "0", "0", "LINE",
-               "8", "0", "6", "DASHED", "48", "0.5", "370", "211", "10", "0", "20", "1", "11", "9",
-               "21", "1"});
+      dxfText({"0",   "LINE", "8",  "AXES", "10", "0", "20", "0",      "11", "9",
+               "21",  "0",    "0",  "LINE", "8",  "0", "6",  "DASHED", "48", "0.5",
+               "370", "211",  "10", "0",    "20", "1", "11", "9",      "21", "1"});
   OdDbDatabasePtr db = import(tables + entities(lines));
   EXPECT_EQ(db->ltscale(), 2.5);
   // Only the line type in use is in the drawing (the table's others take no handles).
   ASSERT_EQ(db->linetypeIds().size(), 1u);
   EXPECT_TRUE(db->getLinetypeId(OD_T("UNUSED")).isNull());
-  OdDbLayerTableRecordPtr zero = OdDbLayerTableRecord::cast(db->getLayerZeroId().openObject().get());
+  OdDbLayerTableRecordPtr zero =
+      OdDbLayerTableRecord::cast(db->getLayerZeroId().openObject().get());
   EXPECT_EQ(zero->lineWeight(), OdDb::kLnWt035);
   EXPECT_TRUE(zero->linetypeId().isNull());
   zero.release();
