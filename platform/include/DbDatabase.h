@@ -73,6 +73,21 @@ class OdDbDatabase : public OdRxObject {
   // Layers in table order (erased ones left out).
   OdDbObjectIdArray layerIds() const;
 
+  // Line types (DbLinetypeTableRecord.h; names compare case-insensitively). addLinetype makes
+  // a record without a pattern, or answers the one of that name; the null ID for an empty
+  // name. A new database has none: an entity's null line type is by layer, a layer's
+  // continuous.
+  OdDbObjectId addLinetype(const OdString& name);
+  OdDbObjectId getLinetypeId(const OdString& name) const;
+  OdDbObjectIdArray linetypeIds() const;
+  // The drawing's line type scales: LTSCALE scales every pattern, CELTSCALE is the scale of
+  // new entities (kept for writing back). 1 by default; values that are not positive are
+  // refused.
+  double ltscale() const { return m_ltscale; }
+  double celtscale() const { return m_celtscale; }
+  void setLtscale(double scale);
+  void setCeltscale(double scale);
+
   // Entities. addEntity appends the entity to the block record (the current space for the
   // null ID), sets its owner and gives it a handle; the null ID when the entity is null or
   // already in a database, or when blockId is not a block record of this database. The
@@ -173,6 +188,8 @@ class OdDbDatabase : public OdRxObject {
   HandleTable m_stubs;
   std::vector<OdDbObjectId> m_blocks;
   std::vector<OdDbObjectId> m_layers;
+  std::vector<OdDbObjectId> m_linetypes;
+  double m_ltscale = 1.0, m_celtscale = 1.0;
   std::vector<OdDbObjectId> m_others;  // objects added with addOdDbObject
   OdDbObjectId m_modelSpaceId;
   OdDbObjectId m_paperSpaceId;

@@ -8,6 +8,7 @@
 #include "DbEntity.h"
 #include "DbExtents.h"
 #include "DbLayerTableRecord.h"
+#include "DbLinetypeTableRecord.h"
 #include "Errors.h"
 #include "Files.h"
 #include "Ge/GeMatrix3d.h"
@@ -270,6 +271,7 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
   svg.setTitle(options.title);
   svg.setBackground(options.background);
   svg.setKeepColorsVisible(true);
+  svg.setLineStyleResolver(odDbLineStyleResolver(pDb));
   svg.setLayerColorResolver([](OdDbStub* pLayer) -> OdUInt16 {
     OdDbLayerTableRecordPtr pRec = openLayer(pLayer);
     return pRec.isNull() ? 7 : pRec->colorIndex();

@@ -420,6 +420,8 @@ Converter converterFor(const std::string& type) {
       {"SPLINE", convertSpline},
       {"ELLIPSE", convertEllipse},
       {"TRACE", convertTrace},
+      {"DIMENSION", convertDimension},
+      {"LEADER", convertLeader},
       {"XLINE", convertXline},
       {"RAY", convertRay},
   };

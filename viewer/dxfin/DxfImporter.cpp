@@ -13,6 +13,7 @@
 #include "DbLayerTableRecord.h"
 #include "DxfCustom.h"
 #include "DxfEntities.h"
+#include "DxfStyles.h"
 #include "Ge/GeMatrix3d.h"
 #include "Gi/GiSvg.h"
 
@@ -79,6 +80,7 @@ OdDbDatabasePtr Importer::run(std::unique_ptr<ByteSource> source) {
   m_pDb = OdDbDatabase::createObject();
   m_layers[L"0"] = m_pDb->getLayerZeroId();
   readSections();
+  resolveAnnotations();
   return m_pDb;
 }
 
@@ -98,7 +100,9 @@ void Importer::readSections() {
         break;
       }
     if (name.empty()) m_in.bad("a SECTION without a name", rec.line);
-    // Of the header only the handle seed changes what is imported (the handles kept).
+    // Of the header only the handle seed (the handles kept) and the line type scales change
+    // what is imported; its other variables are checked as items only.
+    if (name == "HEADER") readHeaderStyles(*this, rec);
     if (name == "CLASSES")
       readClasses();
     else if (name == "TABLES")
@@ -152,6 +156,8 @@ void Importer::readTables() {
     if (rec.type == "BLOCK_RECORD")
       for (const Group& g : rec.groups)
         if (g.code == 2) m_blockHandles[upper(g.value).c_str()] = handleOf(rec);
+    if (rec.type == "LTYPE") readLinetype(*this, rec);
+    if (rec.type == "DIMSTYLE") readDimStyle(*this, rec);
   }
   m_in.bad("the file ends inside the TABLES section", m_in.lastLine());
 }
@@ -167,7 +173,13 @@ void Importer::readLayer(const Record& r) {
   name.trimRight();
   if (name.isEmpty()) return;
   const std::wstring key(upper(name).c_str());
-  if (m_layers.count(key)) return;
+  if (m_layers.count(key)) {
+    // Layer "0" is there from the start; the table gives its line type and weight.
+    OdDbObjectPtr pZero = m_pDb->getLayerZeroId().openObject(OdDb::kForWrite);
+    OdDbLayerTableRecordPtr pLayer0 = OdDbLayerTableRecord::cast(pZero.get());
+    if (key == L"0" && !pLayer0.isNull()) readLayerStyle(*this, r, pLayer0.get());
+    return;
+  }
   OdString usable = usableLayerName(name);
   if (usable != name)
     warnOnce("layer \"" + narrow(name) + "\" is named \"" + narrow(usable) +
@@ -183,6 +195,7 @@ void Importer::readLayer(const Record& r) {
   pLayer->setIsOff(color < 0);
   pLayer->setIsFrozen((flags & 1) != 0);
   pLayer->setIsLocked((flags & 4) != 0);
+  readLayerStyle(*this, r, pLayer.get());
 }
 
 OdDbObjectId Importer::layerFor(const OdString& nameIn) {
@@ -317,6 +330,7 @@ void Importer::readEntity(Record& rec, const OdDbObjectId& blockIdIn, const OdGe
   OdDbObjectId blockId;
   if (!place(rec, pEnt.get(), shift, blockIdIn, &blockId)) return;
   ++m_report.imported[type];
+  noteTarget(rec, pEnt.get());
   // The attributes of an insert: texts beside it, in the same block.
   if (type == "INSERT") placeAttributes(followers, shift, blockId);
 }
@@ -382,6 +396,11 @@ bool Importer::common(const Record& r, OdDbEntity* pEnt, bool& paperSpace) {
         break;
       case 67:
         paperSpace = m_in.integer(g, r, -32768, 32767) == 1;
+        break;
+      case 6:
+      case 48:
+      case 370:
+        readEntityStyle(*this, r, g, pEnt);
         break;
       default:
         break;

@@ -1,5 +1,6 @@
 // OdDbDatabase: handles, stubs, the block and layer tables and adding objects.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -7,6 +8,7 @@
 #include "DbFiler.h"
 #include "DbHostAppServices.h"
 #include "DbInternal.h"
+#include "DbLinetypeTableRecord.h"
 #include "OdHeap.h"
 #include "RxInit.h"
 #include "RxObjectImpl.h"
@@ -241,6 +243,41 @@ OdDbObjectIdArray OdDbDatabase::layerIds() const {
   return ids;
 }
 
+// ---- line types -------------------------------------------------------------------------------
+
+OdDbObjectId OdDbDatabase::getLinetypeId(const OdString& name) const {
+  for (const auto& id : m_linetypes) {
+    const OdDbLinetypeTableRecord* pRec =
+        static_cast<const OdDbLinetypeTableRecord*>(OdDbDatabaseAccess::object(id));
+    if (pRec && !pRec->isErased() && pRec->name().iCompare(name) == 0) return id;
+  }
+  return OdDbObjectId::kNull;
+}
+
+OdDbObjectId OdDbDatabase::addLinetype(const OdString& name) {
+  if (name.isEmpty()) return OdDbObjectId::kNull;
+  const OdDbObjectId existing = getLinetypeId(name);
+  if (!existing.isNull()) return existing;
+  OdSmartPtr<OdDbLinetypeTableRecord> pRec(new OdDbLinetypeTableRecord, kOdRxObjAttach);
+  pRec->setName(name);
+  return addTableRecord(pRec.get(), m_linetypes, 0);
+}
+
+OdDbObjectIdArray OdDbDatabase::linetypeIds() const {
+  OdDbObjectIdArray ids;
+  for (const auto& id : m_linetypes)
+    if (!id.isErased()) ids.append(id);
+  return ids;
+}
+
+void OdDbDatabase::setLtscale(double scale) {
+  if (scale > 0 && std::isfinite(scale)) m_ltscale = scale;
+}
+
+void OdDbDatabase::setCeltscale(double scale) {
+  if (scale > 0 && std::isfinite(scale)) m_celtscale = scale;
+}
+
 // ---- entities ---------------------------------------------------------------------------------
 
 OdDbObjectId OdDbDatabase::addEntity(OdDbEntity* pEntity, const OdDbObjectId& blockId) {
@@ -296,6 +333,7 @@ void OdDbDatabaseAccess::makeEmpty(OdDbDatabase* pDb) {
       }
   pDb->m_blocks.clear();
   pDb->m_layers.clear();
+  pDb->m_linetypes.clear();
   pDb->m_others.clear();
   pDb->m_modelSpaceId.setNull();
   pDb->m_paperSpaceId.setNull();

@@ -16,6 +16,7 @@
 #include "DbFiler.h"
 #include "DbFiles.h"
 #include "DbInternal.h"
+#include "DbLinetypeTableRecord.h"
 #include "DbProxyEntity.h"
 #include "Gi/GiPolyline.h"
 #include "Gi/GiProxyGraphics.h"
@@ -601,6 +602,15 @@ class DxfWriter {
     m_w->wrPoint2d(10, OdGePoint2d(m_ext.minPoint().x, m_ext.minPoint().y));
     m_w->wrString(9, OD_T("$LIMMAX"));
     m_w->wrPoint2d(10, OdGePoint2d(m_ext.maxPoint().x, m_ext.maxPoint().y));
+    // The line type scales, where the drawing has its own.
+    if (m_pDb->ltscale() != 1.0) {
+      m_w->wrString(9, OD_T("$LTSCALE"));
+      m_w->wrDouble(40, m_pDb->ltscale());
+    }
+    if (m_pDb->celtscale() != 1.0) {
+      m_w->wrString(9, OD_T("$CELTSCALE"));
+      m_w->wrDouble(40, m_pDb->celtscale());
+    }
     endSection();
   }
 
@@ -681,9 +691,18 @@ class DxfWriter {
     m_w->wrDouble(42, 50.0);
     endTable();
   }
-  // The line types that layers and entities name.
+  // The line types that layers and entities name: the three that every drawing has, then the
+  // drawing's own.
   void writeLineTypeTable() {
-    const OdDbHandle t = beginTable(OD_T("LTYPE"), 3);
+    OdDbObjectIdArray own;
+    for (const OdDbObjectId& id : m_pDb->linetypeIds()) {
+      OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
+      const OdDbLinetypeTableRecord* pRec = OdDbLinetypeTableRecord::cast(pObj.get()).get();
+      if (pRec && !pRec->isByBlock() && !pRec->isByLayer() &&
+          pRec->name().iCompare(OD_T("Continuous")) != 0)
+        own.append(id);
+    }
+    const OdDbHandle t = beginTable(OD_T("LTYPE"), 3 + static_cast<int>(own.length()));
     const OdChar* names[3] = {OD_T("ByBlock"), OD_T("ByLayer"), OD_T("Continuous")};
     for (const OdChar* name : names) {
       beginRecord(OD_T("LTYPE"), t, OD_T("AcDbLinetypeTableRecord"), name);
@@ -692,6 +711,7 @@ class DxfWriter {
       m_w->wrInt16(73, 0);
       m_w->wrDouble(40, 0.0);
     }
+    for (const OdDbObjectId& id : own) writeObject(m_w, id);
     endTable();
   }
   // The text style that texts name.
