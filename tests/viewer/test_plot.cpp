@@ -98,9 +98,9 @@ TEST(Plot, AHundredUnitLineAtOneToAHundredIsOneMillimetre) {
   TempDir dir;
   const std::string d = dir.file("line.vqd");
   ASSERT_EQ(vqnote({"new", d, "-q"}).exitCode, 0);
-  ASSERT_EQ(vqnote({"add", "line", d, "--start", "0,0", "--end", "100,0", "--id", "L", "-q"})
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      vqnote({"add", "line", d, "--start", "0,0", "--end", "100,0", "--id", "L", "-q"}).exitCode,
+      0);
   for (const char* scale : {"1:100", "1:10"}) {
     const RunResult r =
         vqnote({"render", d, "-o", dir.file("l.pdf"), "--scale", scale, "--paper", "A3", "-q"});
@@ -118,8 +118,7 @@ TEST(Plot, EveryTextIsRealTextOfAnEmbeddedFont) {
   if (!have("pdftotext") || !have("pdffonts")) GTEST_SKIP() << "poppler-utils is not installed";
   TempDir dir;
   const std::string pdf = dir.file("t.pdf");
-  ASSERT_EQ(vqnote({"render", vqtest::sharedDemoDir() + "/demo.vqd", "-o", pdf, "-q"}).exitCode,
-            0);
+  ASSERT_EQ(vqnote({"render", vqtest::sharedDemoDir() + "/demo.vqd", "-o", pdf, "-q"}).exitCode, 0);
   const RunResult text = vqtest::runProgram("/usr/bin/pdftotext", {"-raw", pdf, "-"});
   ASSERT_EQ(text.exitCode, 0);
   // Every line of every text and leader note, and the voice note's seconds, in reading order
@@ -136,8 +135,7 @@ TEST(Plot, EveryNoteKindIsANativeAnnotation) {
   if (!havePikepdf()) GTEST_SKIP() << "pikepdf (python3-pikepdf) is not installed";
   TempDir dir;
   const std::string pdf = dir.file("n.pdf");
-  ASSERT_EQ(vqnote({"render", vqtest::sharedDemoDir() + "/demo.vqd", "-o", pdf, "-q"}).exitCode,
-            0);
+  ASSERT_EQ(vqnote({"render", vqtest::sharedDemoDir() + "/demo.vqd", "-o", pdf, "-q"}).exitCode, 0);
   const nlohmann::json a = annotations(pdf);
   EXPECT_EQ(a["pages"], 1) << "the appearance pages are taken out";
   struct Want {
@@ -145,10 +143,14 @@ TEST(Plot, EveryNoteKindIsANativeAnnotation) {
     const char* subtype;
     std::vector<double> colour;
   } wants[] = {
-      {"line-window", "/Line", {0, 0, 1}},        {"arrow-door", "/Line", {1, 0, 0}},
-      {"rect-table", "/Square", {1, 0, 1}},       {"ellipse-bed", "/Circle", {0, 0, 1}},
-      {"freehand-door", "/Ink", {0, 1, 0}},       {"cloud-table", "/Polygon", {1, 0, 1}},
-      {"text-table", "/FreeText", {0, 0, 1}},     {"leader-damp", "/FreeText", {1, 0.498, 0}},
+      {"line-window", "/Line", {0, 0, 1}},
+      {"arrow-door", "/Line", {1, 0, 0}},
+      {"rect-table", "/Square", {1, 0, 1}},
+      {"ellipse-bed", "/Circle", {0, 0, 1}},
+      {"freehand-door", "/Ink", {0, 1, 0}},
+      {"cloud-table", "/Polygon", {1, 0, 1}},
+      {"text-table", "/FreeText", {0, 0, 1}},
+      {"leader-damp", "/FreeText", {1, 0.498, 0}},
       {"picture-window", "/FileAttachment", {1, 0.498, 0}},
       {"voice-bedroom", "/FileAttachment", {1, 0, 1}},
   };
@@ -159,7 +161,8 @@ TEST(Plot, EveryNoteKindIsANativeAnnotation) {
     ASSERT_NE(found, nullptr) << w.name;
     const nlohmann::json& n = *found;
     EXPECT_EQ(n["subtype"], w.subtype) << w.name;
-    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(n["C"][i].get<double>(), w.colour[i], 0.01) << w.name;
+    for (size_t i = 0; i < 3; ++i)
+      EXPECT_NEAR(n["C"][i].get<double>(), w.colour[i], 0.01) << w.name;
     const std::vector<double> r = n["rect"];
     EXPECT_LT(r[0], r[2]);
     EXPECT_LT(r[1], r[3]);
@@ -194,10 +197,10 @@ TEST(Plot, EveryNoteKindIsANativeAnnotation) {
                 .exitCode,
             0);
   EXPECT_TRUE(annotations(pdf)["annots"].empty());
-  EXPECT_EQ(vqnote({"render", vqtest::sharedDemoDir() + "/demo.vqd", "-o", pdf, "--annotations",
-                    "some"})
-                .exitCode,
-            2);
+  EXPECT_EQ(
+      vqnote({"render", vqtest::sharedDemoDir() + "/demo.vqd", "-o", pdf, "--annotations", "some"})
+          .exitCode,
+      2);
 }
 
 TEST(Plot, SeveralWindowsAreSeveralPages) {
@@ -217,6 +220,36 @@ TEST(Plot, SeveralWindowsAreSeveralPages) {
       << "a PNG is one page";
 }
 
+TEST(Plot, LayersAreOptionalContentGroups) {
+  if (!havePikepdf()) GTEST_SKIP() << "pikepdf (python3-pikepdf) is not installed";
+  TempDir dir;
+  const std::string pdf = dir.file("layers.pdf");
+  ASSERT_EQ(vqnote({"render", vqtest::sharedDemoDir() + "/demo.vqd", "-o", pdf, "-q"}).exitCode, 0);
+  // The groups, the layer each form on the page is marked with, and the group of each
+  // annotation, as pikepdf reads them.
+  static const char* kScript = R"PY(
+import json, sys, pikepdf
+pdf = pikepdf.open(sys.argv[1])
+groups = [str(g.Name) for g in pdf.Root.OCProperties.OCGs]
+on = [str(g.Name) for g in pdf.Root.OCProperties.D.ON]
+page = pdf.pages[0]
+marked = []
+for operands, op in pikepdf.parse_content_stream(page):
+    if str(op) == 'BDC' and str(operands[0]) == '/OC':
+        marked.append(str(page.obj.Resources.Properties[str(operands[1])].Name))
+annots = sorted(set(str(a.OC.Name) for a in page.obj.Annots))
+print(json.dumps({'groups': groups, 'on': on, 'marked': marked, 'annots': annots}))
+)PY";
+  const RunResult r = vqtest::runProgram("/usr/bin/python3", {"-c", kScript, pdf});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const nlohmann::json j = nlohmann::json::parse(r.out);
+  const std::string noteLayer =
+      "Marlowbrindle4.2-ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-note-layer-VQNoteLayer";
+  EXPECT_EQ(j["groups"], nlohmann::json::array({"0", noteLayer}));
+  EXPECT_EQ(j["on"], j["groups"]) << "all shown at first";
+  EXPECT_EQ(j["marked"], j["groups"]) << "the drawing's layer first, the notes over it";
+  EXPECT_EQ(j["annots"], nlohmann::json::array({noteLayer})) << "hidden with the note layer";
+}
 
 // The notes of a drawing as vqnote export writes them, by id.
 std::map<std::string, nlohmann::json> notesById(const std::string& drawing, const TempDir& dir) {
@@ -226,8 +259,7 @@ std::map<std::string, nlohmann::json> notesById(const std::string& drawing, cons
   std::map<std::string, nlohmann::json> notes;
   if (r.exitCode != 0) return notes;
   const nlohmann::json doc = nlohmann::json::parse(vqtest::readFile(out));
-  for (const nlohmann::json& n : doc["notes"])
-    notes[n.value("id", std::string())] = n;
+  for (const nlohmann::json& n : doc["notes"]) notes[n.value("id", std::string())] = n;
   return notes;
 }
 

@@ -2,15 +2,14 @@
 #include "PdfImport.h"
 
 #define POINTERHOLDER_TRANSITION 4
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <set>
 
 #include "DbEntity.h"
@@ -98,12 +97,12 @@ Annot readAnnot(Obj a) {
   Obj le = a.getKey("/LE");
   if (le.isArray() && le.getArrayNItems() == 2 && le.getArrayItem(1).isName()) {
     const std::string e = le.getArrayItem(1).getName();
-    r.arrowEnd = e == "/ClosedArrow" || e == "/OpenArrow" || e == "/RClosedArrow" ||
-                 e == "/ROpenArrow";
+    r.arrowEnd =
+        e == "/ClosedArrow" || e == "/OpenArrow" || e == "/RClosedArrow" || e == "/ROpenArrow";
   }
   Obj fs = a.getKey("/FS");
-  if (fs.isDictionary()) r.file = textOf(fs.getKey("/UF")).empty() ? textOf(fs.getKey("/F"))
-                                                                   : textOf(fs.getKey("/UF"));
+  if (fs.isDictionary())
+    r.file = textOf(fs.getKey("/UF")).empty() ? textOf(fs.getKey("/F")) : textOf(fs.getKey("/UF"));
   else if (fs.isString())
     r.file = textOf(fs);
   return r;
@@ -196,7 +195,8 @@ json newNote(const Sheet& s, const Annot& a) {
     f["end"] = pointJson(toWorld(s, a.line[2], a.line[3]));
   } else if (a.subtype == "/Square" || a.subtype == "/Circle") {
     n["kind"] = a.subtype == "/Square" ? "rect" : "ellipse";
-    f["corners"] = json::array({pointJson(OdGePoint3d(lo.x, hi.y, 0)), pointJson(OdGePoint3d(hi.x, lo.y, 0))});
+    f["corners"] =
+        json::array({pointJson(OdGePoint3d(lo.x, hi.y, 0)), pointJson(OdGePoint3d(hi.x, lo.y, 0))});
   } else if (a.subtype == "/Ink" && a.points.size() >= 4) {
     n["kind"] = "freehand";
     f["points"] = pointsJson(s, a.points);
@@ -274,7 +274,8 @@ VqReviewResult vqApplyPdfReview(VqSession& session, const std::string& bytes,
       }
       Obj ids = p.getKey("/VqNoteIds");
       if (ids.isArray())
-        for (int i = 0; i < ids.getArrayNItems() && i < static_cast<int>(kMaxReviewAnnotations); ++i)
+        for (int i = 0; i < ids.getArrayNItems() && i < static_cast<int>(kMaxReviewAnnotations);
+             ++i)
           s.ids.push_back(textOf(ids.getArrayItem(i)));
       for (int i = 0; i < n; ++i) {
         if (++total > kMaxReviewAnnotations)
@@ -355,7 +356,8 @@ VqReviewResult vqApplyPdfReview(VqSession& session, const std::string& bytes,
       }
       bool moved = false;
       if ((kind == "line" || kind == "arrow") && a.line.size() == 4) {
-        const OdGePoint3d s0 = toWorld(s, a.line[0], a.line[1]), e0 = toWorld(s, a.line[2], a.line[3]);
+        const OdGePoint3d s0 = toWorld(s, a.line[0], a.line[1]),
+                          e0 = toWorld(s, a.line[2], a.line[3]);
         auto differs = [&](const json& p, const OdGePoint3d& q) {
           return !p.is_array() || p.size() < 2 || std::fabs(p[0].get<double>() - q.x) > tol ||
                  std::fabs(p[1].get<double>() - q.y) > tol;

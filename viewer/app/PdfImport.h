@@ -19,8 +19,8 @@ struct VqReviewResult {
   int updated = 0;
   int added = 0;
   int erased = 0;
-  int skipped = 0;                   // annotations of other subtypes, or on pages vqnote did not write
-  std::vector<std::string> missing;  // ids of notes whose annotation was deleted
+  int skipped = 0;  // annotations of other subtypes, or on pages vqnote did not write
+  std::vector<std::string> missing;   // ids of notes whose annotation was deleted
   std::vector<std::string> comments;  // comments on notes that hold no text, "id: comment"
 };
 

@@ -3,19 +3,18 @@
 
 // qpdf 11 interface: std::shared_ptr throughout.
 #define POINTERHOLDER_TRANSITION 4
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 #include <sstream>
 
 #include "DbEntity.h"
@@ -47,8 +46,8 @@ Obj num(double v) {
 
 Obj rgb(OdUInt16 index) {
   const OdUInt32 c = OdGiSvgWriter::colorIndexToRgb(index == 256 ? 7 : index);
-  return Obj::newArray({num(((c >> 16) & 0xFF) / 255.0), num(((c >> 8) & 0xFF) / 255.0),
-                        num((c & 0xFF) / 255.0)});
+  return Obj::newArray(
+      {num(((c >> 16) & 0xFF) / 255.0), num(((c >> 8) & 0xFF) / 255.0), num((c & 0xFF) / 255.0)});
 }
 
 OdGePoint3d point(const nlohmann::ordered_json& j) {
@@ -112,7 +111,7 @@ Obj fileSpec(QPDF& pdf, const std::string& path, std::string& note) {
     }
   }
   note = size > static_cast<std::streamoff>(kMaxEmbeddedBytes) ? " (not embedded: too large)"
-                                                                : " (not embedded: not readable)";
+                                                               : " (not embedded: not readable)";
   fs.replaceKey("/Desc", Obj::newUnicodeString(path + note));
   return fs;
 }
@@ -152,7 +151,8 @@ Obj annotationOf(QPDF& pdf, const VqSession& session, const VqPdfPageNotes& page
     a.replaceKey("/Subtype", Obj::newName(kind == "rect" ? "/Square" : "/Circle"));
   } else if (kind == "freehand") {
     a.replaceKey("/Subtype", Obj::newName("/Ink"));
-    a.replaceKey("/InkList", Obj::newArray({pointArray(page, f.value("points", nlohmann::ordered_json()))}));
+    a.replaceKey("/InkList",
+                 Obj::newArray({pointArray(page, f.value("points", nlohmann::ordered_json()))}));
   } else if (kind == "cloud") {
     a.replaceKey("/Subtype", Obj::newName(f.value("closed", true) ? "/Polygon" : "/PolyLine"));
     a.replaceKey("/Vertices", pointArray(page, f.value("points", nlohmann::ordered_json())));
@@ -165,8 +165,8 @@ Obj annotationOf(QPDF& pdf, const VqSession& session, const VqPdfPageNotes& page
     const OdUInt16 tc = static_cast<OdUInt16>(j.value("textColor", 0));
     const OdUInt32 c = OdGiSvgWriter::colorIndexToRgb(tc == 0 || tc == 256 ? color : tc);
     std::ostringstream da;
-    da << "/Helv " << std::max(1.0, j.value("textSize", 12.0) / page.view.unitsPerPixel)
-       << " Tf " << ((c >> 16) & 0xFF) / 255.0 << " " << ((c >> 8) & 0xFF) / 255.0 << " "
+    da << "/Helv " << std::max(1.0, j.value("textSize", 12.0) / page.view.unitsPerPixel) << " Tf "
+       << ((c >> 16) & 0xFF) / 255.0 << " " << ((c >> 8) & 0xFF) / 255.0 << " "
        << (c & 0xFF) / 255.0 << " rg";
     a.replaceKey("/DA", Obj::newString(da.str()));
     if (kind == "leader") {
@@ -185,8 +185,10 @@ Obj annotationOf(QPDF& pdf, const VqSession& session, const VqPdfPageNotes& page
     std::string desc;
     for (size_t i = 0; i < std::max(files.size(), comments.size()); ++i) {
       if (i) desc += "\n";
-      desc += "File " + std::to_string(i + 1) + ": " + (i < files.size() ? text(files[i]) : "(none)");
-      if (i < comments.size() && !text(comments[i]).empty()) desc += "\n  Comment: " + text(comments[i]);
+      desc +=
+          "File " + std::to_string(i + 1) + ": " + (i < files.size() ? text(files[i]) : "(none)");
+      if (i < comments.size() && !text(comments[i]).empty())
+        desc += "\n  Comment: " + text(comments[i]);
     }
     if (kind == "voice") desc += "\nSeconds: " + std::to_string(f.value("seconds", 0));
     if (!files.empty()) {
@@ -262,10 +264,10 @@ std::string vqFinishPdf(const VqSession& session, const std::string& bytes,
       // The view the sheet was drawn in, so that a reviewed copy maps back to the drawing.
       Obj view = Obj::newDictionary();
       view.replaceKey("/Center", Obj::newArray({Obj::newReal(sheet.view.centerX, 12, true),
-                                                 Obj::newReal(sheet.view.centerY, 12, true)}));
+                                                Obj::newReal(sheet.view.centerY, 12, true)}));
       view.replaceKey("/UnitsPerPixel", Obj::newReal(sheet.view.unitsPerPixel, 15, true));
       view.replaceKey("/Size", Obj::newArray({Obj::newInteger(sheet.view.widthPx),
-                                               Obj::newInteger(sheet.view.heightPx)}));
+                                              Obj::newInteger(sheet.view.heightPx)}));
       view.replaceKey("/Height", Obj::newReal(sheet.heightPt, 6, true));
       pageObj.replaceKey("/VqNoteView", view);
       if (!withAnnotations) continue;
@@ -294,8 +296,8 @@ std::string vqFinishPdf(const VqSession& session, const std::string& bytes,
         const int ap = i < sheet.appearancePage.size() ? sheet.appearancePage[i] : -1;
         if (ap >= 0 && static_cast<size_t>(ap) < all.size()) {
           Obj form = all[static_cast<size_t>(ap)].getFormXObjectForPage(false);
-          form.getDict().replaceKey("/BBox", Obj::newArray({num(rect[0]), num(rect[1]),
-                                                            num(rect[2]), num(rect[3])}));
+          form.getDict().replaceKey(
+              "/BBox", Obj::newArray({num(rect[0]), num(rect[1]), num(rect[2]), num(rect[3])}));
           Obj apd = Obj::newDictionary();
           apd.replaceKey("/N", form);
           annot.replaceKey("/AP", apd);

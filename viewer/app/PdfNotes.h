@@ -23,9 +23,9 @@ struct VqPdfLayer {
 };
 
 struct VqPdfPageNotes {
-  OdGiViewParams view;    // the view the sheet was drawn in (one pixel per point)
-  double heightPt = 0;    // the page's height
-  int sheetPage = 0;      // the index (from 0) of the sheet's page in what cairo wrote
+  OdGiViewParams view;  // the view the sheet was drawn in (one pixel per point)
+  double heightPt = 0;  // the page's height
+  int sheetPage = 0;    // the index (from 0) of the sheet's page in what cairo wrote
   std::vector<OdDbObjectId> notes;
   // For each note, the index (from 0) of the page that holds its appearance alone, or -1.
   std::vector<int> appearancePage;

@@ -15,8 +15,8 @@
 #include "DbEntity.h"
 #include "DbExtents.h"
 #include "DbLayerTableRecord.h"
-#include "Ge/GeMatrix3d.h"
 #include "Errors.h"
+#include "Ge/GeMatrix3d.h"
 #include "Gi/GiCairo.h"
 #include "GripEngine.h"
 #include "OdError.h"
@@ -81,8 +81,8 @@ struct Page {
 };
 
 // The world window of a page: the one given, or the drawing's extents.
-bool pageWindow(const VqRenderOptions& o, const OdDbExtents& ext, size_t i, double& x0,
-                double& y0, double& x1, double& y1) {
+bool pageWindow(const VqRenderOptions& o, const OdDbExtents& ext, size_t i, double& x0, double& y0,
+                double& x1, double& y1) {
   if (!o.windows.empty()) {
     x0 = o.windows[i].x0;
     y0 = o.windows[i].y0;
@@ -206,13 +206,13 @@ void drawUcsIcon(OdGiCairoContext& ctx, OdDbDatabase* pDb) {
     ctx.polygon(3, arrow);
   }
   const double h = 11 * u;
-  ctx.text(origin + x * (len + 5 * u) - y * (h / 2), OdGeVector3d::kZAxis, OdGeVector3d::kXAxis,
-           h, 1.0, 0.0, OD_T("X"));
-  ctx.text(origin + y * (len + 5 * u) - x * (h / 3), OdGeVector3d::kZAxis, OdGeVector3d::kXAxis,
-           h, 1.0, 0.0, OD_T("Y"));
+  ctx.text(origin + x * (len + 5 * u) - y * (h / 2), OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, h,
+           1.0, 0.0, OD_T("X"));
+  ctx.text(origin + y * (len + 5 * u) - x * (h / 3), OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, h,
+           1.0, 0.0, OD_T("Y"));
   if (ucs.isEqualTo(OdGeMatrix3d()))
-    ctx.text(origin + OdGeVector3d(6 * u, 6 * u, 0), OdGeVector3d::kZAxis, OdGeVector3d::kXAxis,
-             h, 1.0, 0.0, OD_T("W"));
+    ctx.text(origin + OdGeVector3d(6 * u, 6 * u, 0), OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, h,
+             1.0, 0.0, OD_T("W"));
 }
 
 class Plotter {
@@ -347,8 +347,8 @@ VqRenderReport vqPlot(const VqSession& session, const VqRenderOptions& options,
     const double h = std::max(1.0, std::round(page.heightPx * toPixels));
     if (w * h > kMaxPngPixels)
       throw VqUsageError("the PNG would be too large (at most 150 million pixels): lower --dpi");
-    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_image_surface_create(
-        CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h)));
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h)));
     std::unique_ptr<cairo_t, ContextDeleter> cr(cairo_create(surface.get()));
     {
       cairo_scale(cr.get(), toPixels, toPixels);

@@ -99,8 +99,8 @@ void appendUtf8(std::string& out, unsigned long c) {
 }
 
 bool validCodePoint(unsigned long c) {
-  return c >= 0x20 && c != 0x7F && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF &&
-         c != 0xFFFE && c != 0xFFFF;
+  return c >= 0x20 && c != 0x7F && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF && c != 0xFFFE &&
+         c != 0xFFFF;
 }
 
 // cairo keeps device coordinates in 24.8 fixed point: points further out than this would wrap.
@@ -361,7 +361,8 @@ void OdGiCairoContext::pline(const OdGiPolyline& pl, OdUInt32 fromIndex, OdUInt3
   for (unsigned i = fromIndex; i < fromIndex + count; ++i) {
     double a, b;
     pl.getWidthsAt(i, a, b);
-    if (std::fabs(std::max(0.0, a) - w0First) > 1e-12 || std::fabs(std::max(0.0, b) - w0First) > 1e-12)
+    if (std::fabs(std::max(0.0, a) - w0First) > 1e-12 ||
+        std::fabs(std::max(0.0, b) - w0First) > 1e-12)
       uniform = false;
   }
   auto addSegment = [&](unsigned i, bool first, std::vector<OdGePoint3d>* samples) -> bool {
@@ -470,7 +471,8 @@ void OdGiCairoContext::flushTexts() {
   const OdGeVector3d up(-dir.y, dir.x, 0);
   const double tol = 1e-9 * (1.0 + std::fabs(held[0].position.x) + std::fabs(held[0].position.y));
   std::stable_sort(held.begin(), held.end(), [&](const HeldText& a, const HeldText& b) {
-    const double ua = up.dotProduct(a.position.asVector()), ub = up.dotProduct(b.position.asVector());
+    const double ua = up.dotProduct(a.position.asVector()),
+                 ub = up.dotProduct(b.position.asVector());
     if (std::fabs(ua - ub) > tol) return ua > ub;
     return dir.dotProduct(a.position.asVector()) < dir.dotProduct(b.position.asVector()) - tol;
   });
