@@ -75,8 +75,7 @@ int main(int argc, char** argv) {
     std::function<cairo_surface_t*()> make;
   } targets[] = {
       {"PNG 800x600", [] { return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, 600); }},
-      {"PDF page",
-       [] { return cairo_pdf_surface_create_for_stream(&discard, nullptr, 800, 600); }},
+      {"PDF page", [] { return cairo_pdf_surface_create_for_stream(&discard, nullptr, 800, 600); }},
   };
   std::printf("%d lines, fastest of %d runs\n", n, reps);
   for (const Target& t : targets) {

@@ -78,6 +78,9 @@ class OdGiCairoContext : public OdGiBaseContext {
 
  private:
   void setSource(bool area);
+  // Hairline polylines in a row of one colour and width are stroked as one path (cairo's
+  // cost is per stroke): the path so far is stroked when anything else comes.
+  void flushStroke();
   // Strokes the current path as a hairline (widthWorld 0) or at a width in drawing units.
   void stroke(double widthWorld);
   void fill(bool evenOdd);
@@ -95,6 +98,10 @@ class OdGiCairoContext : public OdGiBaseContext {
   };
 
   cairo_t* m_cr;
+  bool m_pending = false;
+  OdUInt32 m_pendingRgb = 0;
+  double m_pendingWidth = 0;
+  size_t m_pendingPoints = 0;
   bool m_holdTexts = false;
   std::vector<HeldText> m_held;
   LayerColorResolver m_resolver;

@@ -125,10 +125,12 @@ OdGiCairoContext::OdGiCairoContext(cairo_t* cr, const OdGiViewParams& view)
 
 OdGiCairoContext::~OdGiCairoContext() {
   flushTexts();
+  flushStroke();
   cairo_restore(m_cr);
 }
 
 void OdGiCairoContext::paintBackground() {
+  flushStroke();
   cairo_save(m_cr);
   cairo_set_source_rgb(m_cr, ((m_background >> 16) & 0xFF) / 255.0,
                        ((m_background >> 8) & 0xFF) / 255.0, (m_background & 0xFF) / 255.0);
@@ -203,6 +205,7 @@ bool inRange(const OdGiViewParams& v, double x, double y) {
 
 void OdGiCairoContext::circle(const OdGePoint3d& center, double radius,
                               const OdGeVector3d& normal) {
+  flushStroke();
   if (!(radius > 0) || !std::isfinite(radius)) return;
   if (!inRange(view(), center.x, center.y) || radius / view().unitsPerPixel > kDeviceLimit) return;
   cairo_new_path(m_cr);
@@ -228,6 +231,7 @@ void OdGiCairoContext::circle(const OdGePoint3d& center, double radius,
 void OdGiCairoContext::circularArc(const OdGePoint3d& center, double radius,
                                    const OdGeVector3d& normal, const OdGeVector3d& startVector,
                                    double sweepAngle, OdGiArcType arcType) {
+  flushStroke();
   if (!(radius > 0) || !std::isfinite(radius) || !std::isfinite(sweepAngle) || sweepAngle == 0)
     return;
   if (!inRange(view(), center.x, center.y) || radius / view().unitsPerPixel > kDeviceLimit) return;
@@ -282,12 +286,31 @@ void OdGiCairoContext::polyline(OdInt32 nbPoints, const OdGePoint3d* pVertexList
   if (nbPoints <= 0 || !pVertexList) return;
   for (OdInt32 i = 0; i < nbPoints; ++i)
     if (!inRange(view(), pVertexList[i].x, pVertexList[i].y)) return;
-  cairo_new_path(m_cr);
+  const OdUInt32 rgb = currentRgb(false);
+  const double width = hairlineWorld();
+  if (m_pending && (rgb != m_pendingRgb || width != m_pendingWidth || m_pendingPoints > 4096))
+    flushStroke();
+  if (!m_pending) cairo_new_path(m_cr);
   cairo_move_to(m_cr, pVertexList[0].x, pVertexList[0].y);
   if (nbPoints == 1)  // a point: a dot of one hairline
     cairo_rel_line_to(m_cr, 0, 0);
   for (OdInt32 i = 1; i < nbPoints; ++i) cairo_line_to(m_cr, pVertexList[i].x, pVertexList[i].y);
-  stroke(0.0);
+  m_pending = true;
+  m_pendingRgb = rgb;
+  m_pendingWidth = width;
+  m_pendingPoints += static_cast<size_t>(nbPoints);
+}
+
+void OdGiCairoContext::flushStroke() {
+  if (!m_pending) return;
+  m_pending = false;
+  m_pendingPoints = 0;
+  cairo_set_source_rgb(m_cr, ((m_pendingRgb >> 16) & 0xFF) / 255.0,
+                       ((m_pendingRgb >> 8) & 0xFF) / 255.0, (m_pendingRgb & 0xFF) / 255.0);
+  cairo_set_line_width(m_cr, m_pendingWidth);
+  cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_stroke(m_cr);
 }
 
 void OdGiCairoContext::polygon(OdInt32 nbPoints, const OdGePoint3d* pVertexList) {
@@ -296,6 +319,7 @@ void OdGiCairoContext::polygon(OdInt32 nbPoints, const OdGePoint3d* pVertexList)
 
 void OdGiCairoContext::polyPolygon(OdInt32 numLoops, const OdInt32* pLoopSizes,
                                    const OdGePoint3d* pVertexList) {
+  flushStroke();
   if (numLoops <= 0 || !pLoopSizes || !pVertexList) return;
   cairo_new_path(m_cr);
   size_t k = 0;
@@ -329,6 +353,7 @@ void OdGiCairoContext::polyPolygon(OdInt32 numLoops, const OdInt32* pLoopSizes,
 }
 
 void OdGiCairoContext::pline(const OdGiPolyline& pl, OdUInt32 fromIndex, OdUInt32 numSegs) {
+  flushStroke();
   const unsigned n = pl.numVerts();
   if (n == 0) return;
   const OdGeVector3d normal =
@@ -498,6 +523,7 @@ void OdGiCairoContext::text(const OdGePoint3d& position, const OdGeVector3d& nor
 void OdGiCairoContext::drawText(const OdGePoint3d& position, const OdGeVector3d& normal,
                                 const OdGeVector3d& direction, double height, double width,
                                 double oblique, const OdString& msg) {
+  flushStroke();
   if (msg.isEmpty() || !(height > 0) || !std::isfinite(height)) return;
   if (!inRange(view(), position.x, position.y) || height / view().unitsPerPixel > kDeviceLimit)
     return;
