@@ -251,6 +251,38 @@ print(json.dumps({'groups': groups, 'on': on, 'marked': marked, 'annots': annots
   EXPECT_EQ(j["annots"], nlohmann::json::array({noteLayer})) << "hidden with the note layer";
 }
 
+TEST(Plot, PdfJsInChromiumListsEveryNoteAnnotation) {
+  const std::string script = std::string(VIEWER_TEST_DATA) + "/../pdf/pdfjs_annotations.mjs";
+  const std::string web = std::string(VIEWER_TEST_DATA) + "/../../web/node_modules/playwright-core";
+  if (!have("node") || !have("/usr/bin/chromium") ||
+      std::system(("test -d " + web + " -a -f /usr/share/javascript/pdf/build/pdf.js").c_str()) !=
+          0)
+    GTEST_SKIP() << "node, chromium, playwright-core (tests/web) or libjs-pdf is missing";
+  TempDir dir;
+  const std::string pdf = dir.file("p.pdf");
+  ASSERT_EQ(vqnote({"render", vqtest::sharedDemoDir() + "/demo.vqd", "-o", pdf, "-q",
+                    "--annotations", "only"})
+                .exitCode,
+            0);
+  const RunResult r = vqtest::runProgram("/usr/bin/env", {"node", script, pdf});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const nlohmann::json annots = nlohmann::json::parse(r.out);
+  std::map<std::string, int> kinds;
+  for (const nlohmann::json& a : annots) {
+    ++kinds[a["subtype"].get<std::string>()];
+    EXPECT_TRUE(a["hasAppearance"].get<bool>()) << a.dump();
+  }
+  const std::map<std::string, int> want = {{"Line", 3},          {"Square", 2},  {"Circle", 2},
+                                           {"Ink", 1},           {"Polygon", 1}, {"FreeText", 4},
+                                           {"FileAttachment", 2}};
+  EXPECT_EQ(kinds, want);
+  bool found = false;
+  for (const nlohmann::json& a : annots)
+    found |= a["contents"] == "Damp patch\nbehind radiator" &&
+             a["color"] == nlohmann::json::array({255, 127, 0});
+  EXPECT_TRUE(found) << "the leader's text and colour";
+}
+
 // The notes of a drawing as vqnote export writes them, by id.
 std::map<std::string, nlohmann::json> notesById(const std::string& drawing, const TempDir& dir) {
   const std::string out = dir.file("notes.json");

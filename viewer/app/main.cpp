@@ -3,6 +3,8 @@
 //   vqnote demo [--out DIR]
 //   vqnote render FILE -o OUT.svg [--size WxH] [--zoom Z] [--center X,Y] [--ucs-angle DEG]
 //                 [--grips] [--background COLOUR] [--no-ucs-icon] [--no-module]
+//                 [--paper SIZE] [--landscape] [--margin MM] [--scale 1:N] [--monochrome]
+//                 [--window X0,Y0,X1,Y1]... [--dpi DPI] [--annotations only|also|none]
 //   vqnote list FILE [--no-module]
 //   vqnote dxf FILE -o OUT.dxf [--explode]
 //   vqnote drag FILE --note ID --grip N --by DX,DY [-o OUT] [--zoom Z]
@@ -11,7 +13,7 @@
 //   vqnote erase|set|grips FILE (--note ID | --handle H) [options] [-o OUT]
 //   vqnote kinds
 //   vqnote export FILE -o OUT.json
-//   vqnote import FILE NOTES.json [-o OUT]
+//   vqnote import FILE NOTES.json|REVIEWED.pdf [--delete] [-o OUT]
 //   vqnote serve FILE [--port N]
 //   vqnote help [COMMAND]
 //
