@@ -317,8 +317,18 @@ std::string vqFinishPdf(const VqSession& session, const std::string& bytes,
       if (annots.getArrayNItems() > 0) page.getObjectHandle().replaceKey("/Annots", annots);
       pageObj.replaceKey("/VqNoteIds", ids);
     }
-    for (size_t i = 0; i < all.size(); ++i)
-      if (!isSheet[i]) doc.removePage(all[i]);
+    // The page tree is the sheets alone (one list: removing the appearance pages one by one
+    // would walk the tree once per note).
+    Obj tree = pdf.getRoot().getKey("/Pages");
+    Obj kids = Obj::newArray();
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (!isSheet[i]) continue;
+      all[i].getObjectHandle().replaceKey("/Parent", tree);
+      kids.appendItem(all[i].getObjectHandle());
+    }
+    tree.replaceKey("/Kids", kids);
+    tree.replaceKey("/Count", Obj::newInteger(kids.getArrayNItems()));
+    pdf.updateAllPagesCache();
     if (order.getArrayNItems() > 0) {
       Obj d = Obj::newDictionary();
       d.replaceKey("/Order", order);
