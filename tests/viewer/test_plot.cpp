@@ -283,6 +283,41 @@ TEST(Plot, PdfJsInChromiumListsEveryNoteAnnotation) {
   EXPECT_TRUE(found) << "the leader's text and colour";
 }
 
+// The share of a page's pixels (as pdftoppm draws it) that are coloured, not grey.
+double colouredShare(const std::string& pdf, const TempDir& dir) {
+  const RunResult r =
+      vqtest::runProgram("/usr/bin/pdftoppm", {"-r", "36", "-singlefile", pdf, dir.file("page")});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string ppm = vqtest::readFile(dir.file("page.ppm"));
+  // "P6\nW H\n255\n" and the pixels.
+  size_t at = 0;
+  for (int fields = 0; fields < 4 && at < ppm.size(); ++fields) {
+    at = ppm.find_first_of(" \n", at);
+    if (at == std::string::npos) return -1;
+    ++at;
+  }
+  long coloured = 0, total = 0;
+  for (size_t i = at; i + 2 < ppm.size(); i += 3, ++total) {
+    const int r0 = static_cast<unsigned char>(ppm[i]), g = static_cast<unsigned char>(ppm[i + 1]),
+              b = static_cast<unsigned char>(ppm[i + 2]);
+    coloured += std::max({r0, g, b}) - std::min({r0, g, b}) > 24;
+  }
+  return total ? static_cast<double>(coloured) / total : -1;
+}
+
+TEST(Plot, MonochromeLeavesNoColour) {
+  if (!have("pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  TempDir dir;
+  const std::string pdf = dir.file("m.pdf");
+  const std::string demo = vqtest::sharedDemoDir() + "/demo.vqd";
+  ASSERT_EQ(vqnote({"render", demo, "-o", pdf, "-q", "--annotations", "none"}).exitCode, 0);
+  EXPECT_GT(colouredShare(pdf, dir), 0.005) << "the demo's notes are coloured";
+  ASSERT_EQ(
+      vqnote({"render", demo, "-o", pdf, "-q", "--annotations", "none", "--monochrome"}).exitCode,
+      0);
+  EXPECT_EQ(colouredShare(pdf, dir), 0.0);
+}
+
 // The notes of a drawing as vqnote export writes them, by id.
 std::map<std::string, nlohmann::json> notesById(const std::string& drawing, const TempDir& dir) {
   const std::string out = dir.file("notes.json");
