@@ -4,6 +4,8 @@
 //   vqnote render FILE -o OUT.svg [--size WxH] [--zoom Z] [--center X,Y] [--ucs-angle DEG]
 //                 [--grips] [--background COLOUR] [--no-ucs-icon] [--no-module]
 //                 [--layers NAMES] [--hide-layers NAMES]
+//                 [--paper SIZE] [--landscape] [--margin MM] [--scale 1:N] [--monochrome]
+//                 [--window X0,Y0,X1,Y1]... [--dpi DPI] [--annotations only|also|none]
 //   vqnote list FILE [--no-module]
 //   vqnote dxf FILE -o OUT.dxf [--explode] [--version R12|...|R2018] [--size WxH] [--zoom Z]
 //              [--center X,Y]
@@ -14,7 +16,7 @@
 //   vqnote erase|set|grips FILE (--note ID | --handle H) [options] [-o OUT]
 //   vqnote kinds
 //   vqnote export FILE -o OUT.json
-//   vqnote import FILE NOTES.json [-o OUT]
+//   vqnote import FILE NOTES.json|REVIEWED.pdf [--delete] [-o OUT]
 //   vqnote serve FILE [--port N]
 //   vqnote help [COMMAND]
 //
@@ -46,6 +48,7 @@
 #include "Layers.h"
 #include "OdError.h"
 #include "Output.h"
+#include "Plot.h"
 #include "Serve.h"
 
 #ifndef VQ_VERSION
@@ -229,6 +232,57 @@ class RenderCommand : public Command {
   std::string m_out, m_format, m_size, m_zoom, m_center, m_ucsAngle, m_background, m_layers,
       m_hideLayers;
   bool m_grips = false, m_noUcsIcon = false;
+  // Paper output (PDF, PNG on paper).
+  std::string m_paper, m_margin, m_scale, m_dpi, m_annotations;
+  std::vector<std::string> m_windows;
+  bool m_landscape = false, m_monochrome = false;
+
+  void plotOptions(VqRenderOptions& o) const {
+    if (!m_paper.empty()) {
+      vqParsePaper(m_paper, o.paperWidthMm, o.paperHeightMm);
+      o.hasPaper = true;
+    }
+    o.landscape = m_landscape;
+    if (!m_margin.empty()) {
+      o.marginMm = vqParseNumber(m_margin, "--margin", 1000);
+      if (o.marginMm < 0) throw VqUsageError("--margin must not be negative");
+    }
+    if (!m_scale.empty()) o.scale = vqParseScale(m_scale);
+    if (!m_dpi.empty()) {
+      o.dpi = vqParseNumber(m_dpi, "--dpi", 2400);
+      if (o.dpi < 10) throw VqUsageError("--dpi must be between 10 and 2400");
+    }
+    for (const std::string& w : m_windows) o.windows.push_back(vqParseWindow(w));
+    o.monochrome = m_monochrome;
+    if (m_annotations == "only")
+      o.annotations = VqRenderOptions::Annotations::kOnly;
+    else if (m_annotations == "none")
+      o.annotations = VqRenderOptions::Annotations::kNone;
+    else if (!m_annotations.empty() && m_annotations != "also")
+      throw VqUsageError("--annotations must be only, also or none, not \"" + m_annotations + "\"");
+  }
+  static void definePlot(CLI::App& cmd, RenderCommand& c) {
+    cmd.add_option("--paper", c.m_paper,
+                   "Paper size: A0, A1, A2, A3, A4, letter or WxHmm (PDF default A4; a PNG on "
+                   "paper gets its pixels from --dpi)")
+        ->type_name("SIZE");
+    cmd.add_flag("--landscape", c.m_landscape, "Turn the paper to landscape");
+    cmd.add_option("--margin", c.m_margin, "Margin on every side of the paper in mm (default 10)")
+        ->type_name("MM");
+    cmd.add_option("--scale", c.m_scale,
+                   "Plot scale 1:N (one drawing unit is 1/N mm on paper) or fit (default)")
+        ->type_name("1:N");
+    cmd.add_flag("--monochrome", c.m_monochrome, "Lines and text in black, areas in grey");
+    cmd.add_option("--window", c.m_windows,
+                   "World window x0,y0,x1,y1 to plot; repeat it for one PDF page each")
+        ->type_name("X0,Y0,X1,Y1");
+    cmd.add_option("--dpi", c.m_dpi, "Pixels per inch of a PNG on paper and of line weights (96)")
+        ->type_name("DPI");
+    cmd.add_option("--annotations", c.m_annotations,
+                   "PDF notes as annotations and page ink (also, default), annotations only, or "
+                   "ink only (none)")
+        ->type_name("only|also|none");
+  }
 
   VqRenderOptions options() const {
     VqRenderOptions o;
@@ -247,6 +301,7 @@ class RenderCommand : public Command {
     o.ucsIcon = !m_noUcsIcon;
     if (!m_layers.empty()) o.layers = vqParseLayerList(m_layers, "--layers");
     if (!m_hideLayers.empty()) o.hiddenLayers = vqParseLayerList(m_hideLayers, "--hide-layers");
+    plotOptions(o);
     return o;
   }
 
@@ -285,6 +340,7 @@ class RenderCommand : public Command {
         ->type_name("NAMES");
     cmd.add_option("--hide-layers", m_hideLayers, "Do not show these layers (comma list of names)")
         ->type_name("NAMES");
+    definePlot(cmd, *this);
   }
   int run(const CLI::App&, const Common& common) override {
     VqRenderOptions o = options();
@@ -580,17 +636,23 @@ class ExportCommand : public Command {
 
 class ImportCommand : public Command {
   std::string m_file, m_json;
+  bool m_delete = false;
   EditSaveOptions m_save;
 
  public:
   void define(CLI::App& cmd) override {
     requiredFile(cmd, m_file, "The drawing (.vqd)");
-    cmd.add_option("NOTES", m_json, "The notes (.json)")->type_name("NOTES")->required();
+    cmd.add_option("NOTES", m_json,
+                   "The notes (.json), or a reviewed PDF that vqnote wrote (its annotations)")
+        ->type_name("NOTES")
+        ->required();
+    cmd.add_flag("--delete", m_delete,
+                 "Reviewed PDF: erase the notes whose annotations were deleted (kept otherwise)");
     m_save.defineOut(cmd);
     m_save.defineLockWait(cmd);
   }
   int run(const CLI::App&, const Common& common) override {
-    return vqImport(m_file, m_json, m_save.save(), common.module);
+    return vqImport(m_file, m_json, m_save.save(), common.module, m_delete);
   }
 };
 
