@@ -15,6 +15,7 @@
 #include "DbEntity.h"
 #include "DbExtents.h"
 #include "DbLayerTableRecord.h"
+#include "DbLinetypeTableRecord.h"
 #include "Errors.h"
 #include "Ge/GeMatrix3d.h"
 #include "Gi/GiCairo.h"
@@ -264,7 +265,7 @@ class Plotter {
 };
 
 // Sets up the host's view (the notes measure their pixels in it) and a context on cr.
-std::unique_ptr<OdGiCairoContext> pageContext(cairo_t* cr, const Page& page,
+std::unique_ptr<OdGiCairoContext> pageContext(OdDbDatabase* pDb, cairo_t* cr, const Page& page,
                                               const VqRenderOptions& o, bool pdf) {
   VqHostView view;
   view.widthPx = page.view.widthPx;
@@ -275,6 +276,8 @@ std::unique_ptr<OdGiCairoContext> pageContext(cairo_t* cr, const Page& page,
     throw VqUsageError("the view cannot be set up (size or scale out of range)");
   std::unique_ptr<OdGiCairoContext> ctx(new OdGiCairoContext(cr, page.view));
   ctx->setBackground(o.background);
+  // Line types as dashes and line weights by layer and by block, as the SVG render draws them.
+  ctx->setLineStyleResolver(odDbLineStyleResolver(pDb));
   ctx->setKeepColorsVisible(!o.monochrome);
   ctx->setMonochrome(o.monochrome);
   ctx->setLayerColorResolver([](OdDbStub* pLayer) -> OdUInt16 {
@@ -354,7 +357,7 @@ VqRenderReport vqPlot(const VqSession& session, const VqRenderOptions& options,
       cairo_scale(cr.get(), toPixels, toPixels);
       paintPage(cr.get(), options.background);
       clipToMargins(cr.get(), page);
-      std::unique_ptr<OdGiCairoContext> ctx = pageContext(cr.get(), page, options, false);
+      std::unique_ptr<OdGiCairoContext> ctx = pageContext(pDb, cr.get(), page, options, false);
       std::vector<OdDbObjectId> notes;
       plotter.drawPage([&](const OdDbEntity*) -> OdGiCairoContext& { return *ctx; }, false, notes);
       // A picture of the screen shows the icon; a plot on paper does not.
@@ -389,7 +392,8 @@ VqRenderReport vqPlot(const VqSession& session, const VqRenderOptions& options,
         {
           if ((options.background & 0xFFFFFF) != 0xFFFFFF) paintPage(cr.get(), options.background);
           clipToMargins(cr.get(), page);
-          std::unique_ptr<OdGiCairoContext> sheetCtx = pageContext(cr.get(), page, options, true);
+          std::unique_ptr<OdGiCairoContext> sheetCtx =
+              pageContext(pDb, cr.get(), page, options, true);
           // Each layer on a page of its own, all drawn in one pass; they become the sheet's
           // optional content.
           std::vector<std::unique_ptr<LayerInk>> layers;
@@ -406,7 +410,7 @@ VqRenderReport vqPlot(const VqSession& session, const VqRenderOptions& options,
                                                                    page.widthPx, page.heightPx));
             ink->cr.reset(cairo_create(ink->surface.get()));
             clipToMargins(ink->cr.get(), page);
-            ink->ctx = pageContext(ink->cr.get(), page, options, true);
+            ink->ctx = pageContext(pDb, ink->cr.get(), page, options, true);
             LayerInk* raw = ink.get();
             layers.push_back(std::move(ink));
             byLayer[key] = raw;
@@ -433,7 +437,8 @@ VqRenderReport vqPlot(const VqSession& session, const VqRenderOptions& options,
             if (!pEnt.isNull()) {
               cairo_save(cr.get());
               {
-                std::unique_ptr<OdGiCairoContext> ctx = pageContext(cr.get(), page, options, true);
+                std::unique_ptr<OdGiCairoContext> ctx =
+                    pageContext(pDb, cr.get(), page, options, true);
                 if (drawEntity(*ctx, pEnt.get(), id)) ap = pageCount;
               }
               cairo_restore(cr.get());

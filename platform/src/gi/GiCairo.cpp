@@ -169,7 +169,8 @@ void OdGiCairoContext::setSource(bool area) {
 
 double OdGiCairoContext::hairlineWorld() const {
   double px = m_hairline;
-  const int lw = static_cast<int>(traits().lineWeight());
+  // The weight as resolved (by layer, by block, the default), as the SVG writer takes it.
+  const int lw = static_cast<int>(lineStyle().lineWeight);
   if (lw > 0) px = std::max(px, lw / 100.0 * m_pixelsPerMm);
   return px * view().unitsPerPixel;
 }
