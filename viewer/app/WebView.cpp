@@ -121,16 +121,24 @@ std::string VqWebView::frame() const {
 
   std::vector<OdDbObjectId> notes;
   svg.beginGroup(OD_T("drawing"), OD_T("drawing"));
-  for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
+  // Only what meets the view (the host's frame walk).
+  for (const VqViewItem& item : vqHostEntitiesInView(pDb, pDb->currentSpaceId(), params)) {
+    const OdDbObjectId& id = item.id;
     OdDbEntityPtr pEnt = VqSession::openEntity(id);
     if (pEnt.isNull() || !layerShown(pEnt.get())) continue;
     if (m_session.isNote(pEnt.get())) {
       notes.push_back(id);
       continue;
     }
-    drawEntity(svg, pEnt.get());
+    if (item.dot)
+      vqHostDrawDot(svg, pEnt.get(), item.dotAt);
+    else
+      drawEntity(svg, pEnt.get());
   }
   svg.endGroup();
+  // The moved copy shows wherever the drag took it, also when the note itself is out of view.
+  if (!previewed.isNull() && std::find(notes.begin(), notes.end(), previewed) == notes.end())
+    notes.push_back(previewed);
 
   for (const OdDbObjectId& id : notes) {
     OdDbEntityPtr pEnt = VqSession::openEntity(id);
