@@ -81,6 +81,7 @@ class Importer {
   OdDbObjectId m_lastLayerId;
   std::set<std::string> m_warned;
   std::set<std::wstring> m_definedBlocks;
+  std::map<std::wstring, OdDbHandle> m_blockHandles;  // by upper-case name, from BLOCK_RECORD
 };
 
 }  // namespace vqdxf
