@@ -2,15 +2,19 @@
 // same run. Each row of the table is benchmarked without code of its own:
 //
 //  - drawing: N copies of the row's sample (turned and moved so that they spread over the view)
-//    in the current space, drawn into two contexts: the recording context the tests use, and a
+//    in the current space, drawn again and again ("notes": from what the notes kept of their
+//    first draw) and drawn for the first time ("first": fresh copies in a drawing of their own
+//    before every pass, untimed), into two contexts: the recording context the tests use, and a
 //    reading context that only reads every value of every primitive (as a display list would)
 //    and allocates nothing. The baselines are derived from what the notes drew: "entities"
 //    holds one stored platform entity per primitive (a polyline for each polyline primitive,
 //    with the note's colour and layer; a one-primitive drawable for any other kind), "direct"
 //    one drawable per note that hands its recorded primitives to the context as they are.
 //  - filing: N copies written to a DWG memory filer and read back, against the same filer
-//    calls replayed directly (recorded from the notes' own writing and reading) and against
-//    the same bytes serialised inline into a plain buffer.
+//    calls replayed directly (recorded from the notes' own writing and reading), against the
+//    same bytes serialised inline into a plain buffer from the recorded values (a switch per
+//    value), and, for writing, against "direct": one hand-written writer per record layout
+//    that appends the bytes of each note's values straight into a buffer.
 //
 // Before anything is timed, each side is checked to draw the same records (every field and
 // trait) or to give the same bytes and values, so a ratio compares like with like. After the
@@ -78,9 +82,9 @@ std::string makeCopies(const NoteSample& s, int n, std::vector<OdDbEntityPtr>& o
   for (int i = 0; i < n; ++i) {
     OdDbEntityPtr p = s.make();
     if (p.isNull()) return "the sample was not made";
-    // A class without geometry of its own (the base) has nothing to place.
-    if (s.gripCount > 0 && p->transformBy(placement(i)) != eOk)
-      return "the sample did not transform";
+    // A class without geometry of its own (the base) has nothing to place, and one that does
+    // not follow transformations (the attachments' icons) stays where its sample is.
+    if (s.gripCount > 0) p->transformBy(placement(i));
     out.push_back(p);
   }
   return std::string();
@@ -406,7 +410,7 @@ const DrawScene& drawScene(const NoteSample& row, int n) {
   return *s;
 }
 
-enum class DrawSide { kNotes, kEntities, kDirect };
+enum class DrawSide { kNotes, kNotesFirst, kEntities, kDirect };
 enum class Context { kRecorder, kReader };
 
 void drawBench(benchmark::State& state, const NoteSample* row, DrawSide side, Context ctx) {
@@ -423,6 +427,34 @@ void drawBench(benchmark::State& state, const NoteSample* row, DrawSide side, Co
     }
     if (context.size() != s.primitives) state.SkipWithError("another number of primitives");
   };
+  // The first draw: before each pass, untimed, the same copies are made afresh in a drawing of
+  // their own (the current one while they draw), so that nothing of an earlier draw is kept.
+  auto runFirst = [&](auto& context) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+      state.PauseTiming();
+      std::vector<OdDbEntityPtr> notes;
+      OdDbDatabasePtr pDb = vqHostNewDatabase();
+      {
+        std::vector<OdDbEntityPtr> copies;
+        if (!makeCopies(*row, n, copies).empty()) state.SkipWithError("the copies were not made");
+        for (const OdDbEntityPtr& p : copies) {
+          const OdDbObjectId id = pDb->addEntity(p.get());
+          notes.push_back(OdDbEntity::cast(id.openObject(OdDb::kForRead).get()));
+        }
+      }
+      context.clear();
+      state.ResumeTiming();
+      for (const auto& p : notes) context.draw(p.get());
+      benchmark::DoNotOptimize(context.size());
+      state.PauseTiming();
+      notes.clear();
+      vqHostSetCurrentDatabase(g_db.get());
+      pDb.release();
+      state.ResumeTiming();
+    }
+    if (context.size() != s.primitives) state.SkipWithError("another number of primitives");
+  };
   struct Reader : ReadingContext {
     void clear() { primitives = 0; }
     size_t size() const { return primitives; }
@@ -430,11 +462,13 @@ void drawBench(benchmark::State& state, const NoteSample* row, DrawSide side, Co
   if (ctx == Context::kRecorder) {
     OdGiRecorder rec;
     if (side == DrawSide::kNotes) run(rec, s.notes);
+    if (side == DrawSide::kNotesFirst) runFirst(rec);
     if (side == DrawSide::kEntities) run(rec, s.entities);
     if (side == DrawSide::kDirect) run(rec, s.direct);
   } else {
     Reader reader;
     if (side == DrawSide::kNotes) run(reader, s.notes);
+    if (side == DrawSide::kNotesFirst) runFirst(reader);
     if (side == DrawSide::kEntities) run(reader, s.entities);
     if (side == DrawSide::kDirect) run(reader, s.direct);
   }
@@ -986,6 +1020,215 @@ size_t inlineRead(std::vector<FilerCall>& calls, const OdUInt8* in,
   return static_cast<size_t>(r.at() - in);
 }
 
+// ---- filing: the same bytes written directly ---------------------------------------------
+
+// A note's record as plain values, taken once from what the note wrote, and a writer per class
+// that appends the record's bytes for them straight into a buffer: the layout is code, as in a
+// hand-written serialiser, with no list of calls and no switch per value. Values of the class
+// blocks are kept by kind in file order; each writer takes them in the order its layout needs.
+struct DirectRecord {
+  OdUInt8 entityVersion = 0;
+  OdInt64 layer = 0;
+  OdUInt16 color = 0;
+  OdUInt8 baseVersion = 0;
+  OdString id;
+  OdUInt16 textColor = 0, hatchColor = 0;
+  double textSize = 0, lineWeight = 0;
+  OdInt32 background = 0, jsonVersion = 0;
+  OdInt64 textStyle = 0;
+  double outlineWidth = 0;
+  OdInt64 user = 0;
+  std::vector<OdUInt8> bytes;    // version bytes and list counts
+  std::vector<OdUInt16> halves;  // 16-bit values
+  std::vector<OdUInt32> words;   // 32-bit values (flags, point counts)
+  std::vector<double> reals;     // doubles, points as their coordinates
+  std::vector<OdString> texts;
+  void (*writeBlocks)(const DirectRecord&, OdUInt8*&) = nullptr;
+};
+
+template <class T>
+inline void directPut(OdUInt8*& out, T v) {
+  std::memcpy(out, &v, sizeof v);
+  out += sizeof v;
+}
+inline void directText(OdUInt8*& out, const OdString& s) {
+  const std::wstring& w = s.str();
+  OdUInt32 units = 0;
+  OdUInt8* pCount = out;
+  out += 4;
+  for (wchar_t ch : w) {
+    OdUInt32 c = static_cast<OdUInt32>(ch);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      directPut(out, static_cast<OdUInt16>(0xD800 + (c >> 10)));
+      directPut(out, static_cast<OdUInt16>(0xDC00 + (c & 0x3FF)));
+      units += 2;
+    } else {
+      directPut(out, static_cast<OdUInt16>(c));
+      ++units;
+    }
+  }
+  std::memcpy(pCount, &units, 4);
+}
+inline void directPoint(OdUInt8*& out, const double* p) {
+  std::memcpy(out, p, 24);
+  out += 24;
+}
+
+// The platform entity's record and the base block, which every note writes.
+inline void directHead(const DirectRecord& r, OdUInt8*& out) {
+  directPut(out, r.entityVersion);
+  directPut(out, r.layer);
+  directPut(out, r.color);
+  directPut(out, r.baseVersion);
+  directText(out, r.id);
+  directPut(out, r.textColor);
+  directPut(out, r.hatchColor);
+  directPut(out, r.textSize);
+  directPut(out, r.lineWeight);
+  directPut(out, r.background);
+  directPut(out, r.jsonVersion);
+  directPut(out, r.textStyle);
+  directPut(out, r.outlineWidth);
+  directPut(out, r.user);
+}
+
+// The class blocks after the base block, one function per layout.
+void directBase(const DirectRecord&, OdUInt8*&) {}
+void directLine(const DirectRecord& r, OdUInt8*& out) {
+  directPut(out, r.bytes[0]);
+  directPoint(out, &r.reals[0]);
+  directPoint(out, &r.reals[3]);
+}
+void directArrow(const DirectRecord& r, OdUInt8*& out) {
+  directLine(r, out);
+  directPut(out, r.bytes[1]);
+  directPut(out, r.reals[6]);
+  directPut(out, r.reals[7]);
+}
+void directRect(const DirectRecord& r, OdUInt8*& out) {
+  directPut(out, r.bytes[0]);
+  directPoint(out, &r.reals[0]);
+  directPoint(out, &r.reals[3]);
+  directPut(out, r.reals[6]);
+}
+void directStroke(const DirectRecord& r, OdUInt8*& out) {
+  directPut(out, r.bytes[0]);
+  directPut(out, r.words[0]);
+  const OdUInt32 n = r.words[1];
+  directPut(out, n);
+  std::memcpy(out, r.reals.data(), 24 * size_t(n));
+  out += 24 * size_t(n);
+}
+void directText(const DirectRecord& r, OdUInt8*& out) {
+  directPut(out, r.bytes[0]);
+  directPoint(out, &r.reals[0]);
+  directText(out, r.texts[0]);
+  directPut(out, r.reals[3]);
+}
+void directLeader(const DirectRecord& r, OdUInt8*& out) {
+  directText(r, out);
+  directPut(out, r.bytes[1]);
+  directPoint(out, &r.reals[4]);
+}
+void directPicture(const DirectRecord& r, OdUInt8*& out) {
+  directPut(out, r.bytes[0]);
+  directPoint(out, &r.reals[0]);
+  size_t t = 0;
+  for (int list = 0; list < 2; ++list) {
+    const OdUInt8 n = r.bytes[1 + static_cast<size_t>(list)];
+    directPut(out, n);
+    for (unsigned i = 0; i < n; ++i) directText(out, r.texts[t++]);
+  }
+}
+void directVoice(const DirectRecord& r, OdUInt8*& out) {
+  directPicture(r, out);
+  directPut(out, r.bytes[3]);
+  directPut(out, r.halves[0]);
+}
+
+// The writer of a class's blocks, by class name; null for a class without one here.
+void (*directWriter(const std::string& cls))(const DirectRecord&, OdUInt8*&) {
+  static const std::map<std::string, void (*)(const DirectRecord&, OdUInt8*&)> writers = {
+      {"VQNoteBase", directBase},        {"VQNoteLine", directLine},
+      {"VQNoteArrow", directArrow},      {"VQNoteRect", directRect},
+      {"VQNoteEllipse", directRect},     {"VQNoteHandDrawLine", directStroke},
+      {"VQNoteCloudLine", directStroke}, {"VQNoteText", directText},
+      {"VQNoteLeader", directLeader},    {"VQNotePictrue", directPicture},
+      {"VQNoteVoice", directVoice}};
+  auto it = writers.find(cls);
+  return it == writers.end() ? nullptr : it->second;
+}
+
+// The records of the notes from their calls: each note's calls start with the entity's version
+// byte, so the calls are cut where the next note's record begins (counted by the base block's
+// 14 fixed values and the class's own).
+std::string directRecords(const std::vector<FilerCall>& calls, size_t notes, const std::string& cls,
+                          std::vector<DirectRecord>& out) {
+  auto writer = directWriter(cls);
+  if (!writer) return "no direct writer for " + cls;
+  if (notes == 0 || calls.size() % notes != 0) return "the notes wrote records of other sizes";
+  const size_t per = calls.size() / notes;
+  for (size_t k = 0; k < notes; ++k) {
+    const FilerCall* c = &calls[k * per];
+    if (per < 14) return "a record shorter than the base block";
+    DirectRecord r;
+    r.entityVersion = static_cast<OdUInt8>(c[0].i);
+    r.layer = static_cast<OdInt64>(c[1].id.handle());
+    r.color = static_cast<OdUInt16>(c[2].i);
+    r.baseVersion = static_cast<OdUInt8>(c[3].i);
+    r.id = c[4].s;
+    r.textColor = static_cast<OdUInt16>(c[5].i);
+    r.hatchColor = static_cast<OdUInt16>(c[6].i);
+    r.textSize = c[7].d[0];
+    r.lineWeight = c[8].d[0];
+    r.background = static_cast<OdInt32>(c[9].i);
+    r.jsonVersion = static_cast<OdInt32>(c[10].i);
+    r.textStyle = static_cast<OdInt64>(c[11].id.handle());
+    r.outlineWidth = c[12].d[0];
+    r.user = c[13].i;
+    for (size_t i = 14; i < per; ++i) {
+      switch (c[i].op) {
+        case FilerCall::kUInt8:
+          r.bytes.push_back(static_cast<OdUInt8>(c[i].i));
+          break;
+        case FilerCall::kUInt16:
+          r.halves.push_back(static_cast<OdUInt16>(c[i].i));
+          break;
+        case FilerCall::kInt32:
+        case FilerCall::kUInt32:
+          r.words.push_back(static_cast<OdUInt32>(c[i].i));
+          break;
+        case FilerCall::kDouble:
+          r.reals.push_back(c[i].d[0]);
+          break;
+        case FilerCall::kPoint3d:
+          r.reals.insert(r.reals.end(), c[i].d, c[i].d + 3);
+          break;
+        case FilerCall::kWideString:
+        case FilerCall::kString:
+          r.texts.push_back(c[i].s);
+          break;
+        default:
+          return "a value of a kind the direct writers do not take";
+      }
+    }
+    r.writeBlocks = writer;
+    out.push_back(std::move(r));
+  }
+  return std::string();
+}
+
+size_t directWrite(const std::vector<DirectRecord>& records, OdUInt8* buffer) {
+  OdUInt8* out = buffer;
+  for (const DirectRecord& r : records) {
+    directHead(r, out);
+    r.writeBlocks(r, out);
+  }
+  return static_cast<size_t>(out - buffer);
+}
+
 // ---- filing: scenes and benchmarks ----------------------------------------------------------
 
 // N copies of one row (in no database, so they are always writable), the filer calls their
@@ -995,6 +1238,7 @@ struct FileScene {
   std::vector<FilerCall> writes, reads;
   std::vector<OdDbObjectId> ids;  // the IDs written, for reading without the database
   OdBinaryData noteBytes;
+  std::vector<DirectRecord> direct;  // empty when the class has no direct writer
   std::string error;
 };
 
@@ -1054,6 +1298,10 @@ std::string buildFileScene(const NoteSample& row, int n, FileScene& s) {
   std::vector<OdUInt8> buffer(s.noteBytes.size() + 16);
   if (!sameBytes(buffer.data(), inlineWrite(s.writes, buffer.data()), s.noteBytes))
     return "the inline serialisation does not give the notes' bytes";
+  error = directRecords(s.writes, s.notes.size(), row.className, s.direct);
+  if (!error.empty()) return error;
+  if (!sameBytes(buffer.data(), directWrite(s.direct, buffer.data()), s.noteBytes))
+    return "the direct writers do not give the notes' bytes";
 
   f->setBytes(s.noteBytes);
   {
@@ -1094,7 +1342,7 @@ FileScene& fileScene(const NoteSample& row, int n) {
   return *s;
 }
 
-enum class FileSide { kNotes, kFiler, kInline };
+enum class FileSide { kNotes, kFiler, kInline, kDirect };
 
 void writeBench(benchmark::State& state, const NoteSample* row, FileSide side) {
   const FileScene& s = fileScene(*row, static_cast<int>(state.range(0)));
@@ -1111,6 +1359,11 @@ void writeBench(benchmark::State& state, const NoteSample* row, FileSide side) {
   for (auto _ : state) {
     if (side == FileSide::kInline) {
       written = inlineWrite(s.writes, buffer.data());
+      benchmark::DoNotOptimize(buffer.data());
+      continue;
+    }
+    if (side == FileSide::kDirect) {
+      written = directWrite(s.direct, buffer.data());
       benchmark::DoNotOptimize(buffer.data());
       continue;
     }
@@ -1248,10 +1501,14 @@ void registerRow(const NoteSample& row) {
                    [pRow, d, ctx](benchmark::State& st) { drawBench(st, pRow, d, ctx); });
       };
       const std::string notes = side("notes", DrawSide::kNotes);
+      const std::string first = side("first", DrawSide::kNotesFirst);
       const std::string entities = side("entities", DrawSide::kEntities);
       const std::string direct = side("direct", DrawSide::kDirect);
       g_ratios.push_back(
           {cls + " draw, " + kCtx[c], notes, {{"entities", entities}, {"direct", direct}}});
+      g_ratios.push_back({cls + " first draw, " + kCtx[c],
+                          first,
+                          {{"entities", entities}, {"direct", direct}, {"repeated", notes}}});
     }
   }
   const char* const kOps[] = {"write", "read"};
@@ -1264,21 +1521,31 @@ void registerRow(const NoteSample& row) {
     const std::string notes = side("notes", FileSide::kNotes);
     const std::string filer = side("filer", FileSide::kFiler);
     const std::string inlined = side("inline", FileSide::kInline);
-    g_ratios.push_back({cls + " " + kOps[o], notes, {{"filer", filer}, {"inline", inlined}}});
-    // How far the filer itself is from the bytes.
+    if (o == 1) {
+      g_ratios.push_back({cls + " " + kOps[o], notes, {{"filer", filer}, {"inline", inlined}}});
+      // How far the filer itself is from the bytes.
+      g_ratios.push_back(
+          {std::string("filer ") + kOps[o] + " of " + cls, filer, {{"inline", inlined}}});
+      continue;
+    }
+    const std::string direct = side("direct", FileSide::kDirect);
     g_ratios.push_back(
-        {std::string("filer ") + kOps[o] + " of " + cls, filer, {{"inline", inlined}}});
+        {cls + " " + kOps[o], notes, {{"filer", filer}, {"inline", inlined}, {"direct", direct}}});
+    g_ratios.push_back({std::string("filer ") + kOps[o] + " of " + cls,
+                        filer,
+                        {{"inline", inlined}, {"direct", direct}}});
   }
 }
 
-// The console output, plus the times kept for the ratios: the fastest of the repetitions.
+// The console output, plus the times kept for the ratios: the fastest of the repetitions, in
+// processor time (which other work on a shared machine does not stretch as it does the clock).
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
       if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
-        times[key(r)] = r.GetAdjustedRealTime();
+        times[key(r)] = r.GetAdjustedCPUTime();
       if (r.error_occurred) errors[key(r)] = r.error_message;
     }
   }
@@ -1326,7 +1593,7 @@ int main(int argc, char** argv) {
                         note->second / base->second);
         line += buf;
       }
-      std::printf("  %-34s N = %-6d%s\n", r.what.c_str(), n, line.c_str());
+      std::printf("  %-42s N = %-6d%s\n", r.what.c_str(), n, line.c_str());
       if (err != reporter.errors.end())
         std::printf("      not measured: %s\n", err->second.c_str());
     }

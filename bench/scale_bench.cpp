@@ -24,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,11 @@ int main(int argc, char** argv) {
 
   g_rssStart = rssStart;
   g_perNote = perNote;
+  // The first draw, which keeps nothing from before: once only, so one sample.
+  if (wanted("draw")) {
+    ReadingContext ctx;
+    figure("first_draw", timed([&] { drawAll(ctx, db.get()); }) * perNote);
+  }
   operation("draw", o.reps, [&] {
     ReadingContext ctx;
     drawAll(ctx, db.get());
@@ -319,7 +325,21 @@ int main(int argc, char** argv) {
     });
     if (res != eOk) std::abort();
   });
-  if (wanted("svg")) figure("svg_bytes_per_note", static_cast<double>(svgBytes) * perNote);
+  if (wanted("svg")) {
+    figure("svg_bytes_per_note", static_cast<double>(svgBytes) * perNote);
+    // As many bytes written to a new file by the same saver, in chunks of the writer's size.
+    const std::vector<char> chunk(OdGiSvgWriter::kStreamChunk, 'x');
+    operation("svg_copy", o.reps, [&] {
+      const OdResult res = odSaveFile(OdString(svgPath.c_str()), [&](const OdSaveAppend& append) {
+        for (size_t left = svgBytes; left > 0;) {
+          const size_t n = std::min(left, chunk.size());
+          append(chunk.data(), n);
+          left -= n;
+        }
+      });
+      if (res != eOk) std::abort();
+    });
+  }
   // Each file goes once nothing reads it any more: at a million notes the files take gigabytes,
   // and what the system has not yet written of one would slow the writing of the next.
   std::remove(svgPath.c_str());
@@ -329,6 +349,28 @@ int main(int argc, char** argv) {
   operation("save", o.reps, [&] {
     if (odSaveDatabase(db.get(), OdString(vqd.c_str())) != eOk) std::abort();
   });
+  // The bytes alone: the saved file's bytes written to a new file by the same safe saver, and
+  // read back whole, so that save and load compare with what their files cost at the least.
+  if (wanted("save")) {
+    std::vector<char> bytes;
+    {
+      std::ifstream in(vqd, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string copy = vqd + ".copy";
+    operation("save_copy", o.reps, [&] {
+      if (odSaveFile(OdString(copy.c_str()), bytes.data(), bytes.size()) != eOk) std::abort();
+    });
+    operation("load_read", o.reps, [&] {
+      std::ifstream in(copy, std::ios::binary);
+      in.seekg(0, std::ios::end);
+      std::vector<char> back(static_cast<size_t>(in.tellg()));
+      in.seekg(0);
+      in.read(back.data(), static_cast<std::streamsize>(back.size()));
+      if (back.size() != bytes.size()) std::abort();
+    });
+    std::remove(copy.c_str());
+  }
   operation("dxf_write", o.reps, [&] {
     if (odSaveDxf(db.get(), OdString(dxf.c_str())) != eOk) std::abort();
   });

@@ -20,7 +20,8 @@ import subprocess
 import sys
 import tempfile
 
-OPERATIONS = ["build", "draw", "save", "load", "svg", "dxf_write", "dxf_read", "selection",
+OPERATIONS = ["build", "first_draw", "draw", "save", "save_copy", "load_read", "load", "svg",
+              "svg_copy", "dxf_write", "dxf_read", "selection",
               "grip_drag", "release", "release_built"]
 
 
@@ -59,10 +60,21 @@ def main():
             print(f"{bench}: time per note in microseconds (fastest of {args.reps})")
             print("  " + f"{'':12s}" + "".join(f"{s:>12d}" for s in sizes) + f"{'growth':>10s}")
             for op in OPERATIONS:
+                if op not in rows[sizes[0]]:
+                    continue  # a build that does not measure it
                 times = [rows[s][op] * 1e6 for s in sizes]
                 growth = times[-1] / times[0] if times[0] > 0 else float("nan")
                 print("  " + f"{op:12s}" + "".join(f"{t:12.3f}" for t in times) +
                       f"{growth:9.2f}x")
+            # What a user waits for, one operation against another in the same process.
+            pairs = [("first_draw", "draw", "first/again"), ("release", "load", "close/open"),
+                     ("save", "save_copy", "save/copy"), ("load", "load_read", "load/read"),
+                     ("svg", "svg_copy", "svg/copy"),
+                     ("release_built", "build", "close/build")]
+            for a, b, label in pairs:
+                if a in rows[sizes[0]] and b in rows[sizes[0]]:
+                    ratios = [rows[s][a] / rows[s][b] for s in sizes]
+                    print("  " + f"{label:12s}" + "".join(f"{v:11.2f}x" for v in ratios))
             held = [rows[s]["held_bytes_per_note"] for s in sizes]
             print("  memory: what the drawing holds per note (bytes), and each operation's peak")
             print("  resident size over the size before the drawing was built, per held byte")
@@ -99,6 +111,8 @@ def main():
             print(f"{bench} over {benches[0]}: per-note time, same run")
             print("  " + f"{'':12s}" + "".join(f"{s:>12d}" for s in sizes))
             for op in OPERATIONS:
+                if op not in results[bench][sizes[0]] or op not in results[benches[0]][sizes[0]]:
+                    continue
                 ratios = [results[bench][s][op] / results[benches[0]][s][op] for s in sizes]
                 print("  " + f"{op:12s}" + "".join(f"{v:11.2f}x" for v in ratios))
             print()

@@ -48,14 +48,15 @@ inline double benchFastest(const std::vector<double>& v) {
   return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
 }
 
-// The console output, plus the fastest time of each case ("BM_Name/args") for the ratios.
+// The console output, plus the fastest time of each case ("BM_Name/args") for the ratios: the
+// processor time, which other work on a shared machine does not stretch as it does the clock.
 class BenchRatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& r : runs) {
       if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
-        times[key(r)] = r.GetAdjustedRealTime();
+        times[key(r)] = r.GetAdjustedCPUTime();
     }
   }
   static std::string key(const Run& r) { return r.run_name.function_name + "/" + r.run_name.args; }

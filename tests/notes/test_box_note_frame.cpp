@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "DbEllipse.h"
 #include "DbExtents.h"
 #include "DbFiler.h"
 #include "Ge/GeMatrix3d.h"
@@ -353,6 +354,78 @@ TEST_P(EllipseArcLengthTest, SixtyFourEqualArcsFromTheMiddleOfTheRightEdge) {
     EXPECT_NEAR(arc, perimeter / 64, 1e-9 * perimeter) << "arc " << i;
   }
   EXPECT_NEAR(total, perimeter, 1e-9 * perimeter) << "the two computations agree";
+}
+
+// The outline is the points the platform's curve gives at i L / 64 (asked one by one, with the
+// arc length integrated for each): the same vertices, within 1e-10 of the larger
+// half-axis, far below a pixel at any zoom the note is drawn at. The frames cover both sides
+// of every switch in the outline's series (axis ratios 2, 6, 24 and 80, as wide and as tall
+// frames), ratios beyond them that the platform's curve samples, turns, far-off centres and
+// tiny frames.
+struct PlatformCase {
+  const char* name;
+  OdGePoint3d centre;
+  double halfWidth, halfHeight;
+  double degrees;
+};
+VQ_CASE_PRINTS_ITS_NAME(PlatformCase)
+
+const PlatformCase kPlatformCases[] = {
+    {"Circle", {0, 0, 0}, 10, 10, 0},
+    {"NearlyRound", {5, 5, 0}, 10, 9.7, 17},
+    {"WideRatioJustUnder2", {40, -20, 0}, 50, 25.2, 30},
+    {"WideRatioJustOver2", {40, -20, 0}, 50, 24.8, 30},
+    {"TallRatioJustUnder6", {1, 2, 0}, 10, 59, 200},
+    {"TallRatioJustOver6", {1, 2, 0}, 10, 61, 200},
+    {"WideRatioJustUnder24", {-300, 70, 0}, 120, 5.05, 95},
+    {"WideRatioJustOver24", {-300, 70, 0}, 120, 4.95, 95},
+    {"TallRatio22AsTheSample", {35, -5, 0}, 1.45, 32, 126},
+    {"TallRatioJustUnder80", {0, 0, 0}, 1, 79, 0},
+    {"TallRatioJustOver80", {0, 0, 0}, 1, 81, 0},
+    {"NearlyFlat", {0, 0, 0}, 100, 0.5, 210},
+    {"FarOff", {1e6, -2e6, 0}, 120, 45, 333},
+    {"Tiny", {0.001, 0.002, 0}, 0.003, 0.002, 10},
+};
+
+using EllipsePlatformPointsTest = NoteCaseTest<PlatformCase>;
+
+INSTANTIATE_TEST_SUITE_P(Frames, EllipsePlatformPointsTest, ::testing::ValuesIn(kPlatformCases),
+                         CaseName());
+
+TEST_P(EllipsePlatformPointsTest, TheVerticesAreThePlatformCurvesPointsAtEqualDistances) {
+  const PlatformCase& c = GetParam();
+  const double angle = c.degrees * kPi / 180;
+  const OdGeVector3d u(std::cos(angle), std::sin(angle), 0), v(-u.y, u.x, 0);
+  VQNoteEllipsePtr p = VQNoteEllipse::createObject();
+  p->SetRotation(angle);
+  p->SetPoint(c.centre - u * c.halfWidth + v * c.halfHeight,
+              c.centre + u * c.halfWidth - v * c.halfHeight);
+  OdDbPolylinePtr pLine = ellipseOutline(p.get());
+  ASSERT_FALSE(pLine.isNull());
+  ASSERT_EQ(pLine->numVerts(), 65u);
+
+  // The reference: the stored frame's ellipse as a platform curve, asked for each point.
+  const OdGePoint3d start = startOf(p.get()), end = endOf(p.get());
+  const OdGeVector3d d = end - start, flat(d.x, d.y, 0);
+  OdGeVector3d x = OdGeVector3d::kXAxis;
+  x.rotateBy(angle, OdGeVector3d::kZAxis);
+  const double w = flat.dotProduct(x), h = flat.crossProduct(x).dotProduct(OdGeVector3d::kZAxis);
+  OdDbEllipsePtr pCurve = OdDbEllipse::createObject();
+  ASSERT_EQ(
+      pCurve->set(start + d / 2, OdGeVector3d::kZAxis, x * (w / 2), std::fabs(h / w), 0, 2 * kPi),
+      eOk);
+  double endParam = 0, length = 0;
+  ASSERT_EQ(pCurve->getEndParam(endParam), eOk);
+  ASSERT_EQ(pCurve->getDistAtParam(endParam, length), eOk);
+  const double tolerance = 1e-10 * std::max(c.halfWidth, c.halfHeight);
+  for (unsigned i = 0; i < 65; ++i) {
+    OdGePoint3d expected;
+    ASSERT_EQ(pCurve->getPointAtDist(i * (length * 0.015625), expected), eOk) << i;
+    OdGePoint2d q;
+    pLine->getPointAt(i, q);
+    EXPECT_NEAR(q.x, expected.x, tolerance) << "vertex " << i;
+    EXPECT_NEAR(q.y, expected.y, tolerance) << "vertex " << i;
+  }
 }
 
 // ---- degenerate, mirrored and unnormalised frames ----------------------------------------

@@ -286,6 +286,30 @@ int contoursOf(OdChar ch) {
   return n;
 }
 
+// The text element and, through its uses of the glyphs defined once in the document, the
+// numbers of every glyph's outline moved to its pen.
+PathNumbers textNumbers(const std::string& doc, const std::string& text) {
+  PathNumbers out;
+  const size_t at = doc.find(text);
+  if (at == std::string::npos) return out;
+  const std::string el = doc.substr(at, doc.find("</g>", at) - at);
+  for (size_t u = el.find("<use href=\"#"); u != std::string::npos;
+       u = el.find("<use href=\"#", u + 1)) {
+    const size_t idStart = u + 12;
+    const std::string id = el.substr(idStart, el.find('"', idStart) - idStart);
+    const size_t end = el.find("/>", u);
+    const size_t x = el.find(" x=\"", u);
+    const double pen = x != std::string::npos && x < end ? std::stod(el.substr(x + 4)) : 0.0;
+    const std::string def = elementWith(doc, "<path id=\"" + id + "\"");
+    if (def.empty()) return PathNumbers();  // a use of a glyph never defined
+    const PathNumbers glyph = pathNumbers(def);
+    for (double v : glyph.x) out.x.push_back(pen + v);
+    out.y.insert(out.y.end(), glyph.y.begin(), glyph.y.end());
+    out.contours += glyph.contours;
+  }
+  return out;
+}
+
 TEST(Svg, TextIsDrawnAsTheOutlinesOfThePlatformFont) {
   OdGiSvgWriter svg;
   OdDbTextPtr t = OdDbText::createObject();
@@ -296,14 +320,14 @@ TEST(Svg, TextIsDrawnAsTheOutlinesOfThePlatformFont) {
   const std::string doc = svg.document();
   const std::string el = elementWith(doc, "class=\"text\"");
   ASSERT_FALSE(el.empty()) << doc;
-  EXPECT_TRUE(contains(el, "<path ")) << el;
+  EXPECT_TRUE(contains(doc, "<use href=\"#vqg43\"/>")) << "C, at the pen's start";
   EXPECT_FALSE(contains(doc, "<text")) << "no text element leaves the font to the viewer";
   EXPECT_TRUE(contains(el, "aria-label=\"Check &amp; see\"")) << el;
   // Em units scaled by the height, baseline along +x, glyphs upright in the y-flipped group.
   EXPECT_TRUE(contains(el, "matrix(12.5 0 0 12.5 3 4)")) << el;
   EXPECT_TRUE(contains(el, "fill=\"#000000\" stroke=\"none\"")) << el;
   // Every contour of every glyph, in em units inside the ink box the metrics give.
-  const PathNumbers nums = pathNumbers(el);
+  const PathNumbers nums = textNumbers(doc, "<g class=\"text\"");
   int contours = 0;
   const OdString msg(OD_T("Check & see"));
   for (int i = 0; i < msg.getLength(); ++i) contours += contoursOf(msg.getAt(i));
@@ -322,6 +346,40 @@ TEST(Svg, TextIsDrawnAsTheOutlinesOfThePlatformFont) {
   EXPECT_NEAR(*std::max_element(nums.x.begin(), nums.x.end()), m.inkMaxX, 1e-9);
   EXPECT_NEAR(*std::max_element(nums.y.begin(), nums.y.end()), m.inkMaxY, 1e-9);
   EXPECT_TRUE(parsesAsXml(doc, "text"));
+}
+
+// A glyph's outline is in the document once, however many texts use it, and a glyph without
+// ink (a space) is neither defined nor used; the definitions follow the drawing, in the order
+// of first use, also when the document is streamed.
+TEST(Svg, EachGlyphIsDefinedOnceAndUsedByEveryText) {
+  for (const bool streamed : {false, true}) {
+    SCOPED_TRACE(streamed ? "streamed" : "kept");
+    OdGiSvgWriter svg;
+    std::string out;
+    if (streamed) svg.streamTo([&out](const char* data, size_t size) { out.append(data, size); });
+    const OdChar wide[] = {0x6CE8, 'e', 0};
+    for (const OdChar* text : {OD_T("see me"), OD_T("eels"), wide})
+      svg.worldDraw()->geometry().text({0, 0, 0}, OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, 2.0,
+                                       1.0, 0.0, OdString(text));
+    if (streamed) svg.finish();
+    const std::string doc = streamed ? out : svg.document();
+    auto count = [&doc](const std::string& what) {
+      size_t n = 0;
+      for (size_t at = doc.find(what); at != std::string::npos; at = doc.find(what, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("<path id=\"vqg65\""), 1u) << doc;  // e, in all three texts
+    EXPECT_EQ(count("href=\"#vqg65\""), 6u) << doc;
+    EXPECT_EQ(count("<path id=\"vqg6ce8\""), 1u) << doc;
+    EXPECT_EQ(count("vqg20"), 0u) << "a space has no ink";
+    EXPECT_EQ(count("<use "), 11u) << doc;
+    const size_t defs = doc.find("<defs>");
+    ASSERT_NE(defs, std::string::npos);
+    EXPECT_GT(defs, doc.rfind("<use ")) << "the definitions follow the drawing";
+    EXPECT_LT(doc.find("id=\"vqg73\""), doc.find("id=\"vqg65\"")) << "s comes first";
+    EXPECT_LT(doc.find("id=\"vqg6c\""), doc.find("id=\"vqg6ce8\""));
+    EXPECT_TRUE(parsesAsXml(doc, streamed ? "glyphs-streamed" : "glyphs"));
+  }
 }
 
 TEST(Svg, TurnedSlantedAndNarrowedTextFoldsItAllIntoTheTransform) {

@@ -8,8 +8,9 @@
 // (hatches) fill by the even-odd rule; filled circles and polygons follow the traits' fill type;
 // colours are the traits' true colour or colour index, optionally kept visible on the background
 // (visibleColor); text is drawn as the glyph outlines of the font whose metrics the platform
-// measures texts with (OdFont.h), one filled path per text (class "text", the string in
-// aria-label), so a text's extents and its rendering agree in every viewer.
+// measures texts with (OdFont.h), so a text's extents and its rendering agree in every viewer:
+// each glyph's outline is defined once per document (a path in the closing <defs>) and a text
+// is a group (class "text", the string in aria-label) of uses of its glyphs.
 //
 //   OdGiSvgWriter svg(view);
 //   svg.beginGroup(L"note-2A", L"VQNoteRect");
@@ -23,6 +24,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -119,6 +121,20 @@ class OdGiSvgWriter : public OdGiBaseContext {
   void flushBody();
   std::string documentHead() const;
   std::string documentTail() const;
+  // Whether the glyph of ch has ink; the first time, its outline is kept for the document's
+  // definitions.
+  bool glyphDefined(OdChar ch);
+  static void appendGlyphId(std::string& out, OdChar ch);
+
+  // The outlines of the glyphs the document's texts use, in the order of their first use
+  // (empty for a glyph without ink), and which ASCII glyphs are among them (1 inked, -1 not).
+  struct Glyph {
+    OdChar ch = 0;
+    std::string path;
+  };
+  std::vector<Glyph> m_glyphs;
+  signed char m_asciiGlyphs[128] = {};
+  std::map<OdChar, size_t> m_otherGlyphs;  // the others: where in m_glyphs
 
   // The body as drawn so far, appended to in place (a string stream would copy all of it
   // again to hand it out).

@@ -414,7 +414,20 @@ std::string OdGiSvgWriter::documentTail() const {
     for (int k = 0; k < i + 1; ++k) tail += "  ";
     tail += "</g>\n";
   }
-  tail += "  </g>\n</svg>\n";
+  tail += "  </g>\n";
+  bool any = false;
+  for (const Glyph& g : m_glyphs) {
+    if (g.path.empty()) continue;
+    if (!any) tail += "  <defs>\n";
+    any = true;
+    tail += "    <path id=\"";
+    appendGlyphId(tail, g.ch);
+    tail += "\" d=\"";
+    tail += g.path;
+    tail += "\"/>\n";
+  }
+  if (any) tail += "  </defs>\n";
+  tail += "</svg>\n";
   return tail;
 }
 
@@ -708,48 +721,88 @@ void OdGiSvgWriter::text(const OdGePoint3d& position, const OdGeVector3d& normal
   const double t = std::isfinite(oblique) ? std::tan(oblique) : 0.0;
   // The glyphs' own outlines, in em units (x along the baseline, y up), mapped to world by
   // the height, width factor and slant: the same geometry the text's extents are measured
-  // from, whatever fonts the program showing the document has.
-  std::string d;
+  // from, whatever fonts the program showing the document has. Each glyph's outline is
+  // defined once in the document (see documentTail) and every text places it at its pen.
+  std::string uses;
   double pen = 0.0;
-  // Points are appended to the path in place.
-  auto at = [&](const char* op, double x, double y) {
-    d += op;
-    d += num(pen + x);
-    d += ',';
-    d += num(y);
-  };
   for (int i = 0; i < msg.getLength(); ++i) {
     const OdChar ch = msg.getAt(i);
-    for (const OdGlyphStep& st : OdFont::glyphOutline(ch)) {
-      switch (st.kind) {
-        case OdGlyphStep::kMove:
-          at(d.empty() ? "M" : " M", st.x, st.y);
-          break;
-        case OdGlyphStep::kLine:
-          at(" L", st.x, st.y);
-          break;
-        case OdGlyphStep::kQuad:
-          at(" Q", st.c1x, st.c1y);
-          at(" ", st.x, st.y);
-          break;
-        case OdGlyphStep::kCubic:
-          at(" C", st.c1x, st.c1y);
-          at(" ", st.c2x, st.c2y);
-          at(" ", st.x, st.y);
-          break;
-        case OdGlyphStep::kClose:
-          d += " Z";
-          break;
+    if (glyphDefined(ch)) {
+      uses += "<use href=\"#";
+      appendGlyphId(uses, ch);
+      uses += '"';
+      if (pen != 0.0) {
+        uses += " x=\"";
+        uses += num(pen);
+        uses += '"';
       }
+      uses += "/>";
     }
     pen += OdFont::charAdvance(ch);
   }
-  if (d.empty()) return;  // only spaces: nothing to see
+  if (uses.empty()) return;  // only spaces: nothing to see
   const double a = height * wf * dir.x, b = height * wf * dir.y;
   const double c = height * (t * dir.x + up.x), e = height * (t * dir.y + up.y);
   indent();
-  m_body << "<path class=\"text\" aria-label=\"" << xmlEscape(msg) << "\" transform=\"matrix("
+  m_body << "<g class=\"text\" aria-label=\"" << xmlEscape(msg) << "\" transform=\"matrix("
          << num(a) << " " << num(b) << " " << num(c) << " " << num(e) << " " << num(position.x)
-         << " " << num(position.y) << ")\" d=\"" << d << "\" fill=\"" << currentColor()
-         << "\" stroke=\"none\"/>\n";
+         << " " << num(position.y) << ")\" fill=\"" << currentColor() << "\" stroke=\"none\">"
+         << uses << "</g>\n";
+}
+
+void OdGiSvgWriter::appendGlyphId(std::string& out, OdChar ch) {
+  static const char kDigits[] = "0123456789abcdef";
+  out += "vqg";
+  const unsigned long code = static_cast<unsigned long>(ch);
+  int digits = 1;
+  while (digits < 8 && (code >> (4 * digits)) != 0) ++digits;
+  for (int i = digits - 1; i >= 0; --i) out += kDigits[(code >> (4 * i)) & 0xF];
+}
+
+bool OdGiSvgWriter::glyphDefined(OdChar ch) {
+  const unsigned long code = static_cast<unsigned long>(ch);
+  if (code < 128) {
+    if (m_asciiGlyphs[code] != 0) return m_asciiGlyphs[code] > 0;
+  } else {
+    const auto found = m_otherGlyphs.find(ch);
+    if (found != m_otherGlyphs.end()) return !m_glyphs[found->second].path.empty();
+  }
+  // The outline in em units from the pen, as a path of its own.
+  Glyph g;
+  g.ch = ch;
+  auto at = [&](const char* op, double x, double y) {
+    g.path += op;
+    g.path += num(x);
+    g.path += ',';
+    g.path += num(y);
+  };
+  for (const OdGlyphStep& st : OdFont::glyphOutline(ch)) {
+    switch (st.kind) {
+      case OdGlyphStep::kMove:
+        at(g.path.empty() ? "M" : " M", st.x, st.y);
+        break;
+      case OdGlyphStep::kLine:
+        at(" L", st.x, st.y);
+        break;
+      case OdGlyphStep::kQuad:
+        at(" Q", st.c1x, st.c1y);
+        at(" ", st.x, st.y);
+        break;
+      case OdGlyphStep::kCubic:
+        at(" C", st.c1x, st.c1y);
+        at(" ", st.c2x, st.c2y);
+        at(" ", st.x, st.y);
+        break;
+      case OdGlyphStep::kClose:
+        g.path += " Z";
+        break;
+    }
+  }
+  const bool inked = !g.path.empty();
+  if (code < 128)
+    m_asciiGlyphs[code] = inked ? 1 : -1;
+  else
+    m_otherGlyphs.emplace(ch, m_glyphs.size());
+  m_glyphs.push_back(std::move(g));
+  return inked;
 }

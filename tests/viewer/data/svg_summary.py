@@ -32,7 +32,9 @@ for g in doc.getElementsByTagName("g"):
     elif gid == "drawing":
         print("drawing", widths(elements(g)))
     elif gid.startswith("note-"):
-        shapes = [e for e in elements(g) if e.tagName not in ("g", "title")]
+        # A text is a group of uses of its glyphs (class "text"): one shape.
+        shapes = [e for e in elements(g) if e.tagName not in ("g", "title") or
+                  (e.tagName == "g" and "text" in e.getAttribute("class").split())]
         glyphs = 0
         for sub in elements(g):
             if sub.tagName == "g" and "grips" in sub.getAttribute("class").split():
@@ -43,7 +45,7 @@ for g in doc.getElementsByTagName("g"):
         print("data", gid, *data)
         for sub in elements(g):
             if sub.tagName == "g" and "grip-labels" in sub.getAttribute("class").split():
-                # A text is a <text> element or a glyph outline that names it (aria-label).
+                # A text is a <text> element, or glyphs that name it (aria-label).
                 texts = [t.getAttribute("aria-label") or
                          "".join(c.data for c in t.childNodes if c.nodeType == c.TEXT_NODE)
                          for t in elements(sub)]
