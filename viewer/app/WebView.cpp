@@ -59,7 +59,12 @@ bool finitePositive(double v) {
 VqWebView::VqWebView(VqSession& session, const std::string& path)
     : m_session(session), m_path(path), m_readOnly(session.imported()) {
   m_engine.clearSelection();
-  m_saved = fingerprint();
+  OdDbDatabase* pDb = m_session.drawing();
+  for (const OdDbObjectId& space : {pDb->getModelSpaceId(), pDb->getPaperSpaceId()})
+    for (const OdDbObjectId& id : pDb->entityIds(space, true)) {
+      OdDbObjectPtr obj = id.openObject(OdDb::kForRead, true);
+      m_counts[id] = obj.isNull() || obj->isErased() ? 0 : obj->modificationCount() + 1;
+    }
 }
 
 bool VqWebView::setView(double centreX, double centreY, double unitsPerPixel, int widthPx,
@@ -90,8 +95,7 @@ bool VqWebView::fit(int widthPx, int heightPx) {
   return setView(centre.x, centre.y, upp, widthPx, heightPx);
 }
 
-std::string VqWebView::frame() const {
-  OdDbDatabase* pDb = m_session.drawing();
+OdGiViewParams VqWebView::viewParams() {
   const VqHostView view = vqHostGetView();
   OdGiViewParams params;
   params.centerX = view.centre.x;
@@ -99,12 +103,47 @@ std::string VqWebView::frame() const {
   params.unitsPerPixel = view.unitsPerPixel;
   params.widthPx = view.widthPx;
   params.heightPx = view.heightPx;
-  OdGiSvgWriter svg(params);
+  return params;
+}
+
+namespace {
+
+void resolveLayerColors(OdGiSvgWriter& svg) {
   svg.setLayerColorResolver([](OdDbStub* pLayer) -> OdUInt16 {
     OdDbLayerTableRecordPtr pRec = openLayer(pLayer);
     return pRec.isNull() ? 7 : pRec->colorIndex();
   });
+}
 
+}  // namespace
+
+void VqWebView::drawDrawing(OdGiSvgWriter& svg, std::vector<OdDbObjectId>* notes) const {
+  OdDbDatabase* pDb = m_session.drawing();
+  svg.beginGroup(OD_T("drawing"), OD_T("drawing"));
+  for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
+    OdDbEntityPtr pEnt = VqSession::openEntity(id);
+    if (pEnt.isNull() || !layerShown(pEnt.get())) continue;
+    if (m_session.isNote(pEnt.get())) {
+      if (notes) notes->push_back(id);
+      continue;
+    }
+    drawEntity(svg, pEnt.get());
+  }
+  svg.endGroup();
+}
+
+std::vector<OdDbObjectId> VqWebView::shownNotes() const {
+  std::vector<OdDbObjectId> notes;
+  OdDbDatabase* pDb = m_session.drawing();
+  for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
+    OdDbEntityPtr pEnt = VqSession::openEntity(id);
+    if (!pEnt.isNull() && m_session.isNote(pEnt.get()) && layerShown(pEnt.get()))
+      notes.push_back(id);
+  }
+  return notes;
+}
+
+void VqWebView::drawNotes(OdGiSvgWriter& svg, const std::vector<OdDbObjectId>& notes) const {
   const OdArray<OdDbObjectId> selection = vqHostPickFirst();
   auto isSelected = [&selection](const OdDbObjectId& id) {
     for (const OdDbObjectId& s : selection)
@@ -115,23 +154,9 @@ std::string VqWebView::frame() const {
   OdDbObjectId previewed;
   OdDbEntityPtr preview;
   if (m_engine.isDragging()) {
-    previewed = m_engine.grips()[static_cast<size_t>(m_engine.hotGrip())].entityId;
+    previewed = draggedId();
     preview = m_engine.dragCopy();
   }
-
-  std::vector<OdDbObjectId> notes;
-  svg.beginGroup(OD_T("drawing"), OD_T("drawing"));
-  for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
-    OdDbEntityPtr pEnt = VqSession::openEntity(id);
-    if (pEnt.isNull() || !layerShown(pEnt.get())) continue;
-    if (m_session.isNote(pEnt.get())) {
-      notes.push_back(id);
-      continue;
-    }
-    drawEntity(svg, pEnt.get());
-  }
-  svg.endGroup();
-
   for (const OdDbObjectId& id : notes) {
     OdDbEntityPtr pEnt = VqSession::openEntity(id);
     if (pEnt.isNull()) continue;
@@ -149,17 +174,47 @@ std::string VqWebView::frame() const {
     }
     svg.endGroup();
   }
+}
 
-  if (!m_engine.grips().empty()) {
-    svg.beginGroup(OD_T("grips"), OD_T("grips"));
-    svg.traits().setColor(kGripColor);
-    try {
-      m_engine.drawGrips(svg.viewportDraw());
-    } catch (const std::exception&) {
-    }
-    svg.endGroup();
+void VqWebView::drawGripGroup(OdGiSvgWriter& svg) const {
+  if (m_engine.grips().empty()) return;
+  svg.beginGroup(OD_T("grips"), OD_T("grips"));
+  svg.traits().setColor(kGripColor);
+  try {
+    m_engine.drawGrips(svg.viewportDraw());
+  } catch (const std::exception&) {
   }
+  svg.endGroup();
+}
+
+std::string VqWebView::frame() const {
+  OdGiSvgWriter svg(viewParams());
+  resolveLayerColors(svg);
+  std::vector<OdDbObjectId> notes;
+  drawDrawing(svg, &notes);
+  drawNotes(svg, notes);
+  drawGripGroup(svg);
   return svg.document();
+}
+
+std::string VqWebView::drawingFrame() const {
+  OdGiSvgWriter svg(viewParams());
+  resolveLayerColors(svg);
+  drawDrawing(svg, nullptr);
+  return svg.document();
+}
+
+std::string VqWebView::notesFrame(const std::vector<OdDbObjectId>* only) const {
+  OdGiSvgWriter svg(viewParams());
+  resolveLayerColors(svg);
+  drawNotes(svg, only ? *only : shownNotes());
+  drawGripGroup(svg);
+  return svg.document();
+}
+
+OdDbObjectId VqWebView::draggedId() const {
+  if (!m_engine.isDragging()) return OdDbObjectId();
+  return m_engine.grips()[static_cast<size_t>(m_engine.hotGrip())].entityId;
 }
 
 OdDbObjectId VqWebView::noteAtPixel(int px, int py) const {
@@ -214,6 +269,7 @@ VqWebView::MouseResult VqWebView::mouse(Button button, int px, int py) {
       MSG msg = vqHostMouseMessage(WM_LBUTTONDOWN, px, py);
       vqHostPumpMessage(msg);
       m_pressStartedDrag = m_engine.isDragging();
+      recordChanges();
       break;
     }
     case Button::kMove: {
@@ -229,7 +285,6 @@ VqWebView::MouseResult VqWebView::mouse(Button button, int px, int py) {
         break;
       }
       const bool wasDragging = m_engine.isDragging();
-      const std::map<std::string, std::uint64_t> before = fingerprint();
       MSG msg = vqHostMouseMessage(WM_LBUTTONUP, px, py);
       vqHostPumpMessage(msg);
       if (m_engine.isDragging()) {
@@ -238,19 +293,21 @@ VqWebView::MouseResult VqWebView::mouse(Button button, int px, int py) {
         vqHostPumpMessage(esc);
       }
       if (wasDragging) {
+        const bool changed = recordChanges();
         switch (m_engine.lastOutcome()) {
           case GripEngine::Outcome::kApplied:
             r.outcome = "applied";
             break;
           case GripEngine::Outcome::kCancelled:
             // The release came back as an Escape: the module's filter took the drag over.
-            r.outcome = fingerprint() != before ? "filter" : "cancelled";
+            r.outcome = changed ? "filter" : "cancelled";
             break;
           default:
             r.outcome = "failed";
             break;
         }
         m_engine.refresh();
+        recordChanges();
       } else if (!m_pressStartedDrag && std::abs(px - m_pressX) <= kClickSlack &&
                  std::abs(py - m_pressY) <= kClickSlack) {
         const OdDbObjectId hit = noteAtPixel(px, py);
@@ -259,6 +316,7 @@ VqWebView::MouseResult VqWebView::mouse(Button button, int px, int py) {
         const OdArray<OdDbObjectId> old = vqHostPickFirst();
         r.selectionChanged = old.size() != ids.size() || (!ids.empty() && old[0] != ids[0]);
         m_engine.select(ids);
+        recordChanges();
       }
       break;
     }
@@ -274,6 +332,7 @@ bool VqWebView::escape() {
   // The button is still down; its release must not reach the filters, where a rotation that
   // the cancelled drag left pending would still be applied.
   if (wasDragging && m_pressed) m_dropRelease = true;
+  recordChanges();
   return wasDragging;
 }
 
@@ -290,57 +349,120 @@ void VqWebView::save() {
   OdDbDatabase* pDb = m_session.drawing();
   if (odSaveDatabase(pDb, vqPlatformPath(m_path)) != eOk)
     throw vqFileError("save", m_path, odLastSaveError().toUtf8());
-  m_saved = fingerprint();
+  m_dirty = false;
 }
 
 bool VqWebView::dirty() const {
-  return fingerprint() != m_saved;
+  return m_dirty;
 }
 
-std::map<std::string, std::uint64_t> VqWebView::fingerprint() const {
-  std::map<std::string, std::uint64_t> f;
-  OdDbDatabase* pDb = m_session.drawing();
-  for (const OdDbObjectId& space : {pDb->getModelSpaceId(), pDb->getPaperSpaceId()})
-    for (const OdDbObjectId& id : pDb->entityIds(space, true)) {
-      OdDbObjectPtr obj = id.openObject(OdDb::kForRead, true);
-      f[VqSession::handleText(id)] = obj.isNull() ? 0 : obj->modificationCount() + 1;
-    }
-  return f;
+bool VqWebView::recordChanges(const OdDbObjectId& added) {
+  std::vector<OdDbObjectId> changed;
+  bool edited = false;
+  auto look = [&](const OdDbObjectId& id) {
+    if (id.isNull()) return;
+    OdDbObjectPtr obj = id.openObject(OdDb::kForRead, true);
+    const std::uint64_t count = obj.isNull() || obj->isErased() ? 0 : obj->modificationCount() + 1;
+    auto it = m_counts.find(id);
+    if (it != m_counts.end() && it->second == count) return;
+    m_counts[id] = count;
+    changed.push_back(id);
+    edited = true;
+  };
+  const OdArray<OdDbObjectId> selection = vqHostPickFirst();
+  for (const OdDbObjectId& id : m_selectionSeen) look(id);
+  for (const OdDbObjectId& id : selection) look(id);
+  look(added);
+  // A note that left or joined the selection is drawn differently.
+  auto holds = [](const OdArray<OdDbObjectId>& ids, const OdDbObjectId& id) {
+    for (const OdDbObjectId& s : ids)
+      if (s == id) return true;
+    return false;
+  };
+  for (const OdDbObjectId& id : m_selectionSeen)
+    if (!holds(selection, id)) changed.push_back(id);
+  for (const OdDbObjectId& id : selection)
+    if (!holds(m_selectionSeen, id)) changed.push_back(id);
+  m_selectionSeen = selection;
+  // A drag shows a copy in place of its note; at its end the note is shown again.
+  const OdDbObjectId preview = draggedId();
+  if (!m_previewSeen.isNull() && m_previewSeen != preview) {
+    look(m_previewSeen);
+    changed.push_back(m_previewSeen);
+  }
+  m_previewSeen = preview;
+  if (!changed.empty()) {
+    ++m_version;
+    for (const OdDbObjectId& id : changed) m_changedAt[id] = m_version;
+  }
+  if (edited) m_dirty = true;
+  return edited;
+}
+
+std::vector<OdDbObjectId> VqWebView::changedSince(std::uint64_t since) const {
+  std::vector<OdDbObjectId> out;
+  for (const auto& c : m_changedAt) {
+    if (c.second <= since) continue;
+    auto count = m_counts.find(c.first);
+    if (count == m_counts.end() || count->second != 0) out.push_back(c.first);
+  }
+  return out;
+}
+
+std::vector<std::string> VqWebView::erasedSince(std::uint64_t since) const {
+  std::vector<std::string> out;
+  for (const auto& c : m_changedAt) {
+    if (c.second <= since) continue;
+    auto count = m_counts.find(c.first);
+    if (count != m_counts.end() && count->second == 0)
+      out.push_back(VqSession::handleText(c.first));
+  }
+  return out;
 }
 
 std::vector<VqWebView::NoteInfo> VqWebView::notes() const {
   std::vector<NoteInfo> out;
   OdDbDatabase* pDb = m_session.drawing();
-  const OdArray<OdDbObjectId> selection = vqHostPickFirst();
   for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
     OdDbEntityPtr pEnt = VqSession::openEntity(id);
     if (pEnt.isNull() || !m_session.isNote(pEnt.get())) continue;
-    NoteInfo n;
-    n.handle = VqSession::handleText(id);
-    n.id = VqSession::shownText(m_session.noteId(pEnt.get())).toUtf8();
-    n.className = VqSession::className(pEnt.get()).toUtf8();
-    for (const OdDbObjectId& s : selection) n.selected = n.selected || s == id;
-    OdDbExtents ext;
-    try {
-      if (pEnt->getGeomExtents(ext) == eOk && ext.isValidExtents()) {
-        const OdGePoint3d lo = ext.minPoint(), hi = ext.maxPoint();
-        bool first = true;
-        for (const OdGePoint3d& corner :
-             {lo, OdGePoint3d(hi.x, lo.y, lo.z), hi, OdGePoint3d(lo.x, hi.y, hi.z)}) {
-          double x, y;
-          vqHostWorldToPixel(corner, x, y);
-          n.box[0] = first ? x : std::min(n.box[0], x);
-          n.box[1] = first ? y : std::min(n.box[1], y);
-          n.box[2] = first ? x : std::max(n.box[2], x);
-          n.box[3] = first ? y : std::max(n.box[3], y);
-          first = false;
-        }
-      }
-    } catch (const std::exception&) {
-    }
-    out.push_back(n);
+    pEnt.release();
+    out.push_back(noteInfo(id));
   }
   return out;
+}
+
+VqWebView::NoteInfo VqWebView::noteInfo(const OdDbObjectId& id) const {
+  NoteInfo n;
+  OdDbEntityPtr pEnt = VqSession::openEntity(id);
+  if (pEnt.isNull()) return n;
+  n.handle = VqSession::handleText(id);
+  n.id = VqSession::shownText(m_session.noteId(pEnt.get())).toUtf8();
+  n.className = VqSession::className(pEnt.get()).toUtf8();
+  for (const OdDbObjectId& s : m_selectionSeen) n.selected = n.selected || s == id;
+  OdDbExtents ext;
+  try {
+    if (pEnt->getGeomExtents(ext) == eOk && ext.isValidExtents()) {
+      const OdGePoint3d lo = ext.minPoint(), hi = ext.maxPoint();
+      n.extents[0] = lo.x;
+      n.extents[1] = lo.y;
+      n.extents[2] = hi.x;
+      n.extents[3] = hi.y;
+      bool first = true;
+      for (const OdGePoint3d& corner :
+           {lo, OdGePoint3d(hi.x, lo.y, lo.z), hi, OdGePoint3d(lo.x, hi.y, hi.z)}) {
+        double x, y;
+        vqHostWorldToPixel(corner, x, y);
+        n.box[0] = first ? x : std::min(n.box[0], x);
+        n.box[1] = first ? y : std::min(n.box[1], y);
+        n.box[2] = first ? x : std::max(n.box[2], x);
+        n.box[3] = first ? y : std::max(n.box[3], y);
+        first = false;
+      }
+    }
+  } catch (const std::exception&) {
+  }
+  return n;
 }
 
 std::vector<std::pair<double, double>> VqWebView::gripPixels() const {
@@ -365,10 +487,12 @@ void VqWebView::selectHandles(const std::vector<std::string>& handles) {
       }
   }
   m_engine.select(ids);
+  recordChanges();
 }
 
 void VqWebView::noteAdded(const OdDbObjectId& id) {
   OdArray<OdDbObjectId> ids;
   if (!id.isNull()) ids.push_back(id);
   m_engine.select(ids);
+  recordChanges(id);
 }
