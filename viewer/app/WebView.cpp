@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "DbDatabase.h"
 #include "DbEntity.h"
@@ -52,6 +56,142 @@ int pickBoxPixels() {
 
 bool finitePositive(double v) {
   return std::isfinite(v) && v > 0;
+}
+
+// The quantum that coordinates are rounded to for a view: the power of ten at most a tenth of
+// a pixel, so that a rounded point is off by at most a twentieth of a pixel.
+double viewQuantum(double unitsPerPixel) {
+  return std::pow(10.0, std::floor(std::log10(unitsPerPixel / 10.0)));
+}
+
+// Writes v rounded to the quantum q with no more digits than q has.
+void putRounded(std::string& out, double v, double q, int decimals) {
+  double r = std::round(v / q) * q;
+  if (r == 0) r = 0;  // no "-0"
+  char text[64];
+  const int n = std::snprintf(text, sizeof text, "%.*f", decimals, r);
+  if (n <= 0 || n >= static_cast<int>(sizeof text)) return;
+  int end = n;
+  if (decimals > 0) {
+    while (end > 0 && text[end - 1] == '0') --end;
+    if (end > 0 && text[end - 1] == '.') --end;
+  }
+  if (end == 2 && text[0] == '-' && text[1] == '0') {
+    out += '0';
+    return;
+  }
+  out.append(text, static_cast<size_t>(end));
+}
+
+// The numbers of an attribute value (a path, a point list or one coordinate) rounded.
+void roundValue(std::string& out, const char* p, const char* end, double q, int decimals) {
+  while (p < end) {
+    const char c = *p;
+    const bool starts =
+        (c >= '0' && c <= '9') || ((c == '-' || c == '+' || c == '.') && p + 1 < end &&
+                                   ((p[1] >= '0' && p[1] <= '9') || p[1] == '.'));
+    if (!starts) {
+      out += c;
+      ++p;
+      continue;
+    }
+    char* stop = nullptr;
+    const std::string token(p, static_cast<size_t>(std::min<std::ptrdiff_t>(end - p, 48)));
+    const double v = std::strtod(token.c_str(), &stop);
+    const size_t used = static_cast<size_t>(stop - token.c_str());
+    if (used == 0 || !std::isfinite(v)) {
+      out += c;
+      ++p;
+      continue;
+    }
+    putRounded(out, v, q, decimals);
+    p += used;
+  }
+}
+
+// The scale of an element's own transform="matrix(a b c d e f)" (the square root of its
+// determinant), or 0 when it has another transform or none that can be read.
+double ownScale(std::string_view tag) {
+  const size_t at = tag.find(" transform=\"matrix(");
+  if (at == std::string_view::npos) return 0;
+  const std::string text(tag.substr(at + 19, 200));
+  double m[6];
+  const char* p = text.c_str();
+  for (double& v : m) {
+    char* stop = nullptr;
+    v = std::strtod(p, &stop);
+    if (stop == p) return 0;
+    p = stop;
+    while (*p == ' ' || *p == ',') ++p;
+  }
+  const double det = std::fabs(m[0] * m[3] - m[1] * m[2]);
+  return std::isfinite(det) && det > 0 ? std::sqrt(det) : 0;
+}
+
+// Coordinates as the view needs them: the points of paths and point lists and the centres and
+// radii of circles, rounded to the view's quantum (in world units; in an element with a scale
+// of its own, such as a text's glyphs in their font units, to the quantum over that scale).
+// What lies in definitions (<defs>, <symbol>: shapes used at sizes unknown here) is left as
+// it is.
+std::string compactCoordinates(const std::string& svg, double unitsPerPixel) {
+  if (!(unitsPerPixel > 0) || !std::isfinite(unitsPerPixel)) return svg;
+  const double world = viewQuantum(unitsPerPixel);
+  static const char* const kNames[] = {" d=\"", " points=\"", " cx=\"", " cy=\"", " r=\""};
+  std::string out;
+  out.reserve(svg.size());
+  size_t at = 0;
+  int inDefinitions = 0;
+  while (at < svg.size()) {
+    const size_t open = svg.find('<', at);
+    if (open == std::string::npos) break;
+    const size_t close = svg.find('>', open);
+    if (close == std::string::npos) break;
+    out.append(svg, at, open - at);
+    const char* tag = svg.data() + open;
+    const size_t len = close + 1 - open;
+    const std::string_view view(tag, len);
+    at = close + 1;
+    const bool closing = len > 1 && tag[1] == '/', empty = len > 1 && tag[len - 2] == '/';
+    const std::string_view name = view.substr(closing ? 2 : 1, 6);
+    if (name.rfind("defs", 0) == 0 || name.rfind("symbol", 0) == 0) {
+      if (closing)
+        inDefinitions = std::max(0, inDefinitions - 1);
+      else if (!empty)
+        ++inDefinitions;
+    }
+    double q = world;
+    if (view.find(" transform=\"") != std::string_view::npos) {
+      const double scale = ownScale(view);
+      q = scale > 0 ? std::pow(10.0, std::floor(std::log10(world / scale))) : 0;
+    }
+    if (inDefinitions > 0 || closing || !(q > 0) || len < 3 || tag[1] == '?' || tag[1] == '!') {
+      out.append(tag, len);
+      continue;
+    }
+    const int decimals = std::max(0, static_cast<int>(std::lround(-std::log10(q))));
+    // The attributes to round, in the order they stand in the tag.
+    size_t pos = 0;
+    for (;;) {
+      size_t best = std::string_view::npos, nameLen = 0;
+      for (const char* attr : kNames) {
+        const size_t f = view.find(attr, pos);
+        if (f < best) {
+          best = f;
+          nameLen = std::strlen(attr);
+        }
+      }
+      if (best == std::string_view::npos) break;
+      const size_t valueStart = best + nameLen;
+      const size_t valueEnd = view.find('"', valueStart);
+      if (valueEnd == std::string_view::npos) break;
+      out.append(tag + pos, valueStart - pos);
+      roundValue(out, tag + valueStart, tag + valueEnd, q, decimals);
+      pos = valueEnd;
+    }
+    out.append(tag + pos, len - pos);
+  }
+  out.append(svg, at, std::string::npos);
+  return out;
 }
 
 }  // namespace
@@ -194,14 +334,14 @@ std::string VqWebView::frame() const {
   drawDrawing(svg, &notes);
   drawNotes(svg, notes);
   drawGripGroup(svg);
-  return svg.document();
+  return compactCoordinates(svg.document(), vqHostGetView().unitsPerPixel);
 }
 
 std::string VqWebView::drawingFrame() const {
   OdGiSvgWriter svg(viewParams());
   resolveLayerColors(svg);
   drawDrawing(svg, nullptr);
-  return svg.document();
+  return compactCoordinates(svg.document(), vqHostGetView().unitsPerPixel);
 }
 
 std::string VqWebView::notesFrame(const std::vector<OdDbObjectId>* only) const {
@@ -209,7 +349,7 @@ std::string VqWebView::notesFrame(const std::vector<OdDbObjectId>* only) const {
   resolveLayerColors(svg);
   drawNotes(svg, only ? *only : shownNotes());
   drawGripGroup(svg);
-  return svg.document();
+  return compactCoordinates(svg.document(), vqHostGetView().unitsPerPixel);
 }
 
 OdDbObjectId VqWebView::draggedId() const {
