@@ -4,6 +4,8 @@
 // standard output, and the generated man page and completion script.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "vqnote_runner.h"
 
 namespace {
@@ -136,6 +138,15 @@ TEST(Conventions, StandardInputAsTheDrawing) {
   const RunResult inPlace = shell("add line - --start 0,0 --end 1,1", "< \"$1\"");
   EXPECT_EQ(inPlace.exitCode, 2) << inPlace.err;
   EXPECT_NE(inPlace.err.find("give -o OUT"), std::string::npos) << inPlace.err;
+  // An edit never writes "-" as a file named "-".
+  for (const char* edit : {"add line \"$1\" --start 0,0 --end 1,1 -o -",
+                           "drag \"$1\" --note line-1 --grip 0 --by 1,1 -o -"}) {
+    const RunResult toStdout = shell(edit, "");
+    EXPECT_EQ(toStdout.exitCode, 2) << edit << ": " << toStdout.err;
+    EXPECT_NE(toStdout.err.find("give -o OUT, not standard output"), std::string::npos)
+        << toStdout.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists("-"));
   const std::string out = dir.file("added.vqd");
   const RunResult added = shell("add line - --start 0,0 --end 1,1 -o '" + out + "'", "< \"$1\"");
   EXPECT_EQ(added.exitCode, 0) << added.err;

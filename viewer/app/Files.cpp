@@ -145,4 +145,8 @@ void vqCheckEditHasTarget(const std::string& input, const std::string& output,
   if (vqIsStandardInput(input) && output.empty())
     throw VqUsageError(command + " reads the drawing from standard input; give -o OUT for the " +
                        "changed drawing");
+  // An edit saves a drawing file (with its lock and backup); "-" would name a file called "-".
+  if (output == "-")
+    throw VqUsageError(command + " saves the changed drawing to a file; give -o OUT, not " +
+                       "standard output");
 }
