@@ -110,19 +110,21 @@ function gridNotes(count) {
 }
 
 // A DXF plan of `count` lines over the given extent: a grid of walls, as a floor plan's
-// entities are many short segments.
+// entities are many short segments. Whole coordinates and no elevations keep a million lines
+// under the size the DXF reader takes.
 function planDxf(path, count, extent) {
   const [x0, y0, x1, y1] = extent;
   const side = Math.ceil(Math.sqrt(count / 2));
   const sx = (x1 - x0) / side, sy = (y1 - y0) / side;
   const parts = ["0\nSECTION\n2\nENTITIES\n"];
+  const r = Math.round;
   let n = 0;
   for (let j = 0; j < side && n < count; ++j)
     for (let i = 0; i < side && n < count; ++i) {
       const x = x0 + i * sx, y = y0 + j * sy;
-      parts.push(`0\nLINE\n8\nwalls\n10\n${x}\n20\n${y}\n30\n0\n11\n${x + sx * 0.9}\n21\n${y}\n31\n0\n`);
+      parts.push(`0\nLINE\n8\nw\n10\n${r(x)}\n20\n${r(y)}\n11\n${r(x + sx * 0.9)}\n21\n${r(y)}\n`);
       if (++n >= count) break;
-      parts.push(`0\nLINE\n8\nwalls\n10\n${x}\n20\n${y}\n30\n0\n11\n${x}\n21\n${y + sy * 0.9}\n31\n0\n`);
+      parts.push(`0\nLINE\n8\nw\n10\n${r(x)}\n20\n${r(y)}\n11\n${r(x)}\n21\n${r(y + sy * 0.9)}\n`);
       ++n;
     }
   parts.push("0\nENDSEC\n0\nEOF\n");
@@ -344,8 +346,7 @@ async function measureDrawing(name, file, steps) {
     await page.mouse.up();
     await waitAfter(f);
   } catch (e) {
-    if (!(e instanceof TimedOut)) throw e;
-    out.error = e.message;
+    out.error = e instanceof TimedOut ? e.message : `failed: ${e.message.split("\n")[0]}`;
   } finally {
     await browser.close().catch(() => {});
     server.process.kill("SIGKILL");
@@ -354,22 +355,16 @@ async function measureDrawing(name, file, steps) {
 }
 
 // ---- the run ------------------------------------------------------------------------------
-const results = [];
-for (const name of sizes) {
-  if (!drawings[name]) throw new Error(`unknown drawing ${name}; known: ${Object.keys(drawings)}`);
-  if (name !== "demo" && !existsSync(join(work, "demo", "demo.vqd"))) makeDemo();
-  let file;
-  const made = seconds(() => { file = drawings[name](); });
-  console.error(`web_bench: ${name} made in ${made.toFixed(1)} s; measuring`);
-  results.push(await measureDrawing(name, file, name === "demo" ? steps : bigSteps));
-}
-
 const keys = ["first view (cold)", "first view (warm)", "page draw (fit)", "wheel preview (fit)",
               "wheel exact (fit)", "wheel preview (in)", "wheel exact (in)", "drag step", "click select"];
-const demo = results.find((r) => r.name === "demo");
 const fmt = (v) => (Number.isFinite(v) ? v.toFixed(1) : "-");
 const kb = (v) => (Number.isFinite(v) ? (v / 1024).toFixed(1) : "-");
-for (const r of results) {
+let demo = null;
+function print(r) {
+  if (r.made) {
+    console.log(`\n${r.name}: ${r.made}`);
+    return;
+  }
   const list = quantile(r.list, 0.5);
   console.log(`\n${r.name}: vqnote list ${fmt(list)} ms${r.error ? `; ${r.error}` : ""}`);
   console.log(`  ${"step".padEnd(22)}${"median ms".padStart(11)}${"p95 ms".padStart(10)}` +
@@ -377,7 +372,7 @@ for (const r of results) {
   for (const k of keys) {
     const row = r.rows[k];
     if (!row || row.ms.length === 0) {
-      console.log(`  ${k.padEnd(22)}${(r.error ? r.error : "not measured").padStart(11)}`);
+      console.log(`  ${k.padEnd(22)}${(r.error ? "not reached" : "not measured").padStart(11)}`);
       continue;
     }
     const med = quantile(row.ms, 0.5);
@@ -386,8 +381,24 @@ for (const r of results) {
                 `${(Number.isFinite(base) && base > 0 ? (med / base).toFixed(2) : "-").padStart(9)}` +
                 `${kb(quantile(row.bytes, 0.5)).padStart(10)}`);
   }
-  if (r.rows["first view (cold)"]) {
+  if (r.rows["first view (cold)"] && r.rows["first view (cold)"].ms.length) {
     const fv = quantile(r.rows["first view (cold)"].ms, 0.5);
     console.log(`  first view (cold) / vqnote list: ${(fv / list).toFixed(2)}`);
   }
+}
+
+for (const name of sizes) {
+  if (!drawings[name]) throw new Error(`unknown drawing ${name}; known: ${Object.keys(drawings)}`);
+  if (name !== "demo" && !existsSync(join(work, "demo", "demo.vqd"))) makeDemo();
+  let file;
+  try {
+    const made = seconds(() => { file = drawings[name](); });
+    console.error(`web_bench: ${name} made in ${made.toFixed(1)} s; measuring`);
+  } catch (e) {
+    print({ name, made: `could not be made: ${String(e.stderr || e.message).trim().split("\n")[0]}` });
+    continue;
+  }
+  const r = await measureDrawing(name, file, name === "demo" ? steps : bigSteps);
+  if (name === "demo") demo = r;
+  print(r);
 }
