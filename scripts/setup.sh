@@ -16,7 +16,7 @@ packages=(build-essential cmake ninja-build ccache pkg-config
 # What the tests and benchmarks need on top.
 if [ "$mode" != "--demo" ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-ezdxf libxml2-utils
-             librsvg2-bin zlib1g-dev dpkg-dev poppler-utils chromium
+             librsvg2-bin zlib1g-dev dpkg-dev lintian file poppler-utils chromium
              librecad-data python3-matplotlib
              clang clang-format libclang-rt-14-dev librecad xvfb xauth strace)
   # The browser test runs on Node.js; a Node.js that came from elsewhere (with its own npm) is
