@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 
 #include "DbLayerTableRecord.h"
-#include "DxfCodePage.h"
 #include "DxfEntities.h"
 #include "Ge/GeMatrix3d.h"
 #include "Gi/GiSvg.h"
@@ -55,24 +55,29 @@ OdUInt16 nearestColorIndex(OdUInt32 rgb) {
 
 // ---- the file ---------------------------------------------------------------------------------
 
-OdDbDatabasePtr Importer::run(const std::string& bytes) {
-  if (bytes.size() > m_limits.maxBytes)
-    m_in.bad("the file has " + std::to_string(bytes.size()) + " bytes, more than the " +
-                 std::to_string(m_limits.maxBytes) + " this viewer reads",
-             0);
-  if (bytes.compare(0, 18, "AutoCAD Binary DXF") == 0)
-    m_in.bad("it is binary DXF, which this viewer does not read (save it as ASCII DXF)", 1);
-  const size_t lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-  if (lines / 2 > m_limits.maxItems)
-    m_in.bad("it has more than " + std::to_string(m_limits.maxItems) + " items", 0);
-  const std::string text = toUtf8(bytes);
-
-  m_in.open(text);
+OdDbDatabasePtr Importer::run(std::unique_ptr<ByteSource> source) {
+  RecordBounds bounds;
+  bounds.maxBytes = m_limits.maxBytes;
+  bounds.maxItems = m_limits.maxItems;
+  bounds.maxLineBytes = m_limits.maxLineBytes;
+  bounds.maxRecordGroups = m_limits.maxRecordGroups;
+  {
+    // Binary DXF starts with its sentinel; the first bytes are looked at before reading on.
+    char head[18] = {};
+    size_t got = 0;
+    while (got < sizeof head) {
+      const size_t n = source->read(head + got, sizeof head - got);
+      if (n == 0) break;
+      got += n;
+    }
+    if (got == sizeof head && std::memcmp(head, "AutoCAD Binary DXF", sizeof head) == 0)
+      m_in.bad("it is binary DXF, which this viewer does not read (save it as ASCII DXF)", 1);
+    source = prependedSource(std::string(head, got), std::move(source));
+  }
+  m_in.open(std::move(source), bounds);
   m_pDb = OdDbDatabase::createObject();
-  items()->setDatabase(m_pDb.get());
   m_layers[L"0"] = m_pDb->getLayerZeroId();
   readSections();
-  items()->setDatabase(nullptr);
   return m_pDb;
 }
 
