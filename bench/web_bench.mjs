@@ -205,6 +205,8 @@ async function measureDrawing(name, file, steps) {
   const browser = await openBrowser(1000, 700);
   const { page } = browser;
   await page.addInitScript(probe);
+  const pageErrors = [];
+  page.on("pageerror", (e) => pageErrors.push(e.message));
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Network.enable");
   let received = 0;
@@ -354,6 +356,9 @@ async function measureDrawing(name, file, steps) {
     await waitAfter(f);
   } catch (e) {
     out.error = e instanceof TimedOut ? e.message : `failed: ${e.message.split("\n")[0]}`;
+    const status = await page.evaluate(() => document.getElementById("status").textContent).catch(() => "");
+    if (status) out.error += ` (the page said: ${status})`;
+    if (pageErrors.length) out.error += ` (script errors: ${pageErrors.join("; ")})`;
   } finally {
     await browser.close().catch(() => {});
     server.process.kill("SIGKILL");
