@@ -12,8 +12,8 @@
 
 namespace {
 
-std::vector<OdGiRecord> drawn(const wchar_t* contents, OdDbMText::AttachmentPoint att =
-                                                           OdDbMText::kTopLeft) {
+std::vector<OdGiRecord> drawn(const wchar_t* contents,
+                              OdDbMText::AttachmentPoint att = OdDbMText::kTopLeft) {
   odrxInitialize();
   OdDbMTextPtr t = OdDbMText::createObject();
   t->setTextHeight(10.0);

@@ -260,26 +260,39 @@ void resolveLayerColors(OdGiSvgWriter& svg) {
 void VqWebView::drawDrawing(OdGiSvgWriter& svg, std::vector<OdDbObjectId>* notes) const {
   OdDbDatabase* pDb = m_session.drawing();
   svg.beginGroup(OD_T("drawing"), OD_T("drawing"));
-  for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
-    OdDbEntityPtr pEnt = VqSession::openEntity(id);
+  // Only what meets the view (the host's frame walk).
+  for (const VqViewItem& item : vqHostEntitiesInView(pDb, pDb->currentSpaceId(), viewParams())) {
+    OdDbEntityPtr pEnt = VqSession::openEntity(item.id);
     if (pEnt.isNull() || !layerShown(pEnt.get())) continue;
     if (m_session.isNote(pEnt.get())) {
-      if (notes) notes->push_back(id);
+      if (notes) notes->push_back(item.id);
       continue;
     }
-    drawEntity(svg, pEnt.get());
+    if (item.dot)
+      vqHostDrawDot(svg, pEnt.get(), item.dotAt);
+    else
+      drawEntity(svg, pEnt.get());
   }
   svg.endGroup();
+  if (notes) withDragged(*notes);
+}
+
+void VqWebView::withDragged(std::vector<OdDbObjectId>& notes) const {
+  // The moved copy shows wherever the drag took it, also when the note itself is out of view.
+  const OdDbObjectId previewed = draggedId();
+  if (!previewed.isNull() && std::find(notes.begin(), notes.end(), previewed) == notes.end())
+    notes.push_back(previewed);
 }
 
 std::vector<OdDbObjectId> VqWebView::shownNotes() const {
   std::vector<OdDbObjectId> notes;
   OdDbDatabase* pDb = m_session.drawing();
-  for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
-    OdDbEntityPtr pEnt = VqSession::openEntity(id);
+  for (const VqViewItem& item : vqHostEntitiesInView(pDb, pDb->currentSpaceId(), viewParams())) {
+    OdDbEntityPtr pEnt = VqSession::openEntity(item.id);
     if (!pEnt.isNull() && m_session.isNote(pEnt.get()) && layerShown(pEnt.get()))
-      notes.push_back(id);
+      notes.push_back(item.id);
   }
+  withDragged(notes);
   return notes;
 }
 

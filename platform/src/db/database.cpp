@@ -258,6 +258,7 @@ OdDbObjectIdArray OdDbDatabase::entityIds(const OdDbObjectId& blockId, bool incl
 // ---- privileged access ------------------------------------------------------------------------
 
 void OdDbDatabaseAccess::makeEmpty(OdDbDatabase* pDb) {
+  dropIndex(pDb);
   // A walk over a big drawing misses the cache at every stub and object it touches; the next
   // ones are known (the lists and the handle table), so each walk asks for them ahead.
   constexpr size_t kAhead = 8;
@@ -433,7 +434,10 @@ OdDbObjectId OdDbDatabaseAccess::addEntity(OdDbDatabase* pDb, OdDbEntity* pEnt,
   OdDbBlockTableRecord* pBlock = blockRecord(blockId);
   if (!pEnt || !pBlock || blockId.database() != pDb) return OdDbObjectId::kNull;
   const OdDbObjectId id = pDb->addOdDbObject(pEnt, blockId, handle);
-  if (!id.isNull()) pBlock->m_entities.push_back(id);
+  if (!id.isNull()) {
+    pBlock->m_entities.push_back(id);
+    odIndexTouched(id.stub());
+  }
   return id;
 }
 
@@ -448,6 +452,7 @@ OdDbObjectId OdDbDatabaseAccess::addEntityToBlock(OdDbDatabase* pDb, OdDbEntity*
   pEnt->m_ownerId = blockId;
   pDb->adopt(pEnt, pStub);
   pBlock->m_entities.emplace_back(pStub);
+  odIndexTouched(pStub);
   return OdDbObjectId(pStub);
 }
 

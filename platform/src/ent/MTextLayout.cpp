@@ -47,7 +47,11 @@ class Parser {
  private:
   bool special(wchar_t k) {
     k = static_cast<wchar_t>(std::towlower(k));
-    const wchar_t ch = k == 'd' ? L'\x00B0' : k == 'p' ? L'\x00B1' : k == 'c' ? L'\x2300' : k == '%' ? L'%' : 0;
+    const wchar_t ch = k == 'd'   ? L'\x00B0'
+                       : k == 'p' ? L'\x00B1'
+                       : k == 'c' ? L'\x2300'
+                       : k == '%' ? L'%'
+                                  : 0;
     if (ch) put(ch);
     return ch != 0;
   }

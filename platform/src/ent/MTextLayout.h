@@ -28,9 +28,9 @@ struct MTextStyle {
 
   bool sameLook(const MTextStyle& o) const {
     return height == o.height && relativeHeight == o.relativeHeight &&
-           heightFactor == o.heightFactor && color == o.color &&
-           hasTrueColor == o.hasTrueColor && trueColor == o.trueColor && bold == o.bold &&
-           italic == o.italic && widthFactor == o.widthFactor && oblique == o.oblique;
+           heightFactor == o.heightFactor && color == o.color && hasTrueColor == o.hasTrueColor &&
+           trueColor == o.trueColor && bold == o.bold && italic == o.italic &&
+           widthFactor == o.widthFactor && oblique == o.oblique;
   }
 };
 
