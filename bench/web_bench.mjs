@@ -317,7 +317,8 @@ async function measureDrawing(name, file, steps) {
     await waitAfter(f);
     const target = await page.evaluate(() => {
       const s = window.vqState();
-      return s.notes.find((n) => n.class === "VQNoteLine" && Math.abs((n.box[0] + n.box[2]) / 2 - s.view.width / 2) < 2);
+      return s.notes.find((n) => n.class === "VQNoteLine" && Math.abs((n.box[0] + n.box[2]) / 2 - s.view.width / 2) < 2 &&
+                                 Math.abs((n.box[1] + n.box[3]) / 2 - s.view.height / 2) < 2);
     });
     if (!target) throw new Error("no line note at the middle of the view");
     const at = { x: box.x + (target.box[0] + target.box[2]) / 2, y: box.y + (target.box[1] + target.box[3]) / 2 };
