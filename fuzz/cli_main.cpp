@@ -21,6 +21,7 @@
 #include "Files.h"
 #include "OdError.h"
 #include "Output.h"
+#include "Plot.h"
 #include "Serve.h"
 
 #define main vqnoteMain

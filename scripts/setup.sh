@@ -12,11 +12,12 @@ mode=${1:-}
 # What the viewer and the module need to build and run.
 packages=(build-essential cmake ninja-build ccache pkg-config
           libfreetype-dev fonts-dejavu-core fonts-wqy-microhei libcli11-dev
-          librsvg2-dev libcairo2-dev libcpp-httplib-dev nlohmann-json3-dev)
+          libcairo2-dev libqpdf-dev libcpp-httplib-dev nlohmann-json3-dev)
 # What the tests and benchmarks need on top.
 if [ "$mode" != "--demo" ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev python3 python3-ezdxf libxml2-utils
-             librsvg2-bin zlib1g-dev dpkg-dev lintian file poppler-utils chromium
+             librsvg2-bin zlib1g-dev dpkg-dev lintian file poppler-utils qpdf python3-pikepdf
+             libjs-pdf chromium
              librecad-data python3-matplotlib
              clang clang-format libclang-rt-14-dev librecad xvfb xauth strace)
   # The browser test runs on Node.js; a Node.js that came from elsewhere (with its own npm) is

@@ -13,6 +13,7 @@
 #include "Ge/GeMatrix3d.h"
 #include "Ge/GePoint3d.h"
 #include "Ge/GeVector3d.h"
+#include "Gi/GiSubEntityTraits.h"
 #include "OdArray.h"
 #include "OdString.h"
 #include "OdaCommon.h"
@@ -66,6 +67,22 @@ class OdDbEntity : public OdDbObject {
   void setTrueColor(OdUInt32 rgb);
   void clearTrueColor();
 
+  // Line type: a record of DbLinetypeTableRecord.h, or the null ID for by layer (the
+  // default); linetype() names it ("ByLayer" for the null ID). setLinetype by name finds the
+  // record in the entity's database (or the current one): eKeyNotFound when there is none.
+  OdDbObjectId linetypeId() const;
+  OdString linetype() const;
+  void setLinetype(const OdDbObjectId& id);
+  OdResult setLinetype(const OdString& name);
+  // The entity's own scale of its line type's pattern (1 by default); eInvalidInput for a
+  // scale that is not positive.
+  double linetypeScale() const;
+  OdResult setLinetypeScale(double scale);
+  // Line weight in hundredths of a millimetre, or by layer (the default), by block or the
+  // default weight; eInvalidInput for another value.
+  OdDb::LineWeight lineWeight() const;
+  OdResult setLineWeight(OdDb::LineWeight weight);
+
   // The owner block record (the null ID for an entity in no block).
   OdDbObjectId blockId() const;
 
@@ -112,8 +129,9 @@ class OdDbEntity : public OdDbObject {
 
   // Common entity data, before every class's own fields:
   //   DWG: version byte (1), layer (hard pointer ID), colour index (unsigned 16-bit).
-  //   DXF: marker "AcDbEntity", 67 = 1 in paper space, 8 layer name, 62 colour unless 256,
-  //   420 the true colour when set.
+  //   DXF: marker "AcDbEntity", 67 = 1 in paper space, 8 layer name, 6 line type unless by
+  //   layer, 62 colour unless 256, 420 the true colour when set, 370 line weight unless by
+  //   layer, 48 line type scale unless 1.
   // Reading a version above 1 answers eMakeMeProxy.
   OdResult dwgInFields(OdDbDwgFiler* pFiler) override;
   OdResult dwgOutFields(OdDbDwgFiler* pFiler) const override;
@@ -138,6 +156,9 @@ class OdDbEntity : public OdDbObject {
   OdUInt16 m_colorIndex = 256;
   bool m_hasTrueColor = false;
   OdUInt32 m_trueColor = 0;
+  OdDbObjectId m_linetypeId;
+  double m_linetypeScale = 1.0;
+  OdDb::LineWeight m_lineWeight = OdDb::kLnWtByLayer;
 };
 
 typedef OdSmartPtr<OdDbEntity> OdDbEntityPtr;

@@ -480,10 +480,10 @@ TEST(ImportBlocks, AnInsertBeforeItsBlockAndAttributesAsTexts) {
 }
 
 TEST(ImportReport, NamesWhatIsSkippedByTypeInOneLine) {
-  const Imported r = import(withEntities(
-      dxfText({"0",  "DIMENSION", "8",  "0", "0",  "DIMENSION", "0",  "IMAGE", "0",  "LINE",
-               "60", "1",         "10", "0", "20", "0",         "11", "1",     "21", "1"})));
-  EXPECT_EQ(r.report.skippedLine(), "skipped 2 DIMENSION, 1 IMAGE, 1 LINE (invisible)");
+  const Imported r = import(
+      withEntities(dxfText({"0",  "MLINE", "8",  "0", "0",  "MLINE", "0",  "IMAGE", "0",  "LINE",
+                            "60", "1",     "10", "0", "20", "0",     "11", "1",     "21", "1"})));
+  EXPECT_EQ(r.report.skippedLine(), "skipped 2 MLINE, 1 IMAGE, 1 LINE (invisible)");
   EXPECT_EQ(r.report.importedCount(), 0);
 }
 

@@ -34,7 +34,7 @@ size_t count(const std::string& text, const std::string& what) {
 }
 
 // A small drawing of another program: a layer, a yellow line, a circle, a block inserted
-// twice, and a dimension, which is not imported.
+// twice, and a multiline, which is not imported.
 const char* const kForeign =
     "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nParts\n62\n2\n70\n0\n0\nENDTAB\n0\n"
     "ENDSEC\n0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n2\nBOLT\n10\n0\n20\n0\n0\nCIRCLE\n8\n0\n10\n0\n20\n0"
@@ -42,7 +42,7 @@ const char* const kForeign =
     "40\n2\n0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nParts\n10\n0\n20\n0\n11\n100"
     "\n"
     "21\n50\n0\nCIRCLE\n10\n50\n20\n25\n40\n10\n0\nINSERT\n2\nBOLT\n8\nParts\n10\n10\n20\n10\n0\n"
-    "INSERT\n2\nBOLT\n10\n90\n20\n40\n0\nDIMENSION\n8\n0\n0\nENDSEC\n0\nEOF\n";
+    "INSERT\n2\nBOLT\n10\n90\n20\n40\n0\nMLINE\n8\n0\n0\nENDSEC\n0\nEOF\n";
 
 TEST(VqnoteDxf, RenderFitsTheImportedDrawingAndNamesWhatItSkipped) {
   TempDir dir;
@@ -52,7 +52,7 @@ TEST(VqnoteDxf, RenderFitsTheImportedDrawingAndNamesWhatItSkipped) {
   // One warning names what was skipped; the status lines say what was imported and written.
   EXPECT_NE(r.err.find("imported 5 entities (2 CIRCLE, 2 INSERT, 1 LINE)"), std::string::npos)
       << r.err;
-  EXPECT_EQ(count(r.err, "skipped 1 DIMENSION"), 1u) << r.err;
+  EXPECT_EQ(count(r.err, "skipped 1 MLINE"), 1u) << r.err;
   EXPECT_EQ(count(r.err, "vqnote: warning:"), 1u) << r.err;
   EXPECT_EQ(vqtest::lineCount(r.err), 3) << r.err;
   EXPECT_TRUE(r.out.empty()) << r.out;

@@ -113,11 +113,19 @@ TEST(Pictures, FormatOptionWinsOverTheExtensionAndStandardOutputWorks) {
 TEST(Pictures, PdfAndPngShowTheSamePicture) {
   if (!have("/usr/bin/pdftoppm")) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
   TempDir dir;
-  ASSERT_EQ(vqnote({"render", demoDrawing(), "-o", dir.file("a.png"), "--grips"}).exitCode, 0);
-  ASSERT_EQ(vqnote({"render", demoDrawing(), "-o", dir.file("a.pdf"), "--grips"}).exitCode, 0);
+  // The same sheet of paper: a PNG of it at 144 dpi, and the PDF's page drawn at 144 dpi.
+  // 10 x 7.5 inches: whole points, so that both have the same pixels.
+  const std::vector<std::string> paper = {"--grips", "--paper", "254x190.5mm"};
+  std::vector<std::string> png = {"render", demoDrawing(), "-o", dir.file("a.png"), "--dpi", "144"};
+  std::vector<std::string> pdf = {"render",          demoDrawing(),   "-o",
+                                  dir.file("a.pdf"), "--annotations", "none"};
+  png.insert(png.end(), paper.begin(), paper.end());
+  pdf.insert(pdf.end(), paper.begin(), paper.end());
+  ASSERT_EQ(vqnote(png).exitCode, 0);
+  ASSERT_EQ(vqnote(pdf).exitCode, 0);
   const RunResult page =
       vqtest::runProgram("/usr/bin/pdftoppm",
-                         {"-png", "-r", "72", "-singlefile", dir.file("a.pdf"), dir.file("page")});
+                         {"-png", "-r", "144", "-singlefile", dir.file("a.pdf"), dir.file("page")});
   ASSERT_EQ(page.exitCode, 0) << page.err;
   expectSamePicture(readPng(dir.file("a.png")), readPng(dir.file("page.png")));
 }

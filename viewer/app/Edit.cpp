@@ -23,6 +23,7 @@
 #include "JsonBounds.h"
 #include "OdError.h"
 #include "Output.h"
+#include "PdfImport.h"
 #include "Render.h"
 #include "Session.h"
 #include "VqHost.h"
@@ -590,13 +591,38 @@ int vqExport(const std::string& file, const std::string& out, const VqModuleChoi
   return kExitOk;
 }
 
+// A reviewed PDF's annotations applied to the drawing.
+static int importReview(const std::string& file, const std::string& target,
+                        const std::string& pdfFile, const std::string& bytes,
+                        const VqEditSave& save, const VqModuleChoice& module, bool erase) {
+  OdDbFileLock lock;
+  lockForEdit(file, target, save.lockWaitMs, lock);
+  VqSession session(sessionOptions(module));
+  session.openDrawing(file);
+  const VqReviewResult r = vqApplyPdfReview(session, bytes, pdfFile, erase);
+  for (const std::string& c : r.comments) vqStatus("comment on note " + c);
+  for (const std::string& id : r.missing)
+    vqStatus(std::string(erase ? "erased" : "kept") + " note " + id +
+             ": its annotation was deleted" + (erase ? "" : " (--delete erases it)"));
+  saveEdit(session, file, target, save);
+  vqStatus("from " + pdfFile + ": " + std::to_string(r.updated) + " notes updated, " +
+           std::to_string(r.added) + " added, " + std::to_string(r.erased) + " erased, " +
+           std::to_string(r.missing.size()) + " deleted in the PDF, " + std::to_string(r.skipped) +
+           " annotations skipped; saved to " + target);
+  return kExitOk;
+}
+
 int vqImport(const std::string& file, const std::string& jsonFile, const VqEditSave& save,
-             const VqModuleChoice& module) {
+             const VqModuleChoice& module, bool deleteMissing) {
   const std::string target = editTarget(file, save.out, "import");
   vqCheckOutputIsNotInput(jsonFile, target);
   if (vqIsStandardInput(file) && vqIsStandardInput(jsonFile))
     throw VqUsageError("the drawing and the notes cannot both come from standard input");
   const std::string text = readText(jsonFile);
+  if (vqLooksLikePdf(text))
+    return importReview(file, target, jsonFile, text, save, module, deleteMissing);
+  if (deleteMissing)
+    throw VqUsageError("--delete applies to a reviewed PDF, and " + jsonFile + " is none");
   json doc;
   try {
     doc = vqParseJson<json>(text, kMaxJsonDepth);

@@ -59,8 +59,10 @@ int vqSet(const std::string& file, const VqNoteChoice& note, const VqNoteValues&
 int vqGrips(const std::string& file, const VqNoteChoice& note, const VqModuleChoice& module);
 int vqListJson(const std::vector<std::string>& files, const VqModuleChoice& module);
 int vqExport(const std::string& file, const std::string& out, const VqModuleChoice& module);
+// NOTES is a notes file (.json), or a PDF that vqnote wrote and a reviewer changed: its
+// annotations update, add and (with deleteMissing) erase notes.
 int vqImport(const std::string& file, const std::string& json, const VqEditSave& save,
-             const VqModuleChoice& module);
+             const VqModuleChoice& module, bool deleteMissing = false);
 // The kinds the loaded module has, with their options and grip roles (add --kinds).
 int vqKinds(const VqModuleChoice& module);
 

@@ -8,6 +8,7 @@
 #include "DbEntity.h"
 #include "DbExtents.h"
 #include "DbLayerTableRecord.h"
+#include "DbLinetypeTableRecord.h"
 #include "Errors.h"
 #include "Files.h"
 #include "Ge/GeMatrix3d.h"
@@ -16,7 +17,7 @@
 #include "NoteSvg.h"
 #include "OdError.h"
 #include "Output.h"
-#include "Raster.h"
+#include "Plot.h"
 #include "Session.h"
 #include "VqHost.h"
 
@@ -259,6 +260,9 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
   if (!vqHostSetView(view))
     throw VqUsageError("the view cannot be set up (size or zoom out of range)");
   ScopedUcs ucs(pDb, options.hasUcsAngle, options.ucsAngleDeg);
+  // PNG and PDF are drawn straight onto cairo, in the same coordinate system.
+  if (options.format == VqFormat::kPng || options.format == VqFormat::kPdf)
+    return vqPlot(session, options, outPath);
 
   OdGiViewParams params;
   params.centerX = centre.x;
@@ -270,6 +274,7 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
   svg.setTitle(options.title);
   svg.setBackground(options.background);
   svg.setKeepColorsVisible(true);
+  svg.setLineStyleResolver(odDbLineStyleResolver(pDb));
   svg.setLayerColorResolver([](OdDbStub* pLayer) -> OdUInt16 {
     OdDbLayerTableRecordPtr pRec = openLayer(pLayer);
     return pRec.isNull() ? 7 : pRec->colorIndex();
@@ -277,9 +282,9 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
 
   const auto drawAll = [&] { drawDrawing(svg, session, options, report); };
 
-  // An SVG file is written as it is drawn, never held whole; pictures and standard output
-  // take the whole document.
-  if (options.format == VqFormat::kSvg && !vqIsStandardOutput(outPath)) {
+  // An SVG file is written as it is drawn, never held whole; standard output takes the whole
+  // document.
+  if (!vqIsStandardOutput(outPath)) {
     vqStreamFileSafely(outPath, [&](const OdSaveAppend& append) {
       svg.streamTo([&append](const char* data, size_t size) { append(data, size); });
       drawAll();
@@ -288,10 +293,6 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
     return report;
   }
   drawAll();
-  const std::string document = svg.document();
-  vqWriteOutput(outPath,
-                options.format == VqFormat::kSvg
-                    ? document
-                    : vqRasterise(document, options.format, options.widthPx, options.heightPx));
+  vqWriteOutput(outPath, svg.document());
   return report;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "DbDatabase.h"
 #include "Ge/GePoint3d.h"
@@ -32,9 +33,29 @@ struct VqRenderOptions {
   OdUInt32 background = 0xFFFFFF;
   // Leaves out the icon of the user coordinate system.
   bool ucsIcon = true;
+  // Layers by name: only these shown (none given: every layer that is on and thawed), and
+  // these not.
+  std::vector<std::string> layers, hiddenLayers;
   OdString title;
   // SVG, or a PNG or PDF picture of the same document.
   VqFormat format = VqFormat::kSvg;
+
+  // Plotting on paper (PDF, and PNG with a paper size). Sizes in millimetres.
+  bool hasPaper = false;  // PDF without a paper size: A4, turned to suit the drawing
+  double paperWidthMm = 210.0, paperHeightMm = 297.0;
+  bool landscape = false;
+  double marginMm = 10.0;
+  double scale = 0.0;  // N of 1:N (one drawing unit is 1/N mm on paper); 0 fits the page
+  bool monochrome = false;
+  double dpi = 96.0;  // pixels per inch of a PNG on paper, and of line weights in any PNG
+  // World windows x0,y0,x1,y1, one page each (none: the extents).
+  struct Window {
+    double x0, y0, x1, y1;
+  };
+  std::vector<Window> windows;
+  // Whether notes go on the page as ink, as PDF annotations, or both.
+  enum class Annotations { kAlso, kOnly, kNone };
+  Annotations annotations = Annotations::kAlso;
 };
 
 struct VqRenderReport {

@@ -3,15 +3,20 @@
 //   vqnote demo [--out DIR]
 //   vqnote render FILE -o OUT.svg [--size WxH] [--zoom Z] [--center X,Y] [--ucs-angle DEG]
 //                 [--grips] [--background COLOUR] [--no-ucs-icon] [--no-module]
+//                 [--layers NAMES] [--hide-layers NAMES]
+//                 [--paper SIZE] [--landscape] [--margin MM] [--scale 1:N] [--monochrome]
+//                 [--window X0,Y0,X1,Y1]... [--dpi DPI] [--annotations only|also|none]
 //   vqnote list FILE [--no-module]
-//   vqnote dxf FILE -o OUT.dxf [--explode]
+//   vqnote dxf FILE -o OUT.dxf [--explode] [--version R12|...|R2018] [--size WxH] [--zoom Z]
+//              [--center X,Y]
+//   vqnote layers FILE [--json]
 //   vqnote drag FILE --note ID --grip N --by DX,DY [-o OUT] [--zoom Z]
 //   vqnote new FILE
 //   vqnote add KIND FILE [options] [-o OUT]
 //   vqnote erase|set|grips FILE (--note ID | --handle H) [options] [-o OUT]
 //   vqnote kinds
 //   vqnote export FILE -o OUT.json
-//   vqnote import FILE NOTES.json [-o OUT]
+//   vqnote import FILE NOTES.json|REVIEWED.pdf [--delete] [-o OUT]
 //   vqnote serve FILE [--port N]
 //   vqnote help [COMMAND]
 //
@@ -40,8 +45,10 @@
 #include "Edit.h"
 #include "Errors.h"
 #include "Files.h"
+#include "Layers.h"
 #include "OdError.h"
 #include "Output.h"
+#include "Plot.h"
 #include "Serve.h"
 
 #ifndef VQ_VERSION
@@ -222,8 +229,60 @@ class DemoCommand : public Command {
 
 class RenderCommand : public Command {
   std::vector<std::string> m_files;
-  std::string m_out, m_format, m_size, m_zoom, m_center, m_ucsAngle, m_background;
+  std::string m_out, m_format, m_size, m_zoom, m_center, m_ucsAngle, m_background, m_layers,
+      m_hideLayers;
   bool m_grips = false, m_noUcsIcon = false;
+  // Paper output (PDF, PNG on paper).
+  std::string m_paper, m_margin, m_scale, m_dpi, m_annotations;
+  std::vector<std::string> m_windows;
+  bool m_landscape = false, m_monochrome = false;
+
+  void plotOptions(VqRenderOptions& o) const {
+    if (!m_paper.empty()) {
+      vqParsePaper(m_paper, o.paperWidthMm, o.paperHeightMm);
+      o.hasPaper = true;
+    }
+    o.landscape = m_landscape;
+    if (!m_margin.empty()) {
+      o.marginMm = vqParseNumber(m_margin, "--margin", 1000);
+      if (o.marginMm < 0) throw VqUsageError("--margin must not be negative");
+    }
+    if (!m_scale.empty()) o.scale = vqParseScale(m_scale);
+    if (!m_dpi.empty()) {
+      o.dpi = vqParseNumber(m_dpi, "--dpi", 2400);
+      if (o.dpi < 10) throw VqUsageError("--dpi must be between 10 and 2400");
+    }
+    for (const std::string& w : m_windows) o.windows.push_back(vqParseWindow(w));
+    o.monochrome = m_monochrome;
+    if (m_annotations == "only")
+      o.annotations = VqRenderOptions::Annotations::kOnly;
+    else if (m_annotations == "none")
+      o.annotations = VqRenderOptions::Annotations::kNone;
+    else if (!m_annotations.empty() && m_annotations != "also")
+      throw VqUsageError("--annotations must be only, also or none, not \"" + m_annotations + "\"");
+  }
+  static void definePlot(CLI::App& cmd, RenderCommand& c) {
+    cmd.add_option("--paper", c.m_paper,
+                   "Paper size: A0, A1, A2, A3, A4, letter or WxHmm (PDF default A4; a PNG on "
+                   "paper gets its pixels from --dpi)")
+        ->type_name("SIZE");
+    cmd.add_flag("--landscape", c.m_landscape, "Turn the paper to landscape");
+    cmd.add_option("--margin", c.m_margin, "Margin on every side of the paper in mm (default 10)")
+        ->type_name("MM");
+    cmd.add_option("--scale", c.m_scale,
+                   "Plot scale 1:N (one drawing unit is 1/N mm on paper) or fit (default)")
+        ->type_name("1:N");
+    cmd.add_flag("--monochrome", c.m_monochrome, "Lines and text in black, areas in grey");
+    cmd.add_option("--window", c.m_windows,
+                   "World window x0,y0,x1,y1 to plot; repeat it for one PDF page each")
+        ->type_name("X0,Y0,X1,Y1");
+    cmd.add_option("--dpi", c.m_dpi, "Pixels per inch of a PNG on paper and of line weights (96)")
+        ->type_name("DPI");
+    cmd.add_option("--annotations", c.m_annotations,
+                   "PDF notes as annotations and page ink (also, default), annotations only, or "
+                   "ink only (none)")
+        ->type_name("only|also|none");
+  }
 
   VqRenderOptions options() const {
     VqRenderOptions o;
@@ -240,6 +299,9 @@ class RenderCommand : public Command {
     o.grips = m_grips;
     if (!m_background.empty()) o.background = vqParseColour(m_background);
     o.ucsIcon = !m_noUcsIcon;
+    if (!m_layers.empty()) o.layers = vqParseLayerList(m_layers, "--layers");
+    if (!m_hideLayers.empty()) o.hiddenLayers = vqParseLayerList(m_hideLayers, "--hide-layers");
+    plotOptions(o);
     return o;
   }
 
@@ -272,6 +334,13 @@ class RenderCommand : public Command {
                    "Background colour: white (default), black, #RRGGBB or R,G,B")
         ->type_name("COLOUR");
     cmd.add_flag("--no-ucs-icon", m_noUcsIcon, "Leave out the icon of the user coordinate system");
+    cmd.add_option("--layers", m_layers,
+                   "Show only these layers (comma list of names, as vqnote layers lists them), "
+                   "even those that are off or frozen")
+        ->type_name("NAMES");
+    cmd.add_option("--hide-layers", m_hideLayers, "Do not show these layers (comma list of names)")
+        ->type_name("NAMES");
+    definePlot(cmd, *this);
   }
   int run(const CLI::App&, const Common& common) override {
     VqRenderOptions o = options();
@@ -313,7 +382,7 @@ class ListCommand : public Command {
 };
 
 class DxfCommand : public Command {
-  std::string m_file, m_out;
+  std::string m_file, m_out, m_version, m_size, m_zoom, m_center;
   bool m_explode = false;
 
  public:
@@ -324,10 +393,56 @@ class DxfCommand : public Command {
         ->required();
     cmd.add_flag("--explode", m_explode,
                  "Write notes as standard entities (with class and id as extended data)");
+    cmd.add_option("--version", m_version,
+                   "DXF version: R12, R2000, R2004, R2007 (default), R2010, R2013 or R2018; R12 "
+                   "has no custom entities, so notes are written as with --explode")
+        ->type_name("VERSION");
+    // The view the notes' graphics are drawn for, named as render names its view.
+    cmd.add_option("--size", m_size,
+                   "The view the notes' graphics are drawn for: its size in pixels, WIDTHxHEIGHT "
+                   "(default 800x600)")
+        ->type_name("WxH");
+    cmd.add_option("--zoom", m_zoom,
+                   "The view the notes' graphics are drawn for: magnification of the view that "
+                   "fits the drawing (default 1)")
+        ->type_name("Z");
+    cmd.add_option("--center", m_center,
+                   "The view the notes' graphics are drawn for: world point X,Y at its middle "
+                   "(default: middle of the extents)")
+        ->type_name("X,Y");
   }
   int run(const CLI::App&, const Common& common) override {
     checkedOutput(m_out, std::string(), {VqFormat::kDxf}, "dxf");
-    return vqDxf(m_file, m_out, common.module, m_explode);
+    VqDxfOptions o;
+    o.explode = m_explode;
+    if (!m_version.empty() && !odDxfVersionFromName(OdString::fromUtf8(m_version), o.version))
+      throw VqUsageError(
+          "--version must be R12, R2000, R2004, R2007, R2010, R2013 or R2018, not \"" + m_version +
+          "\"");
+    if (!m_size.empty()) vqParseSize(m_size, o.view.widthPx, o.view.heightPx);
+    if (!m_zoom.empty()) o.view.zoom = vqParseZoom(m_zoom);
+    if (!m_center.empty()) {
+      vqParsePair(m_center, "--center", o.view.centre.x, o.view.centre.y);
+      o.view.hasCentre = true;
+    }
+    return vqDxf(m_file, m_out, common.module, o);
+  }
+};
+
+class LayersCommand : public Command {
+  std::vector<std::string> m_files;
+  bool m_json = false;
+
+ public:
+  void define(CLI::App& cmd) override {
+    cmd.add_option("FILE", m_files,
+                   "The drawings (.vqd, or .dxf of any program; - for standard input)")
+        ->type_name("FILE")
+        ->required();
+    cmd.add_flag("--json", m_json, "Print the layers as JSON");
+  }
+  int run(const CLI::App&, const Common& common) override {
+    return vqLayers(m_files, m_json, common.module);
   }
 };
 
@@ -521,17 +636,23 @@ class ExportCommand : public Command {
 
 class ImportCommand : public Command {
   std::string m_file, m_json;
+  bool m_delete = false;
   EditSaveOptions m_save;
 
  public:
   void define(CLI::App& cmd) override {
     requiredFile(cmd, m_file, "The drawing (.vqd)");
-    cmd.add_option("NOTES", m_json, "The notes (.json)")->type_name("NOTES")->required();
+    cmd.add_option("NOTES", m_json,
+                   "The notes (.json), or a reviewed PDF that vqnote wrote (its annotations)")
+        ->type_name("NOTES")
+        ->required();
+    cmd.add_flag("--delete", m_delete,
+                 "Reviewed PDF: erase the notes whose annotations were deleted (kept otherwise)");
     m_save.defineOut(cmd);
     m_save.defineLockWait(cmd);
   }
   int run(const CLI::App&, const Common& common) override {
-    return vqImport(m_file, m_json, m_save.save(), common.module);
+    return vqImport(m_file, m_json, m_save.save(), common.module, m_delete);
   }
 };
 
@@ -615,8 +736,11 @@ const CommandRow kCommands[] = {
      make<RenderCommand>},
     {"list", "Print the listing of every note of a drawing", kModule | kNoModule | kQuiet,
      make<ListCommand>},
-    {"dxf", "Save a drawing as DXF (notes with their graphics)", kModule | kSync | kQuiet,
-     make<DxfCommand>},
+    {"dxf", "Save a drawing as DXF (notes with their graphics and their data)",
+     kModule | kNoModule | kSync | kQuiet, make<DxfCommand>},
+    {"layers",
+     "List the layers of a drawing: name, colour, on, frozen, locked and how many entities",
+     kModule | kNoModule | kQuiet, make<LayersCommand>},
     {"drag", "Drag a grip of a note through the host's grip engine and message filters, then save",
      kModule | kSync | kQuiet, make<DragCommand>},
     {"new", "Write an empty drawing (with the note layer)", kModule | kSync | kQuiet,

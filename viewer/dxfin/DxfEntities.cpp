@@ -420,55 +420,14 @@ Converter converterFor(const std::string& type) {
       {"SPLINE", convertSpline},
       {"ELLIPSE", convertEllipse},
       {"TRACE", convertTrace},
+      {"DIMENSION", convertDimension},
+      {"LEADER", convertLeader},
       {"XLINE", convertXline},
       {"RAY", convertRay},
   };
   for (const Entry& e : kConverters)
     if (type == e.type) return e.convert;
   return nullptr;
-}
-
-// An entity of a class the file's CLASSES section names (the notes): read by its registered
-// class, or kept as a proxy when the class is not registered.
-OdDbEntityPtr convertCustom(Importer& im, const Record& r, const std::vector<Record>&) {
-  const ClassInfo& info = *im.classFor(r.type);
-  OdRxClass* pClass = odrxFindClass(info.className);
-  if (pClass && pClass->isDerivedFrom(OdDbEntity::desc())) {
-    OdRxObjectPtr pNew;
-    try {
-      pNew = pClass->create();
-    } catch (const OdError&) {
-    }
-    OdDbEntityPtr pEnt = OdDbEntity::cast(pNew.get());
-    if (!pEnt.isNull()) {
-      // The record is read again through the object's own DXF reader, limited to it.
-      OdDbDxfTextReaderPtr rd = im.in().readerFor(r, im.db());
-      OdResult res;
-      try {
-        res = pEnt->dxfInFields(rd);
-      } catch (const OdError&) {
-        res = eBadDxfSequence;
-      }
-      if (res == eOk) res = rd->filerStatus();
-      if (res == eOk) return pEnt;
-      im.skip(r.type + " (its data cannot be read)");
-      return OdDbEntityPtr();
-    }
-  }
-  if (!info.isEntity) {
-    im.skip(r.type);
-    return OdDbEntityPtr();
-  }
-  OdDbProxyEntityPtr pProxy = OdDbProxyEntity::createObject();
-  OdDbProxyClassInfo ci;
-  ci.className = info.className;
-  ci.dxfName = OdString::fromUtf8(r.type);
-  ci.appName = info.appName;
-  ci.proxyFlags = info.proxyFlags;
-  ci.isEntity = true;
-  pProxy->setClassInfo(ci);
-  pProxy->setProxyReason(eNotRegistered);
-  return OdDbEntityPtr(pProxy);
 }
 
 }  // namespace vqdxf

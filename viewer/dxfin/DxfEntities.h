@@ -29,5 +29,9 @@ OdDbEntityPtr convertAttribute(Importer& im, const Record& r, const std::vector<
 OdDbEntityPtr convertText(Importer& im, const Record& r, const std::vector<Record>& followers);
 OdDbEntityPtr convertMText(Importer& im, const Record& r, const std::vector<Record>& followers);
 OdDbEntityPtr convertHatch(Importer& im, const Record& r, const std::vector<Record>& followers);
+OdDbEntityPtr convertDimension(Importer& im, const Record& r, const std::vector<Record>& followers);
+OdDbEntityPtr convertLeader(Importer& im, const Record& r, const std::vector<Record>& followers);
+// A DIMSTYLE record of the TABLES section.
+void readDimStyle(Importer& im, const Record& r);
 
 }  // namespace vqdxf

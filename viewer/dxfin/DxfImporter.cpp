@@ -11,7 +11,9 @@
 #include <cwchar>
 
 #include "DbLayerTableRecord.h"
+#include "DxfCustom.h"
 #include "DxfEntities.h"
+#include "DxfStyles.h"
 #include "Ge/GeMatrix3d.h"
 #include "Gi/GiSvg.h"
 
@@ -78,6 +80,7 @@ OdDbDatabasePtr Importer::run(std::unique_ptr<ByteSource> source) {
   m_pDb = OdDbDatabase::createObject();
   m_layers[L"0"] = m_pDb->getLayerZeroId();
   readSections();
+  resolveAnnotations();
   return m_pDb;
 }
 
@@ -97,7 +100,9 @@ void Importer::readSections() {
         break;
       }
     if (name.empty()) m_in.bad("a SECTION without a name", rec.line);
-    // Nothing of the header changes what is imported; its variables are checked as items only.
+    // Of the header only the handle seed (the handles kept) and the line type scales change
+    // what is imported; its other variables are checked as items only.
+    if (name == "HEADER") readHeaderStyles(*this, rec);
     if (name == "CLASSES")
       readClasses();
     else if (name == "TABLES")
@@ -106,8 +111,11 @@ void Importer::readSections() {
       readBlocks();
     else if (name == "ENTITIES")
       readEntities();
-    else
+    else {
+      // The header's variables are groups of its SECTION record.
+      if (name == "HEADER") reserveFileHandles(m_pDb.get(), rec);
       m_in.skipSection(name);
+    }
   }
   m_in.bad("the file ends before its EOF marker (is it cut short?)", m_in.lastLine());
 }
@@ -144,6 +152,12 @@ void Importer::readTables() {
   while (m_in.read(rec)) {
     if (rec.type == "ENDSEC") return;
     if (rec.type == "LAYER") readLayer(rec);
+    // The handles of the block records, which the blocks keep.
+    if (rec.type == "BLOCK_RECORD")
+      for (const Group& g : rec.groups)
+        if (g.code == 2) m_blockHandles[upper(g.value).c_str()] = handleOf(rec);
+    if (rec.type == "LTYPE") readLinetype(*this, rec);
+    if (rec.type == "DIMSTYLE") readDimStyle(*this, rec);
   }
   m_in.bad("the file ends inside the TABLES section", m_in.lastLine());
 }
@@ -159,13 +173,20 @@ void Importer::readLayer(const Record& r) {
   name.trimRight();
   if (name.isEmpty()) return;
   const std::wstring key(upper(name).c_str());
-  if (m_layers.count(key)) return;
+  if (m_layers.count(key)) {
+    // Layer "0" is there from the start; the table gives its line type and weight.
+    OdDbObjectPtr pZero = m_pDb->getLayerZeroId().openObject(OdDb::kForWrite);
+    OdDbLayerTableRecordPtr pLayer0 = OdDbLayerTableRecord::cast(pZero.get());
+    if (key == L"0" && !pLayer0.isNull()) readLayerStyle(*this, r, pLayer0.get());
+    return;
+  }
   OdString usable = usableLayerName(name);
   if (usable != name)
     warnOnce("layer \"" + narrow(name) + "\" is named \"" + narrow(usable) +
              "\" (the platform takes no <>/\\\":;?*|,=` in layer names)");
   const long index = std::labs(color);
-  const OdDbObjectId id = m_pDb->addLayer(usable, index >= 1 && index <= 255 ? OdUInt16(index) : 7);
+  const OdDbObjectId id =
+      m_pDb->addLayer(usable, index >= 1 && index <= 255 ? OdUInt16(index) : 7, handleOf(r));
   if (id.isNull()) return;
   m_layers[key] = id;
   OdDbObjectPtr pObj = id.openObject(OdDb::kForWrite);
@@ -174,6 +195,7 @@ void Importer::readLayer(const Record& r) {
   pLayer->setIsOff(color < 0);
   pLayer->setIsFrozen((flags & 1) != 0);
   pLayer->setIsLocked((flags & 4) != 0);
+  readLayerStyle(*this, r, pLayer.get());
 }
 
 OdDbObjectId Importer::layerFor(const OdString& nameIn) {
@@ -203,7 +225,10 @@ OdDbObjectId Importer::layerIdOf(const OdString& nameIn) {
 
 OdDbObjectId Importer::blockFor(const OdString& name) {
   OdDbObjectId id = m_pDb->getBlockId(name);
-  if (id.isNull()) id = m_pDb->addBlock(name);
+  if (id.isNull()) {
+    const auto kept = m_blockHandles.find(upper(name).c_str());
+    id = m_pDb->addBlock(name, nullptr, kept == m_blockHandles.end() ? 0 : kept->second);
+  }
   return id;
 }
 
@@ -305,6 +330,7 @@ void Importer::readEntity(Record& rec, const OdDbObjectId& blockIdIn, const OdGe
   OdDbObjectId blockId;
   if (!place(rec, pEnt.get(), shift, blockIdIn, &blockId)) return;
   ++m_report.imported[type];
+  noteTarget(rec, pEnt.get());
   // The attributes of an insert: texts beside it, in the same block.
   if (type == "INSERT") placeAttributes(followers, shift, blockId);
 }
@@ -322,7 +348,7 @@ bool Importer::place(const Record& r, OdDbEntity* pEnt, const OdGeVector3d& shif
   }
   *pBlockId = !blockIdIn.isNull() ? blockIdIn
                                   : (paper ? m_pDb->getPaperSpaceId() : m_pDb->getModelSpaceId());
-  if (m_pDb->addEntity(pEnt, *pBlockId).isNull()) {
+  if (m_pDb->addEntity(pEnt, *pBlockId, handleOf(r)).isNull()) {
     skip(r.type + " (cannot be added)");
     return false;
   }
@@ -370,6 +396,11 @@ bool Importer::common(const Record& r, OdDbEntity* pEnt, bool& paperSpace) {
         break;
       case 67:
         paperSpace = m_in.integer(g, r, -32768, 32767) == 1;
+        break;
+      case 6:
+      case 48:
+      case 370:
+        readEntityStyle(*this, r, g, pEnt);
         break;
       default:
         break;

@@ -6,10 +6,13 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "DbDatabase.h"
+#include "DbDimension.h"
 #include "DbEntity.h"
+#include "DbLinetypeTableRecord.h"
 #include "DxfRecord.h"
 #include "VqDxfImport.h"
 
@@ -39,6 +42,17 @@ class Importer {
   const ClassInfo* classFor(const std::string& dxfName) const;
   // Counts an entity that is not imported (with the reason in brackets after its type).
   void skip(const std::string& what) { ++m_report.skipped[what]; }
+  // Dimension styles by upper-case name: their values by group code (DxfDimension.cpp).
+  std::map<std::wstring, std::map<int, double>>& dimStyles() { return m_dimStyles; }
+  // The annotation a leader names by its handle in the file, found once the entity with that
+  // handle is imported (noteTarget) and set when the import ends (resolveAnnotations).
+  void noteAnnotation(OdDbLeader* pLeader, const OdString& handle);
+  void noteTarget(const Record& r, OdDbEntity* pEnt);
+  void resolveAnnotations();
+  // Line types by upper-case name (DxfStyles.h): those in the drawing, and the LTYPE table's
+  // records, which join it when a layer or entity names them.
+  std::map<std::wstring, OdDbObjectId>& linetypeNames() { return m_linetypeNames; }
+  std::map<std::wstring, OdDbLinetypeTableRecordPtr>& linetypeTable() { return m_linetypeTable; }
   void warnOnce(const std::string& text) {
     if (m_warned.insert(text).second) m_report.warnings.push_back(text);
   }
@@ -81,6 +95,12 @@ class Importer {
   OdDbObjectId m_lastLayerId;
   std::set<std::string> m_warned;
   std::set<std::wstring> m_definedBlocks;
+  std::map<std::wstring, OdDbHandle> m_blockHandles;  // by upper-case name, from BLOCK_RECORD
+  std::map<std::wstring, OdDbObjectId> m_linetypeNames;
+  std::map<std::wstring, OdDbLinetypeTableRecordPtr> m_linetypeTable;
+  std::map<std::wstring, std::map<int, double>> m_dimStyles;
+  std::unordered_map<OdUInt64, OdDbObjectId> m_annotationTargets;  // by file handle
+  std::vector<std::pair<OdDbLeaderPtr, OdUInt64>> m_pendingLeaders;
 };
 
 }  // namespace vqdxf

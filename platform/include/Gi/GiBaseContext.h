@@ -7,7 +7,9 @@
 //   pEntity->worldDraw(ctx.worldDraw());   // or drive a context directly
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "Ge/GeMatrix3d.h"
 #include "Ge/GePoint2d.h"
@@ -93,6 +95,17 @@ struct OdGiViewParams {
   OdGePoint3d pixelToWorld(double px, double py) const;
 };
 
+// What a primitive is drawn with once its traits are resolved against its drawing: its line
+// weight (hundredths of a millimetre, or kLnWtByLwDefault for the default weight) and its dash
+// pattern in drawing units (positive a dash, negative a gap, zero a dot; empty for a solid
+// line).
+struct OdGiLineStyle {
+  OdDb::LineWeight lineWeight = OdDb::kLnWtByLwDefault;
+  std::vector<double> dashes;
+};
+typedef std::function<void(const OdGiTraitsData& traits, OdGiLineStyle& style)>
+    OdGiLineStyleResolver;
+
 class OdGiBaseContext : public OdGiGeometry {
  public:
   explicit OdGiBaseContext(const OdGiViewParams& view = OdGiViewParams());
@@ -114,6 +127,15 @@ class OdGiBaseContext : public OdGiGeometry {
   // fills them, worldDraw runs, and viewportDraw too when worldDraw answered false. The traits
   // in force before are restored afterwards. Returns the flags setAttributes answered.
   OdUInt32 draw(const OdGiDrawable* pDrawable);
+
+  // Resolves the line type and line weight of the traits (by layer, by block, patterns) for
+  // the primitives that come through the world-draw and viewport-draw contexts. Lines, arcs,
+  // circles and polylines without width whose style has dashes reach the context's
+  // primitives as one polyline per dash (the pattern runs on along the whole primitive);
+  // without a resolver every line is solid and lineStyle() gives the traits' weight.
+  void setLineStyleResolver(OdGiLineStyleResolver resolver);
+  // The style of the traits in force now.
+  const OdGiLineStyle& lineStyle() const;
 
   // Whether the primitive being emitted comes through the viewport-draw context.
   bool emittingFromViewport() const { return m_fromViewport; }
@@ -144,8 +166,19 @@ class OdGiBaseContext : public OdGiGeometry {
   friend class WorldGeom;
   friend class ViewportGeom;
 
+  // Emits the curve through the points as its dashes; false (nothing emitted) when the style
+  // of the traits is solid.
+  bool drawDashed(const std::vector<OdGePoint3d>& points);
+  bool dashedStyle() const;
+  std::vector<OdGePoint3d> arcPoints(const OdGePoint3d& c, double r, const OdGeVector3d& n,
+                                     const OdGeVector3d& start, double sweep) const;
+
   OdGiViewParams m_view;
   OdGiTraitsState m_traits;
+  OdGiLineStyleResolver m_styleResolver;
+  mutable OdGiLineStyle m_style;
+  mutable OdGiTraitsData m_styleOf;  // the traits m_style was resolved for
+  mutable bool m_styleValid = false;
   bool m_fromViewport = false;
   OdUInt32 m_sequence = 0;
   std::unique_ptr<WorldGeom> m_worldGeom;

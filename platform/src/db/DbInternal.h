@@ -127,8 +127,10 @@ struct OdDbDatabaseAccess {
 bool odIsPlatformClass(const OdDbObject* pObj);
 // The proxy graphics kept with an entity in drawing files and DXF: a proxy's own, what an
 // entity of a module's class draws now (the view in force), nothing for the platform's classes.
-// record is what the entity's dwgOutFields wrote now.
-OdBinaryData odEntityProxyGraphics(const OdDbEntity* pEnt, const OdBinaryData& record);
+// record is what the entity's dwgOutFields wrote now. The graphics an entity was read with are
+// given again while its record is unchanged, unless drawNow.
+OdBinaryData odEntityProxyGraphics(const OdDbEntity* pEnt, const OdBinaryData& record,
+                                   bool drawNow = false);
 // A 64-bit digest of record bytes, compared only within one process.
 OdUInt64 odRecordDigest(const OdUInt8* data, size_t size);
 

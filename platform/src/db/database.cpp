@@ -1,5 +1,6 @@
 // OdDbDatabase: handles, stubs, the block and layer tables and adding objects.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -7,6 +8,7 @@
 #include "DbFiler.h"
 #include "DbHostAppServices.h"
 #include "DbInternal.h"
+#include "DbLinetypeTableRecord.h"
 #include "OdHeap.h"
 #include "RxInit.h"
 #include "RxObjectImpl.h"
@@ -171,6 +173,10 @@ OdDbObjectId OdDbDatabase::getBlockId(const OdString& name) const {
 }
 
 OdDbObjectId OdDbDatabase::addBlock(const OdString& name, OdResult* pResult) {
+  return addBlock(name, pResult, 0);
+}
+
+OdDbObjectId OdDbDatabase::addBlock(const OdString& name, OdResult* pResult, OdDbHandle handle) {
   OdResult res = eOk;
   OdDbObjectId id;
   if (name.isEmpty()) {
@@ -180,7 +186,9 @@ OdDbObjectId OdDbDatabase::addBlock(const OdString& name, OdResult* pResult) {
   } else {
     OdSmartPtr<OdDbBlockTableRecord> pBlock(new OdDbBlockTableRecord, kOdRxObjAttach);
     pBlock->m_name = name;
-    id = addTableRecord(pBlock.get(), m_blocks, 0);
+    const OdDbStub* pTaken = handle ? m_stubs.find(handle) : nullptr;
+    if (pTaken && pTaken->m_pObject) handle = 0;
+    id = addTableRecord(pBlock.get(), m_blocks, handle);
   }
   if (pResult) *pResult = res;
   return id;
@@ -213,13 +221,19 @@ OdDbObjectId OdDbDatabase::getLayerId(const OdString& name) const {
 }
 
 OdDbObjectId OdDbDatabase::addLayer(const OdString& name, OdUInt16 colorIndex) {
+  return addLayer(name, colorIndex, 0);
+}
+
+OdDbObjectId OdDbDatabase::addLayer(const OdString& name, OdUInt16 colorIndex, OdDbHandle handle) {
   if (!OdDbLayerTableRecord::isValidName(name)) return OdDbObjectId::kNull;
   const OdDbObjectId existing = getLayerId(name);
   if (!existing.isNull()) return existing;
   OdSmartPtr<OdDbLayerTableRecord> pLayer(new OdDbLayerTableRecord, kOdRxObjAttach);
   pLayer->setName(name);
   if (pLayer->setColorIndex(colorIndex) != eOk) pLayer->setColorIndex(7);
-  return addTableRecord(pLayer.get(), m_layers, 0);
+  const OdDbStub* pTaken = handle ? m_stubs.find(handle) : nullptr;
+  if (pTaken && pTaken->m_pObject) handle = 0;
+  return addTableRecord(pLayer.get(), m_layers, handle);
 }
 
 OdDbObjectIdArray OdDbDatabase::layerIds() const {
@@ -229,9 +243,49 @@ OdDbObjectIdArray OdDbDatabase::layerIds() const {
   return ids;
 }
 
+// ---- line types -------------------------------------------------------------------------------
+
+OdDbObjectId OdDbDatabase::getLinetypeId(const OdString& name) const {
+  for (const auto& id : m_linetypes) {
+    const OdDbLinetypeTableRecord* pRec =
+        static_cast<const OdDbLinetypeTableRecord*>(OdDbDatabaseAccess::object(id));
+    if (pRec && !pRec->isErased() && pRec->name().iCompare(name) == 0) return id;
+  }
+  return OdDbObjectId::kNull;
+}
+
+OdDbObjectId OdDbDatabase::addLinetype(const OdString& name) {
+  if (name.isEmpty()) return OdDbObjectId::kNull;
+  const OdDbObjectId existing = getLinetypeId(name);
+  if (!existing.isNull()) return existing;
+  OdSmartPtr<OdDbLinetypeTableRecord> pRec(new OdDbLinetypeTableRecord, kOdRxObjAttach);
+  pRec->setName(name);
+  return addTableRecord(pRec.get(), m_linetypes, 0);
+}
+
+OdDbObjectIdArray OdDbDatabase::linetypeIds() const {
+  OdDbObjectIdArray ids;
+  for (const auto& id : m_linetypes)
+    if (!id.isErased()) ids.append(id);
+  return ids;
+}
+
+void OdDbDatabase::setLtscale(double scale) {
+  if (scale > 0 && std::isfinite(scale)) m_ltscale = scale;
+}
+
+void OdDbDatabase::setCeltscale(double scale) {
+  if (scale > 0 && std::isfinite(scale)) m_celtscale = scale;
+}
+
 // ---- entities ---------------------------------------------------------------------------------
 
 OdDbObjectId OdDbDatabase::addEntity(OdDbEntity* pEntity, const OdDbObjectId& blockId) {
+  return addEntity(pEntity, blockId, 0);
+}
+
+OdDbObjectId OdDbDatabase::addEntity(OdDbEntity* pEntity, const OdDbObjectId& blockId,
+                                     OdDbHandle handle) {
   if (!pEntity || pEntity->m_pStub) return OdDbObjectId::kNull;
   const OdDbObjectId target = blockId.isNull() ? m_currentSpaceId : blockId;
   OdDbBlockTableRecord* pBlock = OdDbDatabaseAccess::blockRecord(target);
@@ -243,7 +297,9 @@ OdDbObjectId OdDbDatabase::addEntity(OdDbEntity* pEntity, const OdDbObjectId& bl
       layerId = getLayerId(pOld->nameInternal());
     pEntity->m_layerId = layerId.isNull() ? m_layerZeroId : layerId;
   }
-  return OdDbDatabaseAccess::addEntity(this, pEntity, target, 0);
+  const OdDbStub* pTaken = handle ? m_stubs.find(handle) : nullptr;
+  if (pTaken && pTaken->m_pObject) handle = 0;
+  return OdDbDatabaseAccess::addEntity(this, pEntity, target, handle);
 }
 
 OdDbObjectIdArray OdDbDatabase::entityIds(const OdDbObjectId& blockId, bool includeErased) const {
@@ -277,6 +333,7 @@ void OdDbDatabaseAccess::makeEmpty(OdDbDatabase* pDb) {
       }
   pDb->m_blocks.clear();
   pDb->m_layers.clear();
+  pDb->m_linetypes.clear();
   pDb->m_others.clear();
   pDb->m_modelSpaceId.setNull();
   pDb->m_paperSpaceId.setNull();

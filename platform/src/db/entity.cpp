@@ -1,4 +1,5 @@
 // OdDbEntity: layer, colour, the default hooks, listing and the common entity data.
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "DbFiler.h"
 #include "DbHostAppServices.h"
 #include "DbInternal.h"
+#include "DbLinetypeTableRecord.h"
 #include "Gi/GiExtents.h"
 #include "Gi/GiSubEntityTraits.h"
 #include "RxInit.h"
@@ -46,7 +48,10 @@ OdDbEntity::OdDbEntity(const OdDbEntity& other)
       m_layerId(other.m_layerId),
       m_colorIndex(other.m_colorIndex),
       m_hasTrueColor(other.m_hasTrueColor),
-      m_trueColor(other.m_trueColor) {}
+      m_trueColor(other.m_trueColor),
+      m_linetypeId(other.m_linetypeId),
+      m_linetypeScale(other.m_linetypeScale),
+      m_lineWeight(other.m_lineWeight) {}
 
 OdDbEntity& OdDbEntity::operator=(const OdDbEntity& other) {
   OdDbObject::operator=(other);
@@ -54,6 +59,9 @@ OdDbEntity& OdDbEntity::operator=(const OdDbEntity& other) {
   m_colorIndex = other.m_colorIndex;
   m_hasTrueColor = other.m_hasTrueColor;
   m_trueColor = other.m_trueColor;
+  m_linetypeId = other.m_linetypeId;
+  m_linetypeScale = other.m_linetypeScale;
+  m_lineWeight = other.m_lineWeight;
   return *this;
 }
 
@@ -182,12 +190,76 @@ OdResult OdDbEntity::subMoveGripPointsAt(const OdIntArray&, const OdGeVector3d&)
   return eNotImplementedYet;
 }
 
+namespace {
+const OdDbLinetypeTableRecord* linetypeRecord(const OdDbObjectId& id) {
+  return dynamic_cast<const OdDbLinetypeTableRecord*>(OdDbDatabaseAccess::object(id));
+}
+}  // namespace
+
+OdDbObjectId OdDbEntity::linetypeId() const {
+  assertReadEnabled();
+  return m_linetypeId;
+}
+
+OdString OdDbEntity::linetype() const {
+  assertReadEnabled();
+  const OdDbLinetypeTableRecord* pRec = linetypeRecord(m_linetypeId);
+  return pRec ? pRec->name() : OdString(OD_T("ByLayer"));
+}
+
+void OdDbEntity::setLinetype(const OdDbObjectId& id) {
+  assertWriteEnabled();
+  const OdDbLinetypeTableRecord* pRec = linetypeRecord(id);
+  m_linetypeId = pRec && !pRec->isByLayer() ? id : OdDbObjectId();
+}
+
+OdResult OdDbEntity::setLinetype(const OdString& name) {
+  assertWriteEnabled();
+  OdDbDatabase* pDb = database();
+  if (!pDb && oddbHostApplicationServices()) pDb = oddbHostApplicationServices()->workingDatabase();
+  const OdDbObjectId id = pDb ? pDb->getLinetypeId(name) : OdDbObjectId();
+  if (id.isNull()) {
+    if (name.iCompare(OD_T("ByLayer")) != 0) return eKeyNotFound;
+    m_linetypeId.setNull();
+    return eOk;
+  }
+  setLinetype(id);
+  return eOk;
+}
+
+double OdDbEntity::linetypeScale() const {
+  assertReadEnabled();
+  return m_linetypeScale;
+}
+
+OdResult OdDbEntity::setLinetypeScale(double scale) {
+  assertWriteEnabled();
+  if (!(scale > 0) || !std::isfinite(scale)) return eInvalidInput;
+  m_linetypeScale = scale;
+  return eOk;
+}
+
+OdDb::LineWeight OdDbEntity::lineWeight() const {
+  assertReadEnabled();
+  return m_lineWeight;
+}
+
+OdResult OdDbEntity::setLineWeight(OdDb::LineWeight weight) {
+  assertWriteEnabled();
+  if (weight < OdDb::kLnWtByLwDefault || weight > OdDb::kLnWt211) return eInvalidInput;
+  m_lineWeight = weight;
+  return eOk;
+}
+
 OdUInt32 OdDbEntity::subSetAttributes(OdGiDrawableTraits* pTraits) const {
   assertReadEnabled();
   if (pTraits) {
     pTraits->setColor(m_colorIndex);
     if (m_hasTrueColor) pTraits->setTrueColor(m_trueColor);
     pTraits->setLayer(m_layerId.stub());
+    pTraits->setLineType(m_linetypeId.stub());
+    pTraits->setLineTypeScale(m_linetypeScale);
+    pTraits->setLineWeight(m_lineWeight);
   }
   return kDrawableIsAnEntity;
 }
@@ -280,7 +352,10 @@ OdResult OdDbEntity::dxfOutFields(OdDbDxfFiler* pFiler) const {
   if (pBlock && pBlock->isPaperSpace()) pFiler->wrInt16(67, 1);
   pFiler->wrString(8, layer());
   if (m_colorIndex != 256) pFiler->wrInt16(62, static_cast<OdInt16>(m_colorIndex));
+  if (!m_linetypeId.isNull()) pFiler->wrString(6, linetype());
   if (m_hasTrueColor) pFiler->wrInt32(420, static_cast<OdInt32>(m_trueColor));
+  if (m_lineWeight != OdDb::kLnWtByLayer) pFiler->wrInt16(370, static_cast<OdInt16>(m_lineWeight));
+  if (m_linetypeScale != 1.0) pFiler->wrDouble(48, m_linetypeScale);
   // Proxy graphics that the whole-file writer gives for this entity, for readers without its
   // class.
   OdDbDxfTextWriter* pText = dynamic_cast<OdDbDxfTextWriter*>(pFiler);
@@ -316,8 +391,17 @@ OdResult OdDbEntity::dxfInFields(OdDbDxfFiler* pFiler) {
     } else if (code == 420) {
       m_trueColor = static_cast<OdUInt32>(pFiler->rdInt32()) & 0xFFFFFF;
       m_hasTrueColor = true;
+    } else if (code == 6) {
+      const OdString name = pFiler->rdString();
+      if (pDb) m_linetypeId = pDb->getLinetypeId(name);
+      if (!m_linetypeId.isNull() && linetypeRecord(m_linetypeId)->isByLayer())
+        m_linetypeId.setNull();
+    } else if (code == 370) {
+      setLineWeight(static_cast<OdDb::LineWeight>(pFiler->rdInt16()));
+    } else if (code == 48) {
+      setLinetypeScale(pFiler->rdDouble());
     }
-    // Everything else (space flag, line type, line weight, ...) is not kept.
+    // Everything else (space flag, ...) is not kept.
   }
   return pFiler->filerStatus();
 }

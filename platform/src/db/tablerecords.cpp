@@ -1,6 +1,7 @@
 // Block and layer table records.
 #include "DbFiler.h"
 #include "DbInternal.h"
+#include "DbLinetypeTableRecord.h"
 #include "RxInit.h"
 
 ODRX_CONS_DEFINE_MEMBERS(OdDbBlockTableRecord, OdDbObject, odDbCreate<OdDbBlockTableRecord>(), 0, 0,
@@ -219,7 +220,11 @@ OdResult OdDbLayerTableRecord::dxfOutFields(OdDbDxfFiler* pFiler) const {
   pFiler->wrString(2, m_name);
   pFiler->wrInt16(70, OdInt16(((m_flags & kFrozen) ? 1 : 0) | ((m_flags & kLocked) ? 4 : 0)));
   pFiler->wrInt16(62, (m_flags & kOff) ? OdInt16(-OdInt16(m_colorIndex)) : OdInt16(m_colorIndex));
-  pFiler->wrString(6, OD_T("Continuous"));
+  const OdDbLinetypeTableRecord* pType =
+      dynamic_cast<const OdDbLinetypeTableRecord*>(OdDbDatabaseAccess::object(m_linetypeId));
+  pFiler->wrString(6, pType ? pType->name() : OdString(OD_T("Continuous")));
+  if (m_lineWeight != OdDb::kLnWtByLwDefault)
+    pFiler->wrInt16(370, static_cast<OdInt16>(m_lineWeight));
   return pFiler->filerStatus();
 }
 
@@ -245,6 +250,11 @@ OdResult OdDbLayerTableRecord::dxfInFields(OdDbDxfFiler* pFiler) {
         c = OdInt16(-c);
       }
       if (c >= 1 && c <= 255) m_colorIndex = OdUInt16(c);
+    } else if (code == 370) {
+      setLineWeight(static_cast<OdDb::LineWeight>(pFiler->rdInt16()));
+    } else if (code == 6) {
+      const OdString type = pFiler->rdString();
+      if (OdDbDatabase* pDb = pFiler->database()) m_linetypeId = pDb->getLinetypeId(type);
     }
   }
   if (!isValidName(name)) return eBadDxfSequence;
@@ -255,5 +265,28 @@ OdResult OdDbLayerTableRecord::dxfInFields(OdDbDxfFiler* pFiler) {
 OdResult OdDbLayerTableRecord::subErase(bool erasing) {
   OdDbDatabase* pDb = database();
   if (erasing && pDb && pDb->getLayerZeroId() == objectId()) return eCannotBeErasedByCaller;
+  return eOk;
+}
+
+OdDbObjectId OdDbLayerTableRecord::linetypeId() const {
+  assertReadEnabled();
+  return m_linetypeId;
+}
+
+void OdDbLayerTableRecord::setLinetype(const OdDbObjectId& id) {
+  assertWriteEnabled();
+  m_linetypeId = id;
+}
+
+OdDb::LineWeight OdDbLayerTableRecord::lineWeight() const {
+  assertReadEnabled();
+  return m_lineWeight;
+}
+
+OdResult OdDbLayerTableRecord::setLineWeight(OdDb::LineWeight weight) {
+  assertWriteEnabled();
+  if (weight != OdDb::kLnWtByLwDefault && (weight < 0 || weight > OdDb::kLnWt211))
+    return eInvalidInput;
+  m_lineWeight = weight;
   return eOk;
 }

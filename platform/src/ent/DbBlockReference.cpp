@@ -186,6 +186,20 @@ bool OdDbBlockReference::subWorldDraw(OdGiWorldDraw* pWd) const {
   byBlock.trueColor = traits.trueColor();
   byBlock.layer = traits.layer();
   byBlock.layer0 = pDb ? pDb->getLayerZeroId().stub() : nullptr;
+  // Line type and line weight by block: the reference's own, or its layer's.
+  {
+    const OdDbLayerTableRecord* pLayer =
+        OdDbDatabaseAccess::layerRecord(OdDbObjectId(byBlock.layer));
+    byBlock.lineTypeByBlock = pDb ? pDb->getLinetypeId(OD_T("ByBlock")).stub() : nullptr;
+    byBlock.lineType = traits.lineType();
+    if (!byBlock.lineType || byBlock.lineType == byBlock.lineTypeByBlock)
+      byBlock.lineType = pLayer ? pLayer->linetypeInternal().stub() : nullptr;
+    // A continuous layer: the record of that name, so that by block does not become by layer.
+    if (!byBlock.lineType && pDb) byBlock.lineType = pDb->getLinetypeId(OD_T("Continuous")).stub();
+    byBlock.lineWeight = traits.lineWeight();
+    if (byBlock.lineWeight == OdDb::kLnWtByLayer || byBlock.lineWeight == OdDb::kLnWtByBlock)
+      byBlock.lineWeight = pLayer ? pLayer->lineWeightInternal() : OdDb::kLnWtByLwDefault;
+  }
   if (byBlock.color == kOdGiColorByLayer || byBlock.color == kOdGiColorByBlock) {
     const OdDbLayerTableRecord* pLayer =
         OdDbDatabaseAccess::layerRecord(OdDbObjectId(byBlock.layer));
@@ -198,6 +212,8 @@ bool OdDbBlockReference::subWorldDraw(OdGiWorldDraw* pWd) const {
   OdDbStub* layer0 = traits.layer();
   const OdGiFillType fill0 = traits.fillType();
   const OdDb::LineWeight weight0 = traits.lineWeight();
+  OdDbStub* lineType0 = traits.lineType();
+  const double lineTypeScale0 = traits.lineTypeScale();
 
   const OdDbObjectIdArray ids = pDb ? pDb->entityIds(m_blockId) : OdDbObjectIdArray();
   for (int row = 0; row < m_rows; ++row) {
@@ -215,6 +231,8 @@ bool OdDbBlockReference::subWorldDraw(OdGiWorldDraw* pWd) const {
         traits.setLayer(layer0);
         traits.setFillType(fill0);
         traits.setLineWeight(weight0);
+        traits.setLineType(lineType0);
+        traits.setLineTypeScale(lineTypeScale0);
       }
     }
   }

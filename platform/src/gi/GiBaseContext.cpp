@@ -2,9 +2,11 @@
 // viewport-draw contexts that forward every primitive to the owning context.
 #include "Gi/GiBaseContext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "Gi/GiPolyline.h"
 #include "GiMath.h"
 
 bool OdGiTraitsData::operator==(const OdGiTraitsData& o) const {
@@ -25,6 +27,36 @@ OdGePoint3d OdGiViewParams::pixelToWorld(double px, double py) const {
                      centerY + (heightPx * 0.5 - py) * unitsPerPixel, 0.0);
 }
 
+namespace {
+
+// The points of a polyline without widths, its bulges flattened, in world coordinates.
+std::vector<OdGePoint3d> plinePoints(const OdGiPolyline& pl, OdUInt32 from, OdUInt32 num) {
+  const unsigned n = pl.numVerts();
+  const OdGeVector3d normal =
+      pl.normal().isZeroLength() ? OdGeVector3d::kZAxis : pl.normal().normal();
+  const unsigned total = pl.isClosed() ? n : n - 1;
+  std::vector<OdGePoint3d> out;
+  if (from >= total) return out;
+  unsigned count = total - from;
+  if (num != 0 && num < count) count = num;
+  std::vector<OdGePoint2d> flat;
+  OdGePoint2d a;
+  pl.getPointAt(from, a);
+  flat.push_back(a);
+  for (unsigned i = from; i < from + count; ++i) {
+    OdGePoint2d p0, p1;
+    pl.getPointAt(i, p0);
+    pl.getPointAt((i + 1) % n, p1);
+    odgi::appendBulgeSegment(flat, p0, p1, pl.getBulgeAt(i));
+  }
+  out.reserve(flat.size());
+  for (const OdGePoint2d& p : flat)
+    out.push_back(odgi::planeToWorld(normal, pl.elevation(), p.x, p.y));
+  return out;
+}
+
+}  // namespace
+
 // Geometry of the world-draw and viewport-draw contexts: every primitive goes to the owning
 // context, which is told first which of the two it comes through.
 template <class Geometry, bool kFromViewport>
@@ -33,6 +65,9 @@ class OdGiBaseContext::ForwardingGeom : public Geometry {
   explicit ForwardingGeom(OdGiBaseContext* ctx) : m_ctx(ctx) {}
   void circle(const OdGePoint3d& c, double r, const OdGeVector3d& n) override {
     mark();
+    if (m_ctx->m_traits.fillType() != kOdGiFillAlways && m_ctx->dashedStyle() &&
+        m_ctx->drawDashed(m_ctx->arcPoints(c, r, n, OdGeVector3d(), odgi::kTwoPi)))
+      return;
     m_ctx->circle(c, r, n);
   }
   void circle(const OdGePoint3d& p1, const OdGePoint3d& p2, const OdGePoint3d& p3) override {
@@ -42,6 +77,9 @@ class OdGiBaseContext::ForwardingGeom : public Geometry {
   void circularArc(const OdGePoint3d& c, double r, const OdGeVector3d& n, const OdGeVector3d& s,
                    double sweep, OdGiArcType t) override {
     mark();
+    if (t == kOdGiArcSimple && m_ctx->dashedStyle() &&
+        m_ctx->drawDashed(m_ctx->arcPoints(c, r, n, s, sweep)))
+      return;
     m_ctx->circularArc(c, r, n, s, sweep, t);
   }
   void circularArc(const OdGePoint3d& p1, const OdGePoint3d& p2, const OdGePoint3d& p3,
@@ -51,10 +89,18 @@ class OdGiBaseContext::ForwardingGeom : public Geometry {
   }
   void polyline(OdInt32 n, const OdGePoint3d* p, const OdGeVector3d* nrm, OdGsMarker m) override {
     mark();
+    if (n >= 2 && p && m_ctx->dashedStyle() &&
+        m_ctx->drawDashed(std::vector<OdGePoint3d>(p, p + n)))
+      return;
     m_ctx->polyline(n, p, nrm, m);
   }
   void polygon(OdInt32 n, const OdGePoint3d* p) override {
     mark();
+    if (n >= 2 && p && m_ctx->m_traits.fillType() != kOdGiFillAlways && m_ctx->dashedStyle()) {
+      std::vector<OdGePoint3d> pts(p, p + n);
+      pts.push_back(p[0]);
+      if (m_ctx->drawDashed(pts)) return;
+    }
     m_ctx->polygon(n, p);
   }
   void polyPolygon(OdInt32 n, const OdInt32* sizes, const OdGePoint3d* p) override {
@@ -63,6 +109,9 @@ class OdGiBaseContext::ForwardingGeom : public Geometry {
   }
   void pline(const OdGiPolyline& pl, OdUInt32 from, OdUInt32 num) override {
     mark();
+    if (!pl.hasWidth() && pl.numVerts() >= 2 && m_ctx->dashedStyle() &&
+        m_ctx->drawDashed(plinePoints(pl, from, num)))
+      return;
     m_ctx->pline(pl, from, num);
   }
   void text(const OdGePoint3d& pos, const OdGeVector3d& n, const OdGeVector3d& dir, double h,
@@ -211,6 +260,117 @@ OdUInt32 OdGiBaseContext::draw(const OdGiDrawable* pDrawable) {
   }
   m_traits.setData(saved);
   return flags;
+}
+
+// ---- line styles --------------------------------------------------------------------------------
+
+void OdGiBaseContext::setLineStyleResolver(OdGiLineStyleResolver resolver) {
+  m_styleResolver = std::move(resolver);
+  m_styleValid = false;
+}
+
+const OdGiLineStyle& OdGiBaseContext::lineStyle() const {
+  const OdGiTraitsData& t = m_traits.data();
+  if (!m_styleResolver) {
+    m_style.dashes.clear();
+    m_style.lineWeight = t.lineWeight;
+    return m_style;
+  }
+  // Primitives come in runs with one set of traits; only a change resolves again.
+  if (m_styleValid && t.lineType == m_styleOf.lineType && t.layer == m_styleOf.layer &&
+      t.lineWeight == m_styleOf.lineWeight && t.lineTypeScale == m_styleOf.lineTypeScale)
+    return m_style;
+  m_styleResolver(t, m_style);
+  m_styleOf = t;
+  m_styleValid = true;
+  return m_style;
+}
+
+bool OdGiBaseContext::dashedStyle() const {
+  return m_styleResolver && !lineStyle().dashes.empty();
+}
+
+std::vector<OdGePoint3d> OdGiBaseContext::arcPoints(const OdGePoint3d& c, double r,
+                                                    const OdGeVector3d& n,
+                                                    const OdGeVector3d& start, double sweep) const {
+  const OdGeVector3d nn = n.isZeroLength() ? OdGeVector3d::kZAxis : n.normal();
+  OdGeVector3d x = start.orthoProject(nn), y;
+  if (x.isZeroLength()) {
+    odgi::planeAxes(nn, x, y);
+  } else {
+    x.normalize();
+  }
+  y = nn.crossProduct(x);
+  // Chords within a quarter of a pixel of the curve.
+  const double dev = m_view.unitsPerPixel * 0.25;
+  int count = 8;
+  if (r > dev && dev > 0) {
+    const double step = 2 * std::acos(1 - dev / r);
+    if (step > 0) count = static_cast<int>(std::ceil(std::fabs(sweep) / step));
+  }
+  count = std::max(8, std::min(8192, count));
+  std::vector<OdGePoint3d> pts;
+  pts.reserve(static_cast<size_t>(count) + 1);
+  for (int i = 0; i <= count; ++i) {
+    const double t = sweep * i / count;
+    pts.push_back(c + x * (r * std::cos(t)) + y * (r * std::sin(t)));
+  }
+  return pts;
+}
+
+bool OdGiBaseContext::drawDashed(const std::vector<OdGePoint3d>& points) {
+  const std::vector<double> pattern = lineStyle().dashes;
+  double period = 0;
+  for (double d : pattern) period += std::fabs(d);
+  // A pattern finer than a few pixels shows as a solid line (and would cost a primitive per
+  // pixel); so does one that is not finite.
+  if (!(period > 3 * m_view.unitsPerPixel) || !std::isfinite(period) || points.size() < 2)
+    return false;
+  // Bounded work for a pattern far finer than a long curve: the rest is drawn solid.
+  const size_t kMaxDashes = 100000;
+  size_t dashes = 0, k = 0;
+  double left = std::fabs(pattern[0]);
+  bool on = pattern[0] >= 0;
+  std::vector<OdGePoint3d> dash;
+  if (on) dash.push_back(points[0]);
+  const auto emit = [&] {
+    if (dash.size() >= 2) polyline(static_cast<OdInt32>(dash.size()), dash.data());
+    dash.clear();
+    ++dashes;
+  };
+  for (size_t i = 1; i < points.size(); ++i) {
+    const OdGePoint3d& a = points[i - 1];
+    const OdGePoint3d& b = points[i];
+    const double len = a.distanceTo(b);
+    if (dashes >= kMaxDashes) {
+      if (dash.empty()) dash.push_back(a);
+      dash.push_back(b);
+      continue;
+    }
+    double pos = 0;
+    while (len - pos > left && dashes < kMaxDashes) {
+      pos += left;
+      const OdGePoint3d q = a + (b - a) * (pos / len);
+      if (on) {
+        dash.push_back(q);
+        emit();
+      }
+      k = (k + 1) % pattern.size();
+      left = std::fabs(pattern[k]);
+      on = pattern[k] >= 0;
+      if (on)
+        dash.assign(1, q);
+      else
+        dash.clear();
+    }
+    left -= len - pos;
+    if (on || dashes >= kMaxDashes) {
+      if (dash.empty()) dash.push_back(a);
+      dash.push_back(b);
+    }
+  }
+  if (dash.size() >= 2) polyline(static_cast<OdInt32>(dash.size()), dash.data());
+  return true;
 }
 
 namespace {

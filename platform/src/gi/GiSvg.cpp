@@ -346,7 +346,7 @@ std::string OdGiSvgWriter::strokeAttrs(double width) const {
     s += " stroke-width=\"" + num(width) + "\" stroke-linecap=\"butt\" stroke-linejoin=\"miter\"";
   } else {
     double px = 1.0;
-    const int lw = static_cast<int>(traits().lineWeight());
+    const int lw = static_cast<int>(lineStyle().lineWeight);
     if (lw > 0) px = std::max(1.0, lw / 100.0 * 96.0 / 25.4);
     // Pixels of this view in drawing units: the document is rendered at one view, so this is
     // what a non-scaling stroke would be, without relying on renderers that honour it.

@@ -56,11 +56,15 @@ class OdGiXformDraw::Traits : public OdGiDrawableTraits {
     m_outer.setLayer(layerId && layerId == m_byBlock.layer0 ? m_byBlock.layer : layerId);
   }
   OdDbStub* layer() const override { return m_outer.layer(); }
-  void setLineType(OdDbStub* id) override { m_outer.setLineType(id); }
+  void setLineType(OdDbStub* id) override {
+    m_outer.setLineType(id && id == m_byBlock.lineTypeByBlock ? m_byBlock.lineType : id);
+  }
   OdDbStub* lineType() const override { return m_outer.lineType(); }
   void setFillType(OdGiFillType t) override { m_outer.setFillType(t); }
   OdGiFillType fillType() const override { return m_outer.fillType(); }
-  void setLineWeight(OdDb::LineWeight w) override { m_outer.setLineWeight(w); }
+  void setLineWeight(OdDb::LineWeight w) override {
+    m_outer.setLineWeight(w == OdDb::kLnWtByBlock ? m_byBlock.lineWeight : w);
+  }
   OdDb::LineWeight lineWeight() const override { return m_outer.lineWeight(); }
   void setLineTypeScale(double s) override { m_outer.setLineTypeScale(s); }
   double lineTypeScale() const override { return m_outer.lineTypeScale(); }

@@ -6,10 +6,12 @@
 // outer context's deviation. Texts move, turn and stretch with the transformation.
 //
 // Traits go to the outer context, with the block's rules: colour 0 (by block) becomes the
-// reference's colour, layer "0" becomes the reference's layer.
+// reference's colour, layer "0" becomes the reference's layer, line type and line weight by
+// block become the reference's.
 #pragma once
 
 #include "Ge/GeMatrix3d.h"
+#include "Gi/GiSubEntityTraits.h"
 #include "Gi/GiWorldDraw.h"
 
 struct OdGiByBlock {
@@ -18,6 +20,11 @@ struct OdGiByBlock {
   OdUInt32 trueColor = 0;
   OdDbStub* layer = nullptr;   // the reference's layer
   OdDbStub* layer0 = nullptr;  // layer "0" of the database
+  // The reference's line type (resolved: never by block) and line weight (never by layer or
+  // by block), and the database's "ByBlock" line type record.
+  OdDbStub* lineType = nullptr;
+  OdDbStub* lineTypeByBlock = nullptr;
+  OdDb::LineWeight lineWeight = OdDb::kLnWtByLwDefault;
 };
 
 class OdGiXformDraw : public OdGiWorldDraw {
