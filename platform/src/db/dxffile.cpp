@@ -711,7 +711,7 @@ class DxfWriter {
       m_w->wrInt16(73, 0);
       m_w->wrDouble(40, 0.0);
     }
-    for (const OdDbObjectId& id : own) writeObject(m_w, id);
+    for (const OdDbObjectId& id : own) writeObject(m_w, id, false);
     endTable();
   }
   // The text style that texts name.
