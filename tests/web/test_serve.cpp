@@ -374,6 +374,127 @@ TEST_F(ServeTest, EscapeCancelsARotationDragAndItsRelease) {
   EXPECT_NE(turned["grips"], s["grips"]);
 }
 
+// The note groups ("note-<handle>") and the grips in an SVG answer, in order.
+std::vector<std::string> groupsOf(const std::string& svg) {
+  std::vector<std::string> out;
+  for (size_t at = 0; (at = svg.find("<g id=\"", at)) != std::string::npos;) {
+    at += 7;
+    const std::string id = svg.substr(at, svg.find('"', at) - at);
+    if (id.rfind("note-", 0) == 0 || id == "grips") out.push_back(id);
+  }
+  return out;
+}
+
+httplib::Result postSince(const ServeProcess& server, const std::string& path,
+                          const std::string& body, std::uint64_t since) {
+  httplib::Client client("127.0.0.1", server.port());
+  return client.Post(path.c_str(),
+                     {{"X-VQ-Token", server.token()}, {"X-VQ-Since", std::to_string(since)}}, body,
+                     "application/json");
+}
+
+// A view change answers with both layers for the new view; every other change with the notes
+// changed since the version the page names, and during a drag with the moving copy alone: never
+// the drawing's own entities, never a note that did not change.
+TEST_F(ServeTest, ChangesAnswerWithWhatChangedSinceThePagesVersion) {
+  const auto fit = post(server, "/api/fit", R"({"width":800,"height":600})");
+  ASSERT_EQ(fit->status, 200);
+  const nlohmann::json view = nlohmann::json::parse(fit->body);
+  ASSERT_TRUE(view.contains("layers")) << "a view change brings the layers";
+  const std::string drawing = view["layers"]["drawing"], notes = view["layers"]["notes"];
+  EXPECT_NE(drawing.find("<g id=\"drawing\""), std::string::npos);
+  EXPECT_TRUE(groupsOf(drawing).empty()) << "the drawing layer holds no note";
+  const size_t noteCount = groupsOf(notes).size();
+  EXPECT_GE(noteCount, 10u) << "every note of the demo is in the notes layer";
+  EXPECT_EQ(notes.find("<g id=\"drawing\""), std::string::npos);
+  const std::uint64_t v0 = view["version"];
+
+  // Selecting the line note: only it changes (it is drawn selected), with the grips.
+  const auto sel = postSince(server, "/api/select", R"({"handles":["D"]})", v0);
+  const nlohmann::json s = nlohmann::json::parse(sel->body);
+  EXPECT_FALSE(s.contains("layers"));
+  EXPECT_EQ(groupsOf(s["patch"]), (std::vector<std::string>{"note-D", "grips"}));
+  ASSERT_EQ(s["notes"].size(), 1u);
+  EXPECT_EQ(s["notes"][0]["handle"], "D");
+  EXPECT_EQ(s["notes"][0]["selected"], true);
+  const std::uint64_t v1 = s["version"];
+  EXPECT_GT(v1, v0);
+
+  // A page that shows the new version gets no note again; one that shows the old one does.
+  const auto again = postSince(server, "/api/select", R"({"handles":["D"]})", v1);
+  EXPECT_EQ(groupsOf(nlohmann::json::parse(again->body)["patch"]),
+            (std::vector<std::string>{"grips"}));
+  const auto old = postSince(server, "/api/select", R"({"handles":["D"]})", v0);
+  EXPECT_EQ(groupsOf(nlohmann::json::parse(old->body)["patch"]),
+            (std::vector<std::string>{"note-D", "grips"}));
+
+  // A drag: every move answers with the moving copy, small whatever the drawing holds.
+  const double x = s["grips"][3][0].get<double>(), y = s["grips"][3][1].get<double>();
+  const auto down = postSince(server, "/api/mouse",
+                              nlohmann::json{{"type", "down"}, {"x", x}, {"y", y}}.dump(), v1);
+  const std::uint64_t v2 = nlohmann::json::parse(down->body)["version"];
+  for (int i = 1; i <= 3; ++i) {
+    const auto move =
+        postSince(server, "/api/mouse",
+                  nlohmann::json{{"type", "move"}, {"x", x + 10 * i}, {"y", y + 5 * i}}.dump(), v2);
+    const nlohmann::json m = nlohmann::json::parse(move->body);
+    EXPECT_EQ(m["dragging"], true);
+    EXPECT_EQ(groupsOf(m["patch"]), (std::vector<std::string>{"note-D", "grips"}));
+    EXPECT_NE(m["patch"].get<std::string>().find("preview"), std::string::npos);
+    EXPECT_FALSE(m.contains("layers"));
+  }
+  // The release: the note as the database now holds it, no longer the copy.
+  const auto up =
+      postSince(server, "/api/mouse",
+                nlohmann::json{{"type", "up"}, {"x", x + 30}, {"y", y + 15}}.dump(), v2);
+  const nlohmann::json u = nlohmann::json::parse(up->body);
+  EXPECT_EQ(u["outcome"], "applied");
+  EXPECT_EQ(groupsOf(u["patch"]), (std::vector<std::string>{"note-D", "grips"}));
+  EXPECT_EQ(u["patch"].get<std::string>().find("preview"), std::string::npos);
+  // The patched note is the one the whole frame (drawn from the database) shows.
+  httplib::Client client("127.0.0.1", server.port());
+  const std::string whole = client.Get("/api/frame")->body;
+  const std::string patch = u["patch"];
+  auto group = [](const std::string& svg) {
+    const size_t a = svg.find("<g id=\"note-D\"");
+    return a == std::string::npos ? std::string() : svg.substr(a, svg.find("</g>", a) - a);
+  };
+  EXPECT_FALSE(group(patch).empty());
+  EXPECT_EQ(group(patch), group(whole));
+}
+
+// Answers are compressed with gzip when the client takes it, and never with brotli (whose
+// highest quality, cpp-httplib's setting, took a hundred times as long as drawing the frame).
+TEST_F(ServeTest, AnswersAreGzippedWhenTakenAndNeverBrotli) {
+  struct Coding {
+    const char* accepted;  // nullptr: no Accept-Encoding
+    const char* expected;  // the Content-Encoding of the answer, "" for none
+  };
+  const Coding cases[] = {
+      {"gzip, deflate, br, zstd", "gzip"},
+      {"br", ""},
+      {"gzip;q=0, br", ""},
+      {"br;q=1.0, gzip;q=0.5", "gzip"},
+      {"*", "gzip"},
+      {nullptr, ""},
+      {"identity", ""},
+  };
+  for (const Coding& c : cases) {
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_decompress(false);
+    httplib::Headers headers;
+    if (c.accepted) headers.emplace("Accept-Encoding", c.accepted);
+    const auto r = client.Get("/api/frame", headers);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->get_header_value("Content-Encoding"), c.expected)
+        << "Accept-Encoding: " << (c.accepted ? c.accepted : "(none)");
+    if (std::string(c.expected).empty()) {
+      EXPECT_NE(r->body.find("<svg"), std::string::npos) << "an answer sent as it is";
+    }
+  }
+}
+
 TEST_F(ServeTest, AnInterruptWithUnsavedChangesAsksForASecond) {
   dragMoveGrip(server);
   EXPECT_EQ(server.stop(SIGINT, 600), -1) << "the first interrupt must not end it";

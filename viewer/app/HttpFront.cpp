@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <system_error>
@@ -86,6 +87,28 @@ std::string jsonText(const std::string& text) {
   return out + "\"";
 }
 
+// Whether an Accept-Encoding value offers gzip: a "gzip" (or "x-gzip") or "*" entry whose
+// weight, when given, is above zero.
+bool offersGzip(const std::string& value) {
+  std::size_t at = 0;
+  while (at <= value.size()) {
+    std::size_t end = value.find(',', at);
+    if (end == std::string::npos) end = value.size();
+    std::string entry = value.substr(at, end - at);
+    at = end + 1;
+    std::string name = entry.substr(0, entry.find(';'));
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    while (!name.empty() && (name[0] == ' ' || name[0] == '\t')) name.erase(0, 1);
+    if (!sameWord(name, "gzip") && !sameWord(name, "x-gzip") && name != "*") continue;
+    const std::size_t q = entry.find("q=");
+    if (q == std::string::npos) return true;
+    char* stop = nullptr;
+    const double weight = std::strtod(entry.c_str() + q + 2, &stop);
+    if (stop != entry.c_str() + q + 2 && weight > 0) return true;
+  }
+  return false;
+}
+
 int msUntil(Clock::time_point deadline) {
   const auto left =
       std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -128,11 +151,12 @@ std::string VqRequestReader::take() {
     at = cut.second;
   }
   out.append(m_buf, at, m_pos - at);
+  if (m_gzip) out.insert(out.find("\r\n") + 2, "Accept-Encoding: gzip\r\n");
   m_buf.erase(0, m_pos);
   m_state = State::kNeedMore;
   m_phase = Phase::kHead;
   m_pos = m_scan = m_headEnd = m_left = m_body = m_framing = 0;
-  m_continue = m_continueAsked = false;
+  m_continue = m_continueAsked = m_gzip = false;
   m_cut.clear();
   m_state = parse();
   return out;
@@ -282,6 +306,12 @@ VqRequestReader::State VqRequestReader::parseHead(std::size_t headEnd) {
     } else if (sameWord(name, "content-encoding")) {
       if (!sameWord(value, "identity"))
         return refuse(415, "a compressed request body is not taken");
+    } else if (sameWord(name, "accept-encoding")) {
+      // cpp-httplib compresses an answer with the best coding the client names, and brotli at
+      // its highest quality (the library's setting) takes about a hundred times as long as
+      // drawing the frame it compresses: answers go out with gzip at most.
+      m_gzip = m_gzip || offersGzip(value);
+      m_cut.emplace_back(lineStart, lineEnd + 2);
     } else if (sameWord(name, "expect")) {
       if (!sameWord(value, "100-continue"))
         return refuse(417, "an expectation this server does not meet");

@@ -53,7 +53,8 @@ class VqRequestReader {
   int status() const { return m_status; }
   const std::string& reason() const { return m_reason; }
   // The complete request, as cpp-httplib is to read it (an Expect that was answered here taken
-  // out); reading goes on with the bytes that followed it.
+  // out, and the codings the client accepts for the answer narrowed to gzip: see
+  // parseHead); reading goes on with the bytes that followed it.
   std::string take();
 
  private:
@@ -74,6 +75,7 @@ class VqRequestReader {
   std::size_t m_framing = 0;
   bool m_continue = false;
   bool m_continueAsked = false;
+  bool m_gzip = false;                                     // the client takes gzip answers
   std::vector<std::pair<std::size_t, std::size_t>> m_cut;  // header lines to take out
   int m_status = 0;
   std::string m_reason;

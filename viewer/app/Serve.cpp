@@ -15,6 +15,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -262,14 +263,18 @@ class Server {
     return R::Unhandled;
   }
 
-  json state() const {
-    json notes = json::array();
-    for (const VqWebView::NoteInfo& n : m_view.notes())
-      notes.push_back({{"handle", n.handle},
-                       {"id", n.id},
-                       {"class", n.className},
-                       {"selected", n.selected},
-                       {"box", {n.box[0], n.box[1], n.box[2], n.box[3]}}});
+  static json noteJson(const VqWebView::NoteInfo& n) {
+    return {{"handle", n.handle},
+            {"id", n.id},
+            {"class", n.className},
+            {"selected", n.selected},
+            {"box", {n.box[0], n.box[1], n.box[2], n.box[3]}},
+            {"extents", {n.extents[0], n.extents[1], n.extents[2], n.extents[3]}}};
+  }
+
+  // What every answer tells: the drawing's flags, the view, the grips and the version of the
+  // notes layer that the answer brings the page to.
+  json basics() const {
     json grips = json::array();
     for (const auto& g : m_view.gripPixels()) grips.push_back({g.first, g.second});
     const VqHostView v = vqHostGetView();
@@ -277,15 +282,61 @@ class Server {
                 {"dirty", m_view.dirty()},
                 {"readOnly", m_view.readOnly()},
                 {"dragging", m_view.dragging()},
+                {"version", m_view.version()},
                 {"view",
                  {{"cx", v.centre.x},
                   {"cy", v.centre.y},
                   {"upp", v.unitsPerPixel},
                   {"width", v.widthPx},
                   {"height", v.heightPx}}},
-                {"notes", notes},
-                {"grips", grips},
-                {"kinds", m_markup.kinds()}};
+                {"grips", grips}};
+  }
+
+  // The whole state, as a page loads it: every note.
+  json state() const {
+    json notes = json::array();
+    for (const VqWebView::NoteInfo& n : m_view.notes()) notes.push_back(noteJson(n));
+    json s = basics();
+    s["notes"] = notes;
+    s["kinds"] = m_markup.kinds();
+    return s;
+  }
+
+  // The version of the notes layer that the page shows (header X-VQ-Since); 0 when it has
+  // none, and then every note changed in this run is sent.
+  static std::uint64_t since(const httplib::Request& req) {
+    const std::string text = req.get_header_value("X-VQ-Since");
+    if (text.empty() || text.size() > 19 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+      return 0;
+    return std::stoull(text);
+  }
+
+  // The answer to a change of the notes: the notes whose picture changed after the page's
+  // version, as groups of the notes layer ("patch"), with the copy of a running drag and the
+  // grips; their descriptions ("notes") and the handles of notes gone ("erased"). Nothing of
+  // the drawing's own entities.
+  void sendChanges(const httplib::Request& req, httplib::Response& res,
+                   json extra = json::object()) {
+    std::vector<OdDbObjectId> ids = m_view.changedSince(since(req));
+    const OdDbObjectId dragged = m_view.draggedId();
+    if (!dragged.isNull() && std::find(ids.begin(), ids.end(), dragged) == ids.end())
+      ids.push_back(dragged);
+    json notes = json::array();
+    for (const OdDbObjectId& id : ids) notes.push_back(noteJson(m_view.noteInfo(id)));
+    json s = basics();
+    s["notes"] = notes;
+    s["erased"] = m_view.erasedSince(since(req));
+    s["patch"] = m_view.notesFrame(&ids);
+    s.update(extra);
+    res.set_content(s.dump(), "application/json");
+  }
+
+  // The answer to a view change: both layers drawn for the new view.
+  void sendLayers(httplib::Response& res) {
+    json s = basics();
+    s["layers"] = {{"drawing", m_view.drawingFrame()}, {"notes", m_view.notesFrame()}};
+    res.set_content(s.dump(), "application/json");
   }
 
   // A handler that runs under the lock, with refusals and failures turned into answers.
@@ -386,7 +437,7 @@ class Server {
                     throw Refusal{400,
                                   "the view cannot be set (size 50 to 4000 pixels, a "
                                   "positive zoom, no drag running)"};
-                  sendState(res);
+                  sendLayers(res);
                 }));
     m_http.Post("/api/fit", locked([this](const httplib::Request& req, httplib::Response& res) {
                   const json b = objectBody(req, {"width", "height"});
@@ -394,7 +445,7 @@ class Server {
                     throw Refusal{400,
                                   "the view cannot be set (size 50 to 4000 pixels, no "
                                   "drag running)"};
-                  sendState(res);
+                  sendLayers(res);
                 }));
   }
 
@@ -414,13 +465,13 @@ class Server {
                     throw Refusal{400, "type must be down, move or up"};
                   const VqWebView::MouseResult r =
                       m_view.mouse(button, pixel(b, "x"), pixel(b, "y"));
-                  sendState(res, {{"outcome", r.outcome}});
+                  sendChanges(req, res, {{"outcome", r.outcome}});
                 }));
     m_http.Post("/api/key", locked([this](const httplib::Request& req, httplib::Response& res) {
                   const json b = objectBody(req, {"key"});
                   if (b.value("key", "") != "Escape") throw Refusal{400, "key must be Escape"};
                   const bool cancelled = m_view.escape();
-                  sendState(res, {{"outcome", cancelled ? "cancelled" : ""}});
+                  sendChanges(req, res, {{"outcome", cancelled ? "cancelled" : ""}});
                 }));
     m_http.Post("/api/select", locked([this](const httplib::Request& req, httplib::Response& res) {
                   const json b = objectBody(req, {"handles"});
@@ -433,7 +484,7 @@ class Server {
                     handles.push_back(h.get<std::string>());
                   }
                   m_view.selectHandles(handles);
-                  sendState(res);
+                  sendChanges(req, res);
                 }));
   }
 
@@ -442,7 +493,7 @@ class Server {
     m_http.Post("/api/add", locked([this](const httplib::Request& req, httplib::Response& res) {
                   const json b = objectBody(req, {"kind", "points", "text"});
                   m_markup.add(b);
-                  sendState(res);
+                  sendChanges(req, res);
                 }));
     m_http.Post("/api/save", locked([this](const httplib::Request& req, httplib::Response& res) {
                   objectBody(req, {});
@@ -452,7 +503,9 @@ class Server {
                                   "keeps only the notes' class markers"};
                   m_view.save();
                   vqStatus("saved " + m_view.path());
-                  sendState(res, {{"saved", true}});
+                  json s = basics();
+                  s["saved"] = true;
+                  res.set_content(s.dump(), "application/json");
                 }));
     m_http.Post("/api/quit", locked([this](const httplib::Request& req, httplib::Response& res) {
                   const json b = objectBody(req, {"discard"});

@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "DbDatabase.h"
 #include "DbEntity.h"
@@ -54,12 +58,153 @@ bool finitePositive(double v) {
   return std::isfinite(v) && v > 0;
 }
 
+// The quantum that coordinates are rounded to for a view: the power of ten at most a tenth of
+// a pixel, so that a rounded point is off by at most a twentieth of a pixel.
+double viewQuantum(double unitsPerPixel) {
+  return std::pow(10.0, std::floor(std::log10(unitsPerPixel / 10.0)));
+}
+
+// Writes v rounded to the quantum q with no more digits than q has.
+void putRounded(std::string& out, double v, double q, int decimals) {
+  double r = std::round(v / q) * q;
+  if (r == 0) r = 0;  // no "-0"
+  char text[64];
+  const int n = std::snprintf(text, sizeof text, "%.*f", decimals, r);
+  if (n <= 0 || n >= static_cast<int>(sizeof text)) return;
+  int end = n;
+  if (decimals > 0) {
+    while (end > 0 && text[end - 1] == '0') --end;
+    if (end > 0 && text[end - 1] == '.') --end;
+  }
+  if (end == 2 && text[0] == '-' && text[1] == '0') {
+    out += '0';
+    return;
+  }
+  out.append(text, static_cast<size_t>(end));
+}
+
+// The numbers of an attribute value (a path, a point list or one coordinate) rounded.
+void roundValue(std::string& out, const char* p, const char* end, double q, int decimals) {
+  while (p < end) {
+    const char c = *p;
+    const bool starts =
+        (c >= '0' && c <= '9') || ((c == '-' || c == '+' || c == '.') && p + 1 < end &&
+                                   ((p[1] >= '0' && p[1] <= '9') || p[1] == '.'));
+    if (!starts) {
+      out += c;
+      ++p;
+      continue;
+    }
+    char* stop = nullptr;
+    const std::string token(p, static_cast<size_t>(std::min<std::ptrdiff_t>(end - p, 48)));
+    const double v = std::strtod(token.c_str(), &stop);
+    const size_t used = static_cast<size_t>(stop - token.c_str());
+    if (used == 0 || !std::isfinite(v)) {
+      out += c;
+      ++p;
+      continue;
+    }
+    putRounded(out, v, q, decimals);
+    p += used;
+  }
+}
+
+// The scale of an element's own transform="matrix(a b c d e f)" (the square root of its
+// determinant), or 0 when it has another transform or none that can be read.
+double ownScale(std::string_view tag) {
+  const size_t at = tag.find(" transform=\"matrix(");
+  if (at == std::string_view::npos) return 0;
+  const std::string text(tag.substr(at + 19, 200));
+  double m[6];
+  const char* p = text.c_str();
+  for (double& v : m) {
+    char* stop = nullptr;
+    v = std::strtod(p, &stop);
+    if (stop == p) return 0;
+    p = stop;
+    while (*p == ' ' || *p == ',') ++p;
+  }
+  const double det = std::fabs(m[0] * m[3] - m[1] * m[2]);
+  return std::isfinite(det) && det > 0 ? std::sqrt(det) : 0;
+}
+
+// Coordinates as the view needs them: the points of paths and point lists and the centres and
+// radii of circles, rounded to the view's quantum (in world units; in an element with a scale
+// of its own, such as a text's glyphs in their font units, to the quantum over that scale).
+// What lies in definitions (<defs>, <symbol>: shapes used at sizes unknown here) is left as
+// it is.
+std::string compactCoordinates(const std::string& svg, double unitsPerPixel) {
+  if (!(unitsPerPixel > 0) || !std::isfinite(unitsPerPixel)) return svg;
+  const double world = viewQuantum(unitsPerPixel);
+  static const char* const kNames[] = {" d=\"", " points=\"", " cx=\"", " cy=\"", " r=\""};
+  std::string out;
+  out.reserve(svg.size());
+  size_t at = 0;
+  int inDefinitions = 0;
+  while (at < svg.size()) {
+    const size_t open = svg.find('<', at);
+    if (open == std::string::npos) break;
+    const size_t close = svg.find('>', open);
+    if (close == std::string::npos) break;
+    out.append(svg, at, open - at);
+    const char* tag = svg.data() + open;
+    const size_t len = close + 1 - open;
+    const std::string_view view(tag, len);
+    at = close + 1;
+    const bool closing = len > 1 && tag[1] == '/', empty = len > 1 && tag[len - 2] == '/';
+    const std::string_view name = view.substr(closing ? 2 : 1, 6);
+    if (name.rfind("defs", 0) == 0 || name.rfind("symbol", 0) == 0) {
+      if (closing)
+        inDefinitions = std::max(0, inDefinitions - 1);
+      else if (!empty)
+        ++inDefinitions;
+    }
+    double q = world;
+    if (view.find(" transform=\"") != std::string_view::npos) {
+      const double scale = ownScale(view);
+      q = scale > 0 ? std::pow(10.0, std::floor(std::log10(world / scale))) : 0;
+    }
+    if (inDefinitions > 0 || closing || !(q > 0) || len < 3 || tag[1] == '?' || tag[1] == '!') {
+      out.append(tag, len);
+      continue;
+    }
+    const int decimals = std::max(0, static_cast<int>(std::lround(-std::log10(q))));
+    // The attributes to round, in the order they stand in the tag.
+    size_t pos = 0;
+    for (;;) {
+      size_t best = std::string_view::npos, nameLen = 0;
+      for (const char* attr : kNames) {
+        const size_t f = view.find(attr, pos);
+        if (f < best) {
+          best = f;
+          nameLen = std::strlen(attr);
+        }
+      }
+      if (best == std::string_view::npos) break;
+      const size_t valueStart = best + nameLen;
+      const size_t valueEnd = view.find('"', valueStart);
+      if (valueEnd == std::string_view::npos) break;
+      out.append(tag + pos, valueStart - pos);
+      roundValue(out, tag + valueStart, tag + valueEnd, q, decimals);
+      pos = valueEnd;
+    }
+    out.append(tag + pos, len - pos);
+  }
+  out.append(svg, at, std::string::npos);
+  return out;
+}
+
 }  // namespace
 
 VqWebView::VqWebView(VqSession& session, const std::string& path)
     : m_session(session), m_path(path), m_readOnly(session.imported()) {
   m_engine.clearSelection();
-  m_saved = fingerprint();
+  OdDbDatabase* pDb = m_session.drawing();
+  for (const OdDbObjectId& space : {pDb->getModelSpaceId(), pDb->getPaperSpaceId()})
+    for (const OdDbObjectId& id : pDb->entityIds(space, true)) {
+      OdDbObjectPtr obj = id.openObject(OdDb::kForRead, true);
+      m_counts[id] = obj.isNull() || obj->isErased() ? 0 : obj->modificationCount() + 1;
+    }
 }
 
 bool VqWebView::setView(double centreX, double centreY, double unitsPerPixel, int widthPx,
@@ -90,8 +235,7 @@ bool VqWebView::fit(int widthPx, int heightPx) {
   return setView(centre.x, centre.y, upp, widthPx, heightPx);
 }
 
-std::string VqWebView::frame() const {
-  OdDbDatabase* pDb = m_session.drawing();
+OdGiViewParams VqWebView::viewParams() {
   const VqHostView view = vqHostGetView();
   OdGiViewParams params;
   params.centerX = view.centre.x;
@@ -99,12 +243,60 @@ std::string VqWebView::frame() const {
   params.unitsPerPixel = view.unitsPerPixel;
   params.widthPx = view.widthPx;
   params.heightPx = view.heightPx;
-  OdGiSvgWriter svg(params);
+  return params;
+}
+
+namespace {
+
+void resolveLayerColors(OdGiSvgWriter& svg) {
   svg.setLayerColorResolver([](OdDbStub* pLayer) -> OdUInt16 {
     OdDbLayerTableRecordPtr pRec = openLayer(pLayer);
     return pRec.isNull() ? 7 : pRec->colorIndex();
   });
+}
 
+}  // namespace
+
+void VqWebView::drawDrawing(OdGiSvgWriter& svg, std::vector<OdDbObjectId>* notes) const {
+  OdDbDatabase* pDb = m_session.drawing();
+  svg.beginGroup(OD_T("drawing"), OD_T("drawing"));
+  // Only what meets the view (the host's frame walk).
+  for (const VqViewItem& item : vqHostEntitiesInView(pDb, pDb->currentSpaceId(), viewParams())) {
+    OdDbEntityPtr pEnt = VqSession::openEntity(item.id);
+    if (pEnt.isNull() || !layerShown(pEnt.get())) continue;
+    if (m_session.isNote(pEnt.get())) {
+      if (notes) notes->push_back(item.id);
+      continue;
+    }
+    if (item.dot)
+      vqHostDrawDot(svg, pEnt.get(), item.dotAt);
+    else
+      drawEntity(svg, pEnt.get());
+  }
+  svg.endGroup();
+  if (notes) withDragged(*notes);
+}
+
+void VqWebView::withDragged(std::vector<OdDbObjectId>& notes) const {
+  // The moved copy shows wherever the drag took it, also when the note itself is out of view.
+  const OdDbObjectId previewed = draggedId();
+  if (!previewed.isNull() && std::find(notes.begin(), notes.end(), previewed) == notes.end())
+    notes.push_back(previewed);
+}
+
+std::vector<OdDbObjectId> VqWebView::shownNotes() const {
+  std::vector<OdDbObjectId> notes;
+  OdDbDatabase* pDb = m_session.drawing();
+  for (const VqViewItem& item : vqHostEntitiesInView(pDb, pDb->currentSpaceId(), viewParams())) {
+    OdDbEntityPtr pEnt = VqSession::openEntity(item.id);
+    if (!pEnt.isNull() && m_session.isNote(pEnt.get()) && layerShown(pEnt.get()))
+      notes.push_back(item.id);
+  }
+  withDragged(notes);
+  return notes;
+}
+
+void VqWebView::drawNotes(OdGiSvgWriter& svg, const std::vector<OdDbObjectId>& notes) const {
   const OdArray<OdDbObjectId> selection = vqHostPickFirst();
   auto isSelected = [&selection](const OdDbObjectId& id) {
     for (const OdDbObjectId& s : selection)
@@ -115,31 +307,9 @@ std::string VqWebView::frame() const {
   OdDbObjectId previewed;
   OdDbEntityPtr preview;
   if (m_engine.isDragging()) {
-    previewed = m_engine.grips()[static_cast<size_t>(m_engine.hotGrip())].entityId;
+    previewed = draggedId();
     preview = m_engine.dragCopy();
   }
-
-  std::vector<OdDbObjectId> notes;
-  svg.beginGroup(OD_T("drawing"), OD_T("drawing"));
-  // Only what meets the view (the host's frame walk).
-  for (const VqViewItem& item : vqHostEntitiesInView(pDb, pDb->currentSpaceId(), params)) {
-    const OdDbObjectId& id = item.id;
-    OdDbEntityPtr pEnt = VqSession::openEntity(id);
-    if (pEnt.isNull() || !layerShown(pEnt.get())) continue;
-    if (m_session.isNote(pEnt.get())) {
-      notes.push_back(id);
-      continue;
-    }
-    if (item.dot)
-      vqHostDrawDot(svg, pEnt.get(), item.dotAt);
-    else
-      drawEntity(svg, pEnt.get());
-  }
-  svg.endGroup();
-  // The moved copy shows wherever the drag took it, also when the note itself is out of view.
-  if (!previewed.isNull() && std::find(notes.begin(), notes.end(), previewed) == notes.end())
-    notes.push_back(previewed);
-
   for (const OdDbObjectId& id : notes) {
     OdDbEntityPtr pEnt = VqSession::openEntity(id);
     if (pEnt.isNull()) continue;
@@ -157,17 +327,47 @@ std::string VqWebView::frame() const {
     }
     svg.endGroup();
   }
+}
 
-  if (!m_engine.grips().empty()) {
-    svg.beginGroup(OD_T("grips"), OD_T("grips"));
-    svg.traits().setColor(kGripColor);
-    try {
-      m_engine.drawGrips(svg.viewportDraw());
-    } catch (const std::exception&) {
-    }
-    svg.endGroup();
+void VqWebView::drawGripGroup(OdGiSvgWriter& svg) const {
+  if (m_engine.grips().empty()) return;
+  svg.beginGroup(OD_T("grips"), OD_T("grips"));
+  svg.traits().setColor(kGripColor);
+  try {
+    m_engine.drawGrips(svg.viewportDraw());
+  } catch (const std::exception&) {
   }
-  return svg.document();
+  svg.endGroup();
+}
+
+std::string VqWebView::frame() const {
+  OdGiSvgWriter svg(viewParams());
+  resolveLayerColors(svg);
+  std::vector<OdDbObjectId> notes;
+  drawDrawing(svg, &notes);
+  drawNotes(svg, notes);
+  drawGripGroup(svg);
+  return compactCoordinates(svg.document(), vqHostGetView().unitsPerPixel);
+}
+
+std::string VqWebView::drawingFrame() const {
+  OdGiSvgWriter svg(viewParams());
+  resolveLayerColors(svg);
+  drawDrawing(svg, nullptr);
+  return compactCoordinates(svg.document(), vqHostGetView().unitsPerPixel);
+}
+
+std::string VqWebView::notesFrame(const std::vector<OdDbObjectId>* only) const {
+  OdGiSvgWriter svg(viewParams());
+  resolveLayerColors(svg);
+  drawNotes(svg, only ? *only : shownNotes());
+  drawGripGroup(svg);
+  return compactCoordinates(svg.document(), vqHostGetView().unitsPerPixel);
+}
+
+OdDbObjectId VqWebView::draggedId() const {
+  if (!m_engine.isDragging()) return OdDbObjectId();
+  return m_engine.grips()[static_cast<size_t>(m_engine.hotGrip())].entityId;
 }
 
 OdDbObjectId VqWebView::noteAtPixel(int px, int py) const {
@@ -222,6 +422,7 @@ VqWebView::MouseResult VqWebView::mouse(Button button, int px, int py) {
       MSG msg = vqHostMouseMessage(WM_LBUTTONDOWN, px, py);
       vqHostPumpMessage(msg);
       m_pressStartedDrag = m_engine.isDragging();
+      recordChanges();
       break;
     }
     case Button::kMove: {
@@ -237,7 +438,6 @@ VqWebView::MouseResult VqWebView::mouse(Button button, int px, int py) {
         break;
       }
       const bool wasDragging = m_engine.isDragging();
-      const std::map<std::string, std::uint64_t> before = fingerprint();
       MSG msg = vqHostMouseMessage(WM_LBUTTONUP, px, py);
       vqHostPumpMessage(msg);
       if (m_engine.isDragging()) {
@@ -246,19 +446,21 @@ VqWebView::MouseResult VqWebView::mouse(Button button, int px, int py) {
         vqHostPumpMessage(esc);
       }
       if (wasDragging) {
+        const bool changed = recordChanges();
         switch (m_engine.lastOutcome()) {
           case GripEngine::Outcome::kApplied:
             r.outcome = "applied";
             break;
           case GripEngine::Outcome::kCancelled:
             // The release came back as an Escape: the module's filter took the drag over.
-            r.outcome = fingerprint() != before ? "filter" : "cancelled";
+            r.outcome = changed ? "filter" : "cancelled";
             break;
           default:
             r.outcome = "failed";
             break;
         }
         m_engine.refresh();
+        recordChanges();
       } else if (!m_pressStartedDrag && std::abs(px - m_pressX) <= kClickSlack &&
                  std::abs(py - m_pressY) <= kClickSlack) {
         const OdDbObjectId hit = noteAtPixel(px, py);
@@ -267,6 +469,7 @@ VqWebView::MouseResult VqWebView::mouse(Button button, int px, int py) {
         const OdArray<OdDbObjectId> old = vqHostPickFirst();
         r.selectionChanged = old.size() != ids.size() || (!ids.empty() && old[0] != ids[0]);
         m_engine.select(ids);
+        recordChanges();
       }
       break;
     }
@@ -282,6 +485,7 @@ bool VqWebView::escape() {
   // The button is still down; its release must not reach the filters, where a rotation that
   // the cancelled drag left pending would still be applied.
   if (wasDragging && m_pressed) m_dropRelease = true;
+  recordChanges();
   return wasDragging;
 }
 
@@ -298,57 +502,120 @@ void VqWebView::save() {
   OdDbDatabase* pDb = m_session.drawing();
   if (odSaveDatabase(pDb, vqPlatformPath(m_path)) != eOk)
     throw vqFileError("save", m_path, odLastSaveError().toUtf8());
-  m_saved = fingerprint();
+  m_dirty = false;
 }
 
 bool VqWebView::dirty() const {
-  return fingerprint() != m_saved;
+  return m_dirty;
 }
 
-std::map<std::string, std::uint64_t> VqWebView::fingerprint() const {
-  std::map<std::string, std::uint64_t> f;
-  OdDbDatabase* pDb = m_session.drawing();
-  for (const OdDbObjectId& space : {pDb->getModelSpaceId(), pDb->getPaperSpaceId()})
-    for (const OdDbObjectId& id : pDb->entityIds(space, true)) {
-      OdDbObjectPtr obj = id.openObject(OdDb::kForRead, true);
-      f[VqSession::handleText(id)] = obj.isNull() ? 0 : obj->modificationCount() + 1;
-    }
-  return f;
+bool VqWebView::recordChanges(const OdDbObjectId& added) {
+  std::vector<OdDbObjectId> changed;
+  bool edited = false;
+  auto look = [&](const OdDbObjectId& id) {
+    if (id.isNull()) return;
+    OdDbObjectPtr obj = id.openObject(OdDb::kForRead, true);
+    const std::uint64_t count = obj.isNull() || obj->isErased() ? 0 : obj->modificationCount() + 1;
+    auto it = m_counts.find(id);
+    if (it != m_counts.end() && it->second == count) return;
+    m_counts[id] = count;
+    changed.push_back(id);
+    edited = true;
+  };
+  const OdArray<OdDbObjectId> selection = vqHostPickFirst();
+  for (const OdDbObjectId& id : m_selectionSeen) look(id);
+  for (const OdDbObjectId& id : selection) look(id);
+  look(added);
+  // A note that left or joined the selection is drawn differently.
+  auto holds = [](const OdArray<OdDbObjectId>& ids, const OdDbObjectId& id) {
+    for (const OdDbObjectId& s : ids)
+      if (s == id) return true;
+    return false;
+  };
+  for (const OdDbObjectId& id : m_selectionSeen)
+    if (!holds(selection, id)) changed.push_back(id);
+  for (const OdDbObjectId& id : selection)
+    if (!holds(m_selectionSeen, id)) changed.push_back(id);
+  m_selectionSeen = selection;
+  // A drag shows a copy in place of its note; at its end the note is shown again.
+  const OdDbObjectId preview = draggedId();
+  if (!m_previewSeen.isNull() && m_previewSeen != preview) {
+    look(m_previewSeen);
+    changed.push_back(m_previewSeen);
+  }
+  m_previewSeen = preview;
+  if (!changed.empty()) {
+    ++m_version;
+    for (const OdDbObjectId& id : changed) m_changedAt[id] = m_version;
+  }
+  if (edited) m_dirty = true;
+  return edited;
+}
+
+std::vector<OdDbObjectId> VqWebView::changedSince(std::uint64_t since) const {
+  std::vector<OdDbObjectId> out;
+  for (const auto& c : m_changedAt) {
+    if (c.second <= since) continue;
+    auto count = m_counts.find(c.first);
+    if (count == m_counts.end() || count->second != 0) out.push_back(c.first);
+  }
+  return out;
+}
+
+std::vector<std::string> VqWebView::erasedSince(std::uint64_t since) const {
+  std::vector<std::string> out;
+  for (const auto& c : m_changedAt) {
+    if (c.second <= since) continue;
+    auto count = m_counts.find(c.first);
+    if (count != m_counts.end() && count->second == 0)
+      out.push_back(VqSession::handleText(c.first));
+  }
+  return out;
 }
 
 std::vector<VqWebView::NoteInfo> VqWebView::notes() const {
   std::vector<NoteInfo> out;
   OdDbDatabase* pDb = m_session.drawing();
-  const OdArray<OdDbObjectId> selection = vqHostPickFirst();
   for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
     OdDbEntityPtr pEnt = VqSession::openEntity(id);
     if (pEnt.isNull() || !m_session.isNote(pEnt.get())) continue;
-    NoteInfo n;
-    n.handle = VqSession::handleText(id);
-    n.id = VqSession::shownText(m_session.noteId(pEnt.get())).toUtf8();
-    n.className = VqSession::className(pEnt.get()).toUtf8();
-    for (const OdDbObjectId& s : selection) n.selected = n.selected || s == id;
-    OdDbExtents ext;
-    try {
-      if (pEnt->getGeomExtents(ext) == eOk && ext.isValidExtents()) {
-        const OdGePoint3d lo = ext.minPoint(), hi = ext.maxPoint();
-        bool first = true;
-        for (const OdGePoint3d& corner :
-             {lo, OdGePoint3d(hi.x, lo.y, lo.z), hi, OdGePoint3d(lo.x, hi.y, hi.z)}) {
-          double x, y;
-          vqHostWorldToPixel(corner, x, y);
-          n.box[0] = first ? x : std::min(n.box[0], x);
-          n.box[1] = first ? y : std::min(n.box[1], y);
-          n.box[2] = first ? x : std::max(n.box[2], x);
-          n.box[3] = first ? y : std::max(n.box[3], y);
-          first = false;
-        }
-      }
-    } catch (const std::exception&) {
-    }
-    out.push_back(n);
+    pEnt.release();
+    out.push_back(noteInfo(id));
   }
   return out;
+}
+
+VqWebView::NoteInfo VqWebView::noteInfo(const OdDbObjectId& id) const {
+  NoteInfo n;
+  OdDbEntityPtr pEnt = VqSession::openEntity(id);
+  if (pEnt.isNull()) return n;
+  n.handle = VqSession::handleText(id);
+  n.id = VqSession::shownText(m_session.noteId(pEnt.get())).toUtf8();
+  n.className = VqSession::className(pEnt.get()).toUtf8();
+  for (const OdDbObjectId& s : m_selectionSeen) n.selected = n.selected || s == id;
+  OdDbExtents ext;
+  try {
+    if (pEnt->getGeomExtents(ext) == eOk && ext.isValidExtents()) {
+      const OdGePoint3d lo = ext.minPoint(), hi = ext.maxPoint();
+      n.extents[0] = lo.x;
+      n.extents[1] = lo.y;
+      n.extents[2] = hi.x;
+      n.extents[3] = hi.y;
+      bool first = true;
+      for (const OdGePoint3d& corner :
+           {lo, OdGePoint3d(hi.x, lo.y, lo.z), hi, OdGePoint3d(lo.x, hi.y, hi.z)}) {
+        double x, y;
+        vqHostWorldToPixel(corner, x, y);
+        n.box[0] = first ? x : std::min(n.box[0], x);
+        n.box[1] = first ? y : std::min(n.box[1], y);
+        n.box[2] = first ? x : std::max(n.box[2], x);
+        n.box[3] = first ? y : std::max(n.box[3], y);
+        first = false;
+      }
+    }
+  } catch (const std::exception&) {
+  }
+  return n;
 }
 
 std::vector<std::pair<double, double>> VqWebView::gripPixels() const {
@@ -373,10 +640,12 @@ void VqWebView::selectHandles(const std::vector<std::string>& handles) {
       }
   }
   m_engine.select(ids);
+  recordChanges();
 }
 
 void VqWebView::noteAdded(const OdDbObjectId& id) {
   OdArray<OdDbObjectId> ids;
   if (!id.isNull()) ids.push_back(id);
   m_engine.select(ids);
+  recordChanges(id);
 }

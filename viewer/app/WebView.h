@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "DbObjectId.h"
+#include "Gi/GiSvg.h"
 #include "GripEngine.h"
 #include "OdString.h"
 
@@ -36,6 +37,23 @@ class VqWebView {
   // class the note's class, " selected" added for the selection), the preview copy of a running
   // drag in place of its note, and the grips of the selection.
   std::string frame() const;
+  // The same picture in two layers of the same size and coordinates: the drawing's own
+  // entities (which no note edit changes), and the notes with the grips. With `only`, the notes
+  // layer holds just those notes (and the grips): what the page replaces after a change.
+  std::string drawingFrame() const;
+  std::string notesFrame(const std::vector<OdDbObjectId>* only = nullptr) const;
+
+  // What changed, for a page that shows an earlier picture. Every change of a note's picture
+  // (an edit, an added note, a selection change, the end of a drag) makes a new version; each
+  // note records the version it last changed at. Notes are only looked at where an input can
+  // have changed them (the selection before and after it, the dragged note, an added note), so
+  // that the cost of a step does not grow with the drawing.
+  std::uint64_t version() const { return m_version; }
+  // The notes changed after `since` that still exist, and the handles of those erased since.
+  std::vector<OdDbObjectId> changedSince(std::uint64_t since) const;
+  std::vector<std::string> erasedSince(std::uint64_t since) const;
+  // The note whose grip is being dragged (null when no drag runs).
+  OdDbObjectId draggedId() const;
 
   // Mouse messages at a pixel of the window. A press on a grip of the selection starts a drag
   // in the grip engine; a press and release at about the same place elsewhere is a click, which
@@ -66,11 +84,13 @@ class VqWebView {
   struct NoteInfo {
     std::string handle, id, className;
     bool selected = false;
-    // The note's extents as a box of window pixels (left, top, right, bottom); all zero when it
-    // has none.
+    // The note's extents as a box of window pixels (left, top, right, bottom), and in world
+    // coordinates (min x, min y, max x, max y); all zero when it has none.
     double box[4] = {0, 0, 0, 0};
+    double extents[4] = {0, 0, 0, 0};
   };
   std::vector<NoteInfo> notes() const;
+  NoteInfo noteInfo(const OdDbObjectId& id) const;
   const std::string& path() const { return m_path; }
   int gripCount() const { return static_cast<int>(m_engine.grips().size()); }
   bool dragging() const { return m_engine.isDragging(); }
@@ -85,8 +105,16 @@ class VqWebView {
  private:
   // The note under a pixel within the pick box, or null.
   OdDbObjectId noteAtPixel(int px, int py) const;
-  // A fingerprint of every entity's modification state: differs once anything was changed.
-  std::map<std::string, std::uint64_t> fingerprint() const;
+  static OdGiViewParams viewParams();
+  void drawDrawing(OdGiSvgWriter& svg, std::vector<OdDbObjectId>* notes) const;
+  // The notes that meet the view, with the note being dragged wherever it is.
+  std::vector<OdDbObjectId> shownNotes() const;
+  void withDragged(std::vector<OdDbObjectId>& notes) const;
+  void drawNotes(OdGiSvgWriter& svg, const std::vector<OdDbObjectId>& notes) const;
+  void drawGripGroup(OdGiSvgWriter& svg) const;
+  // Records what an input changed (see version()); `added` is a note it made. True when the
+  // drawing itself changed.
+  bool recordChanges(const OdDbObjectId& added = OdDbObjectId());
 
   VqSession& m_session;
   std::string m_path;
@@ -96,7 +124,14 @@ class VqWebView {
   bool m_pressStartedDrag = false;
   // A drag was cancelled by Escape while the button was held: its release is not passed on.
   bool m_dropRelease = false;
-  std::map<std::string, std::uint64_t> m_saved;
+  // The modification count of every entity as last seen (erased: 0), the version each note
+  // changed at, the selection and the previewed note as last recorded.
+  std::map<OdDbObjectId, std::uint64_t> m_counts;
+  std::map<OdDbObjectId, std::uint64_t> m_changedAt;
+  OdArray<OdDbObjectId> m_selectionSeen;
+  OdDbObjectId m_previewSeen;
+  std::uint64_t m_version = 1;
+  bool m_dirty = false;
   bool m_keepBackup = true;
   bool m_backupKept = false;
   bool m_readOnly = false;

@@ -1,8 +1,13 @@
 // The page of vqnote serve. Everything the drawing shows comes from the program: the page only
 // turns mouse and keyboard input into requests (in the order they happened, one at a time) and
-// shows the frame the program draws for the current view.
+// shows the pictures the program draws for the current view.
+//   - the picture is two layers of the same size: the drawing's own entities, and the notes with
+//     the grips. A view change brings both; any other change brings only the notes whose picture
+//     changed since the version the page shows (and the moving copy during a grip drag), which
+//     replace their groups in the notes layer;
 //   - wheel: zoom about the cursor; dragging the background: pan (the view is set when the
-//     button is released);
+//     button is released). Both move the picture already shown at once (a transform of the
+//     layers) until the exact picture for the new view arrives;
 //   - a click selects the note under the cursor; pressing on one of its grips drags the grip:
 //     the press, the moves and the release go to the program as mouse messages;
 //   - Escape cancels a drag; Save writes the drawing; Quit asks when changes are unsaved;
@@ -18,13 +23,18 @@ const toolsBar = document.getElementById("tools");
 const textBox = document.getElementById("textbox");
 const textInput = document.getElementById("text-input");
 
-let state = null;       // the program's last answer about the drawing and the view
+let state = null;       // the program's last answer about the drawing and the view, with every
+                        // note (state.notes) as the changes have left it
 let tool = "select";    // "select" or a note kind
 let kinds = {};         // note kind -> how it is drawn: "click", "drag", "stroke", "outline",
                         // "text" or "dragtext"
 let kindInfo = {};      // note kind -> the program's description of it
 let stopped = false;
-window.vqState = () => state;
+let known = 0;          // the version of the notes layer shown
+let shownView = null;   // the view the layers shown were drawn for
+let target = null;      // the view asked for by wheel or pan, not yet shown exactly
+// The state, with every note's box in window pixels of the current view.
+window.vqState = () => state && { ...state, notes: state.notes.map((n) => ({ ...n, box: pixelBox(n) })) };
 
 // ---- requests, in order ------------------------------------------------------------------
 let queue = Promise.resolve();
@@ -61,7 +71,7 @@ async function answer(response) {
 async function post(path, body) {
   const r = await fetch(path, {
     method: "POST",
-    headers: { "Content-Type": "application/json", "X-VQ-Token": token },
+    headers: { "Content-Type": "application/json", "X-VQ-Token": token, "X-VQ-Since": String(known) },
     body: JSON.stringify(body || {}),
   });
   const s = await answer(r);
@@ -74,26 +84,117 @@ async function getState() {
   return state;
 }
 
+let noteIndex = new Map();  // handle -> position in state.notes
 function setState(s) {
-  state = s;
-  fileLabel.textContent = s.file;
-  fileLabel.classList.toggle("dirty", !!s.dirty);
+  if (Array.isArray(s.kinds)) {
+    // The whole state, as loaded.
+    state = s;
+    noteIndex = new Map(s.notes.map((n, i) => [n.handle, i]));
+    buildTools(s.kinds);
+  } else {
+    const notes = state.notes;
+    for (const n of s.notes || []) {
+      const i = noteIndex.get(n.handle);
+      if (i === undefined) {
+        noteIndex.set(n.handle, notes.length);
+        notes.push(n);
+      } else {
+        notes[i] = n;
+      }
+    }
+    if (Array.isArray(s.erased) && s.erased.length) {
+      const gone = new Set(s.erased);
+      state.notes = notes.filter((n) => !gone.has(n.handle));
+      noteIndex = new Map(state.notes.map((n, i) => [n.handle, i]));
+    }
+    for (const key of ["file", "dirty", "readOnly", "dragging", "view", "grips", "version"])
+      if (key in s) state[key] = s[key];
+  }
+  fileLabel.textContent = state.file;
+  fileLabel.classList.toggle("dirty", !!state.dirty);
   const saveButton = document.getElementById("save");
-  saveButton.disabled = !!s.readOnly;
-  if (s.readOnly) saveButton.title = "A drawing read from DXF is shown, not saved back";
-  if (Array.isArray(s.kinds)) buildTools(s.kinds);
+  saveButton.disabled = !!state.readOnly;
+  if (state.readOnly) saveButton.title = "A drawing read from DXF is shown, not saved back";
+  if (s.layers) showLayers(s.layers, s.view);
+  else if (typeof s.patch === "string") showPatch(s.patch, s.erased || []);
+  if (typeof s.version === "number" && (s.layers || typeof s.patch === "string")) known = s.version;
 }
 
+// A note's extents as a box of window pixels in the current view.
+function pixelBox(n) {
+  const e = n.extents, v = state.view;
+  if (!e || (e[0] === 0 && e[1] === 0 && e[2] === 0 && e[3] === 0)) return n.box;
+  return [(e[0] - v.cx) / v.upp + v.width / 2, v.height / 2 - (e[3] - v.cy) / v.upp,
+          (e[2] - v.cx) / v.upp + v.width / 2, v.height / 2 - (e[1] - v.cy) / v.upp];
+}
+
+// ---- the picture -------------------------------------------------------------------------
+const picture = document.createElement("div");
+picture.id = "picture";
+canvas.appendChild(picture);
 let frameNumber = 0;
-async function redraw() {
-  const r = await fetch("/api/frame");
-  if (!r.ok) throw new Error("the frame could not be drawn: " + r.status);
-  const text = await r.text();
+function shown() {
+  canvas.dataset.frame = String(++frameNumber);
+}
+
+function parseSvg(text) {
   const doc = new DOMParser().parseFromString(text, "image/svg+xml");
   const svg = doc.documentElement;
   if (svg.nodeName !== "svg") throw new Error("the frame is not a picture");
-  canvas.replaceChildren(document.importNode(svg, true));
-  canvas.dataset.frame = String(++frameNumber);
+  return svg;
+}
+
+// Both layers for a new view; the preview transform goes, or stays for the part of a wheel or
+// pan that came after the request.
+function showLayers(layers, view) {
+  const drawing = document.importNode(parseSvg(layers.drawing), true);
+  const notes = document.importNode(parseSvg(layers.notes), true);
+  drawing.id = "layer-drawing";
+  notes.id = "layer-notes";
+  // The notes lie over the drawing: their layer has no background of its own.
+  const background = notes.querySelector(":scope > rect");
+  if (background) background.remove();
+  picture.replaceChildren(drawing, notes);
+  shownView = { ...view };
+  preview(target);
+  shown();
+}
+
+// The groups of the notes that changed replace theirs in the notes layer (a new note goes on
+// top); the grips are drawn again, last.
+function showPatch(text, erased) {
+  const layer = document.getElementById("layer-notes");
+  const world = layer && layer.querySelector(":scope > g");
+  if (!world) return;
+  const patch = parseSvg(text).querySelector(":scope > g");
+  for (const handle of erased) {
+    const old = document.getElementById("note-" + handle);
+    if (old) old.remove();
+  }
+  const oldGrips = document.getElementById("grips");
+  if (oldGrips) oldGrips.remove();
+  for (const g of [...(patch ? patch.children : [])]) {
+    const node = document.importNode(g, true);
+    const old = g.id && g.id !== "grips" ? document.getElementById(g.id) : null;
+    if (old) old.replaceWith(node);
+    else world.appendChild(node);
+  }
+  const grips = document.getElementById("grips");
+  if (grips) world.appendChild(grips);
+  shown();
+}
+
+// The layers shown moved and scaled so that they stand where the view v will show them.
+function preview(v) {
+  if (!v || !shownView) {
+    picture.style.transform = "";
+    return;
+  }
+  const s = shownView;
+  const k = s.upp / v.upp;
+  const tx = (s.width / 2) * (1 - k) + (s.cx - v.cx) / v.upp;
+  const ty = (s.height / 2) * (1 - k) - (s.cy - v.cy) / v.upp;
+  picture.style.transform = k === 1 && tx === 0 && ty === 0 ? "" : `matrix(${k},0,0,${k},${tx},${ty})`;
 }
 
 function fail(err) {
@@ -120,40 +221,47 @@ function setView(cx, cy, upp) {
   return enqueue(async () => {
     const s = size();
     await post("/api/view", { cx, cy, upp, width: s.width, height: s.height });
-    await redraw();
   });
 }
 
 function fit() {
   return enqueue(async () => {
+    target = null;
     await post("/api/fit", size());
-    await redraw();
     showStatus("Wheel: zoom. Drag the background: pan. Click a note to select it, drag its grips.");
   });
 }
 
-// Wheel steps are gathered while a zoom is on its way, then applied about the last cursor.
-let wheelSteps = 0, wheelAt = null, wheelBusy = false;
+// The view asked for goes to the program; views asked for while one is on its way are
+// merged into the latest, which follows once the answer is shown.
+let viewBusy = false;
+function askView() {
+  if (viewBusy) return;
+  viewBusy = true;
+  enqueue(async () => {
+    while (target) {
+      const t = target;
+      const s = size();
+      await post("/api/view", { cx: t.cx, cy: t.cy, upp: t.upp, width: s.width, height: s.height });
+      if (target === t) target = null;
+    }
+    preview(null);
+  }).catch((err) => { target = null; preview(null); fail(err); })
+    .finally(() => { viewBusy = false; });
+}
+
+// A wheel notch zooms about the cursor: the picture shown is scaled at once, the exact one
+// follows.
 canvas.addEventListener("wheel", (event) => {
   event.preventDefault();
   if (!state || stopped) return;
-  wheelSteps += event.deltaY > 0 ? 1 : -1;
-  wheelAt = pixelOf(event);
-  if (wheelBusy) return;
-  wheelBusy = true;
-  enqueue(async () => {
-    const steps = wheelSteps;
-    wheelSteps = 0;
-    const v = state.view;
-    const factor = Math.pow(1.25, steps);
-    const p = worldOf(wheelAt.x, wheelAt.y);
-    const upp = v.upp * factor;
-    const cx = p.x - (wheelAt.x - v.width / 2) * upp;
-    const cy = p.y + (wheelAt.y - v.height / 2) * upp;
-    const s = size();
-    await post("/api/view", { cx, cy, upp, width: s.width, height: s.height });
-    await redraw();
-  }).catch(fail).finally(() => { wheelBusy = false; });
+  const at = pixelOf(event);
+  const v = target || state.view;
+  const upp = v.upp * (event.deltaY > 0 ? 1.25 : 0.8);
+  const px = v.cx + (at.x - v.width / 2) * v.upp, py = v.cy - (at.y - v.height / 2) * v.upp;
+  target = { ...v, upp, cx: px - (at.x - v.width / 2) * upp, cy: py + (at.y - v.height / 2) * upp };
+  preview(target);
+  askView();
 }, { passive: false });
 
 // ---- mouse: select, grips, pan -----------------------------------------------------------
@@ -172,7 +280,6 @@ function sendMove(p) {
     const m = moveWaiting;
     moveWaiting = null;
     await post("/api/mouse", { type: "move", x: m.x, y: m.y });
-    await redraw();
   }).catch(fail);
 }
 
@@ -197,9 +304,9 @@ window.addEventListener("mousemove", (event) => {
   press.last = p;
   if (press.mode === "grip") {
     sendMove(p);
-  } else if (press.mode === "pan" || press.mode === "pending") {
-    const svg = canvas.firstElementChild;
-    if (svg) svg.style.transform = `translate(${p.x - press.x}px, ${p.y - press.y}px)`;
+  } else if ((press.mode === "pan" || press.mode === "pending") && !viewBusy) {
+    const v = state.view;
+    preview({ ...v, cx: v.cx - (p.x - press.x) * v.upp, cy: v.cy + (p.y - press.y) * v.upp });
     canvas.classList.add("panning");
   }
 });
@@ -222,8 +329,9 @@ window.addEventListener("mouseup", (event) => {
       const sz = size();
       await post("/api/view", { cx: v.cx - dx * v.upp, cy: v.cy + dy * v.upp, upp: v.upp,
                                 width: sz.width, height: sz.height });
+    } else if (was.mode !== "grip" && was.mode !== "cancelled") {
+      preview(target);
     }
-    await redraw();
     const said = { applied: "The grip engine applied the drag.",
                    filter: "The note module's message filter applied the rotation.",
                    cancelled: "The drag was cancelled.", failed: "The drag could not be applied." };
@@ -253,7 +361,6 @@ window.addEventListener("keydown", (event) => {
     moveWaiting = null;
     enqueue(async () => {
       const s = await post("/api/key", { key: "Escape" });
-      await redraw();
       showStatus(s.outcome === "cancelled" ? "The drag was cancelled." : "Selection dropped.");
     }).catch(fail);
   } else if (event.key === "s" && (event.ctrlKey || event.metaKey)) {
@@ -418,7 +525,6 @@ function addNote(kind, points, text) {
   if (text !== undefined) body.text = text;
   return enqueue(async () => {
     await post("/api/add", body);
-    await redraw();
     describeSelection();
   }).catch(fail);
 }
