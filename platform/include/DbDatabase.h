@@ -8,6 +8,7 @@
 // nor saved.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 #include <utility>
@@ -52,6 +53,9 @@ class OdDbDatabase : public OdRxObject {
   OdResult setCurrentSpace(const OdDbObjectId& blockId);
   // Adds a block record with that name; eDuplicateKey (and the null ID) if the name exists.
   OdDbObjectId addBlock(const OdString& name, OdResult* pResult = nullptr);
+  // The same under the given handle when it is free (a reader that keeps a file's handles),
+  // else under a new one.
+  OdDbObjectId addBlock(const OdString& name, OdResult* pResult, OdDbHandle handle);
   OdDbObjectId getBlockId(const OdString& name) const;
   // Block records in table order.
   OdDbObjectIdArray blockIds() const;
@@ -60,6 +64,9 @@ class OdDbDatabase : public OdRxObject {
   // Adds a layer; when the name exists, its ID is returned and nothing is added. An empty
   // name or one with characters not allowed in layer names (<>/\":;?*|,=`) gives the null ID.
   OdDbObjectId addLayer(const OdString& name, OdUInt16 colorIndex = 7);
+  // The same under the given handle when it is free (a reader that keeps a file's handles),
+  // else under a new one.
+  OdDbObjectId addLayer(const OdString& name, OdUInt16 colorIndex, OdDbHandle handle);
   OdDbObjectId getLayerId(const OdString& name) const;
   bool hasLayer(const OdString& name) const { return !getLayerId(name).isNull(); }
   OdDbObjectId getLayerZeroId() const { return m_layerZeroId; }
@@ -73,6 +80,9 @@ class OdDbDatabase : public OdRxObject {
   // open for write; it is closed when they are gone. An entity whose layer is not of this
   // database takes the layer of the same name here, or layer "0".
   OdDbObjectId addEntity(OdDbEntity* pEntity, const OdDbObjectId& blockId = OdDbObjectId::kNull);
+  // The same under the given handle when it is free (a reader that keeps a file's handles),
+  // else under a new one.
+  OdDbObjectId addEntity(OdDbEntity* pEntity, const OdDbObjectId& blockId, OdDbHandle handle);
   // The entities of a block in order, erased ones left out (and all of them with
   // includeErased).
   OdDbObjectIdArray entityIds(const OdDbObjectId& blockId, bool includeErased = false) const;
@@ -84,6 +94,9 @@ class OdDbDatabase : public OdRxObject {
   OdDbObjectId getOdDbObjectId(OdDbHandle handle) const;
   // The next handle that will be given out.
   OdDbHandle handseed() const { return m_handseed; }
+  // New handles start at seed at the earliest: a reader that keeps a file's handles leaves
+  // those below the file's handle seed to the file's objects. Never lowers the seed.
+  void reserveHandlesBelow(OdDbHandle seed) { m_handseed = std::max(m_handseed, seed); }
 
   // Low-level: adds an object that has no owner in a block (a table record, or an object the
   // caller manages) under a new handle, or under the given one when it is free. The database

@@ -18,6 +18,20 @@
 
 class OdDbDatabase;
 
+namespace OdDb {
+// The DXF versions written, by the release that introduced them ($ACADVER AC1009 ... AC1032).
+enum DxfVersion {
+  kDxfR12 = 1009,
+  kDxfR2000 = 1015,
+  kDxfR2004 = 1018,
+  kDxfR2007 = 1021,
+  kDxfR2010 = 1024,
+  kDxfR2013 = 1027,
+  kDxfR2018 = 1032,
+  kDxfCurrent = kDxfR2007
+};
+}  // namespace OdDb
+
 // Value kinds follow the standard group-code ranges (strings 0-9, 100-102, 300-309, 410-419,
 // 999, 1000-1009; handles 5, 105, 320-369, 390-399, 480-481, 1005; doubles 10-59, 110-149,
 // 210-239, 460-469, 1010-1059; 16-bit integers 60-79, 170-179, 270-289, 370-389, 400-409,

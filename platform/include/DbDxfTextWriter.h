@@ -67,6 +67,16 @@ class OdDbDxfTextWriter : public OdDbDxfFiler {
   // The proxy graphics of the entity being written (null for none): the entity's common data
   // gives them as group 92 (byte count) and 310 (hexadecimal chunks of 127 bytes).
   void setEntityGraphics(const OdBinaryData* pGraphics) { m_pGraphics = pGraphics; }
+  // The version written (the current one by default): its header text, whether it has
+  // subclass markers (not R12: wrSubclassMarker writes nothing there) and whether its text is
+  // UTF-8 (R2007 on; before, characters outside ASCII are written as \U+XXXX).
+  void setDxfVersion(OdDb::DxfVersion version) { m_version = version; }
+  OdDb::DxfVersion dxfVersionNumber() const { return m_version; }
+  OdString dxfVersion() const override;
+  bool writesSubclasses() const { return m_version > OdDb::kDxfR12; }
+  void wrSubclassMarker(const OdString& className) override {
+    if (writesSubclasses()) wrString(100, className);
+  }
   const OdBinaryData* entityGraphics() const { return m_pGraphics; }
   // Writes bytes as 310 chunks, after their count under lengthCode.
   void wrBinaryChunks(int lengthCode, const OdBinaryData& data);
@@ -84,4 +94,5 @@ class OdDbDxfTextWriter : public OdDbDxfFiler {
   OdResult m_status = eOk;
   OdDbDatabase* m_pDb = nullptr;
   const OdBinaryData* m_pGraphics = nullptr;
+  OdDb::DxfVersion m_version = OdDb::kDxfCurrent;
 };

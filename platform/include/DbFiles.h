@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "DbDatabase.h"
+#include "DbDxfFiler.h"
 #include "OdString.h"
 #include "OdaCommon.h"
 
@@ -57,7 +58,17 @@ extern const size_t kOdMaxFileSize;
 // graphics hold (LWPOLYLINE with widths and bulges, HATCH solid fills, TEXT, CIRCLE, ARC) on
 // the entity's layer, every one with extended data of the application "VQPROXY" (registered
 // in the APPID table): 1000 class name, 1000 label, 1005 handle of the entity.
+// "R12", "R2000", ... "R2018" (any case); false for another name.
+bool odDxfVersionFromName(const OdString& name, OdDb::DxfVersion& version);
+OdString odDxfVersionName(OdDb::DxfVersion version);
+
 struct OdDxfWriteOptions {
+  // R12 has no custom entities: notes are then written exploded. Before R2007 text is in the
+  // header's code page with \U+XXXX for other characters; from R2007 on it is UTF-8.
+  OdDb::DxfVersion version = OdDb::kDxfCurrent;
+  // Entities of modules' classes draw their proxy graphics anew for the host's current view
+  // (instead of keeping those they were read with); proxies keep theirs.
+  bool drawGraphics = false;
   bool explode = false;
   // The label the extended data gives (a note's id); empty when not set.
   std::function<OdString(const OdDbEntity*)> entityLabel;

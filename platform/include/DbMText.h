@@ -2,7 +2,8 @@
 // wrapping, lines break only where the text says), placed by one of nine attachment points
 // (1 top left .. 9 bottom right, row by row) and turned to a direction in the plane of its
 // normal. The contents keep the drawing format's inline codes (\P new paragraph, {\fArial;..}
-// font changes, \S stacked fractions, ...); it draws their plain text in the platform font.
+// font changes, \S stacked fractions, ...); it draws them in the platform font: heights,
+// colours, italics (slanted), bold (thickened), width factors and stacked text as the codes say.
 //
 // The height is the font size, as for OdDbText; lines are 5/3 of the capital height apart,
 // times the line spacing factor.
@@ -76,13 +77,21 @@ class OdDbMText : public OdDbEntity {
                             OdIntArray& geomIds) const override;
 
  private:
-  // Baseline start of each line in world coordinates, with its advance.
-  struct PlacedLine {
+  // What is drawn: runs of text in one style with the baseline start in world coordinates,
+  // and the bars of stacked fractions.
+  struct PlacedRun {
     OdString text;
     OdGePoint3d start;
-    double advance;
+    double height = 0.0;  // font size
+    double widthFactor = 1.0, oblique = 0.0;
+    int color = -1;  // -1: the entity's
+    bool hasTrueColor = false, bold = false;
+    OdUInt32 trueColor = 0;
+    bool bar = false;  // a line from start to barEnd instead of text
+    OdGePoint3d barEnd;
   };
-  OdArray<PlacedLine> placedLines() const;
+  struct Layout;
+  OdArray<PlacedRun> placedRuns(OdArray<OdString>* pLines = nullptr) const;
 
   OdGePoint3d m_location;
   OdGeVector3d m_normal = OdGeVector3d(0, 0, 1);

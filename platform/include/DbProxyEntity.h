@@ -5,6 +5,8 @@
 // saved with it (Gi/GiProxyGraphics.h), nothing when there were none.
 #pragma once
 
+#include <vector>
+
 #include "DbEntity.h"
 #include "DbFiler.h"
 #include "DbObject.h"
@@ -79,7 +81,8 @@ class OdDbProxyEntity : public OdDbEntity, public OdDbProxyRecord {
   // eNotApplicable.
   OdResult dwgInFields(OdDbDwgFiler* pFiler) override;
   OdResult dwgOutFields(OdDbDwgFiler* pFiler) const override;
-  // DXF: the common data only, then the marker "AcDbProxyEntity".
+  // DXF: the common data, then the class's own groups when a DXF file gave them, else the
+  // marker "AcDbProxyEntity".
   OdResult dxfOutFields(OdDbDxfFiler* pFiler) const override;
 
   // Erasing only when the proxy flags allow it; eCannotBeErasedByCaller otherwise.
@@ -99,6 +102,16 @@ class OdDbProxyEntity : public OdDbEntity, public OdDbProxyRecord {
   // The label the graphics carry (a note's id; empty when none).
   OdString proxyLabel() const;
 
+  // The groups of the class's own subclasses as a DXF file gave them (empty for a proxy read
+  // from a drawing file): DXF output writes them again in place of the marker
+  // "AcDbProxyEntity".
+  struct DxfGroup {
+    int code;
+    OdString value;
+  };
+  const std::vector<DxfGroup>& dxfGroups() const { return m_dxfGroups; }
+  void setDxfGroups(const std::vector<DxfGroup>& groups) { m_dxfGroups = groups; }
+
  protected:
   // Draws the kept graphics, in the colours they give (a stream that does not decode draws
   // nothing).
@@ -107,6 +120,7 @@ class OdDbProxyEntity : public OdDbEntity, public OdDbProxyRecord {
  private:
   bool m_wholeRecord = false;
   OdBinaryData m_graphics;
+  std::vector<DxfGroup> m_dxfGroups;
 };
 typedef OdSmartPtr<OdDbProxyEntity> OdDbProxyEntityPtr;
 

@@ -168,15 +168,16 @@ TEST_F(ExtentsCacheTest, AnEntityThatGainsExtentsBecomesSelectable) {
 }
 
 // The marker's extents are 5 pixels either side of (50, 0): 45..55 at one unit per pixel,
-// 35..65 at three. A window up to x = 40 reaches it only at the larger zoom.
+// 35..65 at three. A window up to x = 44 reaches it only at the larger zoom (and is near
+// enough at both for the spatial index to offer it to the selection).
 TEST_F(ExtentsCacheTest, EntitiesThatRegenerateAtEveryDrawAreAskedEveryTime) {
   const OdDbObjectId id = addViewMarker(db.get(), {50, 0, 0});
-  EXPECT_TRUE(select({0, -1, 0}, {40, 1, 0}).empty());
+  EXPECT_TRUE(select({0, -1, 0}, {44, 1, 0}).empty());
   const int asked = extentsRequests();
   ASSERT_TRUE(vqHostSetZoom(3.0));
-  EXPECT_EQ(select({0, -1, 0}, {40, 1, 0}), (std::set<OdDbObjectId>{id}));
+  EXPECT_EQ(select({0, -1, 0}, {44, 1, 0}), (std::set<OdDbObjectId>{id}));
   ASSERT_TRUE(vqHostSetZoom(1.0));
-  EXPECT_TRUE(select({0, -1, 0}, {40, 1, 0}).empty());
+  EXPECT_TRUE(select({0, -1, 0}, {44, 1, 0}).empty());
   EXPECT_EQ(extentsRequests(), asked + 2);
 }
 
@@ -193,13 +194,21 @@ TEST_F(ExtentsCacheTest, ANewDrawingIsNotTakenForTheOldOne) {
 }
 
 // Extents of entities that selections no longer meet are dropped once they outnumber the ones
-// in use, and a reset of the host drops everything.
+// in use, and a reset of the host drops everything. The user system stands upright (its Z axis
+// is not the world's): such windows are answered from this cache, plan windows from the
+// spatial index.
 TEST_F(ExtentsCacheTest, ExtentsNoLongerUsedAreDropped) {
   vqhost_detail::ExtentsCache& cache = vqhost_detail::extentsCache();
+  const auto upright = [](OdDbDatabase* pDb) {
+    ASSERT_TRUE(
+        vqHostSetUcs(pDb, OdGePoint3d::kOrigin, OdGeVector3d::kXAxis, OdGeVector3d::kZAxis));
+  };
+  upright(db.get());
   for (int i = 0; i < 3000; ++i) addSegment(db.get(), {i * 2.0, 0, 0}, {i * 2.0 + 1, 0, 0});
   EXPECT_EQ(select({-1, -1, 0}, {6000, 1, 0}).size(), 3000u);
   EXPECT_EQ(cache.size(), 3000u);
   db = vqHostNewDatabase();
+  upright(db.get());
   for (int i = 0; i < 10; ++i) addSegment(db.get(), {i * 2.0, 0, 0}, {i * 2.0 + 1, 0, 0});
   EXPECT_EQ(select({-1, -1, 0}, {6000, 1, 0}).size(), 10u);
   EXPECT_EQ(cache.size(), 10u);

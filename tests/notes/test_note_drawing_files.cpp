@@ -272,7 +272,28 @@ TEST_P(NoteDrawingFileTest, DxfCarriesOnlyTheClassMarkers) {
   const std::string id = narrow(VQNoteBase::cast(notes[0].openObject().get())->GetID());
   EXPECT_EQ(lines.find(id), std::string::npos) << "no note field goes to DXF";
 
-  OdDbDatabasePtr pBack = odReadDxf(text);
+  // The platform's writer carries each note's record beside its markers: read back, the notes
+  // are as they were.
+  {
+    OdDbDatabasePtr pBack = odReadDxf(text);
+    ASSERT_FALSE(pBack.isNull());
+    const std::vector<OdDbObjectId> back = notesOf(pBack.get());
+    ASSERT_EQ(back.size(), 3u);
+    for (size_t i = 0; i < back.size(); ++i) {
+      OdDbEntityPtr pNote = OdDbEntity::cast(back[i].openObject().get());
+      OdDbEntityPtr pOld = OdDbEntity::cast(notes[i].openObject().get());
+      ASSERT_FALSE(pNote.isNull());
+      EXPECT_EQ(pNote->isA()->name(), className());
+      EXPECT_EQ(filing::hex(noteRecordOf(pNote.get(), pBack.get())),
+                filing::hex(noteRecordOf(pOld.get(), db.get())))
+          << "read back exactly";
+    }
+  }
+  // Without the records (DXF written before they were carried) the class's own DXF reading
+  // gives the constructors' defaults.
+  for (size_t r; (r = lines.find("100\nVQObjectRecord\n")) != std::string::npos;)
+    lines.erase(r, lines.find("  0\n", r) - r);
+  OdDbDatabasePtr pBack = odReadDxf(lines);
   ASSERT_FALSE(pBack.isNull());
   const std::vector<OdDbObjectId> back = notesOf(pBack.get());
   ASSERT_EQ(back.size(), 3u);

@@ -13,6 +13,7 @@
 #include "DbFiler.h"
 #include "DbFiles.h"
 #include "DbLayerTableRecord.h"
+#include "DbProxyEntity.h"
 #include "OdError.h"
 #include "db_classes.h"
 
@@ -122,20 +123,68 @@ TEST_F(DxfFiles, ReadingBackRestoresLayersBlocksAndEntities) {
   ASSERT_FALSE(pNote.isNull());
   EXPECT_EQ(pNote->layer(), OdString(OD_T("Notes")));
   EXPECT_EQ(pNote->colorIndex(), 6);
-  EXPECT_TRUE(pNote->m_text.isEmpty()) << "the class files only its marker in DXF";
+  // The class files only its marker in DXF; the record written beside it brings the rest.
+  EXPECT_EQ(pNote->m_text, OdString(OD_T("not in DXF")));
+  // What was read is written again as it was.
+  std::string again;
+  EXPECT_EQ(odWriteDxf(pBack, again, nullptr), eOk);
+  EXPECT_EQ(again, write());
   // A new object does not take a handle of the text.
   EXPECT_FALSE(pBack->addEntity(DbTestNote::createObject()).isNull());
 }
 
-TEST_F(DxfFiles, EntitiesOfUnknownClassesAreSkippedAndCounted) {
+// The text without the record subclasses, as DXF was written before records were carried.
+std::string withoutRecords(std::string text) {
+  for (size_t at; (at = text.find("100\r\nVQObjectRecord\r\n")) != std::string::npos;)
+    text.erase(at, text.find("  0\r\n", at) - at);
+  return text;
+}
+
+TEST_F(DxfFiles, EntitiesOfUnknownClassesAreKeptAsProxiesOfTheirRecords) {
   const std::string text = write();
   m_pDb.release();
   dbTestUnregisterClasses();
   int skipped = -1;
   OdDbDatabasePtr pBack = odReadDxf(text, &skipped);
-  EXPECT_EQ(skipped, 2);
-  EXPECT_TRUE(pBack->entityIds(pBack->getModelSpaceId()).isEmpty());
+  EXPECT_EQ(skipped, 0);
+  ASSERT_EQ(pBack->entityIds(pBack->getModelSpaceId()).length(), 1u);
   EXPECT_EQ(pBack->entityIds(pBack->getBlockId(OD_T("Detail"))).length(), 1u);
+  OdDbProxyEntityPtr pProxy =
+      OdDbProxyEntity::cast(pBack->entityIds(pBack->getModelSpaceId())[0].openObject().get());
+  ASSERT_FALSE(pProxy.isNull());
+  EXPECT_EQ(pProxy->originalClassName(), OdString(OD_T("DbTestNote")));
+  EXPECT_EQ(pProxy->layer(), OdString(OD_T("Notes")));
+  // Written again without the class, and read with it: the note as it was.
+  std::string again;
+  EXPECT_EQ(odWriteDxf(pBack, again, nullptr), eOk);
+  pProxy.release();
+  pBack.release();
+  dbTestRegisterClasses();
+  OdDbDatabasePtr pNotes = odReadDxf(again, &skipped);
+  EXPECT_EQ(skipped, 0);
+  DbTestNotePtr pNote =
+      DbTestNote::cast(pNotes->entityIds(pNotes->getModelSpaceId())[0].openObject().get());
+  ASSERT_FALSE(pNote.isNull());
+  EXPECT_EQ(pNote->m_text, OdString(OD_T("not in DXF")));
+  EXPECT_EQ(pNote->colorIndex(), 6);
+}
+
+TEST_F(DxfFiles, TextWithoutRecordsReadsAsBefore) {
+  const std::string old = withoutRecords(write());
+  ASSERT_EQ(old.find("VQObjectRecord"), std::string::npos);
+  int skipped = -1;
+  OdDbDatabasePtr pBack = odReadDxf(old, &skipped);
+  EXPECT_EQ(skipped, 0);
+  DbTestNotePtr pNote =
+      DbTestNote::cast(pBack->entityIds(pBack->getModelSpaceId())[0].openObject().get());
+  ASSERT_FALSE(pNote.isNull());
+  EXPECT_TRUE(pNote->m_text.isEmpty()) << "the class's constructor's value";
+  pNote.release();
+  pBack.release();
+  m_pDb.release();
+  dbTestUnregisterClasses();
+  pBack = odReadDxf(old, &skipped);
+  EXPECT_EQ(skipped, 2) << "no record, no class: nothing to keep";
 }
 
 TEST_F(DxfFiles, BrokenTextIsRefusedWithTheLine) {
@@ -220,6 +269,44 @@ TEST_F(DxfFiles, AnotherDxfReaderOpensTheFile) {
   std::remove(path.c_str());
   rmdir(dir.c_str());
   EXPECT_EQ(rc, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DxfVersionText, TextBefore2007IsAsciiWithEscapes) {
+  OdDbDatabasePtr pDb = OdDbDatabase::createObject();
+  pDb->addLayer(OdString(L"W\u00e4nde \U0001F600"), 3);
+  const struct {
+    OdDb::DxfVersion version;
+    const char* header;
+    const char* name;
+  } cases[] = {
+      {OdDb::kDxfR12, "AC1009", "W\\U+00E4nde \\U+D83D\\U+DE00"},
+      {OdDb::kDxfR2004, "AC1018", "W\\U+00E4nde \\U+D83D\\U+DE00"},
+      {OdDb::kDxfR2007, "AC1021", "W\xc3\xa4nde \xf0\x9f\x98\x80"},
+      {OdDb::kDxfR2018, "AC1032", "W\xc3\xa4nde \xf0\x9f\x98\x80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header);
+    OdDxfWriteOptions options;
+    options.version = c.version;
+    std::string text;
+    ASSERT_EQ(odWriteDxf(pDb, text, nullptr, options), eOk);
+    EXPECT_NE(text.find(std::string("$ACADVER\r\n  1\r\n") + c.header + "\r\n"), std::string::npos);
+    EXPECT_NE(text.find(std::string("\r\n") + c.name + "\r\n"), std::string::npos);
+    // R12 has no subclass markers, handles or block records.
+    const bool r12 = c.version == OdDb::kDxfR12;
+    EXPECT_EQ(text.find("AcDbEntity") == std::string::npos, r12);
+    EXPECT_EQ(text.find("BLOCK_RECORD") == std::string::npos, r12);
+    EXPECT_EQ(text.find("$HANDSEED") == std::string::npos, r12);
+  }
+  OdDb::DxfVersion v = OdDb::kDxfCurrent;
+  EXPECT_TRUE(odDxfVersionFromName(OD_T("r2013"), v));
+  EXPECT_EQ(v, OdDb::kDxfR2013);
+  EXPECT_FALSE(odDxfVersionFromName(OD_T("R14"), v));
+  EXPECT_EQ(odDxfVersionName(OdDb::kDxfR2010), OdString(OD_T("R2010")));
 }
 
 }  // namespace

@@ -380,30 +380,33 @@ TEST(MText, WrapsAtItsWidthAndBreaksAtParagraphs) {
 
 // Attachment points place the block of lines: the top left one hangs the first capital below
 // the location, the bottom right one ends the last line there.
+// All nine attachments of two lines, as other DXF readers place them: the top row hangs the
+// first line's capitals from the location, the middle row centres the block between the first
+// line's lower-case top and the last baseline, the bottom row stands the last line's
+// descenders on the location; columns put it at the line's start, middle or end.
 TEST(MText, AttachmentPlacesTheLines) {
-  struct Case {
-    OdDbMText::AttachmentPoint att;
-    double firstBaselineY;  // in capital heights below the location (negative: above)
-    double lineStartX;      // in line advances
-  };
-  const double pitch = 5.0 / 3.0;
-  const Case cases[] = {{OdDbMText::kTopLeft, 1.0, 0.0},
-                        {OdDbMText::kMiddleCenter, (1.0 + pitch) / 2, -0.5},
-                        {OdDbMText::kBottomRight, -pitch, -1.0}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(int(c.att));
+  const double em = 2.0, cap = em * OdFont::kCapHeightRatio, pitch = cap * 5.0 / 3.0;
+  const double xHeight = OdFont::measure(OD_T("x"), em).inkMaxY;
+  const double descent = em * OdFont::descentRatio();
+  ASSERT_GT(xHeight, 0.3 * cap);
+  ASSERT_GT(descent, 0.0);
+  // Baseline of the first line above the location, for each row.
+  const double firstBaselineY[3] = {-cap, (pitch - xHeight) / 2, pitch + descent};
+  const double advance = OdFont::measure(OD_T("AB"), em).advance;
+  for (int att = 1; att <= 9; ++att) {
+    SCOPED_TRACE(att);
     OdDbMTextPtr t = OdDbMText::createObject();
-    t->setTextHeight(2.0);
+    t->setTextHeight(em);
     t->setContents(OD_T("AB\\PAB"));
-    t->setAttachment(c.att);
+    t->setAttachment(static_cast<OdDbMText::AttachmentPoint>(att));
     OdGiRecorder rec;
     t->worldDraw(rec.worldDraw());
     ASSERT_EQ(rec.count(OdGiRecord::kText), 2u);
     const OdGiRecord& first = *rec.ofKind(OdGiRecord::kText)[0];
-    const double cap = 2.0 * OdFont::kCapHeightRatio;
-    const double advance = OdFont::measure(OD_T("AB"), 2.0).advance;
-    EXPECT_NEAR(first.position.y, -c.firstBaselineY * cap, 1e-9);
-    EXPECT_NEAR(first.position.x, c.lineStartX * advance, 1e-9);
+    const OdGiRecord& second = *rec.ofKind(OdGiRecord::kText)[1];
+    EXPECT_NEAR(first.position.y, firstBaselineY[(att - 1) / 3], 1e-9);
+    EXPECT_NEAR(second.position.y, first.position.y - pitch, 1e-9);
+    EXPECT_NEAR(first.position.x, -0.5 * ((att - 1) % 3) * advance, 1e-9);
   }
 }
 

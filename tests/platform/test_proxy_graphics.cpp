@@ -515,7 +515,9 @@ TEST(ProxyGraphicsDxf, AnEntityCarriesItsGraphicsAsGroups92And310) {
   const std::vector<std::string> counts = groupValues(text, 92, "GONESHAPE");
   ASSERT_FALSE(counts.empty());
   EXPECT_EQ(std::atoi(counts[0].c_str()), static_cast<int>(graphics.size()));
-  const std::vector<std::string> chunks = groupValues(text, 310, "GONESHAPE");
+  // The graphics' chunks come before the entity's record (its own 310 chunks after 93).
+  const std::vector<std::string> chunks =
+      groupValues(text.substr(0, text.find("VQObjectRecord")), 310, "GONESHAPE");
   for (const std::string& c : chunks) EXPECT_LE(c.size(), 254u);
   EXPECT_EQ(fromHex(chunks), graphics) << "the DXF holds the graphics byte for byte";
 

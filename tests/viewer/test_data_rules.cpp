@@ -85,7 +85,7 @@ TEST(DataRules, ADxfOfHugeExtentsSavesIntoADrawingThatOpens) {
   const struct {
     const char* file;
     const char* handle;
-  } cases[] = {{"huge_extent_voice.dxf", "D"}, {"huge_extent_notes.dxf", "7"}};
+  } cases[] = {{"huge_extent_voice.dxf", "1B"}, {"huge_extent_notes.dxf", "17"}};  // the files' own
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string out = dir.file(std::string(c.file) + ".vqd");

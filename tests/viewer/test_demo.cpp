@@ -73,10 +73,18 @@ TEST(Demo, EveryRenderIsXmlWithOneGroupPerNote) {
     ASSERT_TRUE(svg.parsed) << svg.parseError;
     EXPECT_EQ(svg.width, 800);
     EXPECT_EQ(svg.height, 600);
-    ASSERT_EQ(svg.notes.size(), plain.notes.size());
+    // A frame holds what meets its view: the zoomed render the notes in its part of the
+    // plan, in the same order; the others every note.
+    if (std::string(f) != "demo-zoom.svg") {
+      ASSERT_EQ(svg.notes.size(), plain.notes.size());
+    } else {
+      EXPECT_GE(svg.notes.size(), plain.notes.size() / 2);
+    }
+    size_t at = 0;
     for (size_t i = 0; i < svg.notes.size(); ++i) {
-      EXPECT_EQ(svg.notes[i].id, plain.notes[i].id);
-      EXPECT_EQ(svg.notes[i].cssClass, plain.notes[i].cssClass);
+      while (at < plain.notes.size() && plain.notes[at].id != svg.notes[i].id) ++at;
+      ASSERT_LT(at, plain.notes.size()) << svg.notes[i].id << " is not in the plain render's order";
+      EXPECT_EQ(svg.notes[i].cssClass, plain.notes[at].cssClass);
       EXPECT_GT(svg.notes[i].shapes, 0) << svg.notes[i].id << " draws nothing";
     }
   }
@@ -108,19 +116,22 @@ TEST(Demo, ZoomedRenderDoublesTheDrawingAndHalvesNoteWidths) {
   // The walls have a width in drawing units: the same number in both renders.
   EXPECT_DOUBLE_EQ(plain.drawingStrokeWidths[0], zoom.drawingStrokeWidths[0]);
 
-  ASSERT_EQ(plain.notes.size(), zoom.notes.size());
-  for (size_t i = 0; i < plain.notes.size(); ++i) {
-    SCOPED_TRACE(plain.notes[i].id);
+  // The zoomed render holds the notes in its view (see above); each is compared with itself.
+  ASSERT_FALSE(zoom.notes.empty());
+  for (const vqtest::SvgNote& z : zoom.notes) {
+    SCOPED_TRACE(z.id);
+    const vqtest::SvgNote* p = plain.note(z.id);
+    ASSERT_NE(p, nullptr);
     // A text note draws no outline: its text and fill are sized in drawing units.
-    if (plain.notes[i].cssClass == "VQNoteText") {
-      EXPECT_TRUE(plain.notes[i].strokeWidths.empty());
-      EXPECT_TRUE(zoom.notes[i].strokeWidths.empty());
+    if (p->cssClass == "VQNoteText") {
+      EXPECT_TRUE(p->strokeWidths.empty());
+      EXPECT_TRUE(z.strokeWidths.empty());
       continue;
     }
-    ASSERT_FALSE(plain.notes[i].strokeWidths.empty());
-    ASSERT_EQ(plain.notes[i].strokeWidths.size(), zoom.notes[i].strokeWidths.size());
-    for (size_t k = 0; k < plain.notes[i].strokeWidths.size(); ++k)
-      EXPECT_NEAR(zoom.notes[i].strokeWidths[k], plain.notes[i].strokeWidths[k] / 2, 1e-9);
+    ASSERT_FALSE(p->strokeWidths.empty());
+    ASSERT_EQ(p->strokeWidths.size(), z.strokeWidths.size());
+    for (size_t k = 0; k < p->strokeWidths.size(); ++k)
+      EXPECT_NEAR(z.strokeWidths[k], p->strokeWidths[k] / 2, 1e-9);
   }
 }
 

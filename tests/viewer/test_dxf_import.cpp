@@ -20,10 +20,12 @@
 #include "DbPoint.h"
 #include "DbPolyline.h"
 #include "DbProxyEntity.h"
+#include "DbRay.h"
 #include "DbSolid.h"
 #include "DbSpline.h"
 #include "DbText.h"
 #include "DbTrace.h"
+#include "DbXline.h"
 #include "Gi/GiRecorder.h"
 #include "OdError.h"
 #include "OdFont.h"
@@ -673,3 +675,23 @@ TEST(ImportClasses, UnregisteredCustomClassesBecomeProxies) {
 }
 
 }  // namespace
+
+// Construction lines and rays become the platform's, with their base point and direction (a
+// direction of any length is made a unit one).
+TEST(ImportXlineRay, KeepBasePointAndDirection) {
+  const Imported r = import(withEntities(
+      dxfText({"0",  "XLINE", "100", "AcDbEntity", "8",  "C", "100", "AcDbXline", "10", "1",
+               "20", "2",     "30",  "0",          "11", "0", "21",  "3",         "31", "0",
+               "0",  "RAY",   "10",  "5",          "20", "6", "11",  "1",         "21", "0"})));
+  const std::vector<OdDbEntityPtr> ents = r.model();
+  ASSERT_EQ(ents.size(), 2u);
+  OdDbXlinePtr x = OdDbXline::cast(ents[0].get());
+  OdDbRayPtr ray = OdDbRay::cast(ents[1].get());
+  ASSERT_FALSE(x.isNull());
+  ASSERT_FALSE(ray.isNull());
+  EXPECT_EQ(x->basePoint(), OdGePoint3d(1, 2, 0));
+  EXPECT_EQ(x->unitDir(), OdGeVector3d(0, 1, 0));
+  EXPECT_EQ(x->layer(), OD_T("C"));
+  EXPECT_EQ(ray->basePoint(), OdGePoint3d(5, 6, 0));
+  EXPECT_EQ(r.report.imported.at("RAY"), 1);
+}

@@ -202,7 +202,7 @@ const BadUsage kBadUsages[] = {
     {"RenderOverTheInput", {"render", "FILE", "-o", "FILE"}},
     {"ModuleAndNoModule", {"list", "FILE", "--module", "x.so", "--no-module"}},
     {"DxfWithoutOutput", {"dxf", "FILE"}},
-    {"DxfHasNoNoModule", {"dxf", "FILE", "-o", "OUT", "--no-module"}},
+    {"DxfModuleAndNoModule", {"dxf", "FILE", "-o", "OUT", "--module", "x.so", "--no-module"}},
     {"DragWithoutBy", {"drag", "FILE", "--note", "line-window", "--grip", "0"}},
     {"DragLockWaitNegative",
      {"drag", "FILE", "--note", "line-window", "--grip", "0", "--by", "1,1", "--lock-wait", "-1"}},

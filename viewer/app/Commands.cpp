@@ -19,6 +19,7 @@
 #include "Errors.h"
 #include "Files.h"
 #include "GripEngine.h"
+#include "Layers.h"
 #include "OdError.h"
 #include "Output.h"
 #include "RxObject.h"
@@ -229,7 +230,7 @@ int vqRender(const std::string& file, const std::string& out, const VqRenderOpti
     vqCheckOutputIsNotInput(file, out);
   }
   VqSession session(sessionOptions(module));
-  session.openDrawing(file);
+  vqChooseLayers(session.openDrawing(file), options.layers, options.hiddenLayers);
   VqRenderOptions o = options;
   if (o.title.isEmpty()) o.title = OdString::fromUtf8(fs::path(file).filename().string());
   const VqRenderReport r = vqRenderSvg(session, o, out);
@@ -251,7 +252,7 @@ int vqList(const std::string& file, const VqModuleChoice& module) {
 }
 
 int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice& module,
-          bool explode) {
+          const VqDxfOptions& dxf) {
   const bool toStdout = vqIsStandardOutput(out);
   if (!toStdout) {
     vqCheckOutputIsNoDirectory(out);
@@ -259,8 +260,19 @@ int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice&
   }
   VqSession session(sessionOptions(module));
   OdDbDatabase* pDb = session.openDrawing(file);
+  // The notes draw their proxy graphics for one view: the fitted one, or the one asked for.
+  VqHostView view;
+  view.widthPx = dxf.view.widthPx;
+  view.heightPx = dxf.view.heightPx;
+  vqFitView(pDb, view.widthPx, view.heightPx, view.centre, view.unitsPerPixel);
+  view.unitsPerPixel /= dxf.view.zoom;
+  if (dxf.view.hasCentre) view.centre = dxf.view.centre;
+  if (!vqHostSetView(view))
+    throw VqUsageError("the view cannot be set up (size or zoom out of range)");
   OdDxfWriteOptions options;
-  options.explode = explode;
+  options.explode = dxf.explode;
+  options.version = dxf.version;
+  options.drawGraphics = true;
   options.entityLabel = [&session](const OdDbEntity* pEnt) { return session.noteId(pEnt); };
   if (toStdout) {
     std::string text;
@@ -271,11 +283,12 @@ int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice&
   } else if (odSaveDxf(pDb, vqPlatformPath(out), options) != eOk) {
     throw vqFileError("write", out, narrow(odLastSaveError()));
   }
+  const bool exploded = dxf.explode || dxf.version == OdDb::kDxfR12;
   vqStatus("wrote " + out +
-           (explode ? ". Notes are written as standard entities (lines, fills, texts) with their "
-                      "class and id as extended data: their data stays in the drawing file."
-                    : ". Notes are written with their graphics, which DXF readers that know "
-                      "proxy graphics draw; their data stays in the drawing file."));
+           (exploded ? ". Notes are written as standard entities (lines, fills, texts) with their "
+                       "class and id as extended data: their data stays in the drawing file."
+                     : ". Notes are written with their graphics, which DXF readers that know "
+                       "proxy graphics draw, and with their data, which vqnote reads back."));
   return kExitOk;
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "DbDxfFiler.h"
 #include "Render.h"
 
 struct VqModuleChoice {
@@ -15,10 +16,16 @@ int vqDemo(const std::string& outDir, const VqModuleChoice& module);
 int vqRender(const std::string& file, const std::string& out, const VqRenderOptions& options,
              const VqModuleChoice& module);
 int vqList(const std::string& file, const VqModuleChoice& module);
-// explode: notes as standard entities (with their class and id as extended data) instead of
-// their own types with proxy graphics.
+struct VqDxfOptions {
+  // Notes as standard entities (with their class and id as extended data) instead of their
+  // own types with proxy graphics and their records.
+  bool explode = false;
+  OdDb::DxfVersion version = OdDb::kDxfCurrent;
+  // The view the notes' proxy graphics are drawn for (size, zoom and centre as for render).
+  VqRenderOptions view;
+};
 int vqDxf(const std::string& file, const std::string& out, const VqModuleChoice& module,
-          bool explode = false);
+          const VqDxfOptions& options);
 
 struct VqDragOptions {
   std::string noteId;

@@ -200,26 +200,33 @@ static void drawNote(OdGiSvgWriter& svg, const VqSession& session, const OdDbObj
   svg.endGroup();
 }
 
-// The drawing under the notes, then the notes in drawing order, then the UCS icon.
+// The drawing under the notes, then the notes in drawing order, then the UCS icon. Only what
+// meets the view is drawn (the host's frame walk: the spatial index, dots for what is far
+// below a pixel).
 static void drawDrawing(OdGiSvgWriter& svg, const VqSession& session,
                         const VqRenderOptions& options, VqRenderReport& report) {
   OdDbDatabase* pDb = session.drawing();
   std::vector<OdDbObjectId> notes;
   svg.beginGroup(OD_T("drawing"), OD_T("drawing"));
-  const OdDbObjectIdArray ids = pDb->entityIds(pDb->currentSpaceId());
-  for (size_t i = 0; i < ids.size(); ++i) {
-    OdDbObjectId::prefetchAhead(ids.getPtr(), ids.size(), i);
-    const OdDbObjectId& id = ids[i];
+  const std::vector<VqViewItem> items =
+      vqHostEntitiesInView(pDb, pDb->currentSpaceId(), svg.view());
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i + 8 < items.size()) items[i + 8].id.prefetchRecord();
+    const OdDbObjectId& id = items[i].id;
     OdDbEntityPtr pEnt = VqSession::openEntity(id);
     if (pEnt.isNull() || !layerShown(pEnt.get())) continue;
     if (session.isNote(pEnt.get())) {
       notes.push_back(id);
       continue;
     }
-    if (drawEntity(svg, pEnt.get(), id))
+    if (items[i].dot) {
+      vqHostDrawDot(svg, pEnt.get(), items[i].dotAt);
       ++report.entities;
-    else
+    } else if (drawEntity(svg, pEnt.get(), id)) {
+      ++report.entities;
+    } else {
       ++report.failed;
+    }
   }
   svg.endGroup();
   for (size_t i = 0; i < notes.size(); ++i) {

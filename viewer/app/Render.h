@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "DbDatabase.h"
 #include "Ge/GePoint3d.h"
@@ -32,6 +33,9 @@ struct VqRenderOptions {
   OdUInt32 background = 0xFFFFFF;
   // Leaves out the icon of the user coordinate system.
   bool ucsIcon = true;
+  // Layers by name: only these shown (none given: every layer that is on and thawed), and
+  // these not.
+  std::vector<std::string> layers, hiddenLayers;
   OdString title;
   // SVG, or a PNG or PDF picture of the same document.
   VqFormat format = VqFormat::kSvg;

@@ -49,8 +49,7 @@ std::string whyNotPlain(const std::string& name) {
   if (name.find("..") != std::string::npos) return "The name cannot hold \"..\"";
   if (name[0] == '.') return "The name cannot start with a dot (that makes a hidden file)";
   if (name[0] == '-') return "The name cannot start with a dash";
-  if (name.front() == ' ' || name.back() == ' ')
-    return "The name cannot start or end with a blank";
+  if (name.front() == ' ' || name.back() == ' ') return "The name cannot start or end with a blank";
   try {
     vqPlatformPath(name);
   } catch (const VqUsageError&) {
@@ -97,8 +96,8 @@ void vqWriteAutosave(OdDbDatabase* pDb, const std::string& drawing) {
     throw VqCommandError("The unsaved changes cannot be kept in " + nameOf(path) + " (" +
                          why.toUtf8() + "). Save the drawing to keep them.");
   // The name is the program's, never the user's: whatever is there is replaced, as a backup.
-  if (odSaveBackupFile(vqPlatformPath(path), bytes.data(), bytes.size(),
-                       vqPlatformPath(drawing)) != eOk)
+  if (odSaveBackupFile(vqPlatformPath(path), bytes.data(), bytes.size(), vqPlatformPath(drawing)) !=
+      eOk)
     throw VqCommandError("The unsaved changes cannot be kept in " + nameOf(path) + " (" +
                          odLastSaveError().toUtf8() + "). Save the drawing to keep them.");
 }

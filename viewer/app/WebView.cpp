@@ -263,14 +263,19 @@ void resolveLayerColors(OdGiSvgWriter& svg) {
 void VqWebView::drawDrawing(OdGiSvgWriter& svg, std::vector<OdDbObjectId>* notes) const {
   OdDbDatabase* pDb = m_session.drawing();
   svg.beginGroup(OD_T("drawing"), OD_T("drawing"));
-  for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
+  // Only what meets the view (the host's frame walk).
+  for (const VqViewItem& item : vqHostEntitiesInView(pDb, pDb->currentSpaceId(), viewParams())) {
+    const OdDbObjectId& id = item.id;
     OdDbEntityPtr pEnt = VqSession::openEntity(id);
     if (pEnt.isNull() || !layerShown(pEnt.get())) continue;
     if (m_session.isNote(pEnt.get())) {
       if (notes) notes->push_back(id);
       continue;
     }
-    drawEntity(svg, pEnt.get());
+    if (item.dot)
+      vqHostDrawDot(svg, pEnt.get(), item.dotAt);
+    else
+      drawEntity(svg, pEnt.get());
   }
   svg.endGroup();
 }
@@ -278,7 +283,8 @@ void VqWebView::drawDrawing(OdGiSvgWriter& svg, std::vector<OdDbObjectId>* notes
 std::vector<OdDbObjectId> VqWebView::shownNotes() const {
   std::vector<OdDbObjectId> notes;
   OdDbDatabase* pDb = m_session.drawing();
-  for (const OdDbObjectId& id : pDb->entityIds(pDb->currentSpaceId())) {
+  for (const VqViewItem& item : vqHostEntitiesInView(pDb, pDb->currentSpaceId(), viewParams())) {
+    const OdDbObjectId& id = item.id;
     OdDbEntityPtr pEnt = VqSession::openEntity(id);
     if (!pEnt.isNull() && m_session.isNote(pEnt.get()) && layerShown(pEnt.get()))
       notes.push_back(id);
@@ -300,7 +306,11 @@ void VqWebView::drawNotes(OdGiSvgWriter& svg, const std::vector<OdDbObjectId>& n
     previewed = draggedId();
     preview = m_engine.dragCopy();
   }
-  for (const OdDbObjectId& id : notes) {
+  // The moved copy shows wherever the drag took it, also when the note itself is out of view.
+  std::vector<OdDbObjectId> shown = notes;
+  if (!previewed.isNull() && std::find(shown.begin(), shown.end(), previewed) == shown.end())
+    shown.push_back(previewed);
+  for (const OdDbObjectId& id : shown) {
     OdDbEntityPtr pEnt = VqSession::openEntity(id);
     if (pEnt.isNull()) continue;
     OdString cls = VqSession::className(pEnt.get());

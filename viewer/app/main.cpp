@@ -3,8 +3,11 @@
 //   vqnote demo [--out DIR]
 //   vqnote render FILE -o OUT.svg [--size WxH] [--zoom Z] [--center X,Y] [--ucs-angle DEG]
 //                 [--grips] [--background COLOUR] [--no-ucs-icon] [--no-module]
+//                 [--layers NAMES] [--hide-layers NAMES]
 //   vqnote list FILE [--no-module]
-//   vqnote dxf FILE -o OUT.dxf [--explode]
+//   vqnote dxf FILE -o OUT.dxf [--explode] [--version R12|...|R2018] [--size WxH] [--zoom Z]
+//              [--center X,Y]
+//   vqnote layers FILE [--json]
 //   vqnote drag FILE --note ID --grip N --by DX,DY [-o OUT] [--zoom Z]
 //   vqnote new FILE
 //   vqnote add KIND FILE [options] [-o OUT]
@@ -40,6 +43,7 @@
 #include "Edit.h"
 #include "Errors.h"
 #include "Files.h"
+#include "Layers.h"
 #include "OdError.h"
 #include "Output.h"
 #include "Serve.h"
@@ -222,7 +226,8 @@ class DemoCommand : public Command {
 
 class RenderCommand : public Command {
   std::vector<std::string> m_files;
-  std::string m_out, m_format, m_size, m_zoom, m_center, m_ucsAngle, m_background;
+  std::string m_out, m_format, m_size, m_zoom, m_center, m_ucsAngle, m_background, m_layers,
+      m_hideLayers;
   bool m_grips = false, m_noUcsIcon = false;
 
   VqRenderOptions options() const {
@@ -240,6 +245,8 @@ class RenderCommand : public Command {
     o.grips = m_grips;
     if (!m_background.empty()) o.background = vqParseColour(m_background);
     o.ucsIcon = !m_noUcsIcon;
+    if (!m_layers.empty()) o.layers = vqParseLayerList(m_layers, "--layers");
+    if (!m_hideLayers.empty()) o.hiddenLayers = vqParseLayerList(m_hideLayers, "--hide-layers");
     return o;
   }
 
@@ -272,6 +279,12 @@ class RenderCommand : public Command {
                    "Background colour: white (default), black, #RRGGBB or R,G,B")
         ->type_name("COLOUR");
     cmd.add_flag("--no-ucs-icon", m_noUcsIcon, "Leave out the icon of the user coordinate system");
+    cmd.add_option("--layers", m_layers,
+                   "Show only these layers (comma list of names, as vqnote layers lists them), "
+                   "even those that are off or frozen")
+        ->type_name("NAMES");
+    cmd.add_option("--hide-layers", m_hideLayers, "Do not show these layers (comma list of names)")
+        ->type_name("NAMES");
   }
   int run(const CLI::App&, const Common& common) override {
     VqRenderOptions o = options();
@@ -313,7 +326,7 @@ class ListCommand : public Command {
 };
 
 class DxfCommand : public Command {
-  std::string m_file, m_out;
+  std::string m_file, m_out, m_version, m_size, m_zoom, m_center;
   bool m_explode = false;
 
  public:
@@ -324,10 +337,56 @@ class DxfCommand : public Command {
         ->required();
     cmd.add_flag("--explode", m_explode,
                  "Write notes as standard entities (with class and id as extended data)");
+    cmd.add_option("--version", m_version,
+                   "DXF version: R12, R2000, R2004, R2007 (default), R2010, R2013 or R2018; R12 "
+                   "has no custom entities, so notes are written as with --explode")
+        ->type_name("VERSION");
+    // The view the notes' graphics are drawn for, named as render names its view.
+    cmd.add_option("--size", m_size,
+                   "The view the notes' graphics are drawn for: its size in pixels, WIDTHxHEIGHT "
+                   "(default 800x600)")
+        ->type_name("WxH");
+    cmd.add_option("--zoom", m_zoom,
+                   "The view the notes' graphics are drawn for: magnification of the view that "
+                   "fits the drawing (default 1)")
+        ->type_name("Z");
+    cmd.add_option("--center", m_center,
+                   "The view the notes' graphics are drawn for: world point X,Y at its middle "
+                   "(default: middle of the extents)")
+        ->type_name("X,Y");
   }
   int run(const CLI::App&, const Common& common) override {
     checkedOutput(m_out, std::string(), {VqFormat::kDxf}, "dxf");
-    return vqDxf(m_file, m_out, common.module, m_explode);
+    VqDxfOptions o;
+    o.explode = m_explode;
+    if (!m_version.empty() && !odDxfVersionFromName(OdString::fromUtf8(m_version), o.version))
+      throw VqUsageError(
+          "--version must be R12, R2000, R2004, R2007, R2010, R2013 or R2018, not \"" + m_version +
+          "\"");
+    if (!m_size.empty()) vqParseSize(m_size, o.view.widthPx, o.view.heightPx);
+    if (!m_zoom.empty()) o.view.zoom = vqParseZoom(m_zoom);
+    if (!m_center.empty()) {
+      vqParsePair(m_center, "--center", o.view.centre.x, o.view.centre.y);
+      o.view.hasCentre = true;
+    }
+    return vqDxf(m_file, m_out, common.module, o);
+  }
+};
+
+class LayersCommand : public Command {
+  std::vector<std::string> m_files;
+  bool m_json = false;
+
+ public:
+  void define(CLI::App& cmd) override {
+    cmd.add_option("FILE", m_files,
+                   "The drawings (.vqd, or .dxf of any program; - for standard input)")
+        ->type_name("FILE")
+        ->required();
+    cmd.add_flag("--json", m_json, "Print the layers as JSON");
+  }
+  int run(const CLI::App&, const Common& common) override {
+    return vqLayers(m_files, m_json, common.module);
   }
 };
 
@@ -615,8 +674,11 @@ const CommandRow kCommands[] = {
      make<RenderCommand>},
     {"list", "Print the listing of every note of a drawing", kModule | kNoModule | kQuiet,
      make<ListCommand>},
-    {"dxf", "Save a drawing as DXF (notes with their graphics)", kModule | kSync | kQuiet,
-     make<DxfCommand>},
+    {"dxf", "Save a drawing as DXF (notes with their graphics and their data)",
+     kModule | kNoModule | kSync | kQuiet, make<DxfCommand>},
+    {"layers",
+     "List the layers of a drawing: name, colour, on, frozen, locked and how many entities",
+     kModule | kNoModule | kQuiet, make<LayersCommand>},
     {"drag", "Drag a grip of a note through the host's grip engine and message filters, then save",
      kModule | kSync | kQuiet, make<DragCommand>},
     {"new", "Write an empty drawing (with the note layer)", kModule | kSync | kQuiet,

@@ -31,9 +31,10 @@ const unsigned short kCp1251[128] = {
     0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F};
 
-bool isValidUtf8(const std::string& s) {
+}  // namespace
+
+bool isValidUtf8(const char* s, size_t n) {
   size_t i = 0;
-  const size_t n = s.size();
   while (i < n) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
@@ -44,6 +45,8 @@ bool isValidUtf8(const std::string& s) {
   }
   return true;
 }
+
+namespace {
 
 void putUtf8(std::string& out, unsigned c) {
   if (c < 0x80) {
@@ -60,24 +63,15 @@ void putUtf8(std::string& out, unsigned c) {
 
 }  // namespace
 
-std::string toUtf8(const std::string& bytes) {
-  if (isValidUtf8(bytes)) return bytes;
-  // The value of $DWGCODEPAGE: what follows its name after the line ends and group code 3 (a
-  // file cut short may end before it).
-  const size_t at = bytes.find("$DWGCODEPAGE");
-  const size_t value =
-      at == std::string::npos ? std::string::npos : bytes.find_first_not_of(" \r\n3", at + 12);
-  const bool cyrillic = value != std::string::npos && bytes.compare(value, 9, "ANSI_1251") == 0;
+void appendFromCodePage(std::string& out, const char* bytes, size_t size, bool cyrillic) {
   const unsigned short* table = cyrillic ? kCp1251 : kCp1252;
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 8);
-  for (unsigned char c : bytes) {
+  for (size_t i = 0; i < size; ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
     if (c < 0x80)
       out += static_cast<char>(c);
     else
       putUtf8(out, table[c - 0x80]);
   }
-  return out;
 }
 
 }  // namespace vqdxf

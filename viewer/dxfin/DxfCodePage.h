@@ -1,12 +1,13 @@
 // Text encoding of DXF files.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace vqdxf {
 
-// The bytes of a file as UTF-8: valid UTF-8 stays as it is, other text is read in the code page
-// that $DWGCODEPAGE names (ANSI_1251, or ANSI_1252 for any other).
-std::string toUtf8(const std::string& bytes);
+bool isValidUtf8(const char* bytes, size_t size);
+// Appends bytes of a Windows code page as UTF-8: ANSI_1251 (cyrillic) or ANSI_1252.
+void appendFromCodePage(std::string& out, const char* bytes, size_t size, bool cyrillic);
 
 }  // namespace vqdxf

@@ -12,9 +12,11 @@
 #include "DbPoint.h"
 #include "DbPolyline.h"
 #include "DbProxyEntity.h"
+#include "DbRay.h"
 #include "DbSolid.h"
 #include "DbSpline.h"
 #include "DbTrace.h"
+#include "DbXline.h"
 #include "DxfImporter.h"
 #include "DxfRecordFiler.h"
 #include "OdError.h"
@@ -52,6 +54,14 @@ OdDbEntityPtr convertSolid(Importer& im, const Record& r, const std::vector<Reco
 
 OdDbEntityPtr convertTrace(Importer& im, const Record& r, const std::vector<Record>&) {
   return readByEntity(im, r, OdDbTrace::createObject());
+}
+
+OdDbEntityPtr convertXline(Importer& im, const Record& r, const std::vector<Record>&) {
+  return readByEntity(im, r, OdDbXline::createObject());
+}
+
+OdDbEntityPtr convertRay(Importer& im, const Record& r, const std::vector<Record>&) {
+  return readByEntity(im, r, OdDbRay::createObject());
 }
 
 // ---- types the import converts itself -----------------------------------------------------------
@@ -410,59 +420,12 @@ Converter converterFor(const std::string& type) {
       {"SPLINE", convertSpline},
       {"ELLIPSE", convertEllipse},
       {"TRACE", convertTrace},
+      {"XLINE", convertXline},
+      {"RAY", convertRay},
   };
   for (const Entry& e : kConverters)
     if (type == e.type) return e.convert;
   return nullptr;
-}
-
-// An entity of a class the file's CLASSES section names (the notes): read by its registered
-// class, or kept as a proxy when the class is not registered.
-OdDbEntityPtr convertCustom(Importer& im, const Record& r, const std::vector<Record>&) {
-  const ClassInfo& info = *im.classFor(r.type);
-  OdRxClass* pClass = odrxFindClass(info.className);
-  OdDbDxfTextReader* rd = im.items();
-  if (pClass && pClass->isDerivedFrom(OdDbEntity::desc())) {
-    OdRxObjectPtr pNew;
-    try {
-      pNew = pClass->create();
-    } catch (const OdError&) {
-    }
-    OdDbEntityPtr pEnt = OdDbEntity::cast(pNew.get());
-    if (!pEnt.isNull()) {
-      // The record is read again through the object's own DXF reader, limited to it.
-      const size_t after = rd->mark();
-      rd->rewindTo(r.mark);
-      rd->resetFilerStatus();
-      rd->beginObject();
-      OdResult res;
-      try {
-        res = pEnt->dxfInFields(rd);
-      } catch (const OdError&) {
-        res = eBadDxfSequence;
-      }
-      if (res == eOk) res = rd->filerStatus();
-      rd->resetFilerStatus();
-      rd->rewindTo(after);
-      if (res == eOk) return pEnt;
-      im.skip(r.type + " (its data cannot be read)");
-      return OdDbEntityPtr();
-    }
-  }
-  if (!info.isEntity) {
-    im.skip(r.type);
-    return OdDbEntityPtr();
-  }
-  OdDbProxyEntityPtr pProxy = OdDbProxyEntity::createObject();
-  OdDbProxyClassInfo ci;
-  ci.className = info.className;
-  ci.dxfName = OdString::fromUtf8(r.type);
-  ci.appName = info.appName;
-  ci.proxyFlags = info.proxyFlags;
-  ci.isEntity = true;
-  pProxy->setClassInfo(ci);
-  pProxy->setProxyReason(eNotRegistered);
-  return OdDbEntityPtr(pProxy);
 }
 
 }  // namespace vqdxf

@@ -7,10 +7,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 
 #include "DbLayerTableRecord.h"
-#include "DxfCodePage.h"
+#include "DxfCustom.h"
 #include "DxfEntities.h"
 #include "Ge/GeMatrix3d.h"
 #include "Gi/GiSvg.h"
@@ -55,24 +56,29 @@ OdUInt16 nearestColorIndex(OdUInt32 rgb) {
 
 // ---- the file ---------------------------------------------------------------------------------
 
-OdDbDatabasePtr Importer::run(const std::string& bytes) {
-  if (bytes.size() > m_limits.maxBytes)
-    m_in.bad("the file has " + std::to_string(bytes.size()) + " bytes, more than the " +
-                 std::to_string(m_limits.maxBytes) + " this viewer reads",
-             0);
-  if (bytes.compare(0, 18, "AutoCAD Binary DXF") == 0)
-    m_in.bad("it is binary DXF, which this viewer does not read (save it as ASCII DXF)", 1);
-  const size_t lines = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-  if (lines / 2 > m_limits.maxItems)
-    m_in.bad("it has more than " + std::to_string(m_limits.maxItems) + " items", 0);
-  const std::string text = toUtf8(bytes);
-
-  m_in.open(text);
+OdDbDatabasePtr Importer::run(std::unique_ptr<ByteSource> source) {
+  RecordBounds bounds;
+  bounds.maxBytes = m_limits.maxBytes;
+  bounds.maxItems = m_limits.maxItems;
+  bounds.maxLineBytes = m_limits.maxLineBytes;
+  bounds.maxRecordGroups = m_limits.maxRecordGroups;
+  {
+    // Binary DXF starts with its sentinel; the first bytes are looked at before reading on.
+    char head[18] = {};
+    size_t got = 0;
+    while (got < sizeof head) {
+      const size_t n = source->read(head + got, sizeof head - got);
+      if (n == 0) break;
+      got += n;
+    }
+    if (got == sizeof head && std::memcmp(head, "AutoCAD Binary DXF", sizeof head) == 0)
+      m_in.bad("it is binary DXF, which this viewer does not read (save it as ASCII DXF)", 1);
+    source = prependedSource(std::string(head, got), std::move(source));
+  }
+  m_in.open(std::move(source), bounds);
   m_pDb = OdDbDatabase::createObject();
-  items()->setDatabase(m_pDb.get());
   m_layers[L"0"] = m_pDb->getLayerZeroId();
   readSections();
-  items()->setDatabase(nullptr);
   return m_pDb;
 }
 
@@ -92,7 +98,7 @@ void Importer::readSections() {
         break;
       }
     if (name.empty()) m_in.bad("a SECTION without a name", rec.line);
-    // Nothing of the header changes what is imported; its variables are checked as items only.
+    // Of the header only the handle seed changes what is imported (the handles kept).
     if (name == "CLASSES")
       readClasses();
     else if (name == "TABLES")
@@ -101,8 +107,11 @@ void Importer::readSections() {
       readBlocks();
     else if (name == "ENTITIES")
       readEntities();
-    else
+    else {
+      // The header's variables are groups of its SECTION record.
+      if (name == "HEADER") reserveFileHandles(m_pDb.get(), rec);
       m_in.skipSection(name);
+    }
   }
   m_in.bad("the file ends before its EOF marker (is it cut short?)", m_in.lastLine());
 }
@@ -139,6 +148,10 @@ void Importer::readTables() {
   while (m_in.read(rec)) {
     if (rec.type == "ENDSEC") return;
     if (rec.type == "LAYER") readLayer(rec);
+    // The handles of the block records, which the blocks keep.
+    if (rec.type == "BLOCK_RECORD")
+      for (const Group& g : rec.groups)
+        if (g.code == 2) m_blockHandles[upper(g.value).c_str()] = handleOf(rec);
   }
   m_in.bad("the file ends inside the TABLES section", m_in.lastLine());
 }
@@ -160,7 +173,8 @@ void Importer::readLayer(const Record& r) {
     warnOnce("layer \"" + narrow(name) + "\" is named \"" + narrow(usable) +
              "\" (the platform takes no <>/\\\":;?*|,=` in layer names)");
   const long index = std::labs(color);
-  const OdDbObjectId id = m_pDb->addLayer(usable, index >= 1 && index <= 255 ? OdUInt16(index) : 7);
+  const OdDbObjectId id =
+      m_pDb->addLayer(usable, index >= 1 && index <= 255 ? OdUInt16(index) : 7, handleOf(r));
   if (id.isNull()) return;
   m_layers[key] = id;
   OdDbObjectPtr pObj = id.openObject(OdDb::kForWrite);
@@ -198,7 +212,10 @@ OdDbObjectId Importer::layerIdOf(const OdString& nameIn) {
 
 OdDbObjectId Importer::blockFor(const OdString& name) {
   OdDbObjectId id = m_pDb->getBlockId(name);
-  if (id.isNull()) id = m_pDb->addBlock(name);
+  if (id.isNull()) {
+    const auto kept = m_blockHandles.find(upper(name).c_str());
+    id = m_pDb->addBlock(name, nullptr, kept == m_blockHandles.end() ? 0 : kept->second);
+  }
   return id;
 }
 
@@ -317,7 +334,7 @@ bool Importer::place(const Record& r, OdDbEntity* pEnt, const OdGeVector3d& shif
   }
   *pBlockId = !blockIdIn.isNull() ? blockIdIn
                                   : (paper ? m_pDb->getPaperSpaceId() : m_pDb->getModelSpaceId());
-  if (m_pDb->addEntity(pEnt, *pBlockId).isNull()) {
+  if (m_pDb->addEntity(pEnt, *pBlockId, handleOf(r)).isNull()) {
     skip(r.type + " (cannot be added)");
     return false;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,11 +26,11 @@ class Importer {
  public:
   Importer(const OdString& source, VqDxfImportReport& report, const VqDxfLimits& limits)
       : m_in(source), m_report(report), m_limits(limits) {}
-  OdDbDatabasePtr run(const std::string& bytes);
+  // Reads the whole source.
+  OdDbDatabasePtr run(std::unique_ptr<ByteSource> source);
 
   // For the converters.
   const RecordReader& in() const { return m_in; }
-  OdDbDxfTextReader* items() const { return m_in.items(); }
   const VqDxfLimits& limits() const { return m_limits; }
   OdDbDatabase* db() const { return m_pDb.get(); }
   // The block of that name, made (empty) when the file has not defined it yet.
@@ -80,6 +81,7 @@ class Importer {
   OdDbObjectId m_lastLayerId;
   std::set<std::string> m_warned;
   std::set<std::wstring> m_definedBlocks;
+  std::map<std::wstring, OdDbHandle> m_blockHandles;  // by upper-case name, from BLOCK_RECORD
 };
 
 }  // namespace vqdxf

@@ -3,8 +3,11 @@
 // DxfCodePage (its text encoding) and DxfEntities (the converters, by entity type).
 #include "VqDxfImport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
 #include <new>
 
 #include "DxfImporter.h"
@@ -47,14 +50,16 @@ bool vqLooksLikeDxf(const std::string& head) {
   return code == "0" || code == "999";
 }
 
-OdDbDatabasePtr vqImportDxf(const std::string& bytes, const OdString& sourceName,
-                            VqDxfImportReport* pReport, const VqDxfLimits& limits) {
+namespace {
+
+OdDbDatabasePtr importFrom(std::unique_ptr<vqdxf::ByteSource> source, const OdString& sourceName,
+                           VqDxfImportReport* pReport, const VqDxfLimits& limits) {
   VqDxfImportReport local;
   VqDxfImportReport& report = pReport ? *pReport : local;
   report = VqDxfImportReport();
   vqdxf::Importer importer(sourceName, report, limits);
   try {
-    return importer.run(bytes);
+    return importer.run(std::move(source));
   } catch (const OdError&) {
     throw;
   } catch (const std::bad_alloc&) {
@@ -62,21 +67,30 @@ OdDbDatabasePtr vqImportDxf(const std::string& bytes, const OdString& sourceName
   }
 }
 
+}  // namespace
+
+OdDbDatabasePtr vqImportDxf(const std::string& bytes, const OdString& sourceName,
+                            VqDxfImportReport* pReport, const VqDxfLimits& limits) {
+  return importFrom(vqdxf::memorySource(bytes.data(), bytes.size()), sourceName, pReport, limits);
+}
+
+OdDbDatabasePtr vqImportDxfStream(std::istream& in, const OdString& sourceName,
+                                  VqDxfImportReport* pReport, const VqDxfLimits& limits) {
+  return importFrom(vqdxf::streamSource(in, sourceName.toUtf8()), sourceName, pReport, limits);
+}
+
 OdDbDatabasePtr vqImportDxfFile(const std::string& path, VqDxfImportReport* pReport,
                                 const VqDxfLimits& limits) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw OdError(eFileError, OdString::fromUtf8(path + ": cannot open"));
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size < 0) throw OdError(eFileError, OdString::fromUtf8(path + ": cannot read"));
-  if (static_cast<unsigned long long>(size) > limits.maxBytes)
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw OdError(eFileError, OdString::fromUtf8(path + ": cannot open"));
+  std::unique_ptr<vqdxf::ByteSource> source = vqdxf::fileSource(fd, path);
+  struct stat st;
+  if (::fstat(fd, &st) != 0) throw OdError(eFileError, OdString::fromUtf8(path + ": cannot read"));
+  // A regular file too large is refused before it is read.
+  if (S_ISREG(st.st_mode) && static_cast<unsigned long long>(st.st_size) > limits.maxBytes)
     throw OdError(eBadFileFormat,
                   OdString::fromUtf8(path + ": not a readable DXF file: the file has " +
-                                     std::to_string(size) + " bytes, more than the " +
+                                     std::to_string(st.st_size) + " bytes, more than the " +
                                      std::to_string(limits.maxBytes) + " this viewer reads"));
-  std::string bytes(static_cast<size_t>(size), '\0');
-  if (size > 0 && !in.read(&bytes[0], size))
-    throw OdError(eFileError, OdString::fromUtf8(path + ": cannot read"));
-  return vqImportDxf(bytes, OdString::fromUtf8(path), pReport, limits);
+  return importFrom(std::move(source), OdString::fromUtf8(path), pReport, limits);
 }

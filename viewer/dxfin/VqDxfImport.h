@@ -4,13 +4,17 @@
 // file's CLASSES section, are read through their registered classes, or kept as proxies when
 // their module is not loaded.
 //
-// Everything read is bounded: the file's size and number of items, and every count the file
-// declares against the data that actually follows. A file that is not DXF, is binary DXF, or
+// The file is read as it comes, a record at a time, so a file of any size is read in little
+// more memory than the drawing it makes. What one record may hold is bounded (the length of a
+// line, the values of a record, and every count the file declares against the data that
+// actually follows). A file that is not DXF, is binary DXF, or
 // is damaged is refused with an OdError (eBadFileFormat) whose text names the source and the
 // line at fault. Entities of types that are not imported are counted by type (report.skipped)
 // and never dropped silently.
 #pragma once
 
+#include <cstdint>
+#include <istream>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,8 +36,10 @@ struct VqDxfImportReport {
 };
 
 struct VqDxfLimits {
-  size_t maxBytes = 64u << 20;  // size of the file
-  size_t maxItems = 6000000;    // group code / value pairs
+  size_t maxBytes = SIZE_MAX;         // size of the file (no bound)
+  size_t maxItems = SIZE_MAX;         // group code / value pairs (no bound)
+  size_t maxLineBytes = 16u << 20;    // one line
+  size_t maxRecordGroups = 10000000;  // values of one record
   int maxPolylineVertices = 1000000;
   int maxHatchLoops = 100000;
   int maxHatchEdges = 1000000;   // edges and boundary vertices of one hatch
@@ -47,7 +53,11 @@ bool vqLooksLikeDxf(const std::string& head);
 OdDbDatabasePtr vqImportDxf(const std::string& bytes, const OdString& sourceName,
                             VqDxfImportReport* pReport = nullptr,
                             const VqDxfLimits& limits = VqDxfLimits());
-// Reads a file and imports it; OdError (eFileError) when it cannot be read, (eBadFileFormat)
-// when it is larger than the limit.
+// Imports DXF text read from a stream as it comes (standard input, for one).
+OdDbDatabasePtr vqImportDxfStream(std::istream& in, const OdString& sourceName,
+                                  VqDxfImportReport* pReport = nullptr,
+                                  const VqDxfLimits& limits = VqDxfLimits());
+// Reads a file as it comes and imports it; OdError (eFileError) when it cannot be read,
+// (eBadFileFormat) when it is larger than the limit.
 OdDbDatabasePtr vqImportDxfFile(const std::string& path, VqDxfImportReport* pReport = nullptr,
                                 const VqDxfLimits& limits = VqDxfLimits());

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DbSpatialIndex.h"
 #include "EntityExtents.h"
+#include "VqHost.h"
 
 namespace vqhost_detail {
 
@@ -34,6 +36,9 @@ WindowQuery::WindowQuery(const OdGePoint3d& c1, const OdGePoint3d& c2,
   const double y0 = std::min(c1.y, c2.y), y1 = std::max(c1.y, c2.y);
   m_axes.push_back({ux, x0, x1});
   m_axes.push_back({uy, y0, y1});
+  m_planZ = std::fabs(std::fabs(uz.normal().z) - 1.0) < 1e-12;
+  const double xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+  for (int i = 0; i < 4; ++i) m_corners[i] = m_origin + ux * xs[i] + uy * ys[i];
   if (m_kind == kInside) return;  // containment needs only the window's own axes
 
   // Edge normals of the projected box: each world axis projected into the user plane and
@@ -80,6 +85,26 @@ bool WindowQuery::accepts(const OdDbExtents& ext) const {
   return true;
 }
 
+bool WindowQuery::worldFootprint(double& xmin, double& ymin, double& xmax, double& ymax) const {
+  if (!m_valid || !m_planZ) return false;
+  xmin = xmax = m_corners[0].x;
+  ymin = ymax = m_corners[0].y;
+  for (const OdGePoint3d& c : m_corners) {
+    xmin = std::min(xmin, c.x);
+    xmax = std::max(xmax, c.x);
+    ymin = std::min(ymin, c.y);
+    ymax = std::max(ymax, c.y);
+  }
+  // Rounding of the corners' transformation: a box that touches the window still counts.
+  const double slack = 1e-9 * std::max({1.0, std::fabs(xmin), std::fabs(xmax), std::fabs(ymin),
+                                        std::fabs(ymax), xmax - xmin, ymax - ymin});
+  xmin -= slack;
+  ymin -= slack;
+  xmax += slack;
+  ymax += slack;
+  return true;
+}
+
 std::vector<OdDbObjectId> entitiesOfSpace(OdDbDatabase* pDb, const OdDbObjectId& spaceId) {
   std::vector<OdDbObjectId> result;
   if (!pDb || spaceId.isNull()) return result;
@@ -95,10 +120,27 @@ std::vector<OdDbObjectId> selectInWindow(OdDbDatabase* pDb, const OdDbObjectId& 
                                          const WindowQuery& query) {
   std::vector<OdDbObjectId> result;
   if (!pDb || spaceId.isNull() || !query.isValid()) return result;
-  const OdArray<OdDbObjectId> ids = pDb->entityIds(spaceId);
   ExtentsCache& cache = extentsCache();
   cache.beginSearch();
   OdDbExtents ext;
+  OdDbIndexBox box;
+  if (query.worldFootprint(box.xmin, box.ymin, box.xmax, box.ymax)) {
+    // The candidates from the spatial index, with the extents it keeps for those that do not
+    // follow the view (their own extents, measured again after every change); the others are
+    // padded for the view the notes measure pixels in, and asked now.
+    std::vector<OdDbIndexHit> hits;
+    OdDbSpatialIndex::query(pDb, spaceId, box, vqHostGetView().unitsPerPixel, hits, false);
+    for (const OdDbIndexHit& h : hits) {
+      if (h.hasExtents && !h.followsView) {
+        if (query.accepts(h.extents)) result.push_back(h.id);
+      } else if (cache.extents(h.id, ext) && query.accepts(ext)) {
+        result.push_back(h.id);
+      }
+    }
+    cache.endSearch();
+    return result;
+  }
+  const OdArray<OdDbObjectId> ids = pDb->entityIds(spaceId);
   for (unsigned i = 0; i < ids.size(); ++i) {
     OdDbObjectId::prefetchAhead(ids.getPtr(), ids.size(), i);
     // Erased entities do not open, so they have no extents here.

@@ -25,6 +25,10 @@ class WindowQuery {
   // Crossing: the projected box and the window share at least a point (touching counts).
   // Inside: the projected box lies wholly within the window.
   bool accepts(const OdDbExtents& worldExtents) const;
+  // The box in the world XY plane that every accepted extents box meets, when there is one:
+  // false when the user Z axis is not the world Z axis (the projection then takes in boxes at
+  // any XY position, by their height).
+  bool worldFootprint(double& xmin, double& ymin, double& xmax, double& ymax) const;
 
  private:
   struct Axis {
@@ -32,6 +36,8 @@ class WindowQuery {
     double lo, hi;       // the window's interval on it
   };
   bool m_valid = true;
+  OdGePoint3d m_corners[4];  // the window's corners in world terms
+  bool m_planZ = false;      // the user Z axis is the world Z axis (either way)
   Kind m_kind;
   OdGePoint3d m_origin;
   std::vector<Axis> m_axes;  // the first two are the UCS X and Y axes
@@ -40,7 +46,8 @@ class WindowQuery {
 // The entities of a space, in the space's order (erased ones excluded).
 std::vector<OdDbObjectId> entitiesOfSpace(OdDbDatabase* pDb, const OdDbObjectId& spaceId);
 // The entities of a space whose extents the query accepts, in the space's order. Entities
-// without valid extents are never selected by a window.
+// without valid extents are never selected by a window. The candidates come from the
+// database's spatial index when the window has a footprint in the world plane.
 std::vector<OdDbObjectId> selectInWindow(OdDbDatabase* pDb, const OdDbObjectId& spaceId,
                                          const WindowQuery& query);
 

@@ -4,6 +4,7 @@
 #include "DbEntity.h"
 #include "DbFiles.h"
 #include "DbHostAppServices.h"
+#include "DbSpatialIndex.h"
 #include "DbTransactionManager.h"
 #include "EntityExtents.h"
 
@@ -44,9 +45,35 @@ void makeCurrent(const OdDbDatabasePtr& pDb) {
 
 }  // namespace
 
+// The spatial index measures entities that follow the view in the host's view.
+bool indexGetView(OdGiViewParams& params) {
+  const VqHostView& v = state().view;
+  params.centerX = v.centre.x;
+  params.centerY = v.centre.y;
+  params.unitsPerPixel = v.unitsPerPixel;
+  params.widthPx = v.widthPx;
+  params.heightPx = v.heightPx;
+  params.viewDirection = v.direction;
+  return true;
+}
+
+void indexSetView(const OdGiViewParams& params) {
+  VqHostView v = state().view;
+  v.centre.x = params.centerX;
+  v.centre.y = params.centerY;
+  v.unitsPerPixel = params.unitsPerPixel;
+  v.widthPx = params.widthPx;
+  v.heightPx = params.heightPx;
+  vqHostSetView(v);
+}
+
 void installPlatformHooks() {
   odSetPrintHook(&printHook);
   odSetGraphicsUpdateHook(&graphicsUpdateHook);
+  OdDbIndexViewHooks hooks;
+  hooks.getView = &indexGetView;
+  hooks.setView = &indexSetView;
+  OdDbSpatialIndex::setViewHooks(hooks);
 }
 
 }  // namespace vqhost_detail
@@ -95,6 +122,7 @@ void vqHostReset() {
   extentsCache().clear();
   makeCurrent(OdDbDatabasePtr());
   installPlatformHooks();
+  OdDbSpatialIndex::viewDependenciesChanged();  // the view and the user systems are new
 }
 
 OdDbObjectId vqHostEnsureNoteLayer(OdDbDatabase* pDb) {

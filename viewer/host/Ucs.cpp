@@ -4,6 +4,7 @@
 
 #include "DbDatabase.h"
 #include "DbHostAppServices.h"
+#include "DbSpatialIndex.h"
 #include "HostState.h"
 
 using namespace vqhost_detail;
@@ -72,13 +73,21 @@ bool vqHostSetUcs(OdDbDatabase* pDb, const OdGePoint3d& origin, const OdGeVector
     return false;
   const OdGeVector3d z = zRaw.normal();
   const OdGeVector3d y = z.crossProduct(x).normal();
-  state().ucs[pDb->serialNumber()] = OdGeMatrix3d().setCoordSystem(origin, x, y, z);
+  const OdGeMatrix3d ucs = OdGeMatrix3d().setCoordSystem(origin, x, y, z);
+  auto& all = state().ucs;
+  auto it = all.find(pDb->serialNumber());
+  const bool changed = it == all.end() ? !ucs.isEqualTo(OdGeMatrix3d(), OdGeTol(0.0, 0.0))
+                                       : !ucs.isEqualTo(it->second, OdGeTol(0.0, 0.0));
+  all[pDb->serialNumber()] = ucs;
+  // Notes draw some of their parts along the user axes.
+  if (changed) OdDbSpatialIndex::viewDependenciesChanged();
   return true;
 }
 
 void vqHostSetWorldUcs(OdDbDatabase* pDb) {
   if (!pDb) pDb = currentDb();
-  if (pDb) state().ucs.erase(pDb->serialNumber());
+  if (pDb && state().ucs.erase(pDb->serialNumber()) != 0)
+    OdDbSpatialIndex::viewDependenciesChanged();
 }
 
 int yxdbUcsMatrix(OdGeMatrix3d& matrix, OdDbDatabase* pDb) {

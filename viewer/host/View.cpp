@@ -2,6 +2,7 @@
 // in drawing units per pixel and the view direction. Pixels run right and down.
 #include <cmath>
 
+#include "DbSpatialIndex.h"
 #include "HostState.h"
 
 using namespace vqhost_detail;
@@ -34,7 +35,11 @@ bool vqHostSetView(const VqHostView& view) {
   if (view.widthPx < 1 || view.heightPx < 1 || !validZoom(view.unitsPerPixel) ||
       !validDirection(view.direction))
     return false;
+  const OdGeVector3d before = state().view.direction;
   state().view = view;
+  // What notes draw may depend on the direction they are seen from.
+  if (before.x != view.direction.x || before.y != view.direction.y || before.z != view.direction.z)
+    OdDbSpatialIndex::viewDependenciesChanged();
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include "Ge/GeMatrix3d.h"
 #include "Ge/GePoint3d.h"
 #include "Ge/GeVector3d.h"
+#include "Gi/GiBaseContext.h"
 #include "OdArray.h"
 #include "OdString.h"
 #include "yxHost.h"
@@ -135,3 +136,38 @@ YXHOST_API void vqHostClearSetFirstCalls();
 YXHOST_API int vqHostLiveSelectionSets();
 // Members of a selection set; false for an unknown name.
 YXHOST_API bool vqHostSelectionMembers(const ads_name ss, OdArray<OdDbObjectId>& ids);
+
+class OdDbEntity;
+
+// ---- frames ---------------------------------------------------------------------------
+// What a frame of a view draws of a space: the entities whose extents meet the view, found
+// through the database's spatial index, in the space's order.
+struct VqViewItem {
+  OdDbObjectId id;
+  // Drawn as a dot (vqHostDrawDot) at dotAt instead of the entity itself.
+  bool dot = false;
+  OdGePoint3d dotAt;
+};
+struct VqViewWalkOptions {
+  // Leave out what does not meet the view (off: every entity, as an unculled frame).
+  bool cull = true;
+  // Dots for entities far below a pixel (off: everything exact).
+  bool levelOfDetail = true;
+  // Pixels added around the view: strokes drawn wider than the extents (line weights, the
+  // hairline's pixel) still count where they reach into the picture.
+  double marginPx = 16;
+};
+// The items in drawing order. Culling applies to plan views (direction along world Z); any
+// other view gets every entity. Erased entities never come.
+// Level of detail: an entity that does not follow the view and whose extents are at most a
+// quarter of a pixel wide and high (but not empty: points keep their look) is drawn as a dot
+// of one pixel at the pixel holding its extents' centre; of the dots in one pixel with the
+// same colour and layer only the first is drawn. Entities that follow the view (notes) are
+// always exact, and so is everything larger than a quarter pixel.
+YXHOST_API std::vector<VqViewItem> vqHostEntitiesInView(OdDbDatabase* pDb,
+                                                        const OdDbObjectId& spaceId,
+                                                        const OdGiViewParams& view,
+                                                        const VqViewWalkOptions& options = {});
+// Draws a dot item: a filled square of one pixel about the point, in the entity's colour and
+// layer as its own attributes give them. The context's traits are restored afterwards.
+YXHOST_API void vqHostDrawDot(OdGiBaseContext& ctx, const OdDbEntity* pEnt, const OdGePoint3d& at);

@@ -44,6 +44,11 @@ class OdDbStub {
   // a big drawing that skips erased ones then reads the stubs, which lie one after the other,
   // instead of every object.
   bool m_objectErased = false;
+  // The spatial index: whether the object waits to be measured again, and where its entry
+  // lies in the index of its block (kNoSlot: none).
+  bool m_indexDirty = false;
+  static constexpr OdUInt32 kNoSlot = 0xFFFFFFFFu;
+  OdUInt32 m_indexSlot = kNoSlot;
   OdUInt64 m_loadedDigest = 0;
 
  private:
@@ -53,11 +58,20 @@ class OdDbStub {
   OdDbStubBlock* m_pBlock;
 };
 
+// Tells the database's spatial index (when it has one) that the object of a stub may have
+// changed: it is measured again at the next query.
+void odIndexTouchedSlow(OdDbStub* pStub);
+extern int g_odLiveIndexes;  // databases with an index: none, and changes cost nothing more
+inline void odIndexTouched(OdDbStub* pStub) {
+  if (g_odLiveIndexes && pStub && !pStub->m_indexDirty && pStub->m_pDb) odIndexTouchedSlow(pStub);
+}
+
 struct OdDbObjectAccess {
   static OdDbStub* stub(const OdDbObject* pObj) { return pObj->m_pStub; }
   static void setErased(OdDbObject* pObj, bool erased) {
     pObj->m_bErased = erased;
     if (pObj->m_pStub) pObj->m_pStub->m_objectErased = erased;
+    odIndexTouched(pObj->m_pStub);
   }
   static void setOpenMode(OdDbObject* pObj, OdDb::OpenMode mode) { pObj->setOpenMode(mode); }
 };
@@ -98,6 +112,13 @@ struct OdDbDatabaseAccess {
   // The layer record behind an ID (null when it is none), in any open state.
   static OdDbLayerTableRecord* layerRecord(const OdDbObjectId& id);
   static OdDbBlockTableRecord* blockRecord(const OdDbObjectId& id);
+  // The entities of a block in order, erased ones included.
+  static const std::vector<OdDbObjectId>& blockEntities(const OdDbBlockTableRecord* pBlock) {
+    return pBlock->m_entities;
+  }
+  // The database's spatial index (null until a query made it); dropped with its objects.
+  static class OdDbIndexImpl* index(const OdDbDatabase* pDb);
+  static void dropIndex(OdDbDatabase* pDb);
   // The object behind an ID without opening it (null when none).
   static OdDbObject* object(const OdDbObjectId& id);
 };
@@ -106,8 +127,10 @@ struct OdDbDatabaseAccess {
 bool odIsPlatformClass(const OdDbObject* pObj);
 // The proxy graphics kept with an entity in drawing files and DXF: a proxy's own, what an
 // entity of a module's class draws now (the view in force), nothing for the platform's classes.
-// record is what the entity's dwgOutFields wrote now.
-OdBinaryData odEntityProxyGraphics(const OdDbEntity* pEnt, const OdBinaryData& record);
+// record is what the entity's dwgOutFields wrote now. The graphics an entity was read with are
+// given again while its record is unchanged, unless drawNow.
+OdBinaryData odEntityProxyGraphics(const OdDbEntity* pEnt, const OdBinaryData& record,
+                                   bool drawNow = false);
 // A 64-bit digest of record bytes, compared only within one process.
 OdUInt64 odRecordDigest(const OdUInt8* data, size_t size);
 

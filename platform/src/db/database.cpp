@@ -171,6 +171,10 @@ OdDbObjectId OdDbDatabase::getBlockId(const OdString& name) const {
 }
 
 OdDbObjectId OdDbDatabase::addBlock(const OdString& name, OdResult* pResult) {
+  return addBlock(name, pResult, 0);
+}
+
+OdDbObjectId OdDbDatabase::addBlock(const OdString& name, OdResult* pResult, OdDbHandle handle) {
   OdResult res = eOk;
   OdDbObjectId id;
   if (name.isEmpty()) {
@@ -180,7 +184,9 @@ OdDbObjectId OdDbDatabase::addBlock(const OdString& name, OdResult* pResult) {
   } else {
     OdSmartPtr<OdDbBlockTableRecord> pBlock(new OdDbBlockTableRecord, kOdRxObjAttach);
     pBlock->m_name = name;
-    id = addTableRecord(pBlock.get(), m_blocks, 0);
+    const OdDbStub* pTaken = handle ? m_stubs.find(handle) : nullptr;
+    if (pTaken && pTaken->m_pObject) handle = 0;
+    id = addTableRecord(pBlock.get(), m_blocks, handle);
   }
   if (pResult) *pResult = res;
   return id;
@@ -213,13 +219,19 @@ OdDbObjectId OdDbDatabase::getLayerId(const OdString& name) const {
 }
 
 OdDbObjectId OdDbDatabase::addLayer(const OdString& name, OdUInt16 colorIndex) {
+  return addLayer(name, colorIndex, 0);
+}
+
+OdDbObjectId OdDbDatabase::addLayer(const OdString& name, OdUInt16 colorIndex, OdDbHandle handle) {
   if (!OdDbLayerTableRecord::isValidName(name)) return OdDbObjectId::kNull;
   const OdDbObjectId existing = getLayerId(name);
   if (!existing.isNull()) return existing;
   OdSmartPtr<OdDbLayerTableRecord> pLayer(new OdDbLayerTableRecord, kOdRxObjAttach);
   pLayer->setName(name);
   if (pLayer->setColorIndex(colorIndex) != eOk) pLayer->setColorIndex(7);
-  return addTableRecord(pLayer.get(), m_layers, 0);
+  const OdDbStub* pTaken = handle ? m_stubs.find(handle) : nullptr;
+  if (pTaken && pTaken->m_pObject) handle = 0;
+  return addTableRecord(pLayer.get(), m_layers, handle);
 }
 
 OdDbObjectIdArray OdDbDatabase::layerIds() const {
@@ -232,6 +244,11 @@ OdDbObjectIdArray OdDbDatabase::layerIds() const {
 // ---- entities ---------------------------------------------------------------------------------
 
 OdDbObjectId OdDbDatabase::addEntity(OdDbEntity* pEntity, const OdDbObjectId& blockId) {
+  return addEntity(pEntity, blockId, 0);
+}
+
+OdDbObjectId OdDbDatabase::addEntity(OdDbEntity* pEntity, const OdDbObjectId& blockId,
+                                     OdDbHandle handle) {
   if (!pEntity || pEntity->m_pStub) return OdDbObjectId::kNull;
   const OdDbObjectId target = blockId.isNull() ? m_currentSpaceId : blockId;
   OdDbBlockTableRecord* pBlock = OdDbDatabaseAccess::blockRecord(target);
@@ -243,7 +260,9 @@ OdDbObjectId OdDbDatabase::addEntity(OdDbEntity* pEntity, const OdDbObjectId& bl
       layerId = getLayerId(pOld->nameInternal());
     pEntity->m_layerId = layerId.isNull() ? m_layerZeroId : layerId;
   }
-  return OdDbDatabaseAccess::addEntity(this, pEntity, target, 0);
+  const OdDbStub* pTaken = handle ? m_stubs.find(handle) : nullptr;
+  if (pTaken && pTaken->m_pObject) handle = 0;
+  return OdDbDatabaseAccess::addEntity(this, pEntity, target, handle);
 }
 
 OdDbObjectIdArray OdDbDatabase::entityIds(const OdDbObjectId& blockId, bool includeErased) const {
@@ -258,6 +277,7 @@ OdDbObjectIdArray OdDbDatabase::entityIds(const OdDbObjectId& blockId, bool incl
 // ---- privileged access ------------------------------------------------------------------------
 
 void OdDbDatabaseAccess::makeEmpty(OdDbDatabase* pDb) {
+  dropIndex(pDb);
   // A walk over a big drawing misses the cache at every stub and object it touches; the next
   // ones are known (the lists and the handle table), so each walk asks for them ahead.
   constexpr size_t kAhead = 8;
@@ -433,7 +453,10 @@ OdDbObjectId OdDbDatabaseAccess::addEntity(OdDbDatabase* pDb, OdDbEntity* pEnt,
   OdDbBlockTableRecord* pBlock = blockRecord(blockId);
   if (!pEnt || !pBlock || blockId.database() != pDb) return OdDbObjectId::kNull;
   const OdDbObjectId id = pDb->addOdDbObject(pEnt, blockId, handle);
-  if (!id.isNull()) pBlock->m_entities.push_back(id);
+  if (!id.isNull()) {
+    pBlock->m_entities.push_back(id);
+    odIndexTouched(id.stub());
+  }
   return id;
 }
 
@@ -448,6 +471,7 @@ OdDbObjectId OdDbDatabaseAccess::addEntityToBlock(OdDbDatabase* pDb, OdDbEntity*
   pEnt->m_ownerId = blockId;
   pDb->adopt(pEnt, pStub);
   pBlock->m_entities.emplace_back(pStub);
+  odIndexTouched(pStub);
   return OdDbObjectId(pStub);
 }
 

@@ -11,6 +11,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "DbDxfObjectRecord.h"
 #include "DbFileIo.h"
 #include "DbFiler.h"
 #include "DbFiles.h"
@@ -45,22 +46,37 @@ bool isPlatformClass(const OdDbObject* pObj) {
   return pClass && pClass->appName().isEmpty() && pClass->name().left(4) == OD_T("OdDb");
 }
 
-// The proxy graphics written with an entity: those a drawing file keeps with it.
-OdBinaryData graphicsOf(const OdDbObject* pObj) {
+// The DWG-form record of an entity of a module's class (or of a proxy of one), and the proxy
+// graphics drawn from it; both empty for the platform's own entities and for an entity whose
+// record cannot be written.
+struct EntityRecord {
+  OdBinaryData record;
+  OdBinaryData graphics;
+};
+
+EntityRecord recordOf(const OdDbObject* pObj, bool drawNow) {
+  EntityRecord out;
   const OdDbEntity* pEnt = dynamic_cast<const OdDbEntity*>(pObj);
-  if (!pEnt || odIsPlatformClass(pObj)) return OdBinaryData();
+  if (!pEnt || odIsPlatformClass(pObj)) return out;
   OdDbDwgMemoryFilerPtr pRecord = OdDbDwgMemoryFiler::createObject(pObj->database());
-  if (pObj->dwgOutFields(pRecord) != eOk || pRecord->filerStatus() != eOk) return OdBinaryData();
-  return odEntityProxyGraphics(pEnt, pRecord->bytes());
+  if (pObj->dwgOutFields(pRecord) != eOk || pRecord->filerStatus() != eOk) return out;
+  out.record = pRecord->bytes();
+  out.graphics = odEntityProxyGraphics(pEnt, out.record, drawNow);
+  return out;
 }
 
-void writeObject(OdDbDxfTextWriter* w, const OdDbObjectId& id) {
+// The proxy graphics written with an entity: those a drawing file keeps with it.
+OdBinaryData graphicsOf(const OdDbObject* pObj, bool drawNow) {
+  return recordOf(pObj, drawNow).graphics;
+}
+
+void writeObject(OdDbDxfTextWriter* w, const OdDbObjectId& id, bool drawNow) {
   OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
   if (pObj.isNull())
     throw OdDbSaveFailure(
         eKeyNotFound, OdString(OD_T("object ")) + hexText(id.handle()) + OD_T(" cannot be opened"));
-  const OdBinaryData graphics = graphicsOf(pObj);
-  w->setEntityGraphics(&graphics);
+  const EntityRecord kept = recordOf(pObj, drawNow);
+  w->setEntityGraphics(&kept.graphics);
   struct Clear {
     OdDbDxfTextWriter* w;
     ~Clear() { w->setEntityGraphics(nullptr); }
@@ -76,11 +92,14 @@ void writeObject(OdDbDxfTextWriter* w, const OdDbObjectId& id) {
   if (res == eOk) res = w->filerStatus();
   if (res != eOk)
     throw OdDbSaveFailure(res, odObjectFailureText(id.handle(), className, odResultText(res)));
+  // R12 has no subclasses: no record either (its notes are written exploded).
+  if (!kept.record.isEmpty() && w->writesSubclasses())
+    odDxfWriteObjectRecord(w, odDxfClassInfoOf(pObj), kept.record);
 }
 
-// ---- entities as standard entities (exploded DXF) ----------------------------------------------
-
 }  // namespace
+
+// ---- entities as standard entities (exploded DXF) ----------------------------------------------
 
 const OdChar kOdDxfProxyAppName[] = OD_T("VQPROXY");
 
@@ -174,6 +193,7 @@ class ExplodeWriter : public OdGiGeometry, public OdGiSubEntityTraits {
   void polyPolygon(OdInt32, const OdInt32*, const OdGePoint3d*) override {}
   void pline(const OdGiPolyline& pl, OdUInt32, OdUInt32) override {
     const unsigned n = pl.numVerts();
+    if (r12()) return r12Pline(pl);
     begin(OD_T("LWPOLYLINE"), OD_T("AcDbPolyline"));
     m_w->wrInt32(90, static_cast<OdInt32>(n));
     m_w->wrInt16(70, pl.isClosed() ? 1 : 0);
@@ -254,15 +274,112 @@ class ExplodeWriter : public OdGiGeometry, public OdGiSubEntityTraits {
     m_w->wrSubclassMarker(subclass);
   }
   void end() {
-    m_w->wrString(1001, kOdDxfProxyAppName);
-    m_w->wrString(1000, m_class);
-    m_w->wrString(1000, m_label);
-    m_w->wrHandle(1005, m_handle);
+    if (!m_class.isEmpty()) {
+      m_w->wrString(1001, kOdDxfProxyAppName);
+      m_w->wrString(1000, m_class);
+      m_w->wrString(1000, m_label);
+      m_w->wrHandle(1005, m_handle);
+    }
     ++m_count;
     m_fill = kOdGiFillNever;
   }
+  bool r12() const { return !m_w->writesSubclasses(); }
+  // R12's polyline: a POLYLINE, its VERTEX records and SEQEND (the extended data with the
+  // POLYLINE).
+  void r12Polyline(const std::vector<OdGePoint3d>& pts, bool closed,
+                   const std::vector<double>& bulges = {},
+                   const std::vector<std::pair<double, double>>& widths = {}) {
+    if (pts.empty()) return;
+    begin(OD_T("POLYLINE"), OD_T(""));
+    m_w->wrInt16(66, 1);
+    m_w->wrPoint3d(10, OdGePoint3d(0, 0, pts[0].z));
+    m_w->wrInt16(70, closed ? 1 : 0);
+    const OdUInt16 color = m_color;
+    end();
+    for (size_t i = 0; i < pts.size(); ++i) {
+      m_w->wrString(0, OD_T("VERTEX"));
+      m_w->wrString(8, m_layer);
+      if (color != kOdGiColorByLayer) m_w->wrInt16(62, static_cast<OdInt16>(color));
+      m_w->wrPoint3d(10, pts[i]);
+      if (i < widths.size() && (widths[i].first != 0.0 || widths[i].second != 0.0)) {
+        m_w->wrDouble(40, widths[i].first);
+        m_w->wrDouble(41, widths[i].second);
+      }
+      if (i < bulges.size() && bulges[i] != 0.0) m_w->wrDouble(42, bulges[i]);
+      m_w->wrInt16(70, 0);
+    }
+    m_w->wrString(0, OD_T("SEQEND"));
+    m_w->wrString(8, m_layer);
+  }
+  void r12Pline(const OdGiPolyline& pl) {
+    std::vector<OdGePoint3d> pts;
+    std::vector<double> bulges;
+    std::vector<std::pair<double, double>> widths;
+    for (unsigned i = 0; i < pl.numVerts(); ++i) {
+      OdGePoint2d p;
+      pl.getPointAt(i, p);
+      pts.push_back(OdGePoint3d(p.x, p.y, pl.elevation()));
+      bulges.push_back(pl.getBulgeAt(i));
+      double sw, ew;
+      pl.getWidthsAt(i, sw, ew);
+      widths.push_back({sw, ew});
+    }
+    r12Polyline(pts, pl.isClosed(), bulges, widths);
+  }
+  // R12 has no hatches: a solid fill is written as SOLID triangles (ear clipping of the
+  // outline, which may be concave; an outline that crosses itself fills what clipping finds).
+  void r12Fill(std::vector<OdGePoint3d> pts) {
+    if (pts.size() > 1 && pts.front().isEqualTo(pts.back())) pts.pop_back();
+    double area = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+      const OdGePoint3d& a = pts[i];
+      const OdGePoint3d& b = pts[(i + 1) % pts.size()];
+      area += a.x * b.y - b.x * a.y;
+    }
+    if (area < 0) std::reverse(pts.begin(), pts.end());
+    auto cross = [](const OdGePoint3d& o, const OdGePoint3d& a, const OdGePoint3d& b) {
+      return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    const OdUInt16 color = m_color;
+    auto triangle = [&](const OdGePoint3d& a, const OdGePoint3d& b, const OdGePoint3d& c) {
+      m_color = color;
+      begin(OD_T("SOLID"), OD_T(""));
+      // The fourth corner repeats the third: a triangle.
+      m_w->wrPoint3d(10, a);
+      m_w->wrPoint3d(11, b);
+      m_w->wrPoint3d(12, c);
+      m_w->wrPoint3d(13, c);
+      end();
+    };
+    size_t guard = 0;
+    while (pts.size() > 3 && guard++ < 4 * pts.size() * pts.size()) {
+      bool clipped = false;
+      for (size_t i = 0; i < pts.size(); ++i) {
+        const OdGePoint3d& a = pts[(i + pts.size() - 1) % pts.size()];
+        const OdGePoint3d& b = pts[i];
+        const OdGePoint3d& c = pts[(i + 1) % pts.size()];
+        if (cross(a, b, c) <= 0) continue;
+        bool inside = false;
+        for (const OdGePoint3d& q : pts) {
+          if (&q == &a || &q == &b || &q == &c) continue;
+          if (cross(a, b, q) >= 0 && cross(b, c, q) >= 0 && cross(c, a, q) >= 0) {
+            inside = true;
+            break;
+          }
+        }
+        if (inside) continue;
+        triangle(a, b, c);
+        pts.erase(pts.begin() + static_cast<std::ptrdiff_t>(i));
+        clipped = true;
+        break;
+      }
+      if (!clipped) break;  // no ear left (a degenerate outline): the rest as a fan
+    }
+    for (size_t i = 1; i + 1 < pts.size(); ++i) triangle(pts[0], pts[i], pts[i + 1]);
+  }
   void lwpolyline(const std::vector<OdGePoint3d>& pts, bool closed) {
     if (pts.empty()) return;
+    if (r12()) return r12Polyline(pts, closed);
     begin(OD_T("LWPOLYLINE"), OD_T("AcDbPolyline"));
     m_w->wrInt32(90, static_cast<OdInt32>(pts.size()));
     m_w->wrInt16(70, closed ? 1 : 0);
@@ -273,6 +390,7 @@ class ExplodeWriter : public OdGiGeometry, public OdGiSubEntityTraits {
   // A solid fill of one outline.
   void hatch(const std::vector<OdGePoint3d>& pts) {
     if (pts.size() < 3) return;
+    if (r12()) return r12Fill(pts);
     begin(OD_T("HATCH"), OD_T("AcDbHatch"));
     m_w->wrPoint3d(10, OdGePoint3d(0, 0, pts[0].z));
     m_w->wrVector3d(210, OdGeVector3d(0, 0, 1));
@@ -309,7 +427,7 @@ bool writeExploded(OdDbDxfTextWriter* w, const OdDbObjectId& id, OdDbHandle& nex
   OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
   const OdDbEntity* pEnt = dynamic_cast<const OdDbEntity*>(pObj.get());
   if (!pEnt || odIsPlatformClass(pEnt)) return false;
-  const OdBinaryData graphics = graphicsOf(pEnt);
+  const OdBinaryData graphics = graphicsOf(pEnt, options.drawGraphics);
   const OdDbProxyEntity* pProxy = dynamic_cast<const OdDbProxyEntity*>(pEnt);
   const OdString className =
       pProxy ? pProxy->originalClassName() : (pEnt->isA() ? pEnt->isA()->name() : OdString());
@@ -322,12 +440,12 @@ bool writeExploded(OdDbDxfTextWriter* w, const OdDbObjectId& id, OdDbHandle& nex
 }
 
 // The number of entities the exploded form of every entity can take at most (a handle each).
-OdDbHandle explodedHandleBudget(OdDbDatabase* pDb) {
+OdDbHandle explodedHandleBudget(OdDbDatabase* pDb, bool drawNow) {
   OdDbHandle n = 0;
   for (const OdDbObjectId& blockId : pDb->blockIds())
     for (const OdDbObjectId& id : pDb->entityIds(blockId)) {
       OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
-      const OdBinaryData g = graphicsOf(pObj);
+      const OdBinaryData g = graphicsOf(pObj, drawNow);
       if (g.length() >= 8)
         n += OdUInt32(g[4]) | (OdUInt32(g[5]) << 8) | (OdUInt32(g[6]) << 16) |
              (OdUInt32(g[7]) << 24);
@@ -359,10 +477,15 @@ class DxfWriter {
         m_options(options),
         m_pW(OdDbDxfTextWriter::createObject(pDb)),
         m_w(m_pW.get()),
-        m_extra(pDb->handseed()),
         m_layers(pDb->layerIds()),
         m_blocks(pDb->blockIds()),
-        m_explodedHandle(firstExplodedHandle()) {}
+        m_firstExtra(firstExtraHandle()),
+        m_extra(m_firstExtra),
+        m_explodedHandle(firstExplodedHandle()),
+        m_explode(options.explode || options.version == OdDb::kDxfR12),
+        m_r12(options.version == OdDb::kDxfR12) {
+    m_w->setDxfVersion(options.version);
+  }
 
   void write() {
     collectClasses();
@@ -394,8 +517,17 @@ class DxfWriter {
   // Handles for the items that are not database objects (tables, their own records, block
   // begin and end, the root dictionary) come after every database handle, and those of
   // exploded entities after them.
-  OdDbHandle firstExplodedHandle() const {
-    return m_pDb->handseed() + 16 + 2 * m_blocks.length() + 1;
+  OdDbHandle firstExplodedHandle() const { return m_firstExtra + 16 + 2 * m_blocks.length() + 1; }
+  // The first handle after those of every object written: not the database's handle seed,
+  // which a drawing read back from the text sets past the text's own extra handles, so that
+  // writing it again would give every table a new handle.
+  OdDbHandle firstExtraHandle() const {
+    OdDbHandle last = 0;
+    for (const OdDbObjectIdArray* ids : {&m_layers, &m_blocks})
+      for (const OdDbObjectId& id : *ids) last = std::max(last, id.handle());
+    for (const OdDbObjectId& blockId : m_blocks)
+      for (const OdDbObjectId& id : m_pDb->entityIds(blockId)) last = std::max(last, id.handle());
+    return last + 1;
   }
   // Hands the text written so far to the sink when it is at least atLeast bytes.
   void pass(size_t atLeast) {
@@ -446,11 +578,14 @@ class DxfWriter {
     m_w->wrString(1, m_w->dxfVersion());
     m_w->wrString(9, OD_T("$DWGCODEPAGE"));
     m_w->wrString(3, OD_T("ANSI_1252"));
-    m_w->wrString(9, OD_T("$HANDSEED"));
     // Tables and their own records, two per block and the dictionary use extra handles, and
-    // exploded entities one each.
-    const OdDbHandle explodedBudget = m_options.explode ? explodedHandleBudget(m_pDb) : 0;
-    m_w->wrHandle(5, firstExplodedHandle() + explodedBudget);
+    // exploded entities one each (R12 is written without handles).
+    if (!m_r12) {
+      m_w->wrString(9, OD_T("$HANDSEED"));
+      const OdDbHandle explodedBudget =
+          m_explode ? explodedHandleBudget(m_pDb, m_options.drawGraphics) : 0;
+      m_w->wrHandle(5, firstExplodedHandle() + explodedBudget);
+    }
     // Where the drawing is, for readers that open it on its extents, and its units (none
     // given: unitless, metric measurement).
     m_ext = modelExtents(m_pDb);
@@ -471,7 +606,8 @@ class DxfWriter {
 
   void writeClasses() {
     // Exploded, no entity of these classes is left in the text.
-    if (m_options.explode) m_classes.clear();
+    if (m_explode) m_classes.clear();
+    if (m_r12) return;
     beginSection(OD_T("CLASSES"));
     for (const ClassRow& c : m_classes) {
       m_w->wrString(0, OD_T("CLASS"));
@@ -493,7 +629,7 @@ class DxfWriter {
     writeObjectTable(OD_T("LAYER"), m_layers);
     writeStyleTable();
     writeAppIdTable();
-    writeObjectTable(OD_T("BLOCK_RECORD"), m_blocks);
+    if (!m_r12) writeObjectTable(OD_T("BLOCK_RECORD"), m_blocks);
     endSection();
   }
   // A table of records that are not database objects; gives the table's handle.
@@ -521,7 +657,7 @@ class DxfWriter {
   // A symbol table of database records: its own handle, owned by none, then its records.
   void writeObjectTable(const OdChar* name, const OdDbObjectIdArray& ids) {
     beginTable(name, static_cast<int>(ids.length()));
-    for (const OdDbObjectId& id : ids) writeObject(m_w, id);
+    for (const OdDbObjectId& id : ids) writeObject(m_w, id, false);
     endTable();
   }
   // The active viewport looks at the extents (with a margin).
@@ -580,9 +716,38 @@ class DxfWriter {
   }
 
   void writeEntity(const OdDbObjectId& id) {
-    if (!m_options.explode || !writeExploded(m_w, id, m_explodedHandle, m_options))
-      writeObject(m_w, id);
+    if (m_r12 && writeR12Drawn(id)) {
+    } else if (!m_explode || !writeExploded(m_w, id, m_explodedHandle, m_options)) {
+      writeObject(m_w, id, m_options.drawGraphics);
+    }
     pass(kPartSize);
+  }
+  // An entity of the platform that R12 has no type for (light polylines, hatches, ellipses,
+  // splines, multiline texts, ...) written as the R12 entities of what it draws. False for
+  // the others.
+  bool writeR12Drawn(const OdDbObjectId& id) {
+    OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
+    const OdDbEntity* pEnt = dynamic_cast<const OdDbEntity*>(pObj.get());
+    if (!pEnt || !odIsPlatformClass(pEnt)) return false;
+    static const OdChar* const kR12Types[] = {OD_T("LINE"),   OD_T("CIRCLE"), OD_T("ARC"),
+                                              OD_T("TEXT"),   OD_T("INSERT"), OD_T("POINT"),
+                                              OD_T("SOLID"),  OD_T("TRACE"),  OD_T("3DFACE"),
+                                              OD_T("ATTRIB"), OD_T("ATTDEF"), OD_T("POLYLINE")};
+    const OdString type = dxfNameOf(pEnt);
+    for (const OdChar* t : kR12Types)
+      if (type == t) return false;
+    OdGiProxyGraphicsWriter drawn;
+    try {
+      drawn.draw(pEnt);
+    } catch (const OdError&) {
+      return true;  // what cannot draw has nothing to write
+    }
+    const OdBinaryData bytes = drawn.bytes();
+    ExplodeWriter ex(m_w, m_explodedHandle, pEnt->ownerId(), pEnt->layer(), OdString(), OdString(),
+                     id.handle());
+    ex.setColor(pEnt->colorIndex());
+    odGiDrawProxyGraphics(bytes.getPtr(), bytes.length(), ex, ex);
+    return true;
   }
   void writeBlocks() {
     beginSection(OD_T("BLOCKS"));
@@ -596,6 +761,8 @@ class DxfWriter {
     OdDbBlockTableRecord* pBlock = static_cast<OdDbBlockTableRecord*>(pObj.get());
     const OdString name = pBlock->getName();
     const bool paper = blockId == m_pDb->getPaperSpaceId();
+    // R12 has no blocks for model and paper space.
+    if (m_r12 && (paper || blockId == m_pDb->getModelSpaceId())) return;
     writeBlockEntity(OD_T("BLOCK"), blockId, paper, OD_T("AcDbBlockBegin"));
     m_w->wrString(2, name);
     m_w->wrInt16(70, 0);
@@ -626,6 +793,7 @@ class DxfWriter {
   }
 
   void writeObjects() {
+    if (m_r12) return;
     beginSection(OD_T("OBJECTS"));
     m_w->wrString(0, OD_T("DICTIONARY"));
     m_w->wrHandle(5, m_dictHandle);
@@ -640,10 +808,15 @@ class DxfWriter {
   const OdDxfWriteOptions& m_options;
   OdDbDxfTextWriterPtr m_pW;
   OdDbDxfTextWriter* m_w;
-  OdDbHandle m_extra;  // the next handle for an item that is not a database object
   const OdDbObjectIdArray m_layers;
   const OdDbObjectIdArray m_blocks;
+  const OdDbHandle m_firstExtra;
+  OdDbHandle m_extra;           // the next handle for an item that is not a database object
   OdDbHandle m_explodedHandle;  // the next handle for an exploded entity
+  // R12 knows no custom entities (they are written exploded), no classes, block records or
+  // objects.
+  const bool m_explode;
+  const bool m_r12;
   OdDbHandle m_dictHandle = 0;
   std::vector<ClassRow> m_classes;
   OdDbExtents m_ext;  // of model space
@@ -705,7 +878,8 @@ class DxfLoader {
   OdString m_source;
   OdDbDxfTextReaderPtr m_r;
   OdDbDatabasePtr m_pDb;
-  std::map<OdString, OdString> m_classNames;  // DXF name -> class name, from CLASSES
+  std::map<OdString, OdString> m_classNames;           // DXF name -> class name, from CLASSES
+  std::map<OdString, OdDbProxyClassInfo> m_classInfo;  // DXF name -> the whole CLASS entry
   // Registered classes by DXF name (built once, when the first entity needs it).
   mutable std::unordered_map<std::wstring, OdRxClass*> m_byDxfName;
   mutable bool m_byDxfNameReady = false;
@@ -807,13 +981,22 @@ void DxfLoader::readClasses() {
   expectObjectStart(type, OD_T("CLASSES"));
   while (type != OD_T("ENDSEC")) {
     if (type == OD_T("CLASS")) {
-      OdString dxfName, className;
+      OdString dxfName;
+      OdDbProxyClassInfo info;
       while (!r->atEndOfObject()) {
         const int c = r->nextItem();
         if (c == 1) dxfName = r->rdString();
-        if (c == 2) className = r->rdString();
+        if (c == 2) info.className = r->rdString();
+        if (c == 3) info.appName = r->rdString();
+        if (c == 90) info.proxyFlags = r->rdInt32();
+        if (c == 281) info.isEntity = r->rdInt16() != 0;
       }
-      if (!dxfName.isEmpty() && !className.isEmpty()) m_classNames[dxfName] = className;
+      r->resetFilerStatus();
+      if (!dxfName.isEmpty() && !info.className.isEmpty()) {
+        m_classNames[dxfName] = info.className;
+        info.dxfName = dxfName;
+        m_classInfo[dxfName] = info;
+      }
     }
     expectObjectStart(type, OD_T("CLASSES"));
   }
@@ -958,48 +1141,80 @@ void DxfLoader::readEntity(const OdDbObjectId& blockIdIn) {
   const int line = r->currentLine();
   OdDbHandle handle = 0;
   bool paper = false;
+  OdDxfObjectRecordReader kept;
+  int lastLine = line;
   while (!r->atEndOfObject()) {
     const int c = r->nextItem();
+    lastLine = r->currentLine();
     if (c == 5 && handle == 0) handle = r->rdHandle();
     if (c == 67) paper = r->rdInt16() == 1;
+    if (kept.wants(c)) kept.add(c, r->rdString(), r->currentLine());
   }
+  kept.finish(lastLine);
   r->resetFilerStatus();
   r->endObject();
   const size_t after = r->mark();
 
-  OdRxClass* pClass = classForDxfName(type);
-  if (!pClass) return skipped(type, line, OD_T("no registered class reads it"));
-  OdRxObjectPtr pNew;
-  try {
-    pNew = pClass->create();
-  } catch (const OdError& e) {
-    return skipped(type, line, OdString(OD_T("its class makes no object: ")) + e.description());
-  }
-  OdDbEntityPtr pEnt = OdDbEntity::cast(pNew.get());
-  if (pEnt.isNull() || dynamic_cast<OdDbProxyEntity*>(pEnt.get()))
-    return skipped(type, line, OD_T("its class makes no entity"));
-
-  r->rewindTo(start);
-  r->beginObject();
-  OdResult res;
-  try {
-    res = pEnt->dxfInFields(r);
-  } catch (const OdError&) {
-    res = eBadDxfSequence;
-  }
-  if (res == eOk) res = r->filerStatus();
-  // The line of the group whose value was refused, when the filer saw it (a NaN, a bad number).
-  const int badLine = r->filerStatus() != eOk ? r->errorLine() : 0;
-  r->resetFilerStatus();
-  r->rewindTo(after);
-  if (res != eOk) {
-    OdString why = OdString(OD_T("it cannot be read: ")) + odResultText(res);
-    if (badLine > 0) {
-      OdString at;
-      at.format(OD_T(" (at line %d)"), badLine);
-      why += at;
+  OdDbEntityPtr pEnt;
+  if (kept.hasRecord()) {
+    // An entity of a module's class with its own record: made from the record (or kept as a
+    // proxy of it); the common data comes from the DXF groups.
+    if (!kept.fault().isEmpty())
+      return skipped(type, line, OdString(OD_T("its object record is damaged: ")) + kept.fault());
+    OdDbProxyClassInfo info;
+    const auto found = m_classInfo.find(type);
+    if (found != m_classInfo.end()) info = found->second;
+    if (info.className.isEmpty()) info.className = type;
+    info.dxfName = type;
+    kept.completeClassInfo(info);
+    OdString why;
+    pEnt = odDxfEntityFromRecord(pDb, info, kept, why);
+    if (pEnt.isNull()) return skipped(type, line, why);
+    r->rewindTo(start);
+    r->beginObject();
+    OdResult res = pEnt->OdDbEntity::dxfInFields(r);
+    if (res == eOk) res = r->filerStatus();
+    r->resetFilerStatus();
+    r->rewindTo(after);
+    if (res != eOk)
+      return skipped(type, line,
+                     OdString(OD_T("its common data cannot be read: ")) + odResultText(res));
+  } else {
+    OdRxClass* pClass = classForDxfName(type);
+    if (!pClass) return skipped(type, line, OD_T("no registered class reads it"));
+    OdRxObjectPtr pNew;
+    try {
+      pNew = pClass->create();
+    } catch (const OdError& e) {
+      return skipped(type, line, OdString(OD_T("its class makes no object: ")) + e.description());
     }
-    return skipped(type, line, why);
+    pEnt = OdDbEntity::cast(pNew.get());
+    if (pEnt.isNull() || dynamic_cast<OdDbProxyEntity*>(pEnt.get()))
+      return skipped(type, line, OD_T("its class makes no entity"));
+
+    r->rewindTo(start);
+    r->beginObject();
+    OdResult res;
+    try {
+      res = pEnt->dxfInFields(r);
+    } catch (const OdError&) {
+      res = eBadDxfSequence;
+    }
+    if (res == eOk) res = r->filerStatus();
+    // The line of the group whose value was refused, when the filer saw it (a NaN, a bad
+    // number).
+    const int badLine = r->filerStatus() != eOk ? r->errorLine() : 0;
+    r->resetFilerStatus();
+    r->rewindTo(after);
+    if (res != eOk) {
+      OdString why = OdString(OD_T("it cannot be read: ")) + odResultText(res);
+      if (badLine > 0) {
+        OdString at;
+        at.format(OD_T(" (at line %d)"), badLine);
+        why += at;
+      }
+      return skipped(type, line, why);
+    }
   }
 
   if (pEnt->layerId().isNull()) pEnt->setDatabaseDefaults(pDb);

@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <limits>
 
 #include "DbFileIo.h"
 #include "DbFiler.h"
+#include "DbFiles.h"
 #include "DbInternal.h"
 #include "RxInit.h"
 #include "RxObjectImpl.h"
@@ -136,6 +138,10 @@ OdDbDxfTextWriterPtr OdDbDxfTextWriter::createObject(OdDbDatabase* pDb) {
 }
 
 void OdDbDxfTextWriter::put(int groupCode, const std::string& value) {
+  // R12 is written without handles (its $HANDLING off): no handle, owner or reactor groups.
+  if (m_version == OdDb::kDxfR12 && (groupCode == 5 || groupCode == 105 || groupCode == 102 ||
+                                     (groupCode >= 330 && groupCode <= 369)))
+    return;
   // The group code right-aligned in three columns ("%3d").
   char code[16];
   const char* end = std::to_chars(code, code + sizeof code, groupCode).ptr;
@@ -164,7 +170,62 @@ void OdDbDxfTextWriter::putXyz(int groupCode, double x, double y, double z, int 
 void OdDbDxfTextWriter::wrString(int groupCode, const OdString& value) {
   // The reader refuses U+0000 (a zero-terminated text would cut it short); so does the writer.
   if (value.str().find(L'\0') != std::wstring::npos && m_status == eOk) m_status = eInvalidInput;
-  put(groupCode, encodeValue(value));
+  if (m_version >= OdDb::kDxfR2007) return put(groupCode, encodeValue(value));
+  // Before R2007 the text is in the header's code page: what ASCII lacks is written \U+XXXX
+  // (characters past U+FFFF as their two UTF-16 halves, as those readers take them).
+  std::wstring ascii;
+  for (const wchar_t c : value.str()) {
+    if (c < 0x80) {
+      ascii += c;
+      continue;
+    }
+    auto escape = [&ascii](unsigned u) {
+      wchar_t buf[16];
+      std::swprintf(buf, 16, L"\\U+%04X", u);
+      ascii += buf;
+    };
+    const unsigned u = static_cast<unsigned>(c);
+    if (u > 0xFFFF) {
+      escape(0xD800 + ((u - 0x10000) >> 10));
+      escape(0xDC00 + ((u - 0x10000) & 0x3FF));
+    } else {
+      escape(u);
+    }
+  }
+  put(groupCode, encodeValue(OdString(ascii.c_str())));
+}
+
+OdString OdDbDxfTextWriter::dxfVersion() const {
+  OdString text;
+  text.format(OD_T("AC%d"), static_cast<int>(m_version));
+  return text;
+}
+
+namespace {
+const struct {
+  const OdChar* name;
+  OdDb::DxfVersion version;
+} kDxfVersions[] = {{OD_T("R12"), OdDb::kDxfR12},     {OD_T("R2000"), OdDb::kDxfR2000},
+                    {OD_T("R2004"), OdDb::kDxfR2004}, {OD_T("R2007"), OdDb::kDxfR2007},
+                    {OD_T("R2010"), OdDb::kDxfR2010}, {OD_T("R2013"), OdDb::kDxfR2013},
+                    {OD_T("R2018"), OdDb::kDxfR2018}};
+}  // namespace
+
+bool odDxfVersionFromName(const OdString& name, OdDb::DxfVersion& version) {
+  OdString u = name;
+  u.makeUpper();
+  for (const auto& v : kDxfVersions)
+    if (u == v.name) {
+      version = v.version;
+      return true;
+    }
+  return false;
+}
+
+OdString odDxfVersionName(OdDb::DxfVersion version) {
+  for (const auto& v : kDxfVersions)
+    if (v.version == version) return v.name;
+  return OdString();
 }
 void OdDbDxfTextWriter::wrBool(int groupCode, bool value) {
   put(groupCode, value ? "1" : "0");

@@ -38,7 +38,10 @@ void OdDbObject::release() {
 }
 
 void OdDbObject::setOpenMode(OdDb::OpenMode mode) {
-  if (mode == OdDb::kForWrite) ++m_nModifications;
+  if (mode == OdDb::kForWrite) {
+    ++m_nModifications;
+    odIndexTouched(m_pStub);
+  }
   m_openMode = mode;
 }
 

@@ -80,7 +80,12 @@ OdResult OdDbProxyEntity::dxfOutFields(OdDbDxfFiler* pFiler) const {
   assertReadEnabled();
   const OdResult res = OdDbEntity::dxfOutFields(pFiler);
   if (res != eOk) return res;
-  pFiler->wrSubclassMarker(OD_T("AcDbProxyEntity"));
+  if (m_dxfGroups.empty()) pFiler->wrSubclassMarker(OD_T("AcDbProxyEntity"));
+  for (const DxfGroup& g : m_dxfGroups)
+    if (g.code == 100)
+      pFiler->wrSubclassMarker(g.value);
+    else
+      pFiler->wrString(g.code, g.value);
   return pFiler->filerStatus();
 }
 
@@ -128,6 +133,7 @@ void OdDbProxyEntity::copyFrom(const OdRxObject* pSource) {
   OdDbEntity::copyFrom(pSource);
   copyProxyInfo(*pSrc);
   m_graphics = pSrc->m_graphics;
+  m_dxfGroups = pSrc->m_dxfGroups;
 }
 
 // ---- proxy graphics of any entity -------------------------------------------------------------
@@ -164,14 +170,15 @@ OdUInt64 odRecordDigest(const OdUInt8* data, size_t size) {
   return h ^ (h >> 29);
 }
 
-OdBinaryData odEntityProxyGraphics(const OdDbEntity* pEnt, const OdBinaryData& record) {
+OdBinaryData odEntityProxyGraphics(const OdDbEntity* pEnt, const OdBinaryData& record,
+                                   bool drawNow) {
   if (!pEnt) return OdBinaryData();
   if (const OdDbProxyEntity* pProxy = dynamic_cast<const OdDbProxyEntity*>(pEnt))
     return pProxy->proxyGraphics();
   // The platform's own entities are drawn by every reader of the file.
   if (odIsPlatformClass(pEnt)) return OdBinaryData();
   const OdDbStub* pStub = OdDbObjectAccess::stub(pEnt);
-  if (pStub && pStub->m_loadedGraphicsSize &&
+  if (!drawNow && pStub && pStub->m_loadedGraphicsSize &&
       pStub->m_loadedDigest == odRecordDigest(record.getPtr(), record.length())) {
     OdBinaryData kept;
     kept.resize(pStub->m_loadedGraphicsSize);

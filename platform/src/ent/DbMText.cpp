@@ -7,6 +7,7 @@
 
 #include "EntCommon.h"
 #include "Gi/GiWorldDraw.h"
+#include "MTextLayout.h"
 #include "OdFont.h"
 
 ODENT_DEFINE_MEMBERS(OdDbMText, OdDbEntity, "MTEXT")
@@ -242,59 +243,178 @@ OdString OdDbMText::text() const {
 OdArray<OdString> OdDbMText::lines() const {
   assertReadEnabled();
   OdArray<OdString> out;
-  const std::wstring all(plainText(m_contents).c_str());
-  size_t start = 0;
-  for (;;) {
-    const size_t nl = all.find(L'\n', start);
-    const std::wstring para =
-        all.substr(start, nl == std::wstring::npos ? std::wstring::npos : nl - start);
-    if (m_width <= 0) {
-      out.append(OdString(para.c_str()));
-    } else {
-      // Greedy wrapping at spaces; a word longer than the width stands on a line of its own.
-      std::wstring line;
-      size_t i = 0;
-      while (i <= para.size()) {
-        size_t sp = para.find(L' ', i);
-        if (sp == std::wstring::npos) sp = para.size();
-        const std::wstring word = para.substr(i, sp - i);
-        const std::wstring candidate = line.empty() ? word : line + L" " + word;
-        if (!line.empty() &&
-            OdFont::measure(OdString(candidate.c_str()), m_height).advance > m_width * (1 + 1e-9)) {
-          out.append(OdString(line.c_str()));
-          line = word;
-        } else {
-          line = candidate;
-        }
-        i = sp + 1;
-      }
-      out.append(OdString(line.c_str()));
-    }
-    if (nl == std::wstring::npos) break;
-    start = nl + 1;
-  }
+  placedRuns(&out);
   return out;
 }
 
-OdArray<OdDbMText::PlacedLine> OdDbMText::placedLines() const {
-  OdArray<PlacedLine> out;
-  const OdArray<OdString> texts = lines();
-  const double cap = m_height * OdFont::kCapHeightRatio;
-  const double pitch = cap * kLinePitch * m_lineSpacing;
-  const int n = static_cast<int>(texts.length());
+namespace {
+
+// One unbreakable piece of a line: a word, a run of spaces, or a stacked pair.
+struct Token {
+  std::wstring text;
+  const odent::MTextPiece* piece;
+  double em;       // font size
+  double advance;  // width along the line
+  bool space;
+};
+
+const double kStackScale = 0.7;  // stacked text's size against the line's
+const double kItalic = 15.0 * odgi::kPi / 180.0;
+
+double emOf(const odent::MTextStyle& st, double em) {
+  return st.height > 0 ? st.height / OdFont::kCapHeightRatio : em * st.heightFactor;
+}
+
+}  // namespace
+
+OdArray<OdDbMText::PlacedRun> OdDbMText::placedRuns(OdArray<OdString>* pLines) const {
+  // Paragraphs into tokens, tokens into lines (wrapped at the width).
+  const std::vector<odent::MTextParagraph> paragraphs = odent::parseMText(m_contents.str());
+  struct Line {
+    std::vector<Token> tokens;
+    double width = 0.0, cap = 0.0;
+  };
+  std::vector<Line> lines;
+  const double baseCap = m_height * OdFont::kCapHeightRatio;
+  for (const odent::MTextParagraph& para : paragraphs) {
+    std::vector<Token> tokens;
+    for (const odent::MTextPiece& piece : para) {
+      const double em = emOf(piece.style, m_height);
+      if (piece.stacked) {
+        const double s = em * kStackScale;
+        const double w = std::max(
+            OdFont::measure(OdString(piece.top.c_str()), s, piece.style.widthFactor).advance,
+            OdFont::measure(OdString(piece.bottom.c_str()), s, piece.style.widthFactor).advance);
+        tokens.push_back(Token{std::wstring(), &piece, em, w, false});
+        continue;
+      }
+      size_t i = 0;
+      while (i < piece.text.size()) {
+        const bool space = piece.text[i] == L' ';
+        size_t j = i;
+        while (j < piece.text.size() && (piece.text[j] == L' ') == space) ++j;
+        Token t{piece.text.substr(i, j - i), &piece, em, 0.0, space};
+        t.advance = OdFont::measure(OdString(t.text.c_str()), em, piece.style.widthFactor).advance;
+        tokens.push_back(t);
+        i = j;
+      }
+    }
+    lines.emplace_back();
+    for (const Token& t : tokens) {
+      Line* line = &lines.back();
+      if (m_width > 0 && !t.space && !line->tokens.empty() &&
+          line->width + t.advance > m_width * (1 + 1e-9)) {
+        // Greedy wrapping at spaces: the spaces at the break are dropped.
+        while (!line->tokens.empty() && line->tokens.back().space) {
+          line->width -= line->tokens.back().advance;
+          line->tokens.pop_back();
+        }
+        if (!line->tokens.empty()) {
+          lines.emplace_back();
+          line = &lines.back();
+        }
+      }
+      line->tokens.push_back(t);
+      line->width += t.advance;
+    }
+  }
+  for (Line& line : lines) {
+    line.cap = 0.0;
+    for (const Token& t : line.tokens)
+      line.cap = std::max(line.cap, t.em * OdFont::kCapHeightRatio);
+    if (line.cap == 0.0) line.cap = baseCap;
+  }
+
+  // Baselines: 5/3 of the lower line's capital height apart, and half of what the line above
+  // is taller, times the spacing factor (as ezdxf's drawing add-on spaces them).
+  const int n = static_cast<int>(lines.size());
+  std::vector<double> below(static_cast<size_t>(n), 0.0);  // baseline below the first one
+  for (int i = 1; i < n; ++i) {
+    const double upper = lines[static_cast<size_t>(i - 1)].cap,
+                 lower = lines[static_cast<size_t>(i)].cap;
+    below[static_cast<size_t>(i)] =
+        below[static_cast<size_t>(i - 1)] +
+        (lower * kLinePitch + std::max(0.0, upper - lower) / 2) * m_lineSpacing;
+  }
+  const double span = n ? below.back() : 0.0;
   const int row = (m_attachment - 1) / 3, column = (m_attachment - 1) % 3;
-  // Baseline of the first line below the location.
-  double firstDrop = cap;
-  if (row == 1) firstDrop = (cap + (n - 1) * pitch) / 2;
-  if (row == 2) firstDrop = -(n - 1) * pitch;
+  // Baseline of the first line below the location: the top attachments hang the first line's
+  // capitals from it, the middle ones centre the block between the first line's lower-case
+  // top and the last baseline, the bottom ones stand the last line's descenders on it.
+  const double firstCap = n ? lines.front().cap : baseCap;
+  double firstDrop = firstCap;
+  if (row == 1) {
+    const double xHeight = OdFont::measure(OD_T("x"), firstCap / OdFont::kCapHeightRatio).inkMaxY;
+    firstDrop = (xHeight - span) / 2;
+  }
+  if (row == 2)
+    firstDrop =
+        -span - (n ? lines.back().cap : baseCap) / OdFont::kCapHeightRatio * OdFont::descentRatio();
+
   const OdGeVector3d up = m_normal.crossProduct(m_direction);
+  OdArray<PlacedRun> out;
   for (int i = 0; i < n; ++i) {
-    PlacedLine pl;
-    pl.text = texts[static_cast<unsigned>(i)];
-    pl.advance = OdFont::measure(pl.text, m_height).advance;
-    const double shift = column == 0 ? 0.0 : (column == 1 ? -pl.advance / 2 : -pl.advance);
-    pl.start = m_location + m_direction * shift - up * (firstDrop + i * pitch);
-    out.append(pl);
+    const Line& line = lines[static_cast<size_t>(i)];
+    double width = line.width;
+    for (size_t k = line.tokens.size(); k > 0 && line.tokens[k - 1].space; --k)
+      width -= line.tokens[k - 1].advance;
+    const double shift = column == 0 ? 0.0 : (column == 1 ? -width / 2 : -width);
+    const OdGePoint3d start =
+        m_location + m_direction * shift - up * (firstDrop + below[static_cast<size_t>(i)]);
+    std::wstring plain;
+    double x = 0.0;
+    for (size_t k = 0; k < line.tokens.size(); ++k) {
+      const Token& t = line.tokens[k];
+      const odent::MTextStyle& st = t.piece->style;
+      PlacedRun run;
+      run.widthFactor = st.widthFactor;
+      run.oblique = st.oblique + (st.italic ? kItalic : 0.0);
+      run.color = st.color;
+      run.hasTrueColor = st.hasTrueColor;
+      run.trueColor = st.trueColor;
+      run.bold = st.bold;
+      if (t.piece->stacked) {
+        const odent::MTextPiece& pc = *t.piece;
+        const double cap = t.em * OdFont::kCapHeightRatio;
+        const bool hasBottom = pc.stackKind != L'^' || !pc.bottom.empty();
+        run.height = t.em * kStackScale;
+        run.text = OdString(pc.top.c_str());
+        run.start = start + m_direction * x + up * (hasBottom ? cap * 0.6 : 0.0);
+        out.append(run);
+        if (hasBottom) {
+          run.text = OdString(pc.bottom.c_str());
+          run.start = start + m_direction * x - up * (cap * 0.35);
+          out.append(run);
+        }
+        if (pc.stackKind != L'^') {
+          PlacedRun bar = run;
+          bar.bar = true;
+          bar.text = OdString();
+          bar.start = start + m_direction * x + up * (cap * 0.45);
+          bar.barEnd = bar.start + m_direction * t.advance;
+          out.append(bar);
+        }
+        plain += pc.top + (pc.bottom.empty() ? L"" : L"/" + pc.bottom);
+        x += t.advance;
+        continue;
+      }
+      // Consecutive tokens of one look make one run.
+      std::wstring text = t.text;
+      size_t last = k;
+      while (last + 1 < line.tokens.size() && !line.tokens[last + 1].piece->stacked &&
+             line.tokens[last + 1].piece->style.sameLook(st) && line.tokens[last + 1].em == t.em)
+        text += line.tokens[++last].text;
+      // Trailing spaces of the line draw nothing.
+      if (last + 1 == line.tokens.size()) text.erase(text.find_last_not_of(L' ') + 1);
+      run.text = OdString(text.c_str());
+      run.height = t.em;
+      run.start = start + m_direction * x;
+      if (!text.empty()) out.append(run);
+      plain += text;
+      for (size_t q = k; q <= last; ++q) x += line.tokens[q].advance;
+      k = last;
+    }
+    if (pLines) pLines->append(OdString(plain.c_str()));
   }
   return out;
 }
@@ -302,9 +422,43 @@ OdArray<OdDbMText::PlacedLine> OdDbMText::placedLines() const {
 bool OdDbMText::subWorldDraw(OdGiWorldDraw* pWd) const {
   assertReadEnabled();
   if (!pWd) return true;
-  for (const PlacedLine& pl : placedLines())
-    if (!pl.text.isEmpty())
-      pWd->geometry().text(pl.start, m_normal, m_direction, m_height, 1.0, 0.0, pl.text);
+  OdGiSubEntityTraits& traits = pWd->subEntityTraits();
+  const OdUInt16 color = traits.color();
+  const bool hadTrue = traits.hasTrueColor();
+  const OdUInt32 trueColor = traits.trueColor();
+  bool changed = false;
+  for (const PlacedRun& run : placedRuns()) {
+    if (run.hasTrueColor) {
+      traits.setTrueColor(run.trueColor);
+      changed = true;
+    } else if (run.color >= 0) {
+      traits.setColor(static_cast<OdUInt16>(run.color));
+      changed = true;
+    } else if (changed) {
+      if (hadTrue)
+        traits.setTrueColor(trueColor);
+      else
+        traits.setColor(color);
+      changed = false;
+    }
+    if (run.bar) {
+      const OdGePoint3d pts[2] = {run.start, run.barEnd};
+      pWd->geometry().polyline(2, pts);
+      continue;
+    }
+    pWd->geometry().text(run.start, m_normal, m_direction, run.height, run.widthFactor, run.oblique,
+                         run.text);
+    // Bold: the text again, a little to the side.
+    if (run.bold)
+      pWd->geometry().text(run.start + m_direction * (run.height * 0.03), m_normal, m_direction,
+                           run.height, run.widthFactor, run.oblique, run.text);
+  }
+  if (changed) {
+    if (hadTrue)
+      traits.setTrueColor(trueColor);
+    else
+      traits.setColor(color);
+  }
   return true;
 }
 
@@ -312,13 +466,19 @@ OdResult OdDbMText::subGetGeomExtents(OdDbExtents& extents) const {
   assertReadEnabled();
   extents = OdDbExtents();
   const OdGeVector3d up = m_normal.crossProduct(m_direction);
-  for (const PlacedLine& pl : placedLines()) {
-    const OdTextMetrics m = OdFont::measure(pl.text, m_height);
+  for (const PlacedRun& run : placedRuns()) {
+    if (run.bar) {
+      extents.addPoint(run.start);
+      extents.addPoint(run.barEnd);
+      continue;
+    }
+    const OdTextMetrics m = OdFont::measure(run.text, run.height, run.widthFactor);
     if (!m.hasInk) continue;
+    const double extra = run.bold ? run.height * 0.03 : 0.0;
     for (int k = 0; k < 4; ++k) {
-      const double x = (k & 1) ? m.inkMaxX : m.inkMinX;
       const double y = (k & 2) ? m.inkMaxY : m.inkMinY;
-      extents.addPoint(pl.start + m_direction * x + up * y);
+      const double x = ((k & 1) ? m.inkMaxX + extra : m.inkMinX) + y * std::tan(run.oblique);
+      extents.addPoint(run.start + m_direction * x + up * y);
     }
   }
   if (!extents.isValidExtents()) extents.addPoint(m_location);
