@@ -205,6 +205,8 @@ async function measureDrawing(name, file, steps) {
   const browser = await openBrowser(1000, 700);
   const { page } = browser;
   await page.addInitScript(probe);
+  const pageErrors = [];
+  page.on("pageerror", (e) => pageErrors.push(e.message));
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Network.enable");
   let received = 0;
@@ -218,10 +220,11 @@ async function measureDrawing(name, file, steps) {
       await page.waitForFunction(({ k, held }) => Number(document.getElementById("canvas").dataset.frame || 0) > k &&
                                        (held || !window.vqBusy()), { k: n, held }, { timeout: deadline, polling: 5 });
     } catch (e) {
-      throw new TimedOut(`did not finish in ${timeoutS} s`);
+      throw new TimedOut(`${current} did not finish in ${timeoutS} s`);
     }
   };
   // One step: arm the probe for an input kind, do it, wait for the exact frame.
+  let current = "a view change";  // the step waited for, named when it does not finish
   const step = async (kind, action, held = false) => {
     const f = await frame();
     await page.evaluate((k) => Object.assign(window.__vqb, { input: 0, preview: 0, exact: 0, kind: k }), kind);
@@ -240,7 +243,7 @@ async function measureDrawing(name, file, steps) {
         await page.goto(server.url, { timeout: deadline });
         await waitAfter(0);
       } catch (e) {
-        throw new TimedOut(`did not finish in ${timeoutS} s`);
+        throw new TimedOut(`${key} did not finish in ${timeoutS} s`);
       }
       const t = await page.evaluate(() => window.__vqb.firstFrame);
       row(key).ms.push(t);
@@ -272,9 +275,11 @@ async function measureDrawing(name, file, steps) {
 
     // Wheel notches at the fitted view: in and out in turn.
     for (let i = 0; i < steps; ++i) {
+      current = "wheel exact (fit)";
       const r = await step("wheel", () => page.mouse.wheel(0, i % 2 ? 100 : -100));
       row("wheel preview (fit)").ms.push(r.preview);
       row("wheel exact (fit)").ms.push(r.exact);
+      current = "a view change";
       row("wheel exact (fit)").bytes.push(r.bytes);
     }
 
@@ -283,7 +288,9 @@ async function measureDrawing(name, file, steps) {
     let f = await frame();
     await page.evaluate(({ cx, cy }) => setView(cx, cy, 0.4), { cx: s0.cx, cy: s0.cy });
     await waitAfter(f);
+    current = "a view change";
     for (let i = 0; i < steps; ++i) {
+      if (i) current = "wheel exact (in)";
       const r = await step("wheel", () => page.mouse.wheel(0, i % 2 ? 100 : -100));
       row("wheel preview (in)").ms.push(r.preview);
       row("wheel exact (in)").ms.push(r.exact);
@@ -318,6 +325,7 @@ async function measureDrawing(name, file, steps) {
     for (let i = 0; i < steps; ++i) {
       const p = i % 2 ? free : at;
       await page.mouse.move(p.x, p.y);
+      current = "click select";
       const r = await step("mouseup", async () => { await page.mouse.down(); await page.mouse.up(); });
       row("click select").ms.push(r.exact);
       row("click select").bytes.push(r.bytes);
@@ -338,6 +346,7 @@ async function measureDrawing(name, file, steps) {
     for (let i = 0; i < steps; ++i) {
       gx += 3;
       gy += i % 2 ? 2 : -1;
+      current = "drag step";
       const r = await step("mousemove", () => page.mouse.move(gx, gy), true);
       row("drag step").ms.push(r.exact);
       row("drag step").bytes.push(r.bytes);
@@ -347,6 +356,9 @@ async function measureDrawing(name, file, steps) {
     await waitAfter(f);
   } catch (e) {
     out.error = e instanceof TimedOut ? e.message : `failed: ${e.message.split("\n")[0]}`;
+    const status = await page.evaluate(() => document.getElementById("status").textContent).catch(() => "");
+    if (status) out.error += ` (the page said: ${status})`;
+    if (pageErrors.length) out.error += ` (script errors: ${pageErrors.join("; ")})`;
   } finally {
     await browser.close().catch(() => {});
     server.process.kill("SIGKILL");

@@ -1,9 +1,6 @@
 // A plan of about 10^5 entities zoomed in on one note, in Debian's Chromium: the page gets a
 // frame of only what meets the view (the walls of the few cells around the note and the note),
-// and the view's answer stays small.
-//
-// It needs the culled drawing of frames (the spatial index of the database): until that is in
-// the build, the frame holds the whole plan and this test fails; CMake registers it disabled.
+// and the view's answer stays small (unculled, the frame held all 100352 lines).
 //
 //   node e2e_cull.mjs VQNOTE_EXE WORK_DIR
 import assert from "node:assert/strict";

@@ -265,11 +265,10 @@ void VqWebView::drawDrawing(OdGiSvgWriter& svg, std::vector<OdDbObjectId>* notes
   svg.beginGroup(OD_T("drawing"), OD_T("drawing"));
   // Only what meets the view (the host's frame walk).
   for (const VqViewItem& item : vqHostEntitiesInView(pDb, pDb->currentSpaceId(), viewParams())) {
-    const OdDbObjectId& id = item.id;
-    OdDbEntityPtr pEnt = VqSession::openEntity(id);
+    OdDbEntityPtr pEnt = VqSession::openEntity(item.id);
     if (pEnt.isNull() || !layerShown(pEnt.get())) continue;
     if (m_session.isNote(pEnt.get())) {
-      if (notes) notes->push_back(id);
+      if (notes) notes->push_back(item.id);
       continue;
     }
     if (item.dot)
@@ -278,17 +277,25 @@ void VqWebView::drawDrawing(OdGiSvgWriter& svg, std::vector<OdDbObjectId>* notes
       drawEntity(svg, pEnt.get());
   }
   svg.endGroup();
+  if (notes) withDragged(*notes);
+}
+
+void VqWebView::withDragged(std::vector<OdDbObjectId>& notes) const {
+  // The moved copy shows wherever the drag took it, also when the note itself is out of view.
+  const OdDbObjectId previewed = draggedId();
+  if (!previewed.isNull() && std::find(notes.begin(), notes.end(), previewed) == notes.end())
+    notes.push_back(previewed);
 }
 
 std::vector<OdDbObjectId> VqWebView::shownNotes() const {
   std::vector<OdDbObjectId> notes;
   OdDbDatabase* pDb = m_session.drawing();
   for (const VqViewItem& item : vqHostEntitiesInView(pDb, pDb->currentSpaceId(), viewParams())) {
-    const OdDbObjectId& id = item.id;
-    OdDbEntityPtr pEnt = VqSession::openEntity(id);
+    OdDbEntityPtr pEnt = VqSession::openEntity(item.id);
     if (!pEnt.isNull() && m_session.isNote(pEnt.get()) && layerShown(pEnt.get()))
-      notes.push_back(id);
+      notes.push_back(item.id);
   }
+  withDragged(notes);
   return notes;
 }
 
@@ -306,11 +313,7 @@ void VqWebView::drawNotes(OdGiSvgWriter& svg, const std::vector<OdDbObjectId>& n
     previewed = draggedId();
     preview = m_engine.dragCopy();
   }
-  // The moved copy shows wherever the drag took it, also when the note itself is out of view.
-  std::vector<OdDbObjectId> shown = notes;
-  if (!previewed.isNull() && std::find(shown.begin(), shown.end(), previewed) == shown.end())
-    shown.push_back(previewed);
-  for (const OdDbObjectId& id : shown) {
+  for (const OdDbObjectId& id : notes) {
     OdDbEntityPtr pEnt = VqSession::openEntity(id);
     if (pEnt.isNull()) continue;
     OdString cls = VqSession::className(pEnt.get());

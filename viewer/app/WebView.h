@@ -115,7 +115,9 @@ class VqWebView {
   OdDbObjectId noteAtPixel(int px, int py) const;
   static OdGiViewParams viewParams();
   void drawDrawing(OdGiSvgWriter& svg, std::vector<OdDbObjectId>* notes) const;
+  // The notes that meet the view, with the note being dragged wherever it is.
   std::vector<OdDbObjectId> shownNotes() const;
+  void withDragged(std::vector<OdDbObjectId>& notes) const;
   void drawNotes(OdGiSvgWriter& svg, const std::vector<OdDbObjectId>& notes) const;
   void drawGripGroup(OdGiSvgWriter& svg) const;
   // Records what an input changed (see version()); `added` is a note it made. True when the
