@@ -97,6 +97,18 @@ ServeProcess::ServeProcess(bool asDxf,
     m_drawing = m_dir + "/demo.dxf";
   }
 
+  launch(env);
+}
+
+bool ServeProcess::serveAgain(const std::vector<std::pair<std::string, std::string>>& env) {
+  if (running()) return false;
+  m_port = 0;
+  m_token.clear();
+  launch(env);
+  return started();
+}
+
+void ServeProcess::launch(const std::vector<std::pair<std::string, std::string>>& env) {
   int fds[2];
   if (pipe(fds) != 0) return;
   m_pid = spawn({"serve", m_drawing, "--port", "0", "--quiet"}, fds[1], env);

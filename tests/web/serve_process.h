@@ -40,8 +40,13 @@ class ServeProcess {
   // Sends a signal and waits for the exit (at most the given milliseconds): the exit code, or
   // -1 when it did not end.
   int stop(int signal, int waitMs = 5000);
+  // Serves the same drawing again, on a new free port, once the server has ended (as after a
+  // crash); false when it is still running or the new one did not start.
+  bool serveAgain(const std::vector<std::pair<std::string, std::string>>& env = {});
 
  private:
+  void launch(const std::vector<std::pair<std::string, std::string>>& env);
+
   std::string m_dir, m_drawing, m_token;
   pid_t m_pid = -1;
   int m_port = 0;

@@ -35,6 +35,7 @@
 #include "Files.h"
 #include "HttpFront.h"
 #include "OdError.h"
+#include "ServeFiles.h"
 #include "Session.h"
 #include "WebMarkup.h"
 #include "WebView.h"
@@ -137,7 +138,13 @@ struct ServerSetup {
   std::string token;  // empty: a new random one
   bool rateLimited = true;
   VqHttpLimits limits;
+  // The drawing's lock, held while serving; released at once when the page quits.
+  OdDbFileLock* lock = nullptr;
 };
+
+// What every request after Quit gets.
+const char kStopped[] =
+    "vqnote has stopped serving this drawing. Start vqnote serve again to go on.";
 
 class Server {
  public:
@@ -146,8 +153,14 @@ class Server {
         m_markup(session, m_view),
         m_token(setup.token.empty() ? randomToken() : setup.token),
         m_rateLimited(setup.rateLimited),
-        m_http(setup.limits) {
+        m_http(setup.limits),
+        m_lock(setup.lock),
+        m_session(session) {
     m_view.setKeepBackup(setup.keepBackup);
+    // An autosave of an earlier run is offered to the page, and left as it is until the page
+    // restores or discards it.
+    m_autosaveOwned = !vqAutosaveFound(file);
+    m_autosaved = m_view.editCount();
     setUp();
   }
 
@@ -173,17 +186,22 @@ class Server {
     }
     usePort(bound);
 
+    // Before the address goes out: whoever reads it may interrupt the server at once.
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    if (!m_autosaveOwned)
+      vqWarn(m_view.path() + " has unsaved changes of an earlier run in " +
+             vqAutosavePath(m_view.path()) + "; the page offers to restore them");
     std::printf("vqnote serve: %s at http://127.0.0.1:%d/\n", m_view.path().c_str(), bound);
     std::fflush(stdout);
     vqStatus("open the address in a browser on this machine; quit from the page or with Ctrl+C");
 
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
     std::thread watcher([this] { watch(); });
     m_http.widenBacklog();
     m_http.listen_after_bind();
     m_stopping = true;
     watcher.join();
+    endAutosave();
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     return kExitOk;
@@ -212,10 +230,46 @@ class Server {
           warned = true;
         }
       }
-      if (stop) {
+      // A stop before the server listens would be lost: it waits until the server runs.
+      if (stop && m_http.is_running()) {
         m_http.stop();
         return;
       }
+      autosave();
+    }
+  }
+
+  // Keeps the unsaved changes in the autosave beside the drawing, once after each change (not
+  // while a drag runs: its copy is not in the drawing yet).
+  void autosave() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_closed || !m_autosaveOwned || !m_view.dirty() || m_view.dragging() ||
+        m_view.editCount() == m_autosaved)
+      return;
+    m_autosaved = m_view.editCount();
+    try {
+      vqWriteAutosave(m_session.drawing(), m_view.path());
+      m_autosaveError.clear();
+    } catch (const std::exception& e) {
+      if (m_autosaveError != e.what()) vqWarn(e.what());
+      m_autosaveError = e.what();
+    }
+  }
+
+  // When the server ends: unsaved changes stay in the autosave (written now if the last
+  // change is not in it yet); without any, an autosave of this run has nothing to keep.
+  void endAutosave() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_closed || !m_autosaveOwned) return;
+    if (!m_view.dirty()) {
+      vqRemoveAutosave(m_view.path());
+      return;
+    }
+    if (m_view.editCount() == m_autosaved) return;
+    try {
+      vqWriteAutosave(m_session.drawing(), m_view.path());
+    } catch (const std::exception& e) {
+      vqWarn(e.what());
     }
   }
 
@@ -230,6 +284,11 @@ class Server {
 
   httplib::Server::HandlerResponse screen(const httplib::Request& req, httplib::Response& res) {
     using R = httplib::Server::HandlerResponse;
+    if (m_closed) {
+      refuse(res, 503, kStopped);
+      res.set_header("Connection", "close");
+      return R::Handled;
+    }
     if (!hostAllowed(req)) {
       refuse(res, 403, "refused: the Host header does not name this server");
       return R::Handled;
@@ -248,7 +307,15 @@ class Server {
       return R::Handled;
     }
     if (!sameText(req.get_header_value("X-VQ-Token"), m_token)) {
-      refuse(res, 403, "refused: the request does not carry this run's token");
+      // A page of an earlier run of the server (the only other place a token comes from) asks
+      // to be reloaded, which gives it this run's token and state.
+      res.status = 403;
+      res.set_content(json{{"error",
+                            "vqnote serve was started again since this page was loaded. "
+                            "Reload the page to go on."},
+                           {"restarted", true}}
+                          .dump(),
+                      "application/json");
       return R::Handled;
     }
     const std::string type = req.get_header_value("Content-Type");
@@ -299,6 +366,9 @@ class Server {
     json s = basics();
     s["notes"] = notes;
     s["kinds"] = m_markup.kinds();
+    s["autosave"] = {{"offered", !m_autosaveOwned},
+                     {"file", vqAutosavePath(m_view.path())},
+                     {"error", m_autosaveError}};
     return s;
   }
 
@@ -347,6 +417,11 @@ class Server {
         // Nothing is named in the address: no request takes parameters.
         if (!req.params.empty()) throw Refusal{400, "this request takes no parameters"};
         std::lock_guard<std::mutex> lock(m_mutex);
+        // A request that came in before Quit but waited for its turn is not served either.
+        if (m_closed) {
+          res.set_header("Connection", "close");
+          throw Refusal{503, kStopped};
+        }
         fn(req, res);
       } catch (const Refusal& r) {
         refuse(res, r.status, r.message);
@@ -373,6 +448,7 @@ class Server {
     setUpViewRoutes();
     setUpInputRoutes();
     setUpEditRoutes();
+    setUpFileRoutes();
   }
 
   // The headers of every answer, the screening of every request and the error answers.
@@ -501,7 +577,15 @@ class Server {
                     throw Refusal{409,
                                   "a drawing read from DXF is shown, not saved back: DXF "
                                   "keeps only the notes' class markers"};
-                  m_view.save();
+                  if (m_view.dragging())
+                    throw Refusal{409, "A grip drag is running; finish it, then save."};
+                  vqCheckDrawingWritable(m_view.path());
+                  try {
+                    m_view.save();
+                  } catch (const VqCommandError& e) {
+                    throw VqCommandError(vqPlainSaveError(m_view.path(), vqOneLine(e.what())));
+                  }
+                  savedNow();
                   vqStatus("saved " + m_view.path());
                   json s = basics();
                   s["saved"] = true;
@@ -512,8 +596,84 @@ class Server {
                   const bool discard = b.value("discard", false);
                   if (m_view.dirty() && !discard)
                     throw Refusal{409, "the drawing has unsaved changes"};
+                  // Ended before the answer goes out: no later request is served, and the
+                  // drawing is free for another editor at once.
+                  m_closed = true;
+                  if (m_autosaveOwned && (discard || !m_view.dirty()))
+                    vqRemoveAutosave(m_view.path());
+                  if (m_lock) m_lock->unlock();
                   m_quit = true;
+                  res.set_header("Connection", "close");
                   res.set_content(json{{"quit", true}}.dump(), "application/json");
+                }));
+  }
+
+  // After a save: the autosave has nothing left to keep.
+  void savedNow() {
+    if (m_autosaveOwned) vqRemoveAutosave(m_view.path());
+    m_autosaved = m_view.editCount();
+  }
+
+  // Save As, and the autosave of an earlier run: restored or discarded.
+  void setUpFileRoutes() {
+    m_http.Post("/api/saveas", locked([this](const httplib::Request& req, httplib::Response& res) {
+                  const json b = objectBody(req, {"name"});
+                  const auto name = b.find("name");
+                  if (name == b.end() || !name->is_string())
+                    throw Refusal{400, "Give the new file a name."};
+                  if (m_view.dragging())
+                    throw Refusal{409, "A grip drag is running; finish it, then save."};
+                  const std::string old = m_view.path();
+                  const std::string target = vqSaveAsTarget(old, name->get<std::string>());
+                  try {
+                    m_view.saveAs(target);
+                  } catch (const VqCommandError& e) {
+                    throw VqCommandError(vqPlainSaveError(target, vqOneLine(e.what())));
+                  }
+                  // The new file is the drawing now: it is the one locked, and the old one's
+                  // autosave of this run is in it.
+                  auto lock = std::make_unique<OdDbFileLock>();
+                  OdString why;
+                  if (lock->lock(vqPlatformPath(target), 0, &why) != eOk)
+                    vqWarn("cannot lock " + target + ": " + why.toUtf8());
+                  if (m_lock) m_lock->unlock();
+                  m_ownLock = std::move(lock);
+                  m_lock = m_ownLock.get();
+                  if (m_autosaveOwned) vqRemoveAutosave(old);
+                  m_autosaveOwned = true;
+                  m_autosaved = m_view.editCount();
+                  vqStatus("saved " + target);
+                  json s = basics();
+                  s["saved"] = true;
+                  res.set_content(s.dump(), "application/json");
+                }));
+    m_http.Post(
+        "/api/restore", locked([this](const httplib::Request& req, httplib::Response& res) {
+          objectBody(req, {});
+          if (m_autosaveOwned)
+            throw Refusal{409, "There are no unsaved changes of an earlier run to restore."};
+          const std::string file = vqAutosavePath(m_view.path());
+          try {
+            m_view.restore(file);
+          } catch (const std::exception& e) {
+            throw VqCommandError("The unsaved changes in " + file + " cannot be read (" +
+                                 vqOneLine(e.what()) +
+                                 "). They are left there; Discard drops them.");
+          }
+          // What the autosave holds is what is shown now.
+          m_autosaveOwned = true;
+          m_autosaved = m_view.editCount();
+          vqStatus("restored the unsaved changes of " + m_view.path() + " from " + file);
+          sendState(res, {{"restored", true}});
+        }));
+    m_http.Post("/api/discard-autosave",
+                locked([this](const httplib::Request& req, httplib::Response& res) {
+                  objectBody(req, {});
+                  if (!m_autosaveOwned) vqRemoveAutosave(m_view.path());
+                  m_autosaveOwned = true;
+                  // Changes made meanwhile are kept from now on.
+                  m_autosaved = m_view.editCount() - 1;
+                  sendState(res);
                 }));
   }
 
@@ -527,6 +687,15 @@ class Server {
   int m_port = 0;
   std::set<std::string> m_hosts, m_origins;
   std::atomic<bool> m_quit{false};
+  std::atomic<bool> m_closed{false};  // Quit was answered: nothing more is served
+  OdDbFileLock* m_lock;
+  VqSession& m_session;
+  std::unique_ptr<OdDbFileLock> m_ownLock;  // the lock of a file written by Save As
+  // Whether the autosave beside the drawing is this run's to write and remove (not one of an
+  // earlier run still offered to the page), and the edit count it holds.
+  bool m_autosaveOwned = true;
+  std::uint64_t m_autosaved = 0;
+  std::string m_autosaveError;
   std::atomic<bool> m_stopping{false};
 };
 
@@ -592,6 +761,7 @@ int vqServe(const std::string& file, const VqServeOptions& options, const VqModu
   // The listings a note prints go nowhere while serving; standard output carries the address.
   vqHostSetPrintToStdout(false);
   session.openDrawing(file);
+  setup.lock = &lock;
   Server server(session, file, setup);
   return server.run(options.port);
 }

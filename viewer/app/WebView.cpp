@@ -1,6 +1,8 @@
 // The interactive view behind vqnote serve: view, frames, picking, grip drags, saving.
 #include "WebView.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "DbLayerTableRecord.h"
 #include "Errors.h"
 #include "Files.h"
+#include "Gi/GiExtents.h"
 #include "Gi/GiSvg.h"
 #include "OdError.h"
 #include "Render.h"
@@ -495,7 +498,9 @@ void VqWebView::save() {
     throw VqCommandError(m_path +
                          " was read from DXF, which keeps only the notes' class markers: it is "
                          "shown but not saved back, so that no note loses its data");
-  if (m_keepBackup && !m_backupKept) {
+  // A file that is gone has nothing to keep: the save makes it again.
+  struct stat st;
+  if (m_keepBackup && !m_backupKept && ::stat(m_path.c_str(), &st) == 0) {
     vqKeepBackup(m_path);
     m_backupKept = true;
   }
@@ -548,7 +553,10 @@ bool VqWebView::recordChanges(const OdDbObjectId& added) {
     ++m_version;
     for (const OdDbObjectId& id : changed) m_changedAt[id] = m_version;
   }
-  if (edited) m_dirty = true;
+  if (edited) {
+    m_dirty = true;
+    ++m_edits;
+  }
   return edited;
 }
 
@@ -595,7 +603,16 @@ VqWebView::NoteInfo VqWebView::noteInfo(const OdDbObjectId& id) const {
   for (const OdDbObjectId& s : m_selectionSeen) n.selected = n.selected || s == id;
   OdDbExtents ext;
   try {
-    if (pEnt->getGeomExtents(ext) == eOk && ext.isValidExtents()) {
+    ext.reset();
+    const OdResult res = pEnt->getGeomExtents(ext);
+    // A note that reports no extents (a text note adds nothing to a box) has the box of what
+    // it draws in this view.
+    if (res == eOk && !ext.isValidExtents()) {
+      OdGiExtentsCollector drawn(viewParams());
+      drawn.draw(pEnt.get());
+      ext = drawn.extents();
+    }
+    if (res == eOk && ext.isValidExtents()) {
       const OdGePoint3d lo = ext.minPoint(), hi = ext.maxPoint();
       n.extents[0] = lo.x;
       n.extents[1] = lo.y;
@@ -648,4 +665,36 @@ void VqWebView::noteAdded(const OdDbObjectId& id) {
   if (!id.isNull()) ids.push_back(id);
   m_engine.select(ids);
   recordChanges(id);
+}
+
+void VqWebView::saveAs(const std::string& target) {
+  if (m_engine.isDragging()) throw VqCommandError("a grip drag is running; finish it first");
+  if (odSaveDatabase(m_session.drawing(), vqPlatformPath(target)) != eOk)
+    throw vqFileError("save", target, odLastSaveError().toUtf8());
+  // From now on the new file is the drawing: saved in the project's format, with nothing in
+  // it to back up that this run did not write.
+  m_path = target;
+  m_dirty = false;
+  m_backupKept = true;
+  m_readOnly = false;
+}
+
+void VqWebView::restore(const std::string& file) {
+  if (m_engine.isDragging()) throw VqCommandError("a grip drag is running; finish it first");
+  m_engine.clearSelection();
+  m_session.openDrawing(file);
+  // Every note is new to the page: it loads the whole state again.
+  m_counts.clear();
+  m_changedAt.clear();
+  m_selectionSeen.clear();
+  m_previewSeen = OdDbObjectId();
+  OdDbDatabase* pDb = m_session.drawing();
+  for (const OdDbObjectId& space : {pDb->getModelSpaceId(), pDb->getPaperSpaceId()})
+    for (const OdDbObjectId& id : pDb->entityIds(space, true)) {
+      OdDbObjectPtr obj = id.openObject(OdDb::kForRead, true);
+      m_counts[id] = obj.isNull() || obj->isErased() ? 0 : obj->modificationCount() + 1;
+    }
+  ++m_version;
+  m_dirty = true;
+  ++m_edits;
 }

@@ -76,6 +76,14 @@ class VqWebView {
   // markers, so the save would lose their data. Throws VqCommandError.
   void save();
   void setKeepBackup(bool keep) { m_keepBackup = keep; }
+  // Saves the drawing to a new file (the caller checked the name), which becomes the drawing
+  // that later saves write. Throws VqCommandError.
+  void saveAs(const std::string& target);
+  // Shows the drawing read from file (an autosave of unsaved changes) in place of the current
+  // one, as unsaved changes of the drawing at path(). Throws VqCommandError.
+  void restore(const std::string& file);
+  // Counts the changes of the drawing: a new count means something is not autosaved yet.
+  std::uint64_t editCount() const { return m_edits; }
   bool readOnly() const { return m_readOnly; }
   // Whether the drawing differs from what was read or last saved.
   bool dirty() const;
@@ -132,6 +140,7 @@ class VqWebView {
   OdDbObjectId m_previewSeen;
   std::uint64_t m_version = 1;
   bool m_dirty = false;
+  std::uint64_t m_edits = 0;
   bool m_keepBackup = true;
   bool m_backupKept = false;
   bool m_readOnly = false;

@@ -63,6 +63,7 @@ async function answer(response) {
   if (!response.ok) {
     const err = new Error(body && body.error ? body.error : "request failed: " + response.status);
     err.status = response.status;
+    if (body && body.restarted) offerReload(err.message);
     throw err;
   }
   return body;
@@ -110,7 +111,9 @@ function setState(s) {
     for (const key of ["file", "dirty", "readOnly", "dragging", "view", "grips", "version"])
       if (key in s) state[key] = s[key];
   }
-  fileLabel.textContent = state.file;
+  // The file's name, its folder in the tooltip: the toolbar keeps to one row.
+  fileLabel.textContent = baseName(state.file);
+  fileLabel.title = state.file;
   fileLabel.classList.toggle("dirty", !!state.dirty);
   const saveButton = document.getElementById("save");
   saveButton.disabled = !!state.readOnly;
@@ -198,7 +201,11 @@ function preview(v) {
 }
 
 function fail(err) {
-  showStatus(err.message, true);
+  // A fetch that reached no server: vqnote serve has ended.
+  if (err instanceof TypeError)
+    showStatus("vqnote serve is not running any more: start it again, then reload the page.", true);
+  else
+    showStatus(err.message, true);
 }
 
 // ---- the view ----------------------------------------------------------------------------
@@ -398,6 +405,7 @@ async function quit() {
 }
 
 document.getElementById("save").addEventListener("click", save);
+document.getElementById("saveas").addEventListener("click", saveAs);
 document.getElementById("quit").addEventListener("click", quit);
 document.getElementById("fit").addEventListener("click", () => fit().catch(fail));
 window.addEventListener("beforeunload", (event) => {
@@ -535,4 +543,69 @@ window.addEventListener("resize", () => {
   setView(state.view.cx, state.view.cy, state.view.upp).catch(fail);
 });
 
-getState().then(fit).catch(fail);
+getState().then((s) => { offerAutosave(s); return fit(); }).catch(fail);
+
+// ---- nothing lost ------------------------------------------------------------------------
+// Save As writes a new file in the drawing's folder; unsaved changes of an earlier run (kept in
+// an autosave beside the drawing) are offered for restoring; a page of an earlier run of the
+// server offers to reload.
+const notice = document.getElementById("notice");
+const noticeText = document.getElementById("notice-text");
+const noticeYes = document.getElementById("notice-yes");
+const noticeNo = document.getElementById("notice-no");
+
+function showNotice(text, yes, onYes, no, onNo) {
+  noticeText.textContent = text;
+  noticeYes.textContent = yes;
+  noticeYes.onclick = onYes;
+  noticeNo.hidden = !no;
+  noticeNo.textContent = no || "";
+  noticeNo.onclick = onNo || null;
+  notice.hidden = false;
+}
+
+function hideNotice() {
+  notice.hidden = true;
+}
+
+function baseName(path) {
+  return path.split("/").pop();
+}
+
+function saveAs() {
+  const current = baseName(state.file);
+  const suggested = current.replace(/(\.vqd)?$/i, "") + "-2.vqd";
+  const name = window.prompt("Save the drawing as a new file in its folder. File name:", suggested);
+  if (name === null) return Promise.resolve();
+  return enqueue(async () => {
+    await post("/api/saveas", { name });
+    showStatus("Saved as " + state.file + "; Save now writes that file.");
+  }).catch(fail);
+}
+
+function offerAutosave(s) {
+  if (!s || !s.autosave || !s.autosave.offered) return;
+  showNotice("This drawing has unsaved changes from an earlier run of vqnote serve (kept in " +
+             baseName(s.autosave.file) + "). Restore them?",
+             "Restore", () => {
+               hideNotice();
+               enqueue(async () => {
+                 await post("/api/restore", {});
+                 showStatus("Restored the unsaved changes; Save writes them to the drawing.");
+               }).then(fit).catch(fail);
+             },
+             "Discard", () => {
+               hideNotice();
+               enqueue(async () => {
+                 await post("/api/discard-autosave", {});
+                 showStatus("Dropped the unsaved changes of the earlier run.");
+               }).catch(fail);
+             });
+}
+
+function offerReload(message) {
+  showNotice(message, "Reload", () => {
+    stopped = true;  // the changes of this page are not the running server's to lose
+    window.location.reload();
+  });
+}
