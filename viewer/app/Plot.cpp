@@ -23,6 +23,7 @@
 #include "OdError.h"
 #include "PdfNotes.h"
 #include "Session.h"
+#include "ViewDecor.h"
 #include "VqHost.h"
 
 namespace {
@@ -44,17 +45,6 @@ struct ContextDeleter {
 cairo_status_t appendToString(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
-}
-
-OdDbLayerTableRecordPtr openLayer(OdDbStub* pLayer) {
-  if (!pLayer) return OdDbLayerTableRecordPtr();
-  OdDbObjectPtr obj = OdDbObjectId(pLayer).openObject(OdDb::kForRead);
-  return obj.isNull() ? OdDbLayerTableRecordPtr() : OdDbLayerTableRecord::cast(obj.get());
-}
-
-bool layerShown(const OdDbEntity* pEnt) {
-  OdDbLayerTableRecordPtr pLayer = openLayer(pEnt->layerId());
-  return pLayer.isNull() || (!pLayer->isOff() && !pLayer->isFrozen());
 }
 
 // The extents of every entity of the current space (invalid when none has any).
@@ -181,41 +171,6 @@ void drawGrips(OdGiCairoContext& ctx, const OdDbObjectId& id) {
   engine.clearSelection();
 }
 
-// The icon of the user coordinate system in the lower left corner, as the SVG render draws it.
-void drawUcsIcon(OdGiCairoContext& ctx, OdDbDatabase* pDb) {
-  const OdGiViewParams& v = ctx.view();
-  const double u = v.unitsPerPixel;
-  const OdGePoint3d origin = v.pixelToWorld(44, v.heightPx - 36);
-  const OdGeMatrix3d ucs = vqHostUcs(pDb);
-  OdGeVector3d x = OdGeVector3d::kXAxis, y = OdGeVector3d::kYAxis;
-  x.transformBy(ucs);
-  y.transformBy(ucs);
-  x.z = y.z = 0;
-  if (x.isZeroLength() || y.isZeroLength()) return;
-  x.normalize();
-  y.normalize();
-  const double len = 42 * u, head = 7 * u;
-  ctx.traits().setColor(250);
-  ctx.traits().setFillType(kOdGiFillAlways);
-  for (const OdGeVector3d& axis : {x, y}) {
-    const OdGeVector3d side(-axis.y, axis.x, 0);
-    const OdGePoint3d tip = origin + axis * len;
-    const OdGePoint3d shaft[2] = {origin, tip - axis * head};
-    ctx.polyline(2, shaft);
-    const OdGePoint3d arrow[3] = {tip, tip - axis * head + side * (head / 2.5),
-                                  tip - axis * head - side * (head / 2.5)};
-    ctx.polygon(3, arrow);
-  }
-  const double h = 11 * u;
-  ctx.text(origin + x * (len + 5 * u) - y * (h / 2), OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, h,
-           1.0, 0.0, OD_T("X"));
-  ctx.text(origin + y * (len + 5 * u) - x * (h / 3), OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, h,
-           1.0, 0.0, OD_T("Y"));
-  if (ucs.isEqualTo(OdGeMatrix3d()))
-    ctx.text(origin + OdGeVector3d(6 * u, 6 * u, 0), OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, h,
-             1.0, 0.0, OD_T("W"));
-}
-
 class Plotter {
  public:
   Plotter(const VqSession& session, const VqRenderOptions& o, VqRenderReport& report)
@@ -231,7 +186,7 @@ class Plotter {
     for (size_t i = 0; i < ids.size(); ++i) {
       OdDbObjectId::prefetchAhead(ids.getPtr(), ids.size(), i);
       OdDbEntityPtr pEnt = VqSession::openEntity(ids[i]);
-      if (pEnt.isNull() || !layerShown(pEnt.get())) continue;
+      if (pEnt.isNull() || !vqLayerShown(pEnt.get())) continue;
       if (m_session.isNote(pEnt.get())) {
         notes.push_back(ids[i]);
         continue;
@@ -281,7 +236,7 @@ std::unique_ptr<OdGiCairoContext> pageContext(OdDbDatabase* pDb, cairo_t* cr, co
   ctx->setKeepColorsVisible(!o.monochrome);
   ctx->setMonochrome(o.monochrome);
   ctx->setLayerColorResolver([](OdDbStub* pLayer) -> OdUInt16 {
-    OdDbLayerTableRecordPtr pRec = openLayer(pLayer);
+    OdDbLayerTableRecordPtr pRec = vqOpenLayer(pLayer);
     return pRec.isNull() ? 7 : pRec->colorIndex();
   });
   const bool paper = pdf || o.hasPaper;
@@ -361,7 +316,7 @@ VqRenderReport vqPlot(const VqSession& session, const VqRenderOptions& options,
       std::vector<OdDbObjectId> notes;
       plotter.drawPage([&](const OdDbEntity*) -> OdGiCairoContext& { return *ctx; }, false, notes);
       // A picture of the screen shows the icon; a plot on paper does not.
-      if (options.ucsIcon && !options.hasPaper) drawUcsIcon(*ctx, pDb);
+      if (options.ucsIcon && !options.hasPaper) vqDrawUcsIcon(*ctx, pDb);
       report.unitsPerPixel = page.view.unitsPerPixel;
       report.centre = OdGePoint3d(page.view.centerX, page.view.centerY, 0);
     }
@@ -404,7 +359,7 @@ VqRenderReport vqPlot(const VqSession& session, const VqRenderOptions& options,
             if (it != byLayer.end()) return *it->second->ctx;
             if (layers.size() >= kMaxLayerPages) return *sheetCtx;
             std::unique_ptr<LayerInk> ink(new LayerInk);
-            OdDbLayerTableRecordPtr pRec = openLayer(key);
+            OdDbLayerTableRecordPtr pRec = vqOpenLayer(key);
             ink->layer.name = pRec.isNull() ? std::string("0") : pRec->getName().toUtf8();
             ink->surface.reset(cairo_pdf_surface_create_for_stream(&appendToString, &ink->layer.pdf,
                                                                    page.widthPx, page.heightPx));

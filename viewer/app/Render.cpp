@@ -19,6 +19,7 @@
 #include "Output.h"
 #include "Plot.h"
 #include "Session.h"
+#include "ViewDecor.h"
 #include "VqHost.h"
 
 namespace {
@@ -27,19 +28,7 @@ const double kPi = 3.14159265358979323846;
 // Part of the picture left free on each side of the fitted extents.
 const double kFitMargin = 0.08;
 
-enum : OdUInt16 { kUcsIconColor = 250, kGripColor = 5 };
-
-OdDbLayerTableRecordPtr openLayer(OdDbStub* pLayer) {
-  if (!pLayer) return OdDbLayerTableRecordPtr();
-  OdDbObjectPtr obj = OdDbObjectId(pLayer).openObject(OdDb::kForRead);
-  return obj.isNull() ? OdDbLayerTableRecordPtr() : OdDbLayerTableRecord::cast(obj.get());
-}
-
-// Entities on layers that are off or frozen are not shown, as in any viewer.
-bool layerShown(const OdDbEntity* pEnt) {
-  OdDbLayerTableRecordPtr pLayer = openLayer(pEnt->layerId());
-  return pLayer.isNull() || (!pLayer->isOff() && !pLayer->isFrozen());
-}
+enum : OdUInt16 { kGripColor = 5 };
 
 // Draws one entity; false (with a warning) when the entity fails to draw.
 bool drawEntity(OdGiSvgWriter& svg, const OdDbEntity* pEnt, const OdDbObjectId& id) {
@@ -52,41 +41,10 @@ bool drawEntity(OdGiSvgWriter& svg, const OdDbEntity* pEnt, const OdDbObjectId& 
   return false;
 }
 
-// The icon of the user coordinate system: its X and Y axes as seen in the plan, labelled, with a
-// "W" when it is the world system. Fixed size on screen.
+// The UCS icon as a group of its own in the document.
 void drawUcsIcon(OdGiSvgWriter& svg, OdDbDatabase* pDb) {
-  const OdGiViewParams& v = svg.view();
-  const double u = v.unitsPerPixel;
-  const OdGePoint3d origin = v.pixelToWorld(44, v.heightPx - 36);
-  const OdGeMatrix3d ucs = vqHostUcs(pDb);
-  OdGeVector3d x = OdGeVector3d::kXAxis, y = OdGeVector3d::kYAxis;
-  x.transformBy(ucs);
-  y.transformBy(ucs);
-  x.z = y.z = 0;
-  if (x.isZeroLength() || y.isZeroLength()) return;
-  x.normalize();
-  y.normalize();
-  const double len = 42 * u, head = 7 * u;
   svg.beginGroup(OD_T("ucs-icon"), OD_T("ucs-icon"));
-  svg.traits().setColor(kUcsIconColor);
-  svg.traits().setFillType(kOdGiFillAlways);
-  for (const OdGeVector3d& axis : {x, y}) {
-    const OdGeVector3d side(-axis.y, axis.x, 0);
-    const OdGePoint3d tip = origin + axis * len;
-    const OdGePoint3d shaft[2] = {origin, tip - axis * head};
-    svg.polyline(2, shaft);
-    const OdGePoint3d arrow[3] = {tip, tip - axis * head + side * (head / 2.5),
-                                  tip - axis * head - side * (head / 2.5)};
-    svg.polygon(3, arrow);
-  }
-  const double h = 11 * u;
-  const OdGePoint3d xLabel = origin + x * (len + 5 * u) - y * (h / 2);
-  const OdGePoint3d yLabel = origin + y * (len + 5 * u) - x * (h / 3);
-  svg.text(xLabel, OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, h, 1.0, 0.0, OD_T("X"));
-  svg.text(yLabel, OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, h, 1.0, 0.0, OD_T("Y"));
-  if (ucs.isEqualTo(OdGeMatrix3d()))
-    svg.text(origin + OdGeVector3d(6 * u, 6 * u, 0), OdGeVector3d::kZAxis, OdGeVector3d::kXAxis, h,
-             1.0, 0.0, OD_T("W"));
+  vqDrawUcsIcon(svg, pDb);
   svg.endGroup();
 }
 
@@ -215,7 +173,7 @@ static void drawDrawing(OdGiSvgWriter& svg, const VqSession& session,
     if (i + 8 < items.size()) items[i + 8].id.prefetchRecord();
     const OdDbObjectId& id = items[i].id;
     OdDbEntityPtr pEnt = VqSession::openEntity(id);
-    if (pEnt.isNull() || !layerShown(pEnt.get())) continue;
+    if (pEnt.isNull() || !vqLayerShown(pEnt.get())) continue;
     if (session.isNote(pEnt.get())) {
       notes.push_back(id);
       continue;
@@ -276,7 +234,7 @@ VqRenderReport vqRenderSvg(const VqSession& session, const VqRenderOptions& opti
   svg.setKeepColorsVisible(true);
   svg.setLineStyleResolver(odDbLineStyleResolver(pDb));
   svg.setLayerColorResolver([](OdDbStub* pLayer) -> OdUInt16 {
-    OdDbLayerTableRecordPtr pRec = openLayer(pLayer);
+    OdDbLayerTableRecordPtr pRec = vqOpenLayer(pLayer);
     return pRec.isNull() ? 7 : pRec->colorIndex();
   });
 

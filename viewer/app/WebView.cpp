@@ -23,6 +23,7 @@
 #include "OdError.h"
 #include "Render.h"
 #include "Session.h"
+#include "ViewDecor.h"
 #include "VqHost.h"
 
 namespace {
@@ -30,17 +31,6 @@ namespace {
 enum : OdUInt16 { kGripColor = 5 };
 // A press and release closer than this many pixels is a click.
 const int kClickSlack = 4;
-
-OdDbLayerTableRecordPtr openLayer(OdDbStub* pLayer) {
-  if (!pLayer) return OdDbLayerTableRecordPtr();
-  OdDbObjectPtr obj = OdDbObjectId(pLayer).openObject(OdDb::kForRead);
-  return obj.isNull() ? OdDbLayerTableRecordPtr() : OdDbLayerTableRecord::cast(obj.get());
-}
-
-bool layerShown(const OdDbEntity* pEnt) {
-  OdDbLayerTableRecordPtr pLayer = openLayer(pEnt->layerId());
-  return pLayer.isNull() || (!pLayer->isOff() && !pLayer->isFrozen());
-}
 
 // Draws one entity; an entity that fails to draw is left out of the frame (the page goes on).
 void drawEntity(OdGiSvgWriter& svg, const OdDbEntity* pEnt) {
@@ -253,7 +243,7 @@ namespace {
 
 void resolveLayerColors(OdGiSvgWriter& svg) {
   svg.setLayerColorResolver([](OdDbStub* pLayer) -> OdUInt16 {
-    OdDbLayerTableRecordPtr pRec = openLayer(pLayer);
+    OdDbLayerTableRecordPtr pRec = vqOpenLayer(pLayer);
     return pRec.isNull() ? 7 : pRec->colorIndex();
   });
 }
@@ -266,7 +256,7 @@ void VqWebView::drawDrawing(OdGiSvgWriter& svg, std::vector<OdDbObjectId>* notes
   // Only what meets the view (the host's frame walk).
   for (const VqViewItem& item : vqHostEntitiesInView(pDb, pDb->currentSpaceId(), viewParams())) {
     OdDbEntityPtr pEnt = VqSession::openEntity(item.id);
-    if (pEnt.isNull() || !layerShown(pEnt.get())) continue;
+    if (pEnt.isNull() || !vqLayerShown(pEnt.get())) continue;
     if (m_session.isNote(pEnt.get())) {
       if (notes) notes->push_back(item.id);
       continue;
@@ -292,7 +282,7 @@ std::vector<OdDbObjectId> VqWebView::shownNotes() const {
   OdDbDatabase* pDb = m_session.drawing();
   for (const VqViewItem& item : vqHostEntitiesInView(pDb, pDb->currentSpaceId(), viewParams())) {
     OdDbEntityPtr pEnt = VqSession::openEntity(item.id);
-    if (!pEnt.isNull() && m_session.isNote(pEnt.get()) && layerShown(pEnt.get()))
+    if (!pEnt.isNull() && m_session.isNote(pEnt.get()) && vqLayerShown(pEnt.get()))
       notes.push_back(item.id);
   }
   withDragged(notes);
