@@ -10,6 +10,9 @@
 // hostile drawing cannot make drawing or extents run without end.
 #pragma once
 
+#include <vector>
+
+#include "DbAttribute.h"
 #include "DbEntity.h"
 #include "DbObjectId.h"
 
@@ -17,7 +20,12 @@ class OdDbBlockReference : public OdDbEntity {
  public:
   ODRX_DECLARE_MEMBERS(OdDbBlockReference);
 
-  enum { kMaxNesting = 16, kMaxDrawnEntities = 2000000, kMaxArrayItems = 100000 };
+  enum {
+    kMaxNesting = 16,
+    kMaxDrawnEntities = 2000000,
+    kMaxArrayItems = 100000,
+    kMaxAttributes = 100000
+  };
 
   OdDbObjectId blockTableRecord() const;
   void setBlockTableRecord(const OdDbObjectId& blockId);
@@ -40,12 +48,20 @@ class OdDbBlockReference : public OdDbEntity {
   double columnSpacing() const;
   double rowSpacing() const;
 
+  // The attributes the reference owns, in world coordinates: drawn with it (the invisible ones
+  // not), moved with it and filed with it. An attribute appended is the reference's; one
+  // beyond kMaxAttributes, or one in a database, is refused (eInvalidInput).
+  unsigned numAttributes() const;
+  const OdDbAttribute* attributeAt(unsigned index) const;
+  OdResult appendAttribute(const OdDbAttributePtr& pAttribute);
+
   // Block coordinates -> world coordinates of the copy in that column and row.
   OdGeMatrix3d blockTransform(int column = 0, int row = 0) const;
 
   // DWG: version byte 1, block (hard pointer), position, scale factors, rotation, normal,
-  // columns, rows, column and row spacing. DXF: marker "AcDbBlockReference", 2 the block's
-  // name, 10 position in plane coordinates, 41..43 scales when not 1, 50 rotation (degrees)
+  // columns, rows, column and row spacing; with attributes, version byte 2 and after these the
+  // number of attributes and each attribute's fields. DXF: marker "AcDbBlockReference", 2 the
+  // block's name, 10 position in plane coordinates, 41..43 scales when not 1, 50 rotation (degrees)
   // when not 0, 70, 71, 44, 45 the array when it has more than one copy, 210 the normal when
   // not z. Reading DXF looks the block up by name in the filer's database and adds an empty
   // block of that name when it is not there yet (its definition may follow).
@@ -73,5 +89,6 @@ class OdDbBlockReference : public OdDbEntity {
   int m_rows = 1;
   double m_columnSpacing = 0.0;
   double m_rowSpacing = 0.0;
+  std::vector<OdDbAttributePtr> m_attributes;
 };
 typedef OdSmartPtr<OdDbBlockReference> OdDbBlockReferencePtr;

@@ -67,6 +67,10 @@ class OdDbText : public OdDbEntity {
  protected:
   OdDbText();
 
+  // The groups of dxfOutFields without its closing subclass marker, for the attributes, whose
+  // own subclass follows.
+  OdResult dxfOutTextFields(OdDbDxfFiler* pFiler) const;
+
   bool subWorldDraw(OdGiWorldDraw* pWd) const override;
   OdResult subGetGeomExtents(OdDbExtents& extents) const override;
   OdResult subTransformBy(const OdGeMatrix3d& xfm) override;

@@ -224,6 +224,20 @@ def linetypes_r12(doc):
     return r12
 
 
+@case("attributes")
+def attributes(doc):
+    """A block with a visible and an invisible attribute, inserted twice with other values; the
+    definitions themselves are not drawn through the references."""
+    blk = doc.blocks.new("TITLE")
+    blk.add_lwpolyline([(0, 0), (80, 0), (80, 24), (0, 24)], close=True)
+    blk.add_attdef("NAME", (4, 14), "name", dxfattribs={"height": 5})
+    blk.add_attdef("SECRET", (4, 4), "secret", dxfattribs={"height": 5}).is_invisible = True
+    msp = doc.modelspace()
+    for i, (name, secret) in enumerate([("FIRST PART", "S-1"), ("SECOND", "S-2")]):
+        ref = msp.add_blockref("TITLE", (0, i * 40))
+        ref.add_auto_attribs({"NAME": name, "SECRET": secret})
+
+
 # ---- running them -----------------------------------------------------------------------------
 
 def fail(text):

@@ -458,7 +458,7 @@ TEST(ImportBlocks, BasePointBecomesTheOriginAndInsertsPlaceTheBlock) {
   EXPECT_EQ(rec[0].traits.color, 3) << "by block";
 }
 
-TEST(ImportBlocks, AnInsertBeforeItsBlockAndAttributesAsTexts) {
+TEST(ImportBlocks, AnInsertBeforeItsBlockKeepsItsAttributes) {
   // The INSERT comes in a block defined before B; its attribute follows it.
   const std::string blocks =
       dxfText({"0",  "SECTION",   "2",  "BLOCKS", "0",  "BLOCK", "2",  "A",      "10", "0",
@@ -471,8 +471,12 @@ TEST(ImportBlocks, AnInsertBeforeItsBlockAndAttributesAsTexts) {
       import(withEntities(dxfText({"0", "INSERT", "2", "A", "10", "0", "20", "0"}), blocks));
   EXPECT_EQ(r.report.imported.at("ATTRIB"), 1);
   const OdDbObjectIdArray inA = r.db->entityIds(r.db->getBlockId(OD_T("A")));
-  ASSERT_EQ(inA.size(), 2u);
-  EXPECT_FALSE(OdDbText::cast(inA[1].openObject().get()).isNull());
+  ASSERT_EQ(inA.size(), 1u);
+  OdDbBlockReferencePtr inner = OdDbBlockReference::cast(inA[0].openObject().get());
+  ASSERT_FALSE(inner.isNull());
+  ASSERT_EQ(inner->numAttributes(), 1u);
+  EXPECT_EQ(inner->attributeAt(0)->tag(), OD_T("TAG"));
+  EXPECT_EQ(inner->attributeAt(0)->textString(), OD_T("tag value"));
   OdGiRecorder rec;
   rec.draw(r.model()[0].get());
   EXPECT_EQ(rec.count(OdGiRecord::kCircle), 1u);

@@ -424,6 +424,7 @@ Converter converterFor(const std::string& type) {
       {"LEADER", convertLeader},
       {"XLINE", convertXline},
       {"RAY", convertRay},
+      {"ATTDEF", convertAttDef},
   };
   for (const Entry& e : kConverters)
     if (type == e.type) return e.convert;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "DbAttribute.h"
 #include "DbEntity.h"
 #include "DxfRecord.h"
 
@@ -22,8 +23,12 @@ Converter converterFor(const std::string& type);
 
 // An entity of a class the file's CLASSES section names (the notes).
 OdDbEntityPtr convertCustom(Importer& im, const Record& r, const std::vector<Record>& followers);
-// An attribute of an insert, which becomes a text.
-OdDbEntityPtr convertAttribute(Importer& im, const Record& r, const std::vector<Record>& followers);
+// An attribute of an insert (an ATTRIB record), null when it makes none (counted as skipped).
+OdDbAttributePtr convertAttribute(Importer& im, const Record& r);
+// An attribute definition in a block (ATTDEF).
+OdDbEntityPtr convertAttDef(Importer& im, const Record& r, const std::vector<Record>& followers);
+// The text groups of a TEXT, ATTRIB or ATTDEF record (attribute: the latter two) read into t.
+void readTextInto(Importer& im, const Record& r, bool attribute, OdDbText* t);
 
 // The converters of the types with much to convert, each in its own file.
 OdDbEntityPtr convertText(Importer& im, const Record& r, const std::vector<Record>& followers);

@@ -1,8 +1,8 @@
 // DXF import: sections, tables and blocks, and the placing of each converted entity.
 //
 // Each entity record becomes one platform entity; POLYLINE takes its VERTEX records along,
-// INSERT its ATTRIB records. Block definitions are moved so that their base point is the
-// block's origin, which is where the platform's block references place them.
+// INSERT its ATTRIB records (its attributes). Block definitions are moved so that their base point
+// is the block's origin, which is where the platform's block references place them.
 #include "DxfImporter.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "DbBlockReference.h"
 #include "DbLayerTableRecord.h"
 #include "DxfCustom.h"
 #include "DxfEntities.h"
@@ -327,12 +328,12 @@ void Importer::readEntity(Record& rec, const OdDbObjectId& blockIdIn, const OdGe
     return;
   }
   if (pEnt.isNull()) return;  // counted as skipped by the converter
+  // The attributes of an insert are the reference's, and move with it.
+  if (type == "INSERT") attachAttributes(followers, pEnt.get());
   OdDbObjectId blockId;
   if (!place(rec, pEnt.get(), shift, blockIdIn, &blockId)) return;
   ++m_report.imported[type];
   noteTarget(rec, pEnt.get());
-  // The attributes of an insert: texts beside it, in the same block.
-  if (type == "INSERT") placeAttributes(followers, shift, blockId);
 }
 
 bool Importer::place(const Record& r, OdDbEntity* pEnt, const OdGeVector3d& shift,
@@ -355,19 +356,23 @@ bool Importer::place(const Record& r, OdDbEntity* pEnt, const OdGeVector3d& shif
   return true;
 }
 
-void Importer::placeAttributes(const std::vector<Record>& followers, const OdGeVector3d& shift,
-                               const OdDbObjectId& blockId) {
+void Importer::attachAttributes(const std::vector<Record>& followers, OdDbEntity* pRef) {
+  OdDbBlockReference* pInsert = dynamic_cast<OdDbBlockReference*>(pRef);
+  if (!pInsert) return;
   for (const Record& a : followers) {
     if (a.type != "ATTRIB") continue;
-    OdDbEntityPtr pText = convertAttribute(*this, a, followers);
-    if (pText.isNull()) continue;
+    OdDbAttributePtr pAttr = convertAttribute(*this, a);
+    if (pAttr.isNull()) continue;
     bool attrPaper = false;
-    if (!common(a, pText.get(), attrPaper)) {
+    if (!common(a, pAttr.get(), attrPaper)) {
       skip("ATTRIB (invisible)");
       continue;
     }
-    if (!shift.isZeroLength()) pText->transformBy(OdGeMatrix3d::translation(shift));
-    if (!m_pDb->addEntity(pText, blockId).isNull()) ++m_report.imported["ATTRIB"];
+    if (pInsert->appendAttribute(pAttr) != eOk) {
+      skip("ATTRIB (more than the block reference takes)");
+      continue;
+    }
+    ++m_report.imported["ATTRIB"];
   }
 }
 

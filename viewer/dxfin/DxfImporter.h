@@ -76,8 +76,8 @@ class Importer {
   // counted as skipped) when it is not added.
   bool place(const Record& r, OdDbEntity* pEnt, const OdGeVector3d& shift,
              const OdDbObjectId& blockIdIn, OdDbObjectId* pBlockId);
-  void placeAttributes(const std::vector<Record>& followers, const OdGeVector3d& shift,
-                       const OdDbObjectId& blockId);
+  // Gives an INSERT's block reference the ATTRIB records that follow it.
+  void attachAttributes(const std::vector<Record>& followers, OdDbEntity* pRef);
   // The layer an entity names (made with the default colour when the table has not listed
   // it); layerIdOf without the memory of the last name.
   OdDbObjectId layerFor(const OdString& name);

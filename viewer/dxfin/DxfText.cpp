@@ -150,13 +150,9 @@ TextPlacement placementOf(const TextGroups& s, const OdString& text) {
 // Single-line text. The platform's reader of texts reads its own files, which give font sizes
 // and no vertical alignment; a foreign file gives capital heights, aligned and fit texts and
 // vertical alignments, which are turned into the platform's text here.
-OdDbEntityPtr textOf(Importer& im, const Record& r, bool attribute) {
+void fillText(Importer& im, const Record& r, bool attribute, OdDbText* t) {
   const RecordReader& in = im.in();
   TextGroups s = readTextGroups(in, r, attribute);
-  if (attribute && (s.flags & 1)) {
-    im.skip("ATTRIB (invisible)");
-    return OdDbEntityPtr();
-  }
   if (!(s.h > 0)) s.h = 1;
   if (!(s.wf > 0)) s.wf = 1;
   if (std::fabs(s.obl) > 85 * kDeg) s.obl = 0;
@@ -170,7 +166,6 @@ OdDbEntityPtr textOf(Importer& im, const Record& r, bool attribute) {
     py = ocsToWorld(n, OdGePoint3d(0, 1, 0)) - o;
   }
   const OdGeVector3d up = px * -std::sin(p.rot) + py * std::cos(p.rot);
-  OdDbTextPtr t = OdDbText::createObject();
   t->setNormal(n);
   t->setTextString(text);
   t->setHeight(p.em);
@@ -184,17 +179,18 @@ OdDbEntityPtr textOf(Importer& im, const Record& r, bool attribute) {
     t->setHorizontalMode(p.mode);
     t->setAlignmentPoint(world);
   }
-  return OdDbEntityPtr(t);
 }
 
 }  // namespace
 
-OdDbEntityPtr convertText(Importer& im, const Record& r, const std::vector<Record>&) {
-  return textOf(im, r, false);
+void readTextInto(Importer& im, const Record& r, bool attribute, OdDbText* t) {
+  fillText(im, r, attribute, t);
 }
 
-OdDbEntityPtr convertAttribute(Importer& im, const Record& r, const std::vector<Record>&) {
-  return textOf(im, r, true);
+OdDbEntityPtr convertText(Importer& im, const Record& r, const std::vector<Record>&) {
+  OdDbTextPtr t = OdDbText::createObject();
+  fillText(im, r, false, t.get());
+  return OdDbEntityPtr(t);
 }
 
 // Multi-line text. The platform's reader of multi-line texts reads its own files, which give

@@ -11,6 +11,8 @@
 #include <set>
 #include <unordered_map>
 
+#include "DbAttribute.h"
+#include "DbBlockReference.h"
 #include "DbDxfObjectRecord.h"
 #include "DbFileIo.h"
 #include "DbFiler.h"
@@ -482,6 +484,8 @@ class DxfWriter {
         m_blocks(pDb->blockIds()),
         m_firstExtra(firstExtraHandle()),
         m_extra(m_firstExtra),
+        m_attributeRecords(attributeRecordCount()),
+        m_attributeHandle(m_firstExtra + 16 + 2 * m_blocks.length() + 1),
         m_explodedHandle(firstExplodedHandle()),
         m_explode(options.explode || options.version == OdDb::kDxfR12),
         m_r12(options.version == OdDb::kDxfR12) {
@@ -518,7 +522,21 @@ class DxfWriter {
   // Handles for the items that are not database objects (tables, their own records, block
   // begin and end, the root dictionary) come after every database handle, and those of
   // exploded entities after them.
-  OdDbHandle firstExplodedHandle() const { return m_firstExtra + 16 + 2 * m_blocks.length() + 1; }
+  OdDbHandle firstExplodedHandle() const {
+    return m_firstExtra + 16 + 2 * m_blocks.length() + 1 + m_attributeRecords;
+  }
+  // The ATTRIB and SEQEND records the block references' attributes take: they are no database
+  // objects, and have handles of their own after the extra ones.
+  OdDbHandle attributeRecordCount() const {
+    OdDbHandle n = 0;
+    for (const OdDbObjectId& blockId : m_blocks)
+      for (const OdDbObjectId& id : m_pDb->entityIds(blockId)) {
+        OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
+        const OdDbBlockReference* pRef = dynamic_cast<const OdDbBlockReference*>(pObj.get());
+        if (pRef && pRef->numAttributes() > 0) n += pRef->numAttributes() + 1;
+      }
+    return n;
+  }
   // The first handle after those of every object written: not the database's handle seed,
   // which a drawing read back from the text sets past the text's own extra handles, so that
   // writing it again would give every table a new handle.
@@ -739,8 +757,30 @@ class DxfWriter {
     if (m_r12 && writeR12Drawn(id)) {
     } else if (!m_explode || !writeExploded(m_w, id, m_explodedHandle, m_options)) {
       writeObject(m_w, id, m_options.drawGraphics);
+      if (m_attributeRecords > 0) writeAttributes(id);
     }
     pass(kPartSize);
+  }
+  // A block reference's attributes after it, as ATTRIB records closed by SEQEND.
+  void writeAttributes(const OdDbObjectId& id) {
+    OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
+    const OdDbBlockReference* pRef = dynamic_cast<const OdDbBlockReference*>(pObj.get());
+    if (!pRef || pRef->numAttributes() == 0) return;
+    for (unsigned i = 0; i < pRef->numAttributes(); ++i) {
+      m_w->wrString(0, OD_T("ATTRIB"));
+      m_w->wrHandle(5, m_attributeHandle++);
+      m_w->wrObjectId(330, id);
+      const OdResult res = pRef->attributeAt(i)->dxfOutFields(m_w);
+      if (res != eOk || m_w->filerStatus() != eOk)
+        throw OdDbSaveFailure(
+            res != eOk ? res : m_w->filerStatus(),
+            odObjectFailureText(id.handle(), OD_T("AcDbAttribute"), odResultText(res)));
+    }
+    m_w->wrString(0, OD_T("SEQEND"));
+    m_w->wrHandle(5, m_attributeHandle++);
+    m_w->wrObjectId(330, id);
+    m_w->wrSubclassMarker(OD_T("AcDbEntity"));
+    m_w->wrString(8, pRef->layer());
   }
   // An entity of the platform that R12 has no type for (light polylines, hatches, ellipses,
   // splines, multiline texts, ...) written as the R12 entities of what it draws. False for
@@ -831,8 +871,10 @@ class DxfWriter {
   const OdDbObjectIdArray m_layers;
   const OdDbObjectIdArray m_blocks;
   const OdDbHandle m_firstExtra;
-  OdDbHandle m_extra;           // the next handle for an item that is not a database object
-  OdDbHandle m_explodedHandle;  // the next handle for an exploded entity
+  OdDbHandle m_extra;             // the next handle for an item that is not a database object
+  OdDbHandle m_attributeRecords;  // the ATTRIB and SEQEND records to write
+  OdDbHandle m_attributeHandle;   // the next handle of one of them
+  OdDbHandle m_explodedHandle;    // the next handle for an exploded entity
   // R12 knows no custom entities (they are written exploded), no classes, block records or
   // objects.
   const bool m_explode;
@@ -892,6 +934,7 @@ class DxfLoader {
   void ensureDefaults();
 
   static const std::string kNoText;
+  OdDbObjectId m_lastReference;  // the block reference last read, for the attributes after it
   const std::string& m_text;
   int m_fd = -1;
   size_t m_fileSize = 0;
@@ -1174,6 +1217,8 @@ void DxfLoader::readEntity(const OdDbObjectId& blockIdIn) {
   r->resetFilerStatus();
   r->endObject();
   const size_t after = r->mark();
+  // The end of a block reference's attributes.
+  if (type == OD_T("SEQEND")) return;
 
   OdDbEntityPtr pEnt;
   if (kept.hasRecord()) {
@@ -1238,11 +1283,22 @@ void DxfLoader::readEntity(const OdDbObjectId& blockIdIn) {
   }
 
   if (pEnt->layerId().isNull()) pEnt->setDatabaseDefaults(pDb);
+  // An attribute belongs to the block reference it follows.
+  if (OdDbAttribute* pAttr = dynamic_cast<OdDbAttribute*>(pEnt.get())) {
+    OdDbObjectPtr pObj =
+        m_lastReference.isNull() ? OdDbObjectPtr() : m_lastReference.openObject(OdDb::kForWrite);
+    OdDbBlockReference* pRef = dynamic_cast<OdDbBlockReference*>(pObj.get());
+    if (!pRef) return skipped(type, line, OD_T("it follows no block reference"));
+    if (pRef->appendAttribute(OdDbAttributePtr(pAttr)) != eOk)
+      skipped(type, line, OD_T("its block reference takes no more attributes"));
+    return;
+  }
   if (static_cast<const OdDbDatabase*>(pDb)->getOdDbObjectId(handle).isValid()) handle = 0;
   const OdDbObjectId blockId =
       !blockIdIn.isNull() ? blockIdIn : (paper ? pDb->getPaperSpaceId() : pDb->getModelSpaceId());
-  if (OdDbDatabaseAccess::addEntity(pDb, pEnt, blockId, handle).isNull())
-    skipped(type, line, OD_T("it cannot be added to the drawing"));
+  const OdDbObjectId added = OdDbDatabaseAccess::addEntity(pDb, pEnt, blockId, handle);
+  if (added.isNull()) skipped(type, line, OD_T("it cannot be added to the drawing"));
+  m_lastReference = dynamic_cast<OdDbBlockReference*>(pEnt.get()) ? added : OdDbObjectId();
 }
 
 }  // namespace

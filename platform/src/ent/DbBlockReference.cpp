@@ -62,6 +62,9 @@ OdString blockName(const OdDbObjectId& id) {
   return pBlock.isNull() ? OdString() : pBlock->getName();
 }
 
+// The DWG version of a reference that files its attributes after its own fields.
+constexpr OdUInt8 kDwgVersionAttributes = 2;
+
 bool isValidScale(double s) {
   return std::isfinite(s) && s != 0.0;
 }
@@ -157,6 +160,24 @@ double OdDbBlockReference::rowSpacing() const {
   return m_rowSpacing;
 }
 
+unsigned OdDbBlockReference::numAttributes() const {
+  assertReadEnabled();
+  return static_cast<unsigned>(m_attributes.size());
+}
+
+const OdDbAttribute* OdDbBlockReference::attributeAt(unsigned index) const {
+  assertReadEnabled();
+  return index < m_attributes.size() ? m_attributes[index].get() : nullptr;
+}
+
+OdResult OdDbBlockReference::appendAttribute(const OdDbAttributePtr& pAttribute) {
+  assertWriteEnabled();
+  if (pAttribute.isNull() || pAttribute->isPersistent() || m_attributes.size() >= kMaxAttributes)
+    return eInvalidInput;
+  m_attributes.push_back(pAttribute);
+  return eOk;
+}
+
 OdGeMatrix3d OdDbBlockReference::blockTransform(int column, int row) const {
   assertReadEnabled();
   OdGeVector3d px, py;
@@ -224,6 +245,8 @@ bool OdDbBlockReference::subWorldDraw(OdGiWorldDraw* pWd) const {
         OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
         OdDbEntity* pEnt = pObj.isNull() ? nullptr : OdDbEntity::cast(pObj.get()).get();
         if (!pEnt || layerHidden(pEnt, OdDbObjectId(byBlock.layer0))) continue;
+        // The reference's attributes stand for the block's definitions.
+        if (pEnt->isKindOf(OdDbAttributeDefinition::desc())) continue;
         pEnt->setAttributes(&inner.drawableTraits());
         pEnt->worldDraw(&inner);
         traits.setColor(color0);
@@ -234,6 +257,22 @@ bool OdDbBlockReference::subWorldDraw(OdGiWorldDraw* pWd) const {
         traits.setLineType(lineType0);
         traits.setLineTypeScale(lineTypeScale0);
       }
+    }
+  }
+  // The attributes stand in world coordinates; by block, they take the reference's traits.
+  if (!m_attributes.empty()) {
+    OdGiXformDraw inner(pWd, OdGeMatrix3d(), byBlock);
+    for (const OdDbAttributePtr& pAttr : m_attributes) {
+      if (pAttr->isInvisible() || layerHidden(pAttr.get(), OdDbObjectId(byBlock.layer0))) continue;
+      pAttr->setAttributes(&inner.drawableTraits());
+      pAttr->worldDraw(&inner);
+      traits.setColor(color0);
+      if (hasTrue0) traits.setTrueColor(true0);
+      traits.setLayer(layer0);
+      traits.setFillType(fill0);
+      traits.setLineWeight(weight0);
+      traits.setLineType(lineType0);
+      traits.setLineTypeScale(lineTypeScale0);
     }
   }
   return true;
@@ -251,10 +290,21 @@ OdResult OdDbBlockReference::subGetGeomExtents(OdDbExtents& extents) const {
     if (!BlockEntry::spend()) break;
     OdDbObjectPtr pObj = id.openObject(OdDb::kForRead);
     OdDbEntity* pEnt = pObj.isNull() ? nullptr : OdDbEntity::cast(pObj.get()).get();
+    if (pEnt && pEnt->isKindOf(OdDbAttributeDefinition::desc())) continue;
     OdDbExtents e;
     if (pEnt && pEnt->getGeomExtents(e) == eOk && e.isValidExtents()) inBlock.addExt(e);
   }
-  if (!inBlock.isValidExtents()) return eInvalidExtents;
+  OdDbExtents attrs;
+  for (const OdDbAttributePtr& pAttr : m_attributes) {
+    OdDbExtents e;
+    if (!pAttr->isInvisible() && pAttr->getGeomExtents(e) == eOk && e.isValidExtents())
+      attrs.addExt(e);
+  }
+  if (!inBlock.isValidExtents()) {
+    if (!attrs.isValidExtents()) return eInvalidExtents;
+    extents = attrs;
+    return eOk;
+  }
   // The array's corner copies bound all the others.
   const int cols[2] = {0, m_columns - 1}, rows[2] = {0, m_rows - 1};
   const OdGePoint3d lo = inBlock.minPoint(), hi = inBlock.maxPoint();
@@ -265,6 +315,7 @@ OdResult OdDbBlockReference::subGetGeomExtents(OdDbExtents& extents) const {
         extents.addPoint(
             m * OdGePoint3d(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z));
     }
+  if (attrs.isValidExtents()) extents.addExt(attrs);
   return eOk;
 }
 
@@ -284,6 +335,14 @@ OdResult OdDbBlockReference::subTransformBy(const OdGeMatrix3d& xfm) {
   odgi::planeAxes(n, px, py);
   double k = 1;
   odgi::isConformalInPlane(xfm, m_normal, k);
+  // Attributes that cannot follow (a shear across their baseline) keep the reference still.
+  std::vector<OdDbAttributePtr> moved;
+  for (const OdDbAttributePtr& pAttr : m_attributes) {
+    OdDbAttributePtr pCopy = OdDbAttribute::cast(pAttr->clone());
+    if (pCopy.isNull() || pCopy->transformBy(xfm) != eOk) return eNotApplicable;
+    moved.push_back(pCopy);
+  }
+  m_attributes.swap(moved);
   m_position = xfm * m_position;
   m_normal = n;
   m_rotation = odgi::normalizeAngle(std::atan2(a.dotProduct(py), a.dotProduct(px)));
@@ -314,7 +373,7 @@ OdResult OdDbBlockReference::dwgOutFields(OdDbDwgFiler* pFiler) const {
   assertReadEnabled();
   const OdResult r = OdDbEntity::dwgOutFields(pFiler);
   if (r != eOk) return r;
-  pFiler->wrUInt8(odent::kDwgVersion);
+  pFiler->wrUInt8(m_attributes.empty() ? odent::kDwgVersion : kDwgVersionAttributes);
   pFiler->wrHardPointerId(m_blockId);
   pFiler->wrPoint3d(m_position);
   for (double s : m_scale) pFiler->wrDouble(s);
@@ -324,6 +383,13 @@ OdResult OdDbBlockReference::dwgOutFields(OdDbDwgFiler* pFiler) const {
   pFiler->wrInt32(m_rows);
   pFiler->wrDouble(m_columnSpacing);
   pFiler->wrDouble(m_rowSpacing);
+  if (!m_attributes.empty()) {
+    pFiler->wrInt32(static_cast<OdInt32>(m_attributes.size()));
+    for (const OdDbAttributePtr& pAttr : m_attributes) {
+      const OdResult ra = pAttr->dwgOutFields(pFiler);
+      if (ra != eOk) return ra;
+    }
+  }
   return pFiler->filerStatus();
 }
 
@@ -331,7 +397,9 @@ OdResult OdDbBlockReference::dwgInFields(OdDbDwgFiler* pFiler) {
   assertWriteEnabled();
   OdResult r = OdDbEntity::dwgInFields(pFiler);
   if (r != eOk) return r;
-  if ((r = odent::readVersion(pFiler)) != eOk) return r;
+  const OdUInt8 version = pFiler->rdUInt8();
+  if (pFiler->filerStatus() != eOk) return pFiler->filerStatus();
+  if (version > kDwgVersionAttributes) return eMakeMeProxy;
   const OdDbObjectId block = pFiler->rdHardPointerId();
   const OdGePoint3d pos = pFiler->rdPoint3d();
   double s[3];
@@ -348,6 +416,19 @@ OdResult OdDbBlockReference::dwgInFields(OdDbDwgFiler* pFiler) {
       static_cast<long long>(cols) * rows > kMaxArrayItems || !std::isfinite(cs) ||
       !std::isfinite(rs))
     return eBadFileFormat;
+  std::vector<OdDbAttributePtr> attributes;
+  if (version == kDwgVersionAttributes) {
+    const OdInt32 count = pFiler->rdInt32();
+    if (pFiler->filerStatus() != eOk) return pFiler->filerStatus();
+    if (count < 1 || count > kMaxAttributes) return eBadFileFormat;
+    for (OdInt32 i = 0; i < count; ++i) {
+      OdDbAttributePtr pAttr = OdDbAttribute::createObject();
+      const OdResult ra = pAttr->dwgInFields(pFiler);
+      if (ra != eOk) return ra == eMakeMeProxy ? eBadFileFormat : ra;
+      attributes.push_back(pAttr);
+    }
+  }
+  m_attributes.swap(attributes);
   m_blockId = block;
   m_position = pos;
   for (int i = 0; i < 3; ++i) m_scale[i] = s[i];
@@ -365,6 +446,7 @@ OdResult OdDbBlockReference::dxfOutFields(OdDbDxfFiler* pFiler) const {
   const OdResult r = OdDbEntity::dxfOutFields(pFiler);
   if (r != eOk) return r;
   pFiler->wrSubclassMarker(OD_T("AcDbBlockReference"));
+  if (!m_attributes.empty()) pFiler->wrInt16(66, 1);
   pFiler->wrString(2, blockName(m_blockId));
   pFiler->wrPoint3d(10, odgi::worldToPlane(m_normal, m_position));
   for (int i = 0; i < 3; ++i)

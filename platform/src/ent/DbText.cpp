@@ -264,6 +264,13 @@ OdResult OdDbText::dwgInFields(OdDbDwgFiler* pFiler) {
 }
 
 OdResult OdDbText::dxfOutFields(OdDbDxfFiler* pFiler) const {
+  const OdResult r = dxfOutTextFields(pFiler);
+  if (r != eOk) return r;
+  pFiler->wrSubclassMarker(OD_T("AcDbText"));
+  return pFiler->filerStatus();
+}
+
+OdResult OdDbText::dxfOutTextFields(OdDbDxfFiler* pFiler) const {
   assertReadEnabled();
   const OdResult r = OdDbEntity::dxfOutFields(pFiler);
   if (r != eOk) return r;
@@ -280,7 +287,6 @@ OdResult OdDbText::dxfOutFields(OdDbDxfFiler* pFiler) const {
     pFiler->wrPoint3d(11, odgi::worldToPlane(m_normal, m_alignment));
   }
   if (!m_normal.isEqualTo(OdGeVector3d::kZAxis)) pFiler->wrVector3d(210, m_normal);
-  pFiler->wrSubclassMarker(OD_T("AcDbText"));
   return pFiler->filerStatus();
 }
 
@@ -294,6 +300,11 @@ OdResult OdDbText::dxfInFields(OdDbDxfFiler* pFiler) {
   double h = 1.0, rot = 0.0, wf = 1.0, ob = 0.0;
   int mode = 0;
   for (int code = pFiler->nextItem(); code != -1; code = pFiler->nextItem()) {
+    // Another subclass (an attribute's) is read by its own class.
+    if (code == 100) {
+      pFiler->pushBackItem();
+      break;
+    }
     switch (code) {
       case 39:
         m_thickness = pFiler->rdDouble();
