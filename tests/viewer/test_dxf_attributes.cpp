@@ -36,25 +36,21 @@ OdDbDatabasePtr import(const std::string& text, VqDxfImportReport* pReport = nul
 // Block B (base point 5,5): a circle, a visible definition NAME and an invisible one SECRET;
 // two references with their own values.
 const std::string kAttributes =
-    dxfText({"0",      "SECTION", "2",      "BLOCKS", "0",      "BLOCK",  "2",  "B",
-             "70",     "2",       "10",     "5",      "20",     "5",      "0",  "CIRCLE",
-             "10",     "5",       "20",     "5",      "40",     "2",      "0",  "ATTDEF",
-             "10",     "5",       "20",     "8",      "40",     "1",      "1",  "default",
-             "3",      "Name?",   "2",      "NAME",   "70",     "0",      "0",  "ATTDEF",
-             "10",     "5",       "20",     "2",      "40",     "1",      "1",  "",
-             "3",      "Secret?", "2",      "SECRET", "70",     "1",      "0",  "ENDBLK",
-             "0",      "ENDSEC",  "0",      "SECTION", "2",     "ENTITIES", "0", "INSERT",
-             "2",      "B",       "66",     "1",      "10",     "0",      "20", "0",
-             "0",      "ATTRIB",  "10",     "0",      "20",     "3",      "40", "1",
-             "1",      "first",   "2",      "NAME",   "70",     "0",      "0",  "ATTRIB",
-             "10",     "0",       "20",     "-3",     "40",     "1",      "1",  "hidden one",
-             "2",      "SECRET",  "70",     "1",      "0",      "SEQEND", "0",  "INSERT",
-             "2",      "B",       "66",     "1",      "10",     "20",     "20", "0",
-             "0",      "ATTRIB",  "10",     "20",     "20",     "3",      "40", "1",
-             "1",      "second",  "2",      "NAME",   "70",     "0",      "0",  "ATTRIB",
-             "10",     "20",      "20",     "-3",     "40",     "1",      "1",  "hidden two",
-             "2",      "SECRET",  "70",     "1",      "0",      "SEQEND", "0",  "ENDSEC",
-             "0",      "EOF"});
+    dxfText({"0",  "SECTION",  "2",  "BLOCKS", "0",  "BLOCK",      "2",  "B",      "70", "2",
+             "10", "5",        "20", "5",      "0",  "CIRCLE",     "10", "5",      "20", "5",
+             "40", "2",        "0",  "ATTDEF", "10", "5",          "20", "8",      "40", "1",
+             "1",  "default",  "3",  "Name?",  "2",  "NAME",       "70", "0",      "0",  "ATTDEF",
+             "10", "5",        "20", "2",      "40", "1",          "1",  "",       "3",  "Secret?",
+             "2",  "SECRET",   "70", "1",      "0",  "ENDBLK",     "0",  "ENDSEC", "0",  "SECTION",
+             "2",  "ENTITIES", "0",  "INSERT", "2",  "B",          "66", "1",      "10", "0",
+             "20", "0",        "0",  "ATTRIB", "10", "0",          "20", "3",      "40", "1",
+             "1",  "first",    "2",  "NAME",   "70", "0",          "0",  "ATTRIB", "10", "0",
+             "20", "-3",       "40", "1",      "1",  "hidden one", "2",  "SECRET", "70", "1",
+             "0",  "SEQEND",   "0",  "INSERT", "2",  "B",          "66", "1",      "10", "20",
+             "20", "0",        "0",  "ATTRIB", "10", "20",         "20", "3",      "40", "1",
+             "1",  "second",   "2",  "NAME",   "70", "0",          "0",  "ATTRIB", "10", "20",
+             "20", "-3",       "40", "1",      "1",  "hidden two", "2",  "SECRET", "70", "1",
+             "0",  "SEQEND",   "0",  "ENDSEC", "0",  "EOF"});
 
 std::vector<OdDbBlockReferencePtr> references(OdDbDatabase* pDb) {
   std::vector<OdDbBlockReferencePtr> out;
@@ -114,8 +110,8 @@ TEST(DxfAttributes, TheReferenceOwnsThemAndDrawsTheVisibleOnes) {
   for (const OdDbObjectId& id : db->entityIds(db->getBlockId(OD_T("B")))) {
     OdDbAttributeDefinitionPtr d = OdDbAttributeDefinition::cast(id.openObject().get());
     if (d.isNull()) continue;
-    defs.push_back(d->tag().toUtf8() + ":" + d->prompt().toUtf8() + ":" + d->textString().toUtf8() + ":" +
-                   std::to_string(d->flags()));
+    defs.push_back(d->tag().toUtf8() + ":" + d->prompt().toUtf8() + ":" + d->textString().toUtf8() +
+                   ":" + std::to_string(d->flags()));
     EXPECT_EQ(textsDrawn(d.get()), std::vector<std::string>({d->tag().toUtf8()}));
   }
   EXPECT_EQ(defs, std::vector<std::string>({"NAME:Name?:default:0", "SECRET:Secret?::1"}));
