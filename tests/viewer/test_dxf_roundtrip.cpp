@@ -247,11 +247,14 @@ TEST(DxfVersions, EveryVersionWrittenPassesEzdxfsAudit) {
   EXPECT_NE(bad.err.find("--version must be R12, R2000"), std::string::npos) << bad.err;
 }
 
-// Layers 0, Parts (yellow, 2 entities), Off (off, 1), Frozen (frozen and locked, 1); vqnote
-// adds the note layer to every drawing it opens.
+// Layers 0, Parts (yellow, dashed, 0.50 mm, 2 entities), Off (off, 1), Frozen (frozen and
+// locked, 1); vqnote adds the note layer to every drawing it opens.
 const char* const kLayered =
-    "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n"
-    "0\nLAYER\n2\nParts\n62\n2\n70\n0\n"
+    "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLTYPE\n"
+    "0\nLTYPE\n2\nDASHED\n70\n0\n3\nDashed __ __\n72\n65\n73\n2\n40\n0.75\n"
+    "49\n0.5\n74\n0\n49\n-0.25\n74\n0\n0\nENDTAB\n"
+    "0\nTABLE\n2\nLAYER\n"
+    "0\nLAYER\n2\nParts\n62\n2\n70\n0\n6\nDASHED\n370\n50\n"
     "0\nLAYER\n2\nOff\n62\n-5\n70\n0\n"
     "0\nLAYER\n2\nFrozen\n62\n1\n70\n5\n"
     "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
@@ -273,10 +276,12 @@ TEST(Layers, ListedWithTheirStateAndEntities) {
     unsigned color;
     bool on, frozen, locked;
     int entities;
-  } expected[] = {{"0", 7, true, false, false, 1},
-                  {"Parts", 2, true, false, false, 2},
-                  {"Off", 5, false, false, false, 1},
-                  {"Frozen", 1, true, true, true, 1}};
+    const char* linetype;
+    int lineWeight;
+  } expected[] = {{"0", 7, true, false, false, 1, "Continuous", -3},
+                  {"Parts", 2, true, false, false, 2, "DASHED", 50},
+                  {"Off", 5, false, false, false, 1, "Continuous", -3},
+                  {"Frozen", 1, true, true, true, 1, "Continuous", -3}};
   ASSERT_EQ(doc["layers"].size(), 5u) << r.out;
   EXPECT_EQ(doc["layers"][4]["entities"], 0);
   for (size_t i = 0; i < 4; ++i) {
@@ -288,6 +293,8 @@ TEST(Layers, ListedWithTheirStateAndEntities) {
     EXPECT_EQ(l["frozen"], expected[i].frozen);
     EXPECT_EQ(l["locked"], expected[i].locked);
     EXPECT_EQ(l["entities"], expected[i].entities);
+    EXPECT_EQ(l["linetype"], expected[i].linetype);
+    EXPECT_EQ(l["lineWeight"], expected[i].lineWeight);
   }
   const RunResult table = vqnote({"layers", dir.file("l.dxf")});
   ASSERT_EQ(table.exitCode, 0) << table.err;
@@ -298,7 +305,8 @@ TEST(Layers, ListedWithTheirStateAndEntities) {
   std::getline(lines, row);
   std::getline(lines, row);
   EXPECT_EQ(row.substr(0, 5), "Parts") << table.out;
-  EXPECT_NE(row.find("2  yes      no      no         2"), std::string::npos) << row;
+  EXPECT_NE(row.find("2  yes      no      no         2  DASHED      0.50 mm"), std::string::npos)
+      << row;
 }
 
 TEST(Layers, RenderShowsTheChosenLayers) {

@@ -1,11 +1,14 @@
 // The layers command and the layer choice of render.
 #include "Layers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "DbLayerTableRecord.h"
+#include "DbLinetypeTableRecord.h"
 #include "Errors.h"
 #include "OdError.h"
 #include "Session.h"
@@ -17,6 +20,8 @@ using json = nlohmann::ordered_json;
 struct LayerRow {
   std::string name;
   unsigned color = 7;
+  std::string linetype = "Continuous";
+  int lineWeight = OdDb::kLnWtByLwDefault;  // hundredths of a millimetre, as DXF group 370
   bool on = true, frozen = false, locked = false, hidden = false;
   long entities = 0;
 };
@@ -38,6 +43,12 @@ std::vector<LayerRow> layerRows(OdDbDatabase* pDb) {
     // Names and texts as vqnote shows stored texts: control characters made visible.
     row.name = VqSession::shownText(pLayer->getName()).toUtf8();
     row.color = pLayer->colorIndex();
+    if (!pLayer->linetypeId().isNull()) {
+      OdDbObjectPtr pType = pLayer->linetypeId().openObject(OdDb::kForRead);
+      const OdDbLinetypeTableRecord* pRec = OdDbLinetypeTableRecord::cast(pType.get()).get();
+      if (pRec) row.linetype = VqSession::shownText(pRec->name()).toUtf8();
+    }
+    row.lineWeight = static_cast<int>(pLayer->lineWeight());
     row.on = !pLayer->isOff();
     row.frozen = pLayer->isFrozen();
     row.locked = pLayer->isLocked();
@@ -59,15 +70,25 @@ const char* yesNo(bool v) {
   return v ? "yes" : "no";
 }
 
+std::string weightText(int lineWeight) {
+  if (lineWeight < 0) return "default";
+  char mm[32];
+  std::snprintf(mm, sizeof mm, "%.2f mm", lineWeight / 100.0);
+  return mm;
+}
+
 void printTable(const std::string& file, const std::vector<LayerRow>& rows, bool withName) {
   if (withName) std::printf("%s:\n", file.c_str());
   size_t width = 5;
   for (const LayerRow& r : rows) width = std::max(width, r.name.size());
-  std::printf("%-*s  %6s  %3s  %6s  %6s  %8s\n", int(width), "LAYER", "COLOUR", "ON", "FROZEN",
-              "LOCKED", "ENTITIES");
+  size_t typeWidth = 8;
+  for (const LayerRow& r : rows) typeWidth = std::max(typeWidth, r.linetype.size());
+  std::printf("%-*s  %6s  %3s  %6s  %6s  %8s  %-*s  %s\n", int(width), "LAYER", "COLOUR", "ON",
+              "FROZEN", "LOCKED", "ENTITIES", int(typeWidth), "LINETYPE", "WEIGHT");
   for (const LayerRow& r : rows)
-    std::printf("%-*s  %6u  %3s  %6s  %6s  %8ld\n", int(width), r.name.c_str(), r.color,
-                yesNo(r.on), yesNo(r.frozen), yesNo(r.locked), r.entities);
+    std::printf("%-*s  %6u  %3s  %6s  %6s  %8ld  %-*s  %s\n", int(width), r.name.c_str(), r.color,
+                yesNo(r.on), yesNo(r.frozen), yesNo(r.locked), r.entities, int(typeWidth),
+                r.linetype.c_str(), weightText(r.lineWeight).c_str());
 }
 
 json layersJson(const std::string& file, const std::vector<LayerRow>& rows) {
@@ -78,6 +99,8 @@ json layersJson(const std::string& file, const std::vector<LayerRow>& rows) {
     json l = json::object();
     l["name"] = r.name;
     l["color"] = r.color;
+    l["linetype"] = r.linetype;
+    l["lineWeight"] = r.lineWeight;
     l["on"] = r.on;
     l["frozen"] = r.frozen;
     l["locked"] = r.locked;
