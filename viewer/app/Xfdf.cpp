@@ -23,13 +23,27 @@ std::string escaped(const std::string& s, bool attribute) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += attribute ? "&quot;" : "\""; break;
-      case '\n': out += attribute ? "&#10;" : "\n"; break;
-      case '\r': out += "&#13;"; break;
-      case '\t': out += attribute ? "&#9;" : "\t"; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += attribute ? "&quot;" : "\"";
+        break;
+      case '\n':
+        out += attribute ? "&#10;" : "\n";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
+      case '\t':
+        out += attribute ? "&#9;" : "\t";
+        break;
       default:
         // Control characters are not XML; they are left out.
         if (static_cast<unsigned char>(c) >= 0x20) out += c;
@@ -66,8 +80,9 @@ std::string pointList(const std::vector<double>& v) {
 const struct {
   const char* subtype;
   const char* element;
-} kElements[] = {{"/Line", "line"},       {"/Square", "square"},     {"/Circle", "circle"},
-                 {"/Ink", "ink"},         {"/Polygon", "polygon"},   {"/PolyLine", "polyline"},
+} kElements[] = {{"/Line", "line"},         {"/Square", "square"},
+                 {"/Circle", "circle"},     {"/Ink", "ink"},
+                 {"/Polygon", "polygon"},   {"/PolyLine", "polyline"},
                  {"/FreeText", "freetext"}, {"/FileAttachment", "fileattachment"}};
 
 std::string nowAsPdfDate() {
@@ -178,7 +193,8 @@ class XmlReader {
     return m_s.substr(b, m_i - b);
   }
   void appendUtf8(std::string& out, unsigned long cp) {
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) fail("a bad character reference");
+    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+      fail("a bad character reference");
     if (cp < 0x80) {
       out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -201,16 +217,21 @@ class XmlReader {
     if (semi == std::string::npos || semi - m_i > 12) fail("a bad entity reference");
     const std::string r = m_s.substr(m_i + 1, semi - m_i - 1);
     m_i = semi + 1;
-    if (r == "amp") out += '&';
-    else if (r == "lt") out += '<';
-    else if (r == "gt") out += '>';
-    else if (r == "quot") out += '"';
-    else if (r == "apos") out += '\'';
+    if (r == "amp")
+      out += '&';
+    else if (r == "lt")
+      out += '<';
+    else if (r == "gt")
+      out += '>';
+    else if (r == "quot")
+      out += '"';
+    else if (r == "apos")
+      out += '\'';
     else if (r.size() > 1 && r[0] == '#') {
       const bool hex = r[1] == 'x';
       const std::string digits = r.substr(hex ? 2 : 1);
-      if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") !=
-                                std::string::npos)
+      if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF"
+                                                         : "0123456789") != std::string::npos)
         fail("a bad character reference");
       appendUtf8(out, std::stoul(digits, nullptr, hex ? 16 : 10));
     } else {
@@ -218,7 +239,8 @@ class XmlReader {
     }
   }
   std::unique_ptr<Node> element(size_t depth, const Node* parent) {
-    if (depth >= kMaxXfdfDepth) fail("elements nested deeper than " + std::to_string(kMaxXfdfDepth));
+    if (depth >= kMaxXfdfDepth)
+      fail("elements nested deeper than " + std::to_string(kMaxXfdfDepth));
     if (++m_elements > m_maxElements)
       fail("more than " + std::to_string(m_maxElements) + " elements");
     std::unique_ptr<Node> n(new Node);
@@ -419,20 +441,19 @@ std::string vqXfdfOfSheets(const std::vector<VqReviewSheet>& sheets) {
         if (a.subtype == e.subtype) element = e.element;
       if (!element) continue;
       x << "<" << element << " name=\"" << escaped(a.name, true) << "\" page=\"" << p
-        << "\" rect=\"" << num(a.rect[0]) << "," << num(a.rect[1]) << "," << num(a.rect[2])
-        << "," << num(a.rect[3]) << "\"";
+        << "\" rect=\"" << num(a.rect[0]) << "," << num(a.rect[1]) << "," << num(a.rect[2]) << ","
+        << num(a.rect[3]) << "\"";
       if (a.hasColour) x << " color=\"" << hexColour(a.colour) << "\"";
       if (a.hasFill) x << " interior-color=\"" << hexColour(a.fill) << "\"";
-      x << " width=\"" << num(a.width) << "\" title=\"" << escaped(a.title, true)
-        << "\" subject=\"" << escaped(a.subject.empty() ? a.subtype.substr(1) : a.subject, true)
-        << "\" date=\"" << escaped(a.date.empty() ? date : a.date, true) << "\" flags=\"print\"";
+      x << " width=\"" << num(a.width) << "\" title=\"" << escaped(a.title, true) << "\" subject=\""
+        << escaped(a.subject.empty() ? a.subtype.substr(1) : a.subject, true) << "\" date=\""
+        << escaped(a.date.empty() ? date : a.date, true) << "\" flags=\"print\"";
       if (a.subtype == "/Line" && a.line.size() == 4) {
-        x << " start=\"" << num(a.line[0]) << "," << num(a.line[1]) << "\" end=\""
-          << num(a.line[2]) << "," << num(a.line[3]) << "\"";
+        x << " start=\"" << num(a.line[0]) << "," << num(a.line[1]) << "\" end=\"" << num(a.line[2])
+          << "," << num(a.line[3]) << "\"";
         if (a.arrowEnd) x << " head=\"None\" tail=\"ClosedArrow\"";
       }
-      if (a.subtype == "/FreeText" && a.callout.size() >= 4)
-{
+      if (a.subtype == "/FreeText" && a.callout.size() >= 4) {
         x << " callout=\"";
         for (size_t k = 0; k < a.callout.size(); ++k) x << (k ? "," : "") << num(a.callout[k]);
         x << "\"";
@@ -456,9 +477,9 @@ std::string vqXfdfOfSheets(const std::vector<VqReviewSheet>& sheets) {
     char cx[40], cy[40];
     std::snprintf(cx, sizeof cx, "%.15g", s.view.centerX);
     std::snprintf(cy, sizeof cy, "%.15g", s.view.centerY);
-    x << "<vq:view page=\"" << p << "\" center=\"" << cx << "," << cy
-      << "\" units-per-pixel=\"" << upp << "\" size=\"" << s.view.widthPx << ","
-      << s.view.heightPx << "\" height=\"" << num(s.heightPt) << "\">\n";
+    x << "<vq:view page=\"" << p << "\" center=\"" << cx << "," << cy << "\" units-per-pixel=\""
+      << upp << "\" size=\"" << s.view.widthPx << "," << s.view.heightPx << "\" height=\""
+      << num(s.heightPt) << "\">\n";
     for (const std::string& id : s.ids) x << "<vq:note id=\"" << escaped(id, true) << "\"/>\n";
     x << "</vq:view>\n";
   }
