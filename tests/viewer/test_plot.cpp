@@ -427,4 +427,148 @@ TEST(Plot, DamagedOrForeignPdfsAreRefusedWithoutChanges) {
   }
 }
 
+// XFDF carries the same annotations: exported, checked well-formed by xmllint, changed by a
+// reviewer with Python's XML library (moved, recoloured, commented, added, deleted), and
+// imported without and with --delete.
+TEST(Plot, ReviewedXfdfComesBackIntoTheDrawing) {
+  TempDir dir;
+  const std::string drawing = vqtest::copyOfTheDemo(dir);
+  const std::string xfdf = dir.file("plan.xfdf"), reviewed = dir.file("reviewed.xfdf");
+  const RunResult ex = vqnote({"export", drawing, "-o", xfdf});
+  ASSERT_EQ(ex.exitCode, 0) << ex.err;
+  if (have("xmllint")) {
+    const RunResult lint = vqtest::runProgram("/usr/bin/xmllint", {"--noout", xfdf});
+    EXPECT_EQ(lint.exitCode, 0) << lint.err;
+  }
+  static const char* kReview = R"PY(
+import sys, xml.etree.ElementTree as ET
+X = '{http://ns.adobe.com/xfdf/}'
+V = '{urn:x-vqnote:xfdf-view}'
+ET.register_namespace('', 'http://ns.adobe.com/xfdf/')
+ET.register_namespace('vq', 'urn:x-vqnote:xfdf-view')
+tree = ET.parse(sys.argv[1])
+root = tree.getroot()
+annots = root.find(X + 'annots')
+kinds = sorted(set(a.tag[len(X):] for a in annots))
+for a in list(annots):
+    nm = a.get('name')
+    for key in ('page', 'rect', 'color', 'width', 'title', 'subject', 'date'):
+        assert a.get(key) is not None, (nm, key)
+    if nm == 'rect-table':
+        r = [float(x) for x in a.get('rect').split(',')]
+        a.set('rect', ','.join(str(v) for v in [r[0] + 20, r[1], r[2] + 20, r[3]]))
+    if nm == 'line-window':
+        assert a.get('start') and a.get('end')
+        a.set('color', '#FF0000')
+    if nm == 'text-table':
+        a.find(X + 'contents').text = 'Table moved\nby the window'
+    if a.tag == X + 'ink':
+        assert a.find(X + 'inklist').find(X + 'gesture').text.count(';') >= 1
+    if nm == 'arrow-door':
+        annots.remove(a)
+ET.SubElement(annots, X + 'square', name='reviewer-1', page='0', rect='100,100,160,140',
+              color='#00FF00')
+ft = ET.SubElement(annots, X + 'freetext', name='reviewer-2', page='0', rect='300,100,400,120',
+                   color='#0000FF', callout='250,80,300,110')
+ET.SubElement(ft, X + 'contents').text = 'Check this'
+ET.SubElement(annots, X + 'stamp', name='reviewer-3', page='0', rect='1,1,2,2')
+ET.SubElement(root, '{urn:someone-else}extra').text = 'ignored'
+tree.write(sys.argv[2], xml_declaration=True, encoding='UTF-8')
+print(float(root.find(V + 'view').get('units-per-pixel')))
+print(' '.join(kinds))
+)PY";
+  const RunResult edit = vqtest::runProgram("/usr/bin/python3", {"-c", kReview, xfdf, reviewed});
+  ASSERT_EQ(edit.exitCode, 0) << edit.err;
+  const double upp = std::stod(edit.out);
+  EXPECT_NE(edit.out.find("circle fileattachment freetext ink line polygon square"),
+            std::string::npos)
+      << edit.out;
+  const auto before = notesById(drawing, dir);
+
+  const std::string out = dir.file("out.vqd");
+  const RunResult r = vqnote({"import", drawing, reviewed, "-o", out});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("kept note arrow-door"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("1 annotations skipped"), std::string::npos) << r.err;
+  auto after = notesById(out, dir);
+  ASSERT_TRUE(after.count("rect-table")) << r.err;
+  for (int k = 0; k < 2; ++k)
+    EXPECT_NEAR(after["rect-table"]["fields"]["corners"][k][0].get<double>() -
+                    before.at("rect-table")["fields"]["corners"][k][0].get<double>(),
+                20 * upp, 0.002 * upp);
+  EXPECT_EQ(after["line-window"]["color"], 1) << "red";
+  EXPECT_EQ(after["text-table"]["fields"]["text"], "Table moved\r\nby the window");
+  EXPECT_TRUE(after.count("arrow-door")) << "kept without --delete";
+  ASSERT_TRUE(after.count("reviewer-1"));
+  EXPECT_EQ(after["reviewer-1"]["kind"], "rect");
+  EXPECT_EQ(after["reviewer-1"]["color"], 3) << "green";
+  ASSERT_TRUE(after.count("reviewer-2"));
+  EXPECT_EQ(after["reviewer-2"]["kind"], "leader");
+  EXPECT_EQ(after["reviewer-2"]["fields"]["text"], "Check this");
+  EXPECT_FALSE(after.count("reviewer-3")) << "a stamp makes no note";
+  // Unchanged notes stay as they were: the points written round trip within the tolerance.
+  for (const auto& n : before) {
+    if (n.first != "rect-table" && n.first != "line-window" && n.first != "text-table") {
+      EXPECT_EQ(after[n.first], n.second) << n.first;
+    }
+  }
+  EXPECT_EQ(after.size(), before.size() + 2);
+
+  ASSERT_EQ(vqnote({"import", drawing, reviewed, "-o", out, "--delete", "-q"}).exitCode, 0);
+  after = notesById(out, dir);
+  EXPECT_FALSE(after.count("arrow-door"));
+  EXPECT_EQ(after.size(), before.size() + 1);
+}
+
+TEST(Plot, HostileOrDamagedXfdfIsRefusedWithoutChanges) {
+  TempDir dir;
+  const std::string drawing = vqtest::copyOfTheDemo(dir);
+  const std::string original = vqtest::readFile(drawing);
+  const std::string xfdf = dir.file("plan.xfdf");
+  ASSERT_EQ(vqnote({"export", drawing, "-o", xfdf, "-q"}).exitCode, 0);
+  const std::string good = vqtest::readFile(xfdf);
+  const size_t annots = good.find("<annots>") + 8;
+  ASSERT_NE(annots, std::string::npos + 8);
+  auto withAnnots = [&](const std::string& extra) {
+    return good.substr(0, annots) + extra + good.substr(annots);
+  };
+  std::string many;
+  for (int i = 0; i <= 1000000; ++i) many += "<a/>";
+  std::string points = "<polygon name=\"cloud-table\" page=\"0\" rect=\"0,0,1,1\"><vertices>";
+  for (int i = 0; i <= 100000; ++i) points += "1,2;";
+  points += "</vertices></polygon>";
+  std::string deep;
+  for (int i = 0; i < 40; ++i) deep += "<x>";
+  for (int i = 0; i < 40; ++i) deep += "</x>";
+  const std::string decl = "<?xml version=\"1.0\"?>\n";
+  struct Row {
+    const char* name;
+    std::string bytes;
+  } rows[] = {
+      {"cut in half", good.substr(0, good.size() / 2)},
+      {"an internal entity",
+       decl + "<!DOCTYPE xfdf [<!ENTITY big \"x\">]>\n" + good.substr(good.find("<xfdf"))},
+      {"an external entity", decl +
+                                 "<!DOCTYPE xfdf [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>\n" +
+                                 good.substr(good.find("<xfdf"))},
+      {"an undeclared entity",
+       withAnnots("<square name=\"rect-table\" page=\"0\" rect=\"0,0,1,1\"><contents>&e;"
+                  "</contents></square>")},
+      {"more annotations than a PDF may have", withAnnots(many)},
+      {"more points than an annotation may have", withAnnots(points)},
+      {"nested too deep", withAnnots(deep)},
+      {"mismatched tags", withAnnots("<square></circle>")},
+      {"no view", decl + "<xfdf xmlns=\"http://ns.adobe.com/xfdf/\"><annots/></xfdf>"},
+      {"another root", decl + "<xfdf xmlns=\"urn:other\"><annots/></xfdf>"},
+  };
+  for (const Row& row : rows) {
+    const std::string bad = dir.file("bad.xfdf");
+    vqtest::writeFile(bad, row.bytes);
+    const RunResult r = vqnote({"import", drawing, bad});
+    EXPECT_EQ(r.exitCode, 1) << row.name << ": " << r.err;
+    EXPECT_NE(r.err.find("bad.xfdf"), std::string::npos) << row.name << ": " << r.err;
+    EXPECT_EQ(vqtest::readFile(drawing), original) << row.name;
+  }
+}
+
 }  // namespace

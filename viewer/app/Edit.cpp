@@ -24,10 +24,12 @@
 #include "OdError.h"
 #include "Output.h"
 #include "PdfImport.h"
+#include "Plot.h"
 #include "Render.h"
 #include "Session.h"
 #include "VqHost.h"
 #include "VqMarkup.h"
+#include "Xfdf.h"
 
 namespace fs = std::filesystem;
 
@@ -585,6 +587,22 @@ int vqExport(const std::string& file, const std::string& out, const VqModuleChoi
   }
   VqSession session(sessionOptions(module));
   session.openDrawing(file);
+  if (vqOutputFormat(out, std::string(), {VqFormat::kJson, VqFormat::kXfdf}, "export") ==
+      VqFormat::kXfdf) {
+    // The annotations a PDF render carries, with the page's view, as XFDF.
+    VqRenderOptions o;
+    o.format = VqFormat::kPdf;
+    o.annotations = VqRenderOptions::Annotations::kOnly;
+    std::string pdf;
+    vqPlotBytes(session, o, pdf);
+    int skipped = 0;
+    const std::vector<VqReviewSheet> sheets = vqReadPdfReview(pdf, "the rendered page", skipped);
+    vqWriteOutput(out, vqXfdfOfSheets(sheets));
+    size_t n = 0;
+    for (const VqReviewSheet& s : sheets) n += s.annots.size();
+    vqStatus("wrote " + out + ": " + std::to_string(n) + " annotations");
+    return kExitOk;
+  }
   const json doc = notesDocument(session, true);
   vqWriteOutput(out, doc.dump(2) + "\n");
   vqStatus("wrote " + out + ": " + std::to_string(doc["notes"].size()) + " notes");
@@ -594,12 +612,17 @@ int vqExport(const std::string& file, const std::string& out, const VqModuleChoi
 // A reviewed PDF's annotations applied to the drawing.
 static int importReview(const std::string& file, const std::string& target,
                         const std::string& pdfFile, const std::string& bytes,
-                        const VqEditSave& save, const VqModuleChoice& module, bool erase) {
+                        const VqEditSave& save, const VqModuleChoice& module, bool erase,
+                        bool xfdf) {
+  // Read before the drawing is locked or opened: a file that cannot be read changes nothing.
+  int skipped = 0;
+  const std::vector<VqReviewSheet> sheets =
+      xfdf ? vqReadXfdf(bytes, pdfFile, skipped) : vqReadPdfReview(bytes, pdfFile, skipped);
   OdDbFileLock lock;
   lockForEdit(file, target, save.lockWaitMs, lock);
   VqSession session(sessionOptions(module));
   session.openDrawing(file);
-  const VqReviewResult r = vqApplyPdfReview(session, bytes, pdfFile, erase);
+  const VqReviewResult r = vqApplyReview(session, sheets, pdfFile, erase, skipped);
   for (const std::string& c : r.comments) vqStatus("comment on note " + c);
   for (const std::string& id : r.missing)
     vqStatus(std::string(erase ? "erased" : "kept") + " note " + id +
@@ -607,8 +630,8 @@ static int importReview(const std::string& file, const std::string& target,
   saveEdit(session, file, target, save);
   vqStatus("from " + pdfFile + ": " + std::to_string(r.updated) + " notes updated, " +
            std::to_string(r.added) + " added, " + std::to_string(r.erased) + " erased, " +
-           std::to_string(r.missing.size()) + " deleted in the PDF, " + std::to_string(r.skipped) +
-           " annotations skipped; saved to " + target);
+           std::to_string(r.missing.size()) + " deleted in the " + (xfdf ? "XFDF, " : "PDF, ") +
+           std::to_string(r.skipped) + " annotations skipped; saved to " + target);
   return kExitOk;
 }
 
@@ -619,10 +642,12 @@ int vqImport(const std::string& file, const std::string& jsonFile, const VqEditS
   if (vqIsStandardInput(file) && vqIsStandardInput(jsonFile))
     throw VqUsageError("the drawing and the notes cannot both come from standard input");
   const std::string text = readText(jsonFile);
-  if (vqLooksLikePdf(text))
-    return importReview(file, target, jsonFile, text, save, module, deleteMissing);
+  if (vqLooksLikePdf(text) || vqLooksLikeXfdf(text))
+    return importReview(file, target, jsonFile, text, save, module, deleteMissing,
+                        !vqLooksLikePdf(text));
   if (deleteMissing)
-    throw VqUsageError("--delete applies to a reviewed PDF, and " + jsonFile + " is none");
+    throw VqUsageError("--delete applies to a reviewed PDF or XFDF, and " + jsonFile +
+                       " is neither");
   json doc;
   try {
     doc = vqParseJson<json>(text, kMaxJsonDepth);

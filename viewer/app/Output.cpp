@@ -22,7 +22,8 @@ struct FormatRow {
 const FormatRow kFormats[] = {
     {VqFormat::kSvg, "svg", ".svg"},     {VqFormat::kPng, "png", ".png"},
     {VqFormat::kPdf, "pdf", ".pdf"},     {VqFormat::kDxf, "dxf", ".dxf"},
-    {VqFormat::kDrawing, "vqd", ".vqd"}, {VqFormat::kJson, "json", ".json"}};
+    {VqFormat::kDrawing, "vqd", ".vqd"}, {VqFormat::kJson, "json", ".json"},
+    {VqFormat::kXfdf, "xfdf", ".xfdf"}};
 
 std::string lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-enum class VqFormat { kSvg, kPng, kPdf, kDxf, kDrawing, kJson };
+enum class VqFormat { kSvg, kPng, kPdf, kDxf, kDrawing, kJson, kXfdf };
 
 // The format of an output: --format's value when given, else the file's extension (".svg",
-// ".png", ".pdf", ".dxf", ".vqd", ".json"); "-" needs --format unless the command has one default
-// (the first allowed). A format the command does not make is bad usage (exit 2).
+// ".png", ".pdf", ".dxf", ".vqd", ".json", ".xfdf"); "-" needs --format unless the command has one
+// default (the first allowed). A format the command does not make is bad usage (exit 2).
 VqFormat vqOutputFormat(const std::string& path, const std::string& formatOption,
                         const std::vector<VqFormat>& allowed, const std::string& command);
 const char* vqFormatName(VqFormat format);

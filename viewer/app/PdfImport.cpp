@@ -27,15 +27,8 @@ namespace {
 typedef QPDFObjectHandle Obj;
 using json = nlohmann::ordered_json;
 
-// One annotation as read, in page points.
-struct Annot {
-  std::string subtype, name, contents, file;
-  double rect[4] = {0, 0, 0, 0};
-  bool hasColour = false;
-  double colour[3] = {0, 0, 0};
-  std::vector<double> line, callout, points;  // x, y pairs
-  bool arrowEnd = false;
-};
+typedef VqReviewAnnot Annot;
+typedef VqReviewSheet Sheet;
 
 bool number(Obj o, double& v) {
   if (!o.isNumber()) return false;
@@ -85,6 +78,18 @@ Annot readAnnot(Obj a) {
       r.hasColour = true;
     }
   }
+  Obj ic = a.getKey("/IC");
+  if (ic.isArray() && ic.getArrayNItems() == 3) {
+    r.hasFill = true;
+    for (int i = 0; i < 3; ++i) r.hasFill &= number(ic.getArrayItem(i), r.fill[i]);
+  }
+  if (a.getKey("/BS").isDictionary()) {
+    double w;
+    if (number(a.getKey("/BS").getKey("/W"), w) && w >= 0) r.width = w;
+  }
+  r.title = textOf(a.getKey("/T"));
+  r.subject = textOf(a.getKey("/Subj"));
+  r.date = textOf(a.getKey("/M"));
   numbers(a.getKey("/L"), r.line, 2);
   numbers(a.getKey("/CL"), r.callout, 3);
   if (r.subtype == "/Polygon" || r.subtype == "/PolyLine")
@@ -126,13 +131,6 @@ bool pageView(Obj page, OdGiViewParams& view, double& heightPt) {
   view.heightPx = static_cast<int>(size[1]);
   return true;
 }
-
-struct Sheet {
-  OdGiViewParams view;
-  double heightPt = 0;
-  std::vector<std::string> ids;  // the notes vqnote put on it
-  std::vector<Annot> annots;
-};
 
 OdGePoint3d toWorld(const Sheet& s, double x, double y) {
   return s.view.pixelToWorld(x, s.heightPt - y);
@@ -246,17 +244,11 @@ bool vqLooksLikePdf(const std::string& bytes) {
   return bytes.compare(0, 5, "%PDF-") == 0;
 }
 
-VqReviewResult vqApplyPdfReview(VqSession& session, const std::string& bytes,
-                                const std::string& name, bool eraseMissing) {
+std::vector<VqReviewSheet> vqReadPdfReview(const std::string& bytes, const std::string& name,
+                                           int& skipped) {
   if (bytes.size() > kMaxReviewBytes)
     throw VqCommandError(name + " is larger than " + std::to_string(kMaxReviewBytes >> 20) +
                          " MB; not read");
-  VqMarkup* markup = session.markup();
-  if (!markup) throw VqCommandError("the note module is not loaded");
-  VqNoteKinds& kinds = markup->noteKinds();
-  VqReviewResult result;
-
-  // Everything is read before anything changes.
   std::vector<Sheet> sheets;
   try {
     QPDF pdf;
@@ -269,7 +261,7 @@ VqReviewResult vqApplyPdfReview(VqSession& session, const std::string& bytes,
       Obj annots = p.getKey("/Annots");
       const int n = annots.isArray() ? annots.getArrayNItems() : 0;
       if (!pageView(p, s.view, s.heightPt)) {
-        result.skipped += n;
+        skipped += n;
         continue;
       }
       Obj ids = p.getKey("/VqNoteIds");
@@ -293,6 +285,24 @@ VqReviewResult vqApplyPdfReview(VqSession& session, const std::string& bytes,
     throw VqCommandError(name + " is not a PDF that can be read: " + vqOneLine(e.what()));
   }
   if (sheets.empty()) throw VqCommandError(name + " has no page that vqnote wrote");
+  return sheets;
+}
+
+VqReviewResult vqApplyPdfReview(VqSession& session, const std::string& bytes,
+                                const std::string& name, bool eraseMissing) {
+  int skipped = 0;
+  // Everything is read before anything changes.
+  const std::vector<Sheet> sheets = vqReadPdfReview(bytes, name, skipped);
+  return vqApplyReview(session, sheets, name, eraseMissing, skipped);
+}
+
+VqReviewResult vqApplyReview(VqSession& session, const std::vector<VqReviewSheet>& sheets,
+                             const std::string& name, bool eraseMissing, int skipped) {
+  VqMarkup* markup = session.markup();
+  if (!markup) throw VqCommandError("the note module is not loaded");
+  VqNoteKinds& kinds = markup->noteKinds();
+  VqReviewResult result;
+  result.skipped = skipped;
 
   // The drawing's notes by id.
   OdDbDatabase* pDb = session.drawing();

@@ -13,7 +13,31 @@
 #include <string>
 #include <vector>
 
+#include "Gi/GiBaseContext.h"
+
 class VqSession;
+
+// One annotation as read, in page points (y up from the bottom edge).
+struct VqReviewAnnot {
+  std::string subtype;  // the PDF subtype: "/Line", "/Square", ...
+  std::string name, contents, file, title, subject, date;
+  double rect[4] = {0, 0, 0, 0};
+  bool hasColour = false;
+  double colour[3] = {0, 0, 0};
+  bool hasFill = false;
+  double fill[3] = {0, 0, 0};
+  double width = 1.0;
+  std::vector<double> line, callout, points;  // x, y pairs
+  bool arrowEnd = false;
+};
+
+// One page vqnote wrote: the view it was drawn in, the notes it put there and its annotations.
+struct VqReviewSheet {
+  OdGiViewParams view;
+  double heightPt = 0;
+  std::vector<std::string> ids;
+  std::vector<VqReviewAnnot> annots;
+};
 
 struct VqReviewResult {
   int updated = 0;
@@ -31,7 +55,17 @@ constexpr size_t kMaxAnnotationPoints = 100000;
 // Whether the file is a PDF by its first bytes.
 bool vqLooksLikePdf(const std::string& bytes);
 
-// Applies the review to the session's drawing (the current view is changed). Throws
-// VqCommandError for a PDF that cannot be read; nothing is changed then.
+// The sheets of a PDF that vqnote wrote; pages it did not write count as skipped. Throws
+// VqCommandError for a PDF that cannot be read.
+std::vector<VqReviewSheet> vqReadPdfReview(const std::string& pdfBytes, const std::string& name,
+                                           int& skipped);
+
+// Applies reviewed sheets (from a PDF or XFDF) to the session's drawing (the current view is
+// changed): nothing is changed when the sheets cannot be applied.
+VqReviewResult vqApplyReview(VqSession& session, const std::vector<VqReviewSheet>& sheets,
+                             const std::string& name, bool eraseMissing, int skipped = 0);
+
+// Reads the PDF and applies it. Throws VqCommandError for a PDF that cannot be read; nothing is
+// changed then.
 VqReviewResult vqApplyPdfReview(VqSession& session, const std::string& pdfBytes,
                                 const std::string& name, bool eraseMissing);

@@ -287,6 +287,14 @@ std::string finishSurface(cairo_surface_t* surface) {
 
 VqRenderReport vqPlot(const VqSession& session, const VqRenderOptions& options,
                       const std::string& outPath) {
+  std::string bytes;
+  const VqRenderReport report = vqPlotBytes(session, options, bytes);
+  vqWriteOutput(outPath, bytes);
+  return report;
+}
+
+VqRenderReport vqPlotBytes(const VqSession& session, const VqRenderOptions& options,
+                           std::string& bytes) {
   OdDbDatabase* pDb = session.drawing();
   if (!pDb) throw VqCommandError("no drawing to render");
   const bool pdf = options.format == VqFormat::kPdf;
@@ -297,7 +305,7 @@ VqRenderReport vqPlot(const VqSession& session, const VqRenderOptions& options,
   Plotter plotter(session, options, report);
   const VqHostView before = vqHostGetView();
 
-  std::string bytes;
+  bytes.clear();
   if (!pdf) {
     const Page page = layOutPage(options, ext, 0, false);
     const double toPixels = options.hasPaper ? options.dpi / 72.0 : 1.0;
@@ -417,7 +425,6 @@ VqRenderReport vqPlot(const VqSession& session, const VqRenderOptions& options,
                         options.annotations != VqRenderOptions::Annotations::kNone);
   }
   vqHostSetView(before);
-  vqWriteOutput(outPath, bytes);
   return report;
 }
 

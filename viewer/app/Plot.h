@@ -13,6 +13,9 @@ class VqSession;
 // Renders the session's drawing into a PNG or PDF file ("-": standard output).
 VqRenderReport vqPlot(const VqSession& session, const VqRenderOptions& options,
                       const std::string& outPath);
+// The same into memory.
+VqRenderReport vqPlotBytes(const VqSession& session, const VqRenderOptions& options,
+                           std::string& bytes);
 
 // A paper size: A0..A4, letter, or WxHmm (portrait as named).
 void vqParsePaper(const std::string& text, double& widthMm, double& heightMm);

@@ -15,8 +15,8 @@
 //   vqnote add KIND FILE [options] [-o OUT]
 //   vqnote erase|set|grips FILE (--note ID | --handle H) [options] [-o OUT]
 //   vqnote kinds
-//   vqnote export FILE -o OUT.json
-//   vqnote import FILE NOTES.json|REVIEWED.pdf [--delete] [-o OUT]
+//   vqnote export FILE -o OUT.json|OUT.xfdf
+//   vqnote import FILE NOTES.json|REVIEWED.pdf|REVIEWED.xfdf [--delete] [-o OUT]
 //   vqnote serve FILE [--port N]
 //   vqnote help [COMMAND]
 //
@@ -624,12 +624,14 @@ class ExportCommand : public Command {
  public:
   void define(CLI::App& cmd) override {
     requiredFile(cmd, m_file, "The drawing (.vqd)");
-    cmd.add_option("-o,--out", m_out, "The JSON file to write, or - for standard output")
+    cmd.add_option("-o,--out", m_out,
+                   "The file to write: .json (the notes) or .xfdf (their annotations, as a PDF "
+                   "render places them), or - for JSON on standard output")
         ->type_name("OUT")
         ->required();
   }
   int run(const CLI::App&, const Common& common) override {
-    checkedOutput(m_out, std::string(), {VqFormat::kJson}, "export");
+    checkedOutput(m_out, std::string(), {VqFormat::kJson, VqFormat::kXfdf}, "export");
     return vqExport(m_file, m_out, common.module);
   }
 };
@@ -643,11 +645,13 @@ class ImportCommand : public Command {
   void define(CLI::App& cmd) override {
     requiredFile(cmd, m_file, "The drawing (.vqd)");
     cmd.add_option("NOTES", m_json,
-                   "The notes (.json), or a reviewed PDF that vqnote wrote (its annotations)")
+                   "The notes (.json), or a reviewed PDF or XFDF that vqnote wrote (its "
+                   "annotations)")
         ->type_name("NOTES")
         ->required();
     cmd.add_flag("--delete", m_delete,
-                 "Reviewed PDF: erase the notes whose annotations were deleted (kept otherwise)");
+                 "Reviewed PDF or XFDF: erase the notes whose annotations were deleted (kept "
+                 "otherwise)");
     m_save.defineOut(cmd);
     m_save.defineLockWait(cmd);
   }
@@ -754,9 +758,11 @@ const CommandRow kCommands[] = {
      make<SetCommand>},
     {"grips", "List a note's grips: number, role and position", kModule | kQuiet,
      make<GripsCommand>},
-    {"export", "Write the notes of a drawing as JSON, with their versions",
+    {"export", "Write the notes of a drawing as JSON, with their versions, or as XFDF annotations",
      kModule | kSync | kQuiet, make<ExportCommand>},
-    {"import", "Add the notes of a JSON file (as export writes it) to a drawing and save it",
+    {"import",
+     "Add the notes of a JSON file (as export writes it), or apply a reviewed PDF or XFDF, to a "
+     "drawing and save it",
      kModule | kSync | kQuiet, make<ImportCommand>},
     {"serve",
      "Open a drawing in the browser: zoom, pan, select notes, drag their grips, add notes, save",
