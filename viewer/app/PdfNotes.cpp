@@ -81,7 +81,7 @@ Obj pointArray(const VqPdfPageNotes& page, const nlohmann::ordered_json& pts) {
   return a;
 }
 
-// The attached file as an embedded file specification: its bytes when it is a readable
+// The attached file as a /Filespec dictionary: the file's bytes embedded when it is a readable
 // regular file under the bound, else only its name, with a description saying why.
 Obj fileSpec(QPDF& pdf, const std::string& path, std::string& note) {
   Obj fs = Obj::newDictionary();
